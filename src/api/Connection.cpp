@@ -1,0 +1,272 @@
+#include "api/Connection.h"
+
+#include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+namespace ty3 {
+
+namespace {
+
+QString g_mainConnectionName = QStringLiteral("adoMain");
+
+// Nesting depth of open transactions per connection name, for savepoints.
+QHash<QString, int>& transactionDepth()
+{
+    static QHash<QString, int> depth;
+    return depth;
+}
+
+[[noreturn]] void failOpen(const QString& connectionName, const QString& message)
+{
+    closeConnection(connectionName);
+    throw DatabaseError(message);
+}
+
+// SQLite reads a double-quoted name that matches no column as a string literal; with that
+// fallback on, a misspelt column silently compares with a constant.
+void disableQuotedStringFallback(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    if (!h)
+        return;
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+void setSessionTimeZone(const QSqlDatabase& db)
+{
+    // QPSQL hands times over as UTC; with the session in the client's zone a timestamp column
+    // keeps the wall-clock time the user entered.
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    try {
+        if (!zone.isEmpty()) {
+            sql::scalar(db, QStringLiteral("SELECT set_config('TimeZone', ?, false)"), {zone});
+            return;
+        }
+    } catch (const DatabaseError&) {
+        // An id the server does not know: fall back to the current offset below.
+    }
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    const QString sign = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const int mins = qAbs(offset) / 60;
+    const QString interval = QStringLiteral("%1%2:%3")
+                                 .arg(sign)
+                                 .arg(mins / 60, 2, 10, QLatin1Char('0'))
+                                 .arg(mins % 60, 2, 10, QLatin1Char('0'));
+    sql::exec(db, QStringLiteral("SET TIME ZONE INTERVAL '%1' HOUR TO MINUTE").arg(interval));
+}
+
+} // namespace
+
+bool driverAvailable(Engine engine)
+{
+    return QSqlDatabase::isDriverAvailable(Dialect::forEngine(engine).driverName());
+}
+
+QString missingDriverMessage(Engine engine)
+{
+    return engine == Engine::Postgres
+               ? QStringLiteral("The PostgreSQL database driver (QPSQL) is not installed. Install "
+                                "the package libqt6sql6-psql.")
+               : QStringLiteral("The SQLite database driver (QSQLITE) is not installed. Install "
+                                "the package libqt6sql6-sqlite.");
+}
+
+QSqlDatabase openSqlite(const QString& connectionName, const QString& file, bool readOnly,
+                        bool mustExist)
+{
+    if (!driverAvailable(Engine::Sqlite))
+        throw DatabaseError(missingDriverMessage(Engine::Sqlite));
+    const QFileInfo info(file);
+    if (mustExist && !info.exists())
+        throw DatabaseError(QStringLiteral("The database file \"%1\" does not exist.").arg(file));
+    if (info.exists() && info.isDir())
+        throw DatabaseError(QStringLiteral("\"%1\" is a folder, not a database file.").arg(file));
+
+    closeConnection(connectionName);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(file);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000");
+        if (readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
+        if (!db.open()) {
+            failure = QStringLiteral("The database file \"%1\" could not be opened: %2")
+                          .arg(file, sql::errorText(db.lastError()));
+        } else {
+            disableQuotedStringFallback(db);
+            try {
+                // A file that is not an SQLite database opens without complaint and fails here.
+                sql::scalar(db, QStringLiteral("PRAGMA schema_version"));
+                if (!readOnly)
+                    sql::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            } catch (const DatabaseError& e) {
+                failure = QStringLiteral("\"%1\" is not a usable database file: %2")
+                              .arg(file, e.message());
+            }
+        }
+    }
+    if (!failure.isEmpty())
+        failOpen(connectionName, failure);
+    return QSqlDatabase::database(connectionName, false);
+}
+
+QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& login)
+{
+    if (!driverAvailable(Engine::Postgres))
+        throw DatabaseError(missingDriverMessage(Engine::Postgres));
+
+    QString host = login.server.trimmed();
+    int port = -1;
+    if (!host.startsWith(QLatin1Char('/'))) {
+        // "host:port", "[::1]:port" or a bare host.
+        const int colon = host.lastIndexOf(QLatin1Char(':'));
+        const bool bracketed = host.startsWith(QLatin1Char('['));
+        if (colon > 0 && (bracketed ? host.at(colon - 1) == QLatin1Char(']')
+                                    : host.count(QLatin1Char(':')) == 1)) {
+            bool ok = false;
+            const int p = host.mid(colon + 1).toInt(&ok);
+            if (!ok || p <= 0 || p > 65535)
+                throw DatabaseError(
+                    QStringLiteral("\"%1\" is not a valid server address.").arg(login.server));
+            port = p;
+            host = host.left(colon);
+        }
+        if (bracketed && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
+    }
+
+    closeConnection(connectionName);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        if (!host.isEmpty())
+            db.setHostName(host);
+        if (port > 0)
+            db.setPort(port);
+        db.setDatabaseName(login.database);
+        if (!login.user.isEmpty())
+            db.setUserName(login.user);
+        if (!login.integratedSecurity && !login.password.isEmpty())
+            db.setPassword(login.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!db.open()) {
+            failure =
+                QStringLiteral("Tessaly could not connect to the database \"%1\" on the server "
+                               "\"%2\": %3")
+                    .arg(login.database,
+                         login.server.isEmpty() ? QStringLiteral("localhost") : login.server,
+                         sql::errorText(db.lastError()));
+        } else {
+            try {
+                sql::exec(db, QStringLiteral("SET client_min_messages TO warning"));
+                setSessionTimeZone(db);
+            } catch (const DatabaseError& e) {
+                failure = e.message();
+            }
+        }
+    }
+    if (!failure.isEmpty())
+        failOpen(connectionName, failure);
+    return QSqlDatabase::database(connectionName, false);
+}
+
+void closeConnection(const QString& connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    transactionDepth().remove(connectionName);
+}
+
+QString mainConnectionName()
+{
+    return g_mainConnectionName;
+}
+
+void setMainConnectionName(const QString& name)
+{
+    g_mainConnectionName = name;
+}
+
+QSqlDatabase mainConnection()
+{
+    return QSqlDatabase::database(g_mainConnectionName, false);
+}
+
+Transaction::Transaction(const QSqlDatabase& db) : m_db(db)
+{
+    int& depth = transactionDepth()[db.connectionName()];
+    if (depth == 0) {
+        const bool sqlite = Dialect::forDatabase(db).engine() == Engine::Sqlite;
+        sql::exec(db, sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    } else {
+        m_savepoint = QStringLiteral("ty3_sp%1").arg(depth);
+        sql::exec(db, QStringLiteral("SAVEPOINT ") + m_savepoint);
+    }
+    ++depth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+            // Nothing more can be done while unwinding; the engine ends the transaction when
+            // the connection closes.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    try {
+        sql::exec(m_db, m_savepoint.isEmpty() ? QStringLiteral("COMMIT")
+                                              : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    } catch (const DatabaseError&) {
+        // A commit that fails (a busy file, a deferred constraint) leaves the work open: undo it
+        // so the connection is usable, and report the failure.
+        rollback();
+        throw;
+    }
+    m_done = true;
+    --transactionDepth()[m_db.connectionName()];
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    --transactionDepth()[m_db.connectionName()];
+    if (m_savepoint.isEmpty()) {
+        sql::exec(m_db, QStringLiteral("ROLLBACK"));
+    } else {
+        sql::exec(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        sql::exec(m_db, QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    }
+}
+
+} // namespace ty3

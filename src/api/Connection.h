@@ -1,0 +1,62 @@
+#pragma once
+
+#include "api/Dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace ty3 {
+
+/// How a server connection logs in. Each value goes to the driver on its own, never pasted into
+/// a connection string.
+struct ServerLogin {
+    QString server; // host, "host:port", or a socket folder
+    QString database;
+    QString user;
+    QString password; // held in memory only
+    bool integratedSecurity =
+        false; // send no password: the driver uses the system user and its password file
+};
+
+/// Whether the Qt driver of an engine is installed, and what to install when it is not.
+bool driverAvailable(Engine engine);
+QString missingDriverMessage(Engine engine);
+
+/// Opens an SQLite database file under the given connection name, refusing anything that is not
+/// an SQLite database. The connection uses WAL, a busy timeout of several seconds and no
+/// double-quoted string literals. Throws DatabaseError naming the cause.
+QSqlDatabase openSqlite(const QString& connectionName, const QString& file, bool readOnly = false,
+                        bool mustExist = true);
+
+/// Opens a PostgreSQL database under the given connection name, with numeric precision kept and
+/// the session time zone set to the client's. Throws DatabaseError naming the cause.
+QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& login);
+
+/// Closes and forgets a named connection.
+void closeConnection(const QString& connectionName);
+
+/// The name of this program's (or plug-in's) main connection, and the connection itself.
+QString mainConnectionName();
+void setMainConnectionName(const QString& name);
+QSqlDatabase mainConnection();
+
+/// One piece of work on a connection: BEGIN IMMEDIATE on SQLite (a deferred transaction would
+/// fail at its first write when another client wrote meanwhile), a savepoint when nested. Rolls
+/// back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(const QSqlDatabase& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+
+private:
+    QSqlDatabase m_db;
+    QString m_savepoint; // empty for the outermost transaction
+    bool m_done = false;
+};
+
+} // namespace ty3

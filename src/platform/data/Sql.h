@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+namespace ty3::sql {
+
+// Small helpers for statements that are run once and thrown away. Every query is read to the end
+// and finished before they return: on SQLite an unfinished SELECT pins the connection to an old
+// snapshot and makes its next write fail with "database is locked".
+// With no bind values the text is executed as it stands, so a ':' inside a literal is never taken
+// for a placeholder; with bind values it is prepared and the values are bound by position ('?').
+// Failures throw ty3::DatabaseError carrying the engine's message.
+
+void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+
+/// Number of rows the statement changed.
+int execCount(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+
+/// First column of the first row, or an invalid QVariant when there is no row.
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+
+/// Every row of the result.
+QList<QSqlRecord> rows(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+
+/// The engine's message for a failed query or connection, in one line.
+QString errorText(const class QSqlError& error);
+
+} // namespace ty3::sql

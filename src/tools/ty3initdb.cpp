@@ -1,0 +1,163 @@
+// ty3initdb: creates a new Tessaly database with the full schema, on either engine. No program of
+// the system creates the core tables itself; the installation (and the build, for the default
+// "TY3.mdb" beside the programs) does it with this tool.
+
+#include "api/Connection.h"
+#include "api/Schema.h"
+#include "platform/core/Errors.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+const QString kConnection = QStringLiteral("ty3initdb");
+
+int fail(const QString& message)
+{
+    QTextStream(stderr) << "ty3initdb: " << message << Qt::endl;
+    return 1;
+}
+
+void removeDatabaseFiles(const QString& file)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+int createSqlite(const QString& file, bool ifMissing)
+{
+    const QFileInfo info(file);
+    if (info.exists()) {
+        if (info.isDir())
+            return fail(QStringLiteral("\"%1\" is a folder, not a database file.").arg(file));
+        if (!ifMissing)
+            return fail(QStringLiteral("\"%1\" already exists; it was left as it is.").arg(file));
+        // Leave an existing database alone, but do not pass off any other file as one. Only the
+        // header is read: even a read-only connection leaves journal files behind in WAL mode.
+        QFile existing(file);
+        if (!existing.open(QIODevice::ReadOnly))
+            return fail(
+                QStringLiteral("\"%1\" cannot be read: %2").arg(file, existing.errorString()));
+        if (existing.read(16) != QByteArray("SQLite format 3", 16))
+            return fail(QStringLiteral("\"%1\" exists and is not an SQLite database.").arg(file));
+        return 0;
+    }
+    const QDir folder = info.absoluteDir();
+    if (!folder.exists())
+        return fail(QStringLiteral("The folder \"%1\" does not exist.").arg(folder.path()));
+
+    // Built under another name and renamed when complete: an interrupted run never leaves a file
+    // that a later "--if-missing" would take for a finished database.
+    const QString partial = info.absoluteFilePath() +
+                            QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
+    removeDatabaseFiles(partial);
+    {
+        QFile f(partial);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return fail(
+                QStringLiteral("\"%1\" could not be created: %2").arg(file, f.errorString()));
+    }
+    try {
+        {
+            const QSqlDatabase db = ty3::openSqlite(kConnection, partial, false, true);
+            ty3::schema::createDatabase(db);
+        }
+        ty3::closeConnection(kConnection); // checkpoints the journal into the file
+    } catch (const ty3::Error& e) {
+        ty3::closeConnection(kConnection);
+        removeDatabaseFiles(partial);
+        return fail(e.message());
+    }
+    if (!QFile::rename(partial, file)) {
+        removeDatabaseFiles(partial);
+        return fail(QStringLiteral("\"%1\" could not be written (did another program create it "
+                                   "meanwhile?).")
+                        .arg(file));
+    }
+    return 0;
+}
+
+int createPostgres(const QString& server, const QString& database, const QString& user)
+{
+    // No password here: libpq takes it from PGPASSWORD or the password file, never from the
+    // command line, where other users could read it.
+    ty3::ServerLogin login;
+    login.server = server;
+    login.database = database;
+    login.user = user;
+    login.integratedSecurity = true;
+    try {
+        {
+            const QSqlDatabase db = ty3::openPostgres(kConnection, login);
+            ty3::schema::createDatabase(db);
+        }
+        ty3::closeConnection(kConnection);
+    } catch (const ty3::Error& e) {
+        ty3::closeConnection(kConnection);
+        return fail(e.message());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ty3initdb"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TY3_VERSION_STRING));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Creates a new Tessaly database with the full schema.\n\n"
+                       "  ty3initdb sqlite <file> [--if-missing]\n"
+                       "  ty3initdb postgres --server <host[:port] or socket folder> "
+                       "--database <name> [--user <user>]\n\n"
+                       "The PostgreSQL database must exist and be empty. The password comes from "
+                       "PGPASSWORD or ~/.pgpass."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("engine"), QStringLiteral("sqlite or postgres"));
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("the new database file (sqlite)"), {});
+    const QCommandLineOption ifMissing(
+        QStringLiteral("if-missing"),
+        QStringLiteral("Do nothing, successfully, when the file already exists."));
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("PostgreSQL host[:port] or socket folder."),
+                                    QStringLiteral("server"));
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("Name of an existing, empty database."),
+                                      QStringLiteral("name"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("PostgreSQL login name."),
+                                  QStringLiteral("user"));
+    parser.addOptions({ifMissing, server, database, user});
+    parser.process(app);
+
+    const QStringList args = parser.positionalArguments();
+    const QString engine = args.value(0);
+    if (engine == QLatin1String("sqlite")) {
+        if (args.size() != 2 || args.at(1).isEmpty())
+            return fail(QStringLiteral("sqlite needs exactly one database file."));
+        if (parser.isSet(server) || parser.isSet(database) || parser.isSet(user))
+            return fail(QStringLiteral("--server, --database and --user are for postgres."));
+        return createSqlite(args.at(1), parser.isSet(ifMissing));
+    }
+    if (engine == QLatin1String("postgres")) {
+        if (args.size() != 1)
+            return fail(QStringLiteral("postgres takes no file; use --server and --database."));
+        if (parser.isSet(ifMissing))
+            return fail(QStringLiteral("--if-missing is for sqlite."));
+        if (parser.value(server).isEmpty() || parser.value(database).isEmpty())
+            return fail(QStringLiteral("postgres needs --server and --database."));
+        return createPostgres(parser.value(server), parser.value(database), parser.value(user));
+    }
+    return fail(engine.isEmpty()
+                    ? QStringLiteral("Name the engine: sqlite or postgres (see --help).")
+                    : QStringLiteral("Unknown engine \"%1\": use sqlite or postgres.").arg(engine));
+}

@@ -1,0 +1,249 @@
+#include "api/Connection.h"
+#include "api/TY3_API_Common.h"
+#include "api/TY3_API_Data.h"
+#include "api/TY3_Constants.h"
+#include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
+#include "platform/settings/Settings.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+
+#include <QTest>
+
+class TestDialect : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { TY3_ClearConnectionGlobals(); }
+
+    void onlyExactSqlSelectsTheServer_data()
+    {
+        QTest::addColumn<QString>("dbType");
+        QTest::addColumn<bool>("server");
+        QTest::newRow("never set") << "" << false;
+        QTest::newRow("Access") << "Access" << false;
+        QTest::newRow("lower case sql") << "sql" << false;
+        QTest::newRow("padded") << " SQL" << false;
+        QTest::newRow("SQL") << "SQL" << true;
+    }
+    void onlyExactSqlSelectsTheServer()
+    {
+        QFETCH(QString, dbType);
+        QFETCH(bool, server);
+        DBType = dbType;
+        QCOMPARE(TY3_IsServerEngine(), server);
+        QCOMPARE(SQL_TRUE(), server ? QStringLiteral("TRUE") : QStringLiteral("True"));
+        QCOMPARE(SQL_FALSE(), server ? QStringLiteral("FALSE") : QStringLiteral("False"));
+        QCOMPARE(SQL_DATE(),
+                 server ? QStringLiteral("LOCALTIMESTAMP(3)")
+                        : QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"));
+        QCOMPARE(TY3_API_Common_SQLName(QStringLiteral("User")),
+                 server ? QStringLiteral("\"user\"") : QStringLiteral("\"User\""));
+        QVERIFY(!IsServerApp());
+    }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<QString>("dbType");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file engine") << ""
+                                     << "Where Archive=:SQLFALSE and [User]=:SQLTRUE"
+                                     << "Where Archive=False and [User]=True";
+        QTest::newRow("server engine") << "SQL"
+                                       << "Where Archive=:SQLFALSE and Template=:SQLFALSE"
+                                       << "Where Archive=FALSE and Template=FALSE";
+        QTest::newRow("lower and mixed case") << ""
+                                              << "a=:sqlfalse or b=:SqlTrue"
+                                              << "a=False or b=True";
+        QTest::newRow("no placeholder") << "SQL"
+                                        << "Select * from Machines where ID=:ID"
+                                        << "Select * from Machines where ID=:ID";
+    }
+    void placeholders()
+    {
+        QFETCH(QString, dbType);
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        DBType = dbType;
+        QCOMPARE(TY3_ApplyPlaceholders(sql), expected);
+    }
+
+    void padBarCode_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << 0 << "00000000000";
+        QTest::newRow("1234") << 1234 << "00000001234";
+        QTest::newRow("largest ID") << 2147483647 << "02147483647";
+        QTest::newRow("eleven characters unchanged") << -2147483647 - 1 << "-2147483648";
+    }
+    void padBarCode()
+    {
+        QFETCH(int, value);
+        QFETCH(QString, expected);
+        QCOMPARE(TY3_API_Data_PadBarCode(value), expected);
+    }
+
+    void tableFromTypeStr_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("CONTACT") << "CONTACT"
+                                 << "Contacts"
+                                 << "Comfirm_Delete_Individuals";
+        QTest::newRow("JOURNAL") << "JOURNAL"
+                                 << "Journal"
+                                 << "Comfirm_Delete_Journal";
+        QTest::newRow("MACHINE") << "MACHINE"
+                                 << "Machines"
+                                 << "Comfirm_Delete_Machines";
+        QTest::newRow("MEDIUM") << "MEDIUM"
+                                << "Media"
+                                << "Comfirm_Delete_Media";
+        QTest::newRow("MISCELLANY") << "MISCELLANY"
+                                    << "Miscellany"
+                                    << "Comfirm_Delete_Miscellany";
+        QTest::newRow("NETWORK") << "NETWORK"
+                                 << "Networks"
+                                 << "Comfirm_Delete_Networks";
+        QTest::newRow("NETWORK_INSTALL") << "NETWORK_INSTALL"
+                                         << "NetworkInstalls"
+                                         << "Comfirm_Delete_NetworkInstalls";
+        QTest::newRow("ORGANISATION") << "ORGANISATION"
+                                      << "Organisations"
+                                      << "Comfirm_Delete_Organisations";
+        QTest::newRow("PART") << "PART"
+                              << "Parts"
+                              << "Comfirm_Delete_Parts";
+        QTest::newRow("SERVICE") << "SERVICE"
+                                 << "Service"
+                                 << "Comfirm_Delete_Service";
+        QTest::newRow("SOFTWARE_INSTALL") << "SOFTWARE_INSTALL"
+                                          << "SoftwareInstalls"
+                                          << "Comfirm_Delete_SoftwareInstalls";
+        QTest::newRow("SOFTWARE_PACKAGE") << "SOFTWARE_PACKAGE"
+                                          << "SoftwarePackages"
+                                          << "";
+        QTest::newRow("SOFTWARE") << "SOFTWARE"
+                                  << "Software"
+                                  << "Comfirm_Delete_Software";
+        QTest::newRow("TASK") << "TASK"
+                              << "Tasks"
+                              << "Comfirm_Delete_Tasks";
+        QTest::newRow("lower case word") << "machine"
+                                         << ""
+                                         << "";
+        QTest::newRow("unknown word") << "LOAN"
+                                      << ""
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+    }
+    void tableFromTypeStr()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, table);
+        QFETCH(QString, flag);
+        QCOMPARE(TY3_API_Common_TableFromTypeStr(word), table);
+        QCOMPARE(TY3_API_Common_ConfirmFlag(word), flag);
+    }
+
+    void notNull()
+    {
+        QVERIFY(NotNull(QVariant()));                           // unassigned
+        QVERIFY(!NotNull(QVariant(QMetaType(QMetaType::Int)))); // Null
+        QVERIFY(NotNull(QVariant(0)));
+        QVERIFY(NotNull(QVariant(QString()))); // an empty text is a value
+    }
+
+    // Quotes survive a round trip through each engine, and the helpers' SQL runs on both.
+    void literalsRunOnBothEngines_data() { ty3test::addEngineRows(); }
+    void literalsRunOnBothEngines()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QString name = QStringLiteral("O'Neil");
+        QCOMPARE(TY3_API_Common_SQLString(name), QStringLiteral("O''Neil"));
+        const QDateTime when(QDate(2000, 1, 1), QTime(12, 0));
+        ty3::sql::exec(db, TY3_ApplyPlaceholders(
+                               QStringLiteral("INSERT INTO Contacts (ID, Description, %1, "
+                                              "Technician) VALUES (1, '%2', :SQLTRUE, :sqlfalse)")
+                                   .arg(TY3_API_Common_SQLName(QStringLiteral("User")),
+                                        TY3_API_Common_SQLString(name))));
+        ty3::sql::exec(db, QStringLiteral("INSERT INTO Journal (ID, Description, EventDate) "
+                                          "VALUES (2, 'e', %1)")
+                               .arg(TY3_API_Data_SQLDate(when)));
+        QCOMPARE(ty3::sql::scalar(db, TY3_ApplyPlaceholders(
+                                          QStringLiteral("SELECT Description FROM Contacts WHERE "
+                                                         "%1=:SQLTRUE AND Technician=:SQLFALSE"))
+                                          .arg(TY3_API_Common_SQLName(QStringLiteral("User"))))
+                     .toString(),
+                 name);
+        // The literal compares as the date it names, on both sides of it.
+        QCOMPARE(ty3::sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Journal WHERE EventDate "
+                                                     "= %1 AND EventDate > %2 AND EventDate < %3")
+                                          .arg(TY3_API_Data_SQLDate(when),
+                                               TY3_API_Data_SQLDate(when.addSecs(-1)),
+                                               TY3_API_Data_SQLDate(when.addMSecs(1))))
+                     .toInt(),
+                 1);
+        const QDateTime back = ty3::dateTimeFromDb(
+            ty3::sql::scalar(db, QStringLiteral("SELECT EventDate FROM Journal WHERE ID=2")));
+        QCOMPARE(back, when);
+        QVERIFY(TY3_API_Data_SQLDate(when).contains(QStringLiteral("2000-01-01")));
+    }
+
+    void confirmReadsTheOptionsFlag_data() { ty3test::addEngineRows(); }
+    void confirmReadsTheOptionsFlag()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        QVERIFY(TY3_API_Common_Confirm(QStringLiteral("MACHINE")));
+        ty3::sql::exec(db, TY3_ApplyPlaceholders(QStringLiteral(
+                               "UPDATE Options SET Comfirm_Delete_Machines=:SQLFALSE")));
+        QVERIFY(!TY3_API_Common_Confirm(QStringLiteral("MACHINE")));
+        QVERIFY(TY3_API_Common_Confirm(QStringLiteral("PART")));
+        QVERIFY(!TY3_API_Common_Confirm(QStringLiteral("SOFTWARE_PACKAGE")));
+        QVERIFY(!TY3_API_Common_Confirm(QStringLiteral("NOSUCH")));
+        ty3::sql::exec(db, QStringLiteral("DELETE FROM Options"));
+        QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError,
+                                 TY3_API_Common_Confirm(QStringLiteral("PART")));
+    }
+
+    void currentUserIsRemembered()
+    {
+        {
+            TCurrentUser fresh;
+            QVERIFY(fresh.ID().isNull());
+            QCOMPARE(fresh.Description(), QString());
+        } // storing an anonymous user writes no ID
+        QVERIFY(!ty3::Settings().valueExists(QStringLiteral("CurrentUserID")));
+        {
+            TCurrentUser u;
+            QCOMPARE(u.Description(), QString()); // "Anonymous" is not read back without an ID
+            u.setID(42);
+            u.setDescription(QStringLiteral("Ann Lee"));
+        }
+        {
+            TCurrentUser again;
+            QCOMPARE(again.ID().toInt(), 42);
+            QCOMPARE(again.Description(), QStringLiteral("Ann Lee"));
+            again.setID(QVariant(QMetaType(QMetaType::Int)));
+            again.StoreToReg();
+            QCOMPARE(again.Description(), QStringLiteral("Anonymous"));
+        }
+        ty3::Settings reg;
+        QVERIFY(!reg.valueExists(QStringLiteral("CurrentUserID")));
+        QCOMPARE(reg.readString(QStringLiteral("CurrentUser")), QStringLiteral("Ann Lee"));
+        TCurrentUser last;
+        QVERIFY(last.ID().isNull());
+    }
+};
+
+TY3_TEST_MAIN(TestDialect)
+#include "tst_dialect.moc"

@@ -1,0 +1,125 @@
+#include "support/TestDb.h"
+
+#include "api/Connection.h"
+#include "api/Schema.h"
+#include "api/TY3_Constants.h"
+#include "platform/data/Sql.h"
+#include "support/TestMain.h"
+
+#include <QCoreApplication>
+
+namespace ty3test {
+
+namespace {
+int g_counter = 0;
+QString g_lastLocation;
+} // namespace
+
+void addEngineColumn()
+{
+    QTest::addColumn<QString>("engine");
+}
+
+QTestData& newEngineRow(const QString& engine, const char* tag)
+{
+    return QTest::newRow(tag) << engine;
+}
+
+void addEngineRows()
+{
+    addEngineColumn();
+    newEngineRow(QStringLiteral("sqlite"), "sqlite");
+    newEngineRow(QStringLiteral("postgres"), "postgres");
+}
+
+ty3::Engine engineFromName(const QString& name)
+{
+    return name == QLatin1String("postgres") ? ty3::Engine::Postgres : ty3::Engine::Sqlite;
+}
+
+bool inCi()
+{
+    return !qEnvironmentVariableIsEmpty("CI");
+}
+
+PgServer pgServer()
+{
+    PgServer s;
+    s.host = qEnvironmentVariable("TY3_TEST_PGHOST");
+    s.port = qEnvironmentVariableIntValue("TY3_TEST_PGPORT");
+    s.user = qEnvironmentVariable("TY3_TEST_PGUSER");
+    s.password = qEnvironmentVariable("TY3_TEST_PGPASSWORD");
+    return s;
+}
+
+bool postgresAvailable(QString* why)
+{
+    const PgServer s = pgServer();
+    if (s.host.isEmpty() || s.port <= 0 || s.user.isEmpty()) {
+        if (why)
+            *why =
+                QStringLiteral("No PostgreSQL test server: TY3_TEST_PGHOST/PORT/USER are not set "
+                               "(the test command starts one).");
+        return false;
+    }
+    if (!ty3::driverAvailable(ty3::Engine::Postgres)) {
+        if (why)
+            *why = ty3::missingDriverMessage(ty3::Engine::Postgres);
+        return false;
+    }
+    return true;
+}
+
+QString lastDatabaseLocation()
+{
+    return g_lastLocation;
+}
+
+QSqlDatabase emptyDatabase(ty3::Engine engine, const QString& connectionName)
+{
+    ++g_counter;
+    if (engine == ty3::Engine::Sqlite) {
+        g_lastLocation = tempRoot() + QStringLiteral("/db-%1.mdb").arg(g_counter);
+        QSqlDatabase db = ty3::openSqlite(connectionName, g_lastLocation, false, false);
+        // Test databases are thrown away: skip the disk flushes.
+        ty3::sql::exec(db, QStringLiteral("PRAGMA synchronous=OFF"));
+        return db;
+    }
+    const PgServer s = pgServer();
+    const QString name =
+        QStringLiteral("ty3t_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_counter);
+    g_lastLocation = name;
+    ty3::ServerLogin admin{s.serverText(), QStringLiteral("postgres"), s.user, s.password, false};
+    const QString adminName = QStringLiteral("ty3test_admin");
+    {
+        QSqlDatabase a = ty3::openPostgres(adminName, admin);
+        ty3::sql::exec(a, QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
+        ty3::sql::exec(a, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+    }
+    ty3::closeConnection(adminName);
+    ty3::ServerLogin login{s.serverText(), name, s.user, s.password, false};
+    return ty3::openPostgres(connectionName, login);
+}
+
+QSqlDatabase freshDatabase(ty3::Engine engine, const QString& connectionName)
+{
+    QSqlDatabase db = emptyDatabase(engine, connectionName);
+    ty3::schema::createDatabase(db);
+    TY3_ClearConnectionGlobals();
+    if (engine == ty3::Engine::Postgres) {
+        const PgServer s = pgServer();
+        DBType = QStringLiteral("SQL");
+        DBServer = s.serverText();
+        DBName = g_lastLocation;
+        DBUserID = s.user;
+        DBPassword = s.password;
+        DBSQLDateType = dtAsian;
+    } else {
+        DBType = QStringLiteral("Access");
+        DBLocation = g_lastLocation;
+    }
+    ty3::setMainConnectionName(connectionName);
+    return db;
+}
+
+} // namespace ty3test

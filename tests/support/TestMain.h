@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace ty3test {
+
+/// The process's own temporary folder; everything a test writes goes below it.
+QString tempRoot();
+
+/// Gives the process a fresh settings folder and a temporary folder of its own. Called by
+/// TY3_TEST_MAIN before the application object exists, so QSettings never sees the user's files.
+void prepareProcess();
+
+} // namespace ty3test
+
+#define TY3_TEST_MAIN(TestClass)                                                                   \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        ty3test::prepareProcess();                                                                 \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
