@@ -1,6 +1,7 @@
 #include "support/TestDb.h"
 
 #include "api/Connection.h"
+#include "api/DataSetSchemaSupport.h"
 #include "api/Schema.h"
 #include "api/TY3_Constants.h"
 #include "platform/data/Sql.h"
@@ -119,6 +120,7 @@ QSqlDatabase freshDatabase(ty3::Engine engine, const QString& connectionName)
         DBLocation = g_lastLocation;
     }
     ty3::setMainConnectionName(connectionName);
+    ty3::installDataSetSupport();
     return db;
 }
 

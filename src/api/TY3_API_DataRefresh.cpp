@@ -1,0 +1,227 @@
+#include "api/TY3_API_DataRefresh.h"
+
+#include "api/DataSetSchemaSupport.h"
+
+#include <QStatusBar>
+
+#include <climits>
+
+TdmRefresh* dmRefresh = nullptr;
+
+TRefreshListener::TRefreshListener(ty3::DataSet* ADataSet) : FDataSet(ADataSet)
+{}
+
+// --- TRefreshSpeaker ----------------------------------------------------------------------------
+
+TRefreshSpeaker::TRefreshSpeaker() = default;
+
+TRefreshSpeaker::~TRefreshSpeaker()
+{
+    // A speaker that goes first must not leave its handlers on data sets that live on.
+    ClearListeners();
+}
+
+int TRefreshSpeaker::ListenerIndex(const ty3::DataSet* ADataSet) const
+{
+    if (!ADataSet)
+        return -1;
+    for (int i = Count() - 1; i >= 0; --i) {
+        if (FList[std::size_t(i)]->FDataSet == ADataSet)
+            return i;
+    }
+    return -1;
+}
+
+void TRefreshSpeaker::AddListener(ty3::DataSet* ADataSet)
+{
+    if (!ADataSet || ListenerIndex(ADataSet) >= 0)
+        return;
+    auto listener = std::make_unique<TRefreshListener>(ADataSet);
+    ty3::DataSet::Hooks& hooks = ADataSet->hooks();
+    listener->FAfterPostProcedure = hooks.afterPost;
+    listener->FAfterCancelProcedure = hooks.afterCancel;
+    hooks.afterPost = [this](ty3::DataSet& ds) { AfterPost(ds); };
+    hooks.afterCancel = [this](ty3::DataSet& ds) { AfterCancel(ds); };
+    FList.push_back(std::move(listener));
+}
+
+void TRefreshSpeaker::RemoveListener(ty3::DataSet* ADataSet)
+{
+    const int i = ListenerIndex(ADataSet);
+    if (i < 0)
+        return;
+    std::unique_ptr<TRefreshListener> listener = std::move(FList[std::size_t(i)]);
+    FList.erase(FList.begin() + i);
+    if (ty3::DataSet* ds = listener->FDataSet.data()) {
+        ds->hooks().afterPost = listener->FAfterPostProcedure;
+        ds->hooks().afterCancel = listener->FAfterCancelProcedure;
+    }
+}
+
+void TRefreshSpeaker::AddListeners(const TRefreshSpeaker* RefreshSpeaker)
+{
+    if (!RefreshSpeaker || RefreshSpeaker == this)
+        return;
+    for (int i = RefreshSpeaker->Count() - 1; i >= 0; --i)
+        AddListener(RefreshSpeaker->Items(i)->DataSet());
+}
+
+void TRefreshSpeaker::ClearListeners()
+{
+    while (!FList.empty()) {
+        TRefreshListener* last = FList.back().get();
+        if (last->FDataSet) {
+            RemoveListener(last->FDataSet.data());
+        } else {
+            FList.pop_back(); // its data set is gone: nothing to put back
+        }
+    }
+}
+
+void TRefreshSpeaker::Refresh()
+{
+    for (int i = Count() - 1; i >= 0; --i) {
+        if (i >= Count())
+            continue; // a refresh handler removed listeners meanwhile
+        TRefreshListener* listener = FList[std::size_t(i)].get();
+        ty3::DataSet* ds = listener->FDataSet.data();
+        if (!ds)
+            continue;
+        try {
+            listener->FQueued = !TY3_API_DataRefresh_Refresh(ds);
+        } catch (...) {
+            // The bus never reports: the post or cancel that triggered it stands.
+        }
+    }
+}
+
+void TRefreshSpeaker::AfterPost(ty3::DataSet& DataSet)
+{
+    const int i = ListenerIndex(&DataSet);
+    if (i >= 0) {
+        const ty3::DataSet::Handler saved = FList[std::size_t(i)]->FAfterPostProcedure;
+        if (saved)
+            saved(DataSet);
+    }
+    Refresh();
+}
+
+void TRefreshSpeaker::AfterCancel(ty3::DataSet& DataSet)
+{
+    const int i = ListenerIndex(&DataSet);
+    if (i < 0)
+        return;
+    TRefreshListener* listener = FList[std::size_t(i)].get();
+    const bool queued = listener->FQueued;
+    // The handlers registered before this one run on every cancel: a data set's own after-cancel
+    // handler must not go silent because it was registered with a speaker.
+    const ty3::DataSet::Handler saved = listener->FAfterCancelProcedure;
+    if (saved)
+        saved(DataSet);
+    if (!queued)
+        return;
+    try {
+        if (TY3_API_DataRefresh_Refresh(&DataSet)) {
+            const int j = ListenerIndex(&DataSet);
+            if (j >= 0)
+                FList[std::size_t(j)]->FQueued = false;
+        }
+    } catch (...) {
+        // Swallowed: the cancel stands.
+    }
+}
+
+// --- One data set -------------------------------------------------------------------------------
+
+bool TY3_API_DataRefresh_Refresh(ty3::DataSet* ADataSet)
+{
+    if (!ADataSet)
+        return false;
+    if (!ADataSet->isOpen()) {
+        ADataSet->open();
+        return true;
+    }
+    if (ADataSet->isEditing()) {
+        // The user's edit stays; calculated values follow it.
+        ADataSet->calculateFields();
+        return false;
+    }
+    const bool hasId = ADataSet->hasField(QStringLiteral("ID"));
+    const QVariant id = hasId ? ADataSet->value(QStringLiteral("ID")) : QVariant();
+    ADataSet->disableControls();
+    try {
+        // A failed re-query keeps the rows the data set had (it is never left closed).
+        ADataSet->requery();
+        if (hasId && id.isValid() && !id.isNull())
+            ADataSet->locate(QStringLiteral("ID"), id);
+    } catch (...) {
+        // Swallowed: the data set keeps whatever state the failure left.
+    }
+    ADataSet->enableControls();
+    return true;
+}
+
+// --- TdmRefresh ---------------------------------------------------------------------------------
+
+TdmRefresh::TdmRefresh(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("dmRefresh"));
+    ty3::installDataSetSupport(); // created before every module that opens data sets
+    FtmRefresh.setObjectName(QStringLiteral("tmRefresh"));
+    FtmRefresh.setParent(this);
+    connect(&FtmRefresh, &QTimer::timeout, this, &TdmRefresh::tmRefreshTimer);
+    if (!dmRefresh)
+        dmRefresh = this;
+}
+
+TdmRefresh::~TdmRefresh()
+{
+    FtmRefresh.stop();
+    if (dmRefresh == this)
+        dmRefresh = nullptr;
+}
+
+void TdmRefresh::SetRefreshOptions(bool AEnabled, int AInterval)
+{
+    // Seconds to milliseconds without overflow; a QTimer of 0 ms would fire without pause, so an
+    // interval of 0 or less switches the refresh off.
+    const int seconds = std::min(AInterval, INT_MAX / 1000);
+    FtmRefresh.setInterval(seconds > 0 ? seconds * 1000 : 0);
+    FEnabled = AEnabled && seconds > 0;
+    if (FEnabled)
+        FtmRefresh.start();
+    else
+        FtmRefresh.stop();
+}
+
+void TdmRefresh::SetStatusBar(QStatusBar* AStatusBar)
+{
+    FStatusBar = AStatusBar;
+}
+
+void TdmRefresh::tmRefreshTimer()
+{
+    if (FStatusBar)
+        FStatusBar->showMessage(QStringLiteral("Auto refreshing databases..."));
+    FtmRefresh.stop();
+    {
+        // Every data set once, however many speakers it belongs to; the alarm list has its own
+        // cycle. The real speakers' queued flags are left as they were.
+        TRefreshSpeaker all;
+        for (TRefreshSpeaker* s :
+             {&FrsAliases,    &FrsMonitorItems,     &FrsMonitorAlerts, &FrsMonitorMachines,
+              &FrsNetworks,   &FrsNetworkInstalls,  &FrsMachines,      &FrsParts,
+              &FrsTasks,      &FrsService,          &FrsOrganisations, &FrsIndividuals,
+              &FrsSoftware,   &FrsSoftwareInstalls, &FrsSoftwareMedia, &FrsSoftwarePackages,
+              &FrsMiscellany, &FrsMiscUses,         &FrsJournals,      &FrsCustom,
+              &FrsLinks})
+            all.AddListeners(s);
+        all.Refresh();
+        all.ClearListeners();
+    }
+    // Enabled again only when nothing switched the refresh off meanwhile.
+    if (FEnabled)
+        FtmRefresh.start();
+    if (FStatusBar)
+        FStatusBar->clearMessage();
+}

@@ -1,0 +1,1718 @@
+#include "platform/data/DataSet.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/Money.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Sql.h"
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace ty3 {
+
+namespace {
+
+const QString kMsgChanged = QStringLiteral(
+    "Another user changed this record after it was read, so your changes were not saved. "
+    "Cancel your edit and refresh to see the other user's changes.");
+const QString kMsgRemoved = QStringLiteral(
+    "Another user deleted this record after it was read, so your changes were not saved.");
+const QString kMsgAmbiguous = QStringLiteral(
+    "The record could not be saved: several rows of the table hold the same values.");
+
+void registerConverters()
+{
+    static const bool done = [] {
+        QMetaType::registerConverter<Money, QString>(&Money::toString);
+        QMetaType::registerConverter<Money, double>(&Money::toDouble);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+/// The text with every ":name" outside quotes and comments replaced by '?', and the names in
+/// order. "::" (a cast) is left alone.
+struct ParsedSql {
+    QString text;
+    QStringList params;
+};
+
+ParsedSql parseParams(const QString& sql)
+{
+    ParsedSql out;
+    out.text.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype start = i++;
+            while (i < n && sql[i] != c)
+                ++i;
+            ++i;
+            out.text += sql.mid(start, i - start);
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype start = i;
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+            out.text += sql.mid(start, i - start);
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            const qsizetype stop = end < 0 ? n : end + 2;
+            out.text += sql.mid(i, stop - i);
+            i = stop;
+        } else if (c == QLatin1Char(':')) {
+            if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
+                out.text += QStringLiteral("::");
+                i += 2;
+            } else if (i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_')) &&
+                       (i == 0 || !isIdentChar(sql[i - 1]))) {
+                qsizetype j = i + 1;
+                while (j < n && isIdentChar(sql[j]))
+                    ++j;
+                out.params.append(sql.mid(i + 1, j - i - 1));
+                out.text += QLatin1Char('?');
+                i = j;
+            } else {
+                out.text += c;
+                ++i;
+            }
+        } else {
+            out.text += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+/// The text with literals and comments blanked and brackets kept, for finding keywords.
+QString blankLiterals(const QString& sql)
+{
+    QString out = sql;
+    const qsizetype n = out.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = out[i];
+        if (c == QLatin1Char('\'')) {
+            qsizetype j = i + 1;
+            while (j < n && out[j] != c)
+                out[j++] = QLatin1Char(' ');
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && out[i + 1] == QLatin1Char('-')) {
+            while (i < n && out[i] != QLatin1Char('\n'))
+                out[i++] = QLatin1Char(' ');
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct TableRefs {
+    QString base;       // the one table of a plain select, empty otherwise
+    QStringList tables; // every table named after FROM or JOIN, the first FROM's first
+};
+
+QString readName(const QString& s, qsizetype& i)
+{
+    const qsizetype n = s.size();
+    while (i < n && s[i].isSpace())
+        ++i;
+    QChar close;
+    if (i < n && (s[i] == QLatin1Char('"') || s[i] == QLatin1Char('['))) {
+        close = s[i] == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+        ++i;
+    }
+    const qsizetype start = i;
+    while (i < n && isIdentChar(s[i]))
+        ++i;
+    QString name = s.mid(start, i - start);
+    if (!close.isNull() && i < n && s[i] == close)
+        ++i;
+    return name;
+}
+
+TableRefs tableRefs(const QString& sql)
+{
+    TableRefs out;
+    const QString s = blankLiterals(sql);
+    const qsizetype n = s.size();
+    int depth = 0;
+    int topFroms = 0;
+    bool plain = true;
+    QString firstTop;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            --depth;
+            ++i;
+            continue;
+        }
+        if (!c.isLetter() || (i > 0 && isIdentChar(s[i - 1]))) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && isIdentChar(s[j]))
+            ++j;
+        const QString word = s.mid(i, j - i).toUpper();
+        i = j;
+        if (word == QLatin1String("UNION") || word == QLatin1String("JOIN") ||
+            word == QLatin1String("INTERSECT") || word == QLatin1String("EXCEPT")) {
+            if (depth == 0)
+                plain = false;
+        }
+        if (word == QLatin1String("FROM") || word == QLatin1String("JOIN")) {
+            const QString name = readName(s, i);
+            if (name.isEmpty())
+                continue;
+            if (!out.tables.contains(name, Qt::CaseInsensitive))
+                out.tables.append(name);
+            if (depth == 0 && word == QLatin1String("FROM")) {
+                if (++topFroms == 1)
+                    firstTop = name;
+                qsizetype k = i;
+                while (k < n && s[k].isSpace())
+                    ++k;
+                if (k < n && s[k] == QLatin1Char(','))
+                    plain = false;
+                // "FROM t alias, u" also names a second table
+                while (k < n && isIdentChar(s[k]))
+                    ++k;
+                while (k < n && s[k].isSpace())
+                    ++k;
+                if (k < n && s[k] == QLatin1Char(','))
+                    plain = false;
+            }
+        }
+    }
+    if (!firstTop.isEmpty()) {
+        out.tables.removeAll(firstTop);
+        out.tables.prepend(firstTop);
+    }
+    if (plain && topFroms == 1)
+        out.base = firstTop;
+    return out;
+}
+
+FieldType typeFromMeta(QMetaType t)
+{
+    switch (t.id()) {
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Double;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return FieldType::DateTime;
+    case QMetaType::QString:
+        return FieldType::Text;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+FieldType typeOfValue(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return FieldType::Money;
+    if (v.metaType() == QMetaType::fromType<QDate>())
+        return FieldType::Unknown;
+    return typeFromMeta(v.metaType());
+}
+
+bool isNullValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+/// Two stored values of one field hold the same thing (Null only equals Null).
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool an = isNullValue(a);
+    const bool bn = isNullValue(b);
+    if (an || bn)
+        return an && bn;
+    if (a.metaType() == QMetaType::fromType<QString>() &&
+        b.metaType() == QMetaType::fromType<QString>())
+        return a.toString() == b.toString();
+    return a == b;
+}
+
+/// A whole-number key, so that 7, 7LL and 7.0 find the same lookup row; false for other keys.
+bool numericKey(const QVariant& v, qint64* out)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        *out = v.toLongLong();
+        return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (d != double(qint64(d)))
+            return false;
+        *out = qint64(d);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+/// Dates read from a text column are kept as read and turned into QDateTime when asked for:
+/// the conversion to local time costs more than everything else a row needs.
+QVariant typed(FieldType type, const QVariant& stored)
+{
+    if (type == FieldType::DateTime && stored.metaType() == QMetaType::fromType<QString>())
+        return DataSetSupport::instance().fromDb(type, stored);
+    return stored;
+}
+
+QSqlQuery runQuery(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok = q.prepare(text);
+    if (ok) {
+        for (const QVariant& v : binds)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok) {
+        const QString msg = sql::errorText(q.lastError());
+        q.finish();
+        throw DatabaseError(msg);
+    }
+    return q;
+}
+
+/// Runs `f`, then restores `var` to its old value whatever happens.
+template <typename T> class Restore {
+public:
+    Restore(T& var, T value) : m_var(var), m_old(var) { m_var = value; }
+    ~Restore() { m_var = m_old; }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+private:
+    T& m_var;
+    T m_old;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+DataSet::DataSet(QObject* parent) : QObject(parent)
+{
+    registerConverters();
+}
+
+DataSet::DataSet(const QString& objectName, QObject* parent) : DataSet(parent)
+{
+    setObjectName(objectName);
+}
+
+DataSet::~DataSet()
+{
+    for (const auto& c : std::as_const(m_masterConnections))
+        disconnect(c);
+    for (const auto& c : std::as_const(m_lookupConnections))
+        disconnect(c);
+}
+
+QString DataSet::displayName() const
+{
+    return objectName().isEmpty() ? QStringLiteral("Data set") : objectName();
+}
+
+void DataSet::setDatabase(const QSqlDatabase& db)
+{
+    close();
+    m_connectionName = db.connectionName();
+    m_connectionSet = true;
+}
+
+QSqlDatabase DataSet::database() const
+{
+    if (m_connectionSet)
+        return QSqlDatabase::database(m_connectionName, false);
+    return DataSetSupport::instance().defaultDatabase();
+}
+
+void DataSet::setSql(const QString& sql)
+{
+    close();
+    m_sql = sql;
+    rebuildParams();
+}
+
+void DataSet::setUpdateTable(const QString& table)
+{
+    m_updateTable = table;
+    m_updateTableSet = true;
+}
+
+QString DataSet::updateTable() const
+{
+    if (m_base.isValid())
+        return m_base.name;
+    if (m_updateTableSet)
+        return m_updateTable;
+    return tableRefs(m_sql).base;
+}
+
+bool DataSet::isReadOnly() const
+{
+    return m_readOnly || !canWrite();
+}
+
+void DataSet::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+}
+
+QString DataSet::keyField() const
+{
+    if (!m_base.keyColumn.isEmpty()) {
+        const int i = fieldIndex(m_base.keyColumn);
+        if (i >= 0)
+            return m_fields[std::size_t(i)].name;
+    }
+    const int id = fieldIndex(QStringLiteral("ID"));
+    return id >= 0 ? m_fields[std::size_t(id)].name : QString();
+}
+
+// --- Parameters ---------------------------------------------------------------------------------
+
+void DataSet::rebuildParams()
+{
+    std::vector<Param> old = std::move(m_params);
+    m_params.clear();
+    const ParsedSql parsed = parseParams(m_sql);
+    for (const QString& name : parsed.params) {
+        if (name.compare(QLatin1String("SQLTRUE"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("SQLFALSE"), Qt::CaseInsensitive) == 0)
+            continue;
+        const bool known = std::any_of(m_params.begin(), m_params.end(), [&](const Param& p) {
+            return p.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (known)
+            continue;
+        Param p{name, QVariant()};
+        for (const Param& o : old) {
+            if (o.name.compare(name, Qt::CaseInsensitive) == 0)
+                p.value = o.value;
+        }
+        m_params.push_back(p);
+    }
+}
+
+QStringList DataSet::paramNames() const
+{
+    QStringList out;
+    for (const Param& p : m_params)
+        out.append(p.name);
+    return out;
+}
+
+void DataSet::setParam(const QString& name, const QVariant& value)
+{
+    for (Param& p : m_params) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            p.value = value;
+            return;
+        }
+    }
+    throw DatabaseError(QStringLiteral("%1: Parameter '%2' not found").arg(displayName(), name));
+}
+
+QVariant DataSet::param(const QString& name) const
+{
+    for (const Param& p : m_params) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.value;
+    }
+    return {};
+}
+
+// --- Field declarations -------------------------------------------------------------------------
+
+void DataSet::setFieldType(const QString& field, FieldType type)
+{
+    m_declaredTypes.insert(field.toLower(), type);
+}
+
+void DataSet::addLookupField(const QString& name, const QString& keyField, DataSet* lookup,
+                             const QString& lookupKeyField, const QString& resultField)
+{
+    if (isOpen())
+        throw DatabaseError(
+            QStringLiteral("%1: fields cannot be added while it is open").arg(displayName()));
+    Field f;
+    f.name = name;
+    f.kind = FieldKind::Lookup;
+    f.keyField = keyField;
+    f.lookupDataSet = lookup;
+    f.lookupKeyField = lookupKeyField;
+    f.lookupResultField = resultField;
+    m_extraFields.push_back(f);
+    if (!lookup)
+        return;
+    auto drop = [this, name] {
+        const int fi = fieldIndex(name);
+        if (fi >= 0 && std::size_t(fi) < m_lookupCache.size())
+            m_lookupCache[std::size_t(fi)] = LookupMap();
+        if (isOpen() && m_rowCount > 0)
+            emitRowChanged(-1);
+    };
+    auto dropRow = [drop](int) { drop(); };
+    m_lookupConnections << connect(lookup, &DataSet::reset, this, drop)
+                        << connect(lookup, &DataSet::closed, this, drop)
+                        << connect(lookup, &DataSet::opened, this, drop)
+                        << connect(lookup, &DataSet::rowChanged, this, dropRow)
+                        << connect(lookup, &DataSet::rowInserted, this, dropRow)
+                        << connect(lookup, &DataSet::rowRemoved, this, dropRow)
+                        << connect(lookup, &DataSet::posted, this, drop);
+}
+
+void DataSet::addCalculatedField(const QString& name, FieldType type)
+{
+    if (isOpen())
+        throw DatabaseError(
+            QStringLiteral("%1: fields cannot be added while it is open").arg(displayName()));
+    Field f;
+    f.name = name;
+    f.type = type;
+    f.kind = FieldKind::Calculated;
+    m_extraFields.push_back(f);
+}
+
+int DataSet::fieldIndex(const QString& name) const
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList out;
+    for (const Field& f : m_fields)
+        out.append(f.name);
+    return out;
+}
+
+std::vector<const DataSet::Field*> DataSet::storedFields() const
+{
+    std::vector<const Field*> out(std::size_t(m_stride), nullptr);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_storeIndex[i] >= 0)
+            out[std::size_t(m_storeIndex[i])] = &m_fields[i];
+    }
+    return out;
+}
+
+int DataSet::requireField(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(displayName(), name));
+    return i;
+}
+
+// --- Fetching -----------------------------------------------------------------------------------
+
+DataSet::Result DataSet::fetch()
+{
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("The database connection is not open."));
+    if (m_sql.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("%1: no SQL statement").arg(displayName()));
+    const DataSetSupport& sup = DataSetSupport::instance();
+    const QString text = sup.applyPlaceholders(db, m_sql);
+    const ParsedSql parsed = parseParams(text);
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (parsed.params.isEmpty()) {
+        // As it stands, so that a ':' inside a literal is never taken for a parameter.
+        ok = q.exec(text);
+    } else {
+        ok = q.prepare(parsed.text);
+        if (ok) {
+            for (const QString& name : parsed.params) {
+                const QVariant v = param(name);
+                q.addBindValue(sup.toDb(db, typeOfValue(v), v));
+            }
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        const QString msg = sql::errorText(q.lastError());
+        q.finish();
+        throw DatabaseError(msg);
+    }
+
+    const TableRefs refs = tableRefs(text);
+    QList<TableInfo> infos;
+    for (const QString& t : refs.tables) {
+        TableInfo info = sup.table(t);
+        if (info.isValid())
+            infos.append(info);
+    }
+    const QString baseName = m_updateTableSet ? m_updateTable : refs.base;
+    m_base = baseName.isEmpty() ? TableInfo() : sup.table(baseName);
+
+    Result r;
+    const QSqlRecord rec = q.record();
+    const int cols = rec.count();
+    r.fields.reserve(std::size_t(cols));
+    for (int i = 0; i < cols; ++i) {
+        Field f;
+        f.name = rec.fieldName(i);
+        const ColumnInfo* info = nullptr;
+        for (const TableInfo& t : std::as_const(infos)) {
+            if ((info = t.column(f.name)))
+                break;
+        }
+        if (info) {
+            f.name = info->name;
+            f.type = info->type;
+            f.width = info->width;
+            f.required = info->required;
+        } else {
+            f.type = typeFromMeta(rec.field(i).metaType());
+        }
+        const auto declared = m_declaredTypes.constFind(f.name.toLower());
+        if (declared != m_declaredTypes.cend())
+            f.type = *declared;
+        if (m_base.isValid() && m_base.baseColumns.contains(f.name, Qt::CaseInsensitive)) {
+            const bool autoKey = m_base.key == TableInfo::Key::AutoNumber &&
+                                 m_base.keyColumn.compare(f.name, Qt::CaseInsensitive) == 0;
+            f.writable = !autoKey;
+        }
+        r.fields.push_back(f);
+    }
+    std::vector<FieldType> types;
+    for (const Field& f : r.fields)
+        types.push_back(f.type);
+    // One block per row: small blocks come from the heap and are reused by the next re-query,
+    // where one block for the whole result would be fresh memory, page by page, every time.
+    const std::size_t width = std::size_t(cols) + m_extraFields.size();
+    if (m_rowCount > 0)
+        r.rows.reserve(std::size_t(m_rowCount));
+    while (q.next()) {
+        std::vector<QVariant> row;
+        row.reserve(width);
+        for (int i = 0; i < cols; ++i) {
+            QVariant raw = q.value(i);
+            if (types[std::size_t(i)] == FieldType::DateTime &&
+                raw.metaType() == QMetaType::fromType<QString>() && !raw.isNull())
+                row.push_back(std::move(raw));
+            else
+                row.push_back(sup.fromDb(types[std::size_t(i)], raw));
+        }
+        r.rows.push_back(std::move(row));
+    }
+    q.finish();
+    return r;
+}
+
+void DataSet::applyResult(Result result)
+{
+    const std::size_t dataCount = result.fields.size();
+    m_fields = std::move(result.fields);
+    m_storeIndex.assign(dataCount, 0);
+    for (std::size_t i = 0; i < dataCount; ++i)
+        m_storeIndex[i] = int(i);
+    int stored = int(dataCount);
+    for (Field f : m_extraFields) {
+        if (f.kind == FieldKind::Lookup) {
+            if (f.lookupDataSet) {
+                const int ri = f.lookupDataSet->fieldIndex(f.lookupResultField);
+                if (ri >= 0)
+                    f.type = f.lookupDataSet->field(ri).type;
+            }
+            m_storeIndex.push_back(-1);
+        } else {
+            m_storeIndex.push_back(stored++);
+        }
+        f.writable = false;
+        m_fields.push_back(f);
+    }
+    m_stride = stored;
+    m_rowCount = int(result.rows.size());
+    if (std::size_t(m_stride) != dataCount) {
+        std::vector<QVariant> calculated;
+        for (std::size_t i = dataCount; i < m_fields.size(); ++i) {
+            if (m_storeIndex[i] >= 0)
+                calculated.push_back(nullValue(m_fields[i].type));
+        }
+        for (auto& row : result.rows)
+            row.insert(row.end(), calculated.begin(), calculated.end());
+    }
+    m_rows = std::move(result.rows);
+    m_lookupCache.assign(m_fields.size(), LookupMap());
+    m_lookupKeyIndex.assign(m_fields.size(), -1);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].kind == FieldKind::Lookup)
+            m_lookupKeyIndex[i] = fieldIndex(m_fields[i].keyField);
+    }
+}
+
+// --- Open and close -----------------------------------------------------------------------------
+
+void DataSet::open()
+{
+    if (isOpen())
+        return;
+    doOpen(nullptr);
+}
+
+void DataSet::doOpen(const Bookmark* keep)
+{
+    Result r = fetch(); // throws with nothing changed
+    if (isEditing())
+        discardEdit();
+    emitAboutToReset();
+    applyResult(std::move(r));
+    int row = m_rowCount > 0 ? 0 : -1;
+    if (keep) {
+        const int at = findBookmark(*keep);
+        if (at >= 0)
+            row = at;
+    }
+    m_current = row;
+    m_bof = true;
+    m_eof = m_rowCount == 0;
+    const State before = m_state;
+    m_state = State::Browse;
+    for (int i = 0; i < m_rowCount; ++i)
+        calcRow(i);
+    if (before != State::Browse)
+        emitStateChanged();
+    emitReset();
+    if (m_hooks.afterOpen)
+        m_hooks.afterOpen(*this);
+    emit opened();
+    if (m_hooks.afterScroll)
+        m_hooks.afterScroll(*this);
+}
+
+void DataSet::close()
+{
+    if (!isOpen())
+        return;
+    if (isEditing())
+        discardEdit();
+    emitAboutToReset();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_rowCount = 0;
+    m_current = -1;
+    m_bof = m_eof = true;
+    m_lookupCache.assign(m_fields.size(), LookupMap());
+    m_state = State::Inactive;
+    emitStateChanged();
+    emitReset();
+    emit closed();
+}
+
+void DataSet::requery()
+{
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    checkBrowseMode();
+    doOpen(nullptr);
+}
+
+void DataSet::refresh()
+{
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    checkBrowseMode();
+    const Bookmark at = bookmark();
+    doOpen(&at);
+}
+
+void DataSet::ensureOpen(const char* what) const
+{
+    if (!isOpen())
+        throw DatabaseError(
+            QStringLiteral("%1: Cannot perform this operation on a closed dataset (%2)")
+                .arg(displayName(), QLatin1String(what)));
+}
+
+// --- Cursor -------------------------------------------------------------------------------------
+
+void DataSet::setCurrent(int row, bool force)
+{
+    if (row == m_current && !force)
+        return;
+    m_current = row;
+    if (!quiet())
+        emit currentRowChanged(row);
+    if (m_hooks.afterScroll)
+        m_hooks.afterScroll(*this);
+}
+
+void DataSet::first()
+{
+    ensureOpen("first");
+    checkBrowseMode();
+    m_bof = true;
+    m_eof = m_rowCount == 0;
+    if (m_rowCount > 0)
+        setCurrent(0);
+}
+
+void DataSet::last()
+{
+    ensureOpen("last");
+    checkBrowseMode();
+    m_eof = true;
+    m_bof = m_rowCount == 0;
+    if (m_rowCount > 0)
+        setCurrent(m_rowCount - 1);
+}
+
+void DataSet::next()
+{
+    ensureOpen("next");
+    checkBrowseMode();
+    if (m_current + 1 < m_rowCount) {
+        m_bof = false;
+        m_eof = false;
+        setCurrent(m_current + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void DataSet::prior()
+{
+    ensureOpen("prior");
+    checkBrowseMode();
+    if (m_current > 0) {
+        m_bof = false;
+        m_eof = false;
+        setCurrent(m_current - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+void DataSet::moveTo(int row)
+{
+    ensureOpen("move");
+    if (row < 0 || row >= m_rowCount)
+        return;
+    if (row == m_current)
+        return;
+    checkBrowseMode();
+    m_bof = m_eof = false;
+    setCurrent(row);
+}
+
+bool DataSet::valuesEqual(const Field& f, const QVariant& stored, const QVariant& wanted,
+                          LocateOptions options) const
+{
+    if (isNullValue(wanted))
+        return isNullValue(stored);
+    if (isNullValue(stored))
+        return false;
+    if (f.type == FieldType::Text || f.type == FieldType::Unknown) {
+        const QString s = stored.toString();
+        const QString w = wanted.toString();
+        const Qt::CaseSensitivity cs =
+            options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (options.testFlag(PartialKey))
+            return s.startsWith(w, cs);
+        return s.compare(w, cs) == 0;
+    }
+    bool ok = false;
+    const QVariant w = coerce(f, wanted, &ok);
+    return ok && sameValue(stored, w);
+}
+
+int DataSet::find(const QString& field, const QVariant& value, LocateOptions options) const
+{
+    const int fi = fieldIndex(field);
+    if (fi < 0 || !isOpen())
+        return -1;
+    const Field& f = m_fields[std::size_t(fi)];
+    for (int r = 0; r < m_rowCount; ++r) {
+        if (r == m_current && m_state == State::Insert)
+            continue;
+        if (valuesEqual(f, valueAt(r, fi), value, options))
+            return r;
+    }
+    return -1;
+}
+
+bool DataSet::locate(const QString& field, const QVariant& value, LocateOptions options)
+{
+    ensureOpen("locate");
+    requireField(field);
+    checkBrowseMode();
+    const int r = find(field, value, options);
+    if (r < 0)
+        return false;
+    m_bof = m_eof = false;
+    setCurrent(r);
+    return true;
+}
+
+QVariant DataSet::lookup(const QString& keyField, const QVariant& key,
+                         const QString& resultField) const
+{
+    const int r = find(keyField, key);
+    if (r < 0)
+        return {};
+    return valueAt(r, requireField(resultField));
+}
+
+DataSet::Bookmark DataSet::bookmark() const
+{
+    Bookmark b;
+    b.row = m_current;
+    const QString key = keyField();
+    if (m_current >= 0 && !key.isEmpty())
+        b.key = valueAt(m_current, fieldIndex(key));
+    return b;
+}
+
+int DataSet::findBookmark(const Bookmark& b) const
+{
+    if (!b.isValid())
+        return -1;
+    const QString key = keyField();
+    if (!key.isEmpty() && !isNullValue(b.key))
+        return find(key, b.key);
+    return b.row < m_rowCount ? b.row : -1;
+}
+
+bool DataSet::gotoBookmark(const Bookmark& b)
+{
+    ensureOpen("bookmark");
+    checkBrowseMode();
+    const int r = findBookmark(b);
+    if (r < 0)
+        return false;
+    m_bof = m_eof = false;
+    setCurrent(r);
+    return true;
+}
+
+// --- Values -------------------------------------------------------------------------------------
+
+QVariant DataSet::storedAt(int row, int fieldIndex) const
+{
+    return typed(m_fields[std::size_t(fieldIndex)].type,
+                 m_rows[std::size_t(row)][std::size_t(m_storeIndex[std::size_t(fieldIndex)])]);
+}
+
+QVariant DataSet::lookupValue(int row, int fieldIndex) const
+{
+    const Field& f = m_fields[std::size_t(fieldIndex)];
+    DataSet* src = f.lookupDataSet.data();
+    const int ki = m_lookupKeyIndex[std::size_t(fieldIndex)];
+    if (!src || !src->isOpen() || ki < 0)
+        return nullValue(f.type);
+    const QVariant key = valueAt(row, ki);
+    if (isNullValue(key))
+        return nullValue(f.type);
+    LookupMap& map = m_lookupCache[std::size_t(fieldIndex)];
+    if (!map.built) {
+        map.built = true;
+        const int sk = src->fieldIndex(f.lookupKeyField);
+        const int sr = src->fieldIndex(f.lookupResultField);
+        if (sk >= 0 && sr >= 0) {
+            // From the bottom up, so that the first row with a key wins, as a search would.
+            for (int r = src->recordCount() - 1; r >= 0; --r) {
+                const QVariant k = src->valueAt(r, sk);
+                if (isNullValue(k))
+                    continue;
+                qint64 n = 0;
+                if (numericKey(k, &n))
+                    map.numbers.insert(n, src->valueAt(r, sr));
+                else
+                    map.texts.insert(k.toString(), src->valueAt(r, sr));
+            }
+        }
+    }
+    qint64 n = 0;
+    if (numericKey(key, &n)) {
+        const auto found = map.numbers.constFind(n);
+        if (found != map.numbers.cend())
+            return *found;
+        return nullValue(f.type);
+    }
+    const auto found = map.texts.constFind(key.toString());
+    return found == map.texts.cend() ? nullValue(f.type) : *found;
+}
+
+QVariant DataSet::valueAt(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= m_rowCount || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    const Field& f = m_fields[std::size_t(fieldIndex)];
+    if (f.kind == FieldKind::Lookup)
+        return lookupValue(row, fieldIndex);
+    return storedAt(row, fieldIndex);
+}
+
+QVariant DataSet::value(int fieldIndex) const
+{
+    if (fieldIndex < 0 || fieldIndex >= fieldCount())
+        throw DatabaseError(
+            QStringLiteral("%1: Field index %2 out of range").arg(displayName()).arg(fieldIndex));
+    const int row = m_calcRow >= 0 ? m_calcRow : m_current;
+    if (row < 0)
+        return nullValue(m_fields[std::size_t(fieldIndex)].type);
+    return valueAt(row, fieldIndex);
+}
+
+QVariant DataSet::value(const QString& field) const
+{
+    return value(requireField(field));
+}
+
+bool DataSet::isNull(const QString& field) const
+{
+    return isNullValue(value(field));
+}
+
+QVariant DataSet::coerce(const Field& f, const QVariant& v, bool* ok)
+{
+    *ok = true;
+    if (isNullValue(v))
+        return nullValue(f.type);
+    switch (f.type) {
+    case FieldType::Integer: {
+        if (v.metaType() == QMetaType::fromType<Money>()) {
+            const Money m = v.value<Money>();
+            if (m.units() % Money::Scale != 0)
+                break;
+            return QVariant(int(m.units() / Money::Scale));
+        }
+        if (v.metaType() == QMetaType::fromType<bool>())
+            return QVariant(v.toBool() ? 1 : 0);
+        if (v.metaType() == QMetaType::fromType<double>()) {
+            const double d = v.toDouble();
+            if (d != double(qint64(d)))
+                break;
+        }
+        bool good = false;
+        const qlonglong n = v.metaType() == QMetaType::fromType<QString>()
+                                ? v.toString().trimmed().toLongLong(&good)
+                                : v.toLongLong(&good);
+        if (!good || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            break;
+        return QVariant(int(n));
+    }
+    case FieldType::Boolean: {
+        if (v.metaType() == QMetaType::fromType<QString>()) {
+            const QString s = v.toString().trimmed().toLower();
+            if (s == QLatin1String("true") || s == QLatin1String("1"))
+                return QVariant(true);
+            if (s == QLatin1String("false") || s == QLatin1String("0"))
+                return QVariant(false);
+            break;
+        }
+        return QVariant(v.toBool());
+    }
+    case FieldType::DateTime: {
+        if (v.metaType() == QMetaType::fromType<QDateTime>())
+            return v.toDateTime().isValid() ? v : nullValue(f.type);
+        if (v.metaType() == QMetaType::fromType<QDate>())
+            return QVariant(v.toDate().startOfDay());
+        const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        if (!dt.isValid())
+            break;
+        return QVariant(dt);
+    }
+    case FieldType::Text:
+        return QVariant(v.toString());
+    case FieldType::Money: {
+        if (v.metaType() == QMetaType::fromType<Money>())
+            return v;
+        if (v.metaType() == QMetaType::fromType<QString>()) {
+            const auto m = Money::parse(v.toString().trimmed());
+            if (!m)
+                break;
+            return QVariant::fromValue(*m);
+        }
+        const auto m = Money::fromVariant(v);
+        if (!m)
+            break;
+        return QVariant::fromValue(*m);
+    }
+    case FieldType::Double: {
+        if (v.metaType() == QMetaType::fromType<Money>())
+            return QVariant(v.value<Money>().toDouble());
+        bool good = false;
+        const double d = v.toDouble(&good);
+        if (!good)
+            break;
+        return QVariant(d);
+    }
+    case FieldType::Blob:
+        return QVariant(v.toByteArray());
+    case FieldType::Unknown:
+        return v;
+    }
+    *ok = false;
+    return {};
+}
+
+void DataSet::setValue(const QString& field, const QVariant& value)
+{
+    setValue(requireField(field), value);
+}
+
+void DataSet::setValue(int fieldIndex, const QVariant& value)
+{
+    ensureOpen("set value");
+    if (fieldIndex < 0 || fieldIndex >= fieldCount())
+        throw DatabaseError(
+            QStringLiteral("%1: Field index %2 out of range").arg(displayName()).arg(fieldIndex));
+    const Field& f = m_fields[std::size_t(fieldIndex)];
+    if (f.kind == FieldKind::Lookup)
+        throw DatabaseError(
+            QStringLiteral("%1: Field '%2' cannot be modified").arg(displayName(), f.name));
+    bool ok = false;
+    const QVariant v = coerce(f, value, &ok);
+    if (!ok)
+        throw DatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'")
+                                .arg(value.toString(), f.name));
+    const int col = m_storeIndex[std::size_t(fieldIndex)];
+
+    if (f.kind == FieldKind::Calculated) {
+        if (!m_inCalc)
+            throw DatabaseError(
+                QStringLiteral("%1: Field '%2' cannot be modified").arg(displayName(), f.name));
+        const int row = m_calcRow >= 0 ? m_calcRow : m_current;
+        if (row >= 0)
+            m_rows[std::size_t(row)][std::size_t(col)] = v;
+        return;
+    }
+
+    if (m_state == State::Browse)
+        edit();
+    if (m_current < 0)
+        throw DatabaseError(QStringLiteral("%1: No current record").arg(displayName()));
+    QVariant& slot = m_rows[std::size_t(m_current)][std::size_t(col)];
+    slot = v;
+    if (m_state == State::Insert)
+        m_changed[std::size_t(col)] = true;
+    else
+        m_changed[std::size_t(col)] = !sameValue(v, typed(f.type, m_original[std::size_t(col)]));
+    m_modified = true;
+    calcRow(m_current);
+    if (!quiet()) {
+        emit fieldChanged(fieldIndex);
+        emit rowChanged(m_current);
+    }
+}
+
+QVariant DataSet::oldValue(const QString& field) const
+{
+    const int fi = requireField(field);
+    const int col = m_storeIndex[std::size_t(fi)];
+    if (m_state == State::Edit && col >= 0)
+        return typed(m_fields[std::size_t(fi)].type, m_original[std::size_t(col)]);
+    if (m_state == State::Insert)
+        return nullValue(m_fields[std::size_t(fi)].type);
+    return value(fi);
+}
+
+bool DataSet::isModified() const
+{
+    return isEditing() && m_modified;
+}
+
+void DataSet::calculateFields()
+{
+    if (m_current >= 0)
+        calcRow(m_current);
+}
+
+void DataSet::calcRow(int row)
+{
+    if (!m_hooks.onCalcFields || row < 0)
+        return;
+    Restore<int> r(m_calcRow, row);
+    Restore<bool> c(m_inCalc, true);
+    m_hooks.onCalcFields(*this);
+}
+
+// --- States -------------------------------------------------------------------------------------
+
+void DataSet::checkWritable() const
+{
+    if (isReadOnly())
+        throw DatabaseError(
+            QStringLiteral("%1: Cannot modify a read-only dataset").arg(displayName()));
+}
+
+void DataSet::edit()
+{
+    ensureOpen("edit");
+    if (isEditing())
+        return;
+    checkWritable();
+    if (m_rowCount == 0) {
+        append();
+        return;
+    }
+    m_original = m_rows[std::size_t(m_current)];
+    m_changed.assign(std::size_t(m_stride), false);
+    m_modified = false;
+    m_state = State::Edit;
+    emitStateChanged();
+}
+
+void DataSet::append()
+{
+    ensureOpen("append");
+    checkBrowseMode();
+    checkWritable();
+    const int row = m_rowCount;
+    m_insertReturnRow = m_current;
+    if (!quiet())
+        emit aboutToInsertRow(row);
+    m_original.clear();
+    for (const Field* f : storedFields())
+        m_original.push_back(nullValue(f->type));
+    m_rows.push_back(m_original);
+    ++m_rowCount;
+    m_changed.assign(std::size_t(m_stride), false);
+    m_modified = false;
+    m_current = row;
+    m_bof = m_eof = false;
+    m_state = State::Insert;
+    if (!quiet())
+        emit rowInserted(row);
+    emitStateChanged();
+    if (!quiet())
+        emit currentRowChanged(row);
+    if (m_hooks.onNewRecord) {
+        try {
+            m_hooks.onNewRecord(*this);
+        } catch (...) {
+            if (m_state == State::Insert)
+                cancel();
+            throw;
+        }
+    }
+    if (m_state != State::Insert)
+        return; // the handler refused the insert
+    // Values the new-record handler gave are defaults: an insert nobody typed into is dropped.
+    m_modified = false;
+    calcRow(m_current);
+    if (m_hooks.afterScroll)
+        m_hooks.afterScroll(*this);
+}
+
+void DataSet::post()
+{
+    ensureOpen("post");
+    if (!isEditing())
+        return;
+    if (m_hooks.beforePost)
+        m_hooks.beforePost(*this);
+    if (!isEditing())
+        return; // the handler cancelled
+    const int row = m_current;
+    std::vector<QVariant> values = m_rows[std::size_t(row)];
+    if (m_state == State::Insert) {
+        writeInsert(row, values, m_changed);
+        m_rows[std::size_t(row)] = values;
+    } else if (std::find(m_changed.begin(), m_changed.end(), true) != m_changed.end()) {
+        writeUpdate(row, values, m_original, m_changed);
+    }
+    m_original.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_state = State::Browse;
+    calcRow(row);
+    emitStateChanged();
+    if (!quiet())
+        emit rowChanged(row);
+    if (m_hooks.afterPost)
+        m_hooks.afterPost(*this);
+    emit posted();
+    catchUpWithMaster();
+}
+
+void DataSet::cancel()
+{
+    if (!isEditing())
+        return;
+    const int row = m_current;
+    if (m_state == State::Insert) {
+        if (!quiet())
+            emit aboutToRemoveRow(row);
+        m_rows.erase(m_rows.begin() + row);
+        --m_rowCount;
+        int back = m_insertReturnRow;
+        if (back >= m_rowCount)
+            back = m_rowCount - 1;
+        m_current = back;
+        m_state = State::Browse;
+        m_original.clear();
+        m_changed.clear();
+        m_modified = false;
+        if (!quiet())
+            emit rowRemoved(row);
+        emitStateChanged();
+        if (!quiet())
+            emit currentRowChanged(m_current);
+    } else {
+        m_rows[std::size_t(row)] = m_original;
+        m_original.clear();
+        m_changed.clear();
+        m_modified = false;
+        m_state = State::Browse;
+        calcRow(row);
+        emitStateChanged();
+        if (!quiet())
+            emit rowChanged(row);
+    }
+    if (m_hooks.afterCancel)
+        m_hooks.afterCancel(*this);
+    emit cancelled();
+    catchUpWithMaster();
+}
+
+void DataSet::discardEdit()
+{
+    // Used where every row is replaced next: no view signal of its own.
+    if (m_state == State::Insert) {
+        m_rows.erase(m_rows.begin() + m_current);
+        --m_rowCount;
+        m_current = std::min(m_insertReturnRow, m_rowCount - 1);
+    } else if (m_state == State::Edit) {
+        m_rows[std::size_t(m_current)] = m_original;
+    }
+    m_original.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_state = State::Browse;
+}
+
+void DataSet::remove()
+{
+    ensureOpen("delete");
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_rowCount == 0)
+        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset")
+                                .arg(displayName()));
+    checkWritable();
+    if (m_hooks.beforeDelete)
+        m_hooks.beforeDelete(*this);
+    const int row = m_current;
+    writeDelete(row, m_rows[std::size_t(row)]);
+    if (!quiet())
+        emit aboutToRemoveRow(row);
+    m_rows.erase(m_rows.begin() + row);
+    --m_rowCount;
+    m_current = std::min(row, m_rowCount - 1);
+    m_eof = m_rowCount == 0;
+    m_bof = m_rowCount == 0;
+    if (!quiet()) {
+        emit rowRemoved(row);
+        emit currentRowChanged(m_current);
+    }
+    if (m_hooks.afterDelete)
+        m_hooks.afterDelete(*this);
+    emit deleted();
+    if (m_hooks.afterScroll)
+        m_hooks.afterScroll(*this);
+}
+
+void DataSet::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+// --- Writing ------------------------------------------------------------------------------------
+
+bool DataSet::canWrite() const
+{
+    return m_base.isValid();
+}
+
+QString DataSet::whereForRow(const std::vector<QVariant>& original, QVariantList& binds) const
+{
+    const QSqlDatabase db = database();
+    const DataSetSupport& sup = DataSetSupport::instance();
+    if (m_base.key != TableInfo::Key::None) {
+        const int ki = fieldIndex(m_base.keyColumn);
+        if (ki < 0 || m_storeIndex[std::size_t(ki)] < 0)
+            throw DatabaseError(QStringLiteral("%1: the key field '%2' is not in the result")
+                                    .arg(displayName(), m_base.keyColumn));
+        const QVariant key = original[std::size_t(m_storeIndex[std::size_t(ki)])];
+        if (isNullValue(key))
+            throw DatabaseError(
+                QStringLiteral("%1: the record has no '%2'").arg(displayName(), m_base.keyColumn));
+        binds.append(sup.toDb(db, m_fields[std::size_t(ki)].type,
+                              typed(m_fields[std::size_t(ki)].type, key)));
+        return sup.quoteIdentifier(db, m_base.keyColumn) + QStringLiteral(" = ?");
+    }
+    if (m_base.singleRow)
+        return {};
+    QStringList parts;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& f = m_fields[i];
+        if (f.kind != FieldKind::Data || !m_base.baseColumns.contains(f.name, Qt::CaseInsensitive))
+            continue;
+        parts.append(sup.quoteIdentifier(db, f.name) + QLatin1Char(' ') + sup.nullSafeEquals(db) +
+                     QStringLiteral(" ?"));
+        binds.append(sup.toDb(db, f.type, typed(f.type, original[std::size_t(m_storeIndex[i])])));
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void DataSet::writeInsert(int, std::vector<QVariant>& values, const std::vector<bool>& changed)
+{
+    const QSqlDatabase db = database();
+    const DataSetSupport& sup = DataSetSupport::instance();
+    QStringList cols;
+    QVariantList binds;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& f = m_fields[i];
+        const int c = m_storeIndex[i];
+        if (f.kind != FieldKind::Data || !f.writable || !changed[std::size_t(c)])
+            continue;
+        cols.append(sup.quoteIdentifier(db, f.name));
+        binds.append(sup.toDb(db, f.type, typed(f.type, values[std::size_t(c)])));
+    }
+    QString text = QStringLiteral("INSERT INTO ") + sup.quoteIdentifier(db, m_base.name);
+    if (cols.isEmpty()) {
+        text += QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList marks;
+        for (qsizetype i = 0; i < cols.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        text += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+                QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    text += QStringLiteral(" RETURNING *");
+
+    const auto tx = sup.beginWrite(db);
+    {
+        QSqlQuery q = runQuery(db, text, binds);
+        // The stored row, so that the key and every default show as the table holds them.
+        if (q.next()) {
+            const QSqlRecord rec = q.record();
+            for (int j = 0; j < rec.count(); ++j) {
+                const int fi = fieldIndex(rec.fieldName(j));
+                if (fi < 0 || m_fields[std::size_t(fi)].kind != FieldKind::Data)
+                    continue;
+                values[std::size_t(m_storeIndex[std::size_t(fi)])] =
+                    sup.fromDb(m_fields[std::size_t(fi)].type, q.value(j));
+            }
+        }
+        q.finish(); // RETURNING holds the write lock until the statement is finished
+    }
+    tx->commit();
+}
+
+void DataSet::writeUpdate(int, const std::vector<QVariant>& values,
+                          const std::vector<QVariant>& original, const std::vector<bool>& changed)
+{
+    const QSqlDatabase db = database();
+    const DataSetSupport& sup = DataSetSupport::instance();
+    QStringList cols;
+    QList<int> fieldsChanged;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& f = m_fields[i];
+        const int c = m_storeIndex[i];
+        if (f.kind != FieldKind::Data || !f.writable || !changed[std::size_t(c)])
+            continue;
+        cols.append(sup.quoteIdentifier(db, f.name));
+        fieldsChanged.append(int(i));
+    }
+    if (cols.isEmpty())
+        return;
+    const QString table = sup.quoteIdentifier(db, m_base.name);
+    QVariantList whereBinds;
+    const QString where = whereForRow(original, whereBinds);
+    const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+
+    const auto tx = sup.beginWrite(db);
+    // Read what the table holds now, inside the write transaction, and compare it with what
+    // this data set read: a difference means another client wrote the row meanwhile.
+    {
+        QSqlQuery q =
+            runQuery(db,
+                     QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ") + table + whereText + sup.lockRowsSuffix(db),
+                     whereBinds);
+        if (!q.next()) {
+            q.finish();
+            throw DatabaseError(kMsgRemoved);
+        }
+        for (qsizetype j = 0; j < fieldsChanged.size(); ++j) {
+            const Field& f = m_fields[std::size_t(fieldsChanged[j])];
+            const QVariant now = sup.fromDb(f.type, q.value(int(j)));
+            const QVariant before =
+                typed(f.type, original[std::size_t(m_storeIndex[std::size_t(fieldsChanged[j])])]);
+            if (!sameValue(now, before)) {
+                q.finish();
+                throw DatabaseError(kMsgChanged);
+            }
+        }
+        const bool more = q.next();
+        q.finish();
+        if (more)
+            throw DatabaseError(kMsgAmbiguous);
+    }
+    QStringList sets;
+    QVariantList binds;
+    for (qsizetype j = 0; j < fieldsChanged.size(); ++j) {
+        const int fi = fieldsChanged[j];
+        const Field& f = m_fields[std::size_t(fi)];
+        sets.append(cols[j] + QStringLiteral(" = ?"));
+        binds.append(sup.toDb(db, f.type,
+                              typed(f.type, values[std::size_t(m_storeIndex[std::size_t(fi)])])));
+    }
+    binds += whereBinds;
+    QSqlQuery u = runQuery(db,
+                           QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                               sets.join(QStringLiteral(", ")) + whereText,
+                           binds);
+    const int n = u.numRowsAffected();
+    u.finish();
+    if (n != 1)
+        throw DatabaseError(n == 0 ? kMsgRemoved : kMsgAmbiguous);
+    tx->commit();
+}
+
+void DataSet::writeDelete(int, const std::vector<QVariant>& values)
+{
+    if (m_base.singleRow)
+        throw DatabaseError(QStringLiteral("%1: the one row of %2 cannot be deleted")
+                                .arg(displayName(), m_base.name));
+    const QSqlDatabase db = database();
+    const DataSetSupport& sup = DataSetSupport::instance();
+    QVariantList binds;
+    const QString where = whereForRow(values, binds);
+    const auto tx = sup.beginWrite(db);
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("DELETE FROM ") + sup.quoteIdentifier(db, m_base.name) +
+                               QStringLiteral(" WHERE ") + where,
+                           binds);
+    const int n = q.numRowsAffected();
+    q.finish();
+    if (n == 0)
+        throw DatabaseError(QStringLiteral(
+            "Another user deleted this record after it was read; nothing was deleted."));
+    if (n > 1)
+        throw DatabaseError(kMsgAmbiguous);
+    tx->commit();
+}
+
+// --- Master/detail ------------------------------------------------------------------------------
+
+void DataSet::setMasterSource(DataSource* master)
+{
+    for (const auto& c : std::as_const(m_masterConnections))
+        disconnect(c);
+    m_masterConnections.clear();
+    m_master = master;
+    if (master) {
+        auto moved = [this](int) { onMasterChanged(false); };
+        auto reopened = [this] { onMasterChanged(true); };
+        m_masterConnections << connect(master, &DataSource::currentRowChanged, this, moved)
+                            << connect(master, &DataSource::reset, this, reopened)
+                            << connect(master, &DataSource::dataSetChanged, this, reopened)
+                            << connect(master, &DataSource::fieldChanged, this,
+                                       [this](int fi) { masterFieldChanged(fi); })
+                            << connect(master, &DataSource::posted, this,
+                                       [this] { onMasterChanged(false); });
+    }
+    onMasterChanged(true);
+}
+
+DataSource* DataSet::masterSource() const
+{
+    return m_master.data();
+}
+
+void DataSet::updateParamsFromMaster(bool* changed)
+{
+    *changed = false;
+    DataSet* master = m_master ? m_master->dataSet() : nullptr;
+    for (Param& p : m_params) {
+        QVariant v;
+        if (master) {
+            const int fi = master->fieldIndex(p.name);
+            if (fi < 0)
+                continue;
+            v = master->value(fi);
+        } else if (!m_master) {
+            continue;
+        }
+        if (!sameValue(v, p.value) || v.metaType() != p.value.metaType()) {
+            p.value = v;
+            *changed = true;
+        }
+    }
+}
+
+void DataSet::onMasterChanged(bool reopened)
+{
+    bool changed = false;
+    updateParamsFromMaster(&changed);
+    if (!isOpen() || (!changed && !reopened))
+        return;
+    if (isEditing()) {
+        m_masterStale = true; // catches up after its post or cancel
+        return;
+    }
+    requeryForMaster();
+}
+
+void DataSet::masterFieldChanged(int fieldIndex)
+{
+    DataSet* master = m_master ? m_master->dataSet() : nullptr;
+    if (!master || fieldIndex < 0 || fieldIndex >= master->fieldCount())
+        return;
+    const QString name = master->field(fieldIndex).name;
+    const bool isParam = std::any_of(m_params.begin(), m_params.end(), [&](const Param& p) {
+        return p.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (isParam)
+        onMasterChanged(false);
+}
+
+void DataSet::requeryForMaster()
+{
+    m_masterStale = false;
+    try {
+        doOpen(nullptr);
+    } catch (const Error& e) {
+        // Called from the master's notification: nothing above could handle it. The detail
+        // keeps its rows and says why.
+        qWarning("%s: %s", qPrintable(displayName()), e.what());
+    }
+}
+
+void DataSet::catchUpWithMaster()
+{
+    if (m_masterStale && isOpen() && !isEditing())
+        requeryForMaster();
+}
+
+// --- Controls and notification ------------------------------------------------------------------
+
+bool DataSet::quiet()
+{
+    if (m_disableCount > 0) {
+        m_pendingReset = true;
+        return true;
+    }
+    return false;
+}
+
+void DataSet::emitAboutToReset()
+{
+    if (!quiet())
+        emit aboutToReset();
+}
+
+void DataSet::emitReset()
+{
+    if (quiet())
+        return;
+    emit reset();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::emitStateChanged()
+{
+    if (!quiet())
+        emit stateChanged(m_state);
+}
+
+void DataSet::emitRowChanged(int row)
+{
+    if (!quiet())
+        emit rowChanged(row);
+}
+
+void DataSet::disableControls()
+{
+    ++m_disableCount;
+}
+
+void DataSet::enableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount > 0 || !m_pendingReset)
+        return;
+    m_pendingReset = false;
+    emit aboutToReset();
+    emit stateChanged(m_state);
+    emit reset();
+    emit currentRowChanged(m_current);
+}
+
+} // namespace ty3

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/data/DataSet.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace ty3 {
+
+/// A switchable reference to a data set: views and editors bind to the source, and whoever owns
+/// them points it at another data set (or at none) without rebinding anything. It re-emits the
+/// signals of its current data set; a disabled source behaves as if it had none.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(QObject* parent = nullptr);
+    /// A source pointing at `dataSet`; without this, `DataSource src(&ds)` would quietly make the
+    /// data set the parent instead.
+    explicit DataSource(DataSet* dataSet, QObject* parent = nullptr);
+    DataSource(const QString& objectName, QObject* parent);
+    /// A source already pointing at `dataSet` (the usual pairing `srcX` for `qryX`).
+    DataSource(const QString& objectName, DataSet* dataSet, QObject* parent);
+    ~DataSource() override;
+
+    /// Switches to another data set (nullptr for none); emits dataSetChanged() and reset().
+    void setDataSet(DataSet* dataSet);
+    /// The data set, or nullptr (also while the source is disabled).
+    DataSet* dataSet() const;
+    /// The data set whatever the enabled flag says.
+    DataSet* boundDataSet() const { return m_dataSet; }
+
+    bool isEnabled() const { return m_enabled; }
+    /// Disabling detaches the views (they see no data set) until the source is enabled again.
+    void setEnabled(bool enabled);
+
+    /// State of the data set; Inactive when there is none.
+    DataSet::State state() const;
+
+signals:
+    void dataSetChanged(ty3::DataSet* dataSet);
+    void stateChanged(ty3::DataSet::State state);
+    void aboutToReset();
+    void reset();
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+    void fieldChanged(int fieldIndex);
+    /// The data change event: the current row moved or was re-read (fieldIndex -1), or one of its
+    /// fields was set (its index).
+    void dataChanged(int fieldIndex);
+    void opened();
+    void closed();
+    void posted();
+    void cancelled();
+    void deleted();
+
+private:
+    void connectDataSet();
+    void disconnectDataSet();
+
+    QPointer<DataSet> m_dataSet;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_enabled = true;
+};
+
+} // namespace ty3

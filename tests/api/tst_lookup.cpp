@@ -1,0 +1,227 @@
+#include "api/Connection.h"
+#include "api/Data_Lookup.h"
+#include "api/Schema.h"
+#include "api/TY3_API_Data.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "api/TY3_Constants.h"
+#include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+
+#include <QTest>
+
+#include <memory>
+
+using ty3::DataSet;
+namespace sql = ty3::sql;
+
+namespace {
+
+int newRecord(const QString& table, const QString& word, const QString& description,
+              const QVariantMap& extra = {})
+{
+    const int id = TY3_API_Data_NewID(word);
+    QStringList cols{QStringLiteral("ID"), QStringLiteral("Description")};
+    QVariantList binds{id, description};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+        cols.append(TY3_Dialect().quoteIdentifier(it.key()));
+        binds.append(it.value());
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    sql::exec(ty3::mainConnection(),
+              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+              binds);
+    return id;
+}
+
+QStringList column(DataSet* ds, const QString& field)
+{
+    QStringList out;
+    for (int r = 0; r < ds->recordCount(); ++r)
+        out << ds->valueAt(r, ds->fieldIndex(field)).toString();
+    return out;
+}
+
+} // namespace
+
+class TestLookup : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TdmRefresh> m_bus;
+    std::unique_ptr<TdmLookup> m_lookup;
+
+private slots:
+    void cleanup()
+    {
+        m_lookup.reset();
+        m_bus.reset();
+        ty3::closeConnection(QStringLiteral("adoMain"));
+        TY3_ClearConnectionGlobals();
+    }
+
+    // The role lists, the servicors' union and the union of every record table.
+    void lists_data() { ty3test::addEngineRows(); }
+    void lists()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const int vendor =
+            newRecord(QStringLiteral("Organisations"), QStringLiteral("ORGANISATION"),
+                      QStringLiteral("Fixit"), {{QStringLiteral("ServiceVendor"), true}});
+        newRecord(QStringLiteral("Contacts"), QStringLiteral("CONTACT"), QStringLiteral("Tess"),
+                  {{QStringLiteral("Technician"), true},
+                   {QStringLiteral("User"), true},
+                   {QStringLiteral("OrganisationID"), vendor}});
+        newRecord(QStringLiteral("Contacts"), QStringLiteral("CONTACT"), QStringLiteral("Mo"),
+                  {{QStringLiteral("Manager"), true}});
+        newRecord(QStringLiteral("Contacts"), QStringLiteral("CONTACT"), QStringLiteral("Gone"),
+                  {{QStringLiteral("Technician"), true}, {QStringLiteral("Archive"), true}});
+
+        // One record of every record table, an archived one and a template among them.
+        QStringList expected;
+        int n = 0;
+        for (const ty3::schema::Table& t : ty3::schema::tables()) {
+            if (t.itemType.isEmpty() || t.name == QLatin1String("Contacts") ||
+                t.name == QLatin1String("Organisations"))
+                continue;
+            QVariantMap extra;
+            if (n == 1)
+                extra.insert(QStringLiteral("Archive"), true);
+            if (n == 2)
+                extra.insert(QStringLiteral("Template"), true);
+            newRecord(t.name, t.itemType, QStringLiteral("rec %1").arg(t.name), extra);
+            expected << t.itemType;
+            ++n;
+        }
+        QCOMPARE(n, 12); // with Contacts and Organisations: fourteen
+        // A row without its Items row is left out.
+        sql::exec(
+            ty3::mainConnection(),
+            QStringLiteral("INSERT INTO Networks (ID, Description) VALUES (999999, 'orphan')"));
+
+        m_bus = std::make_unique<TdmRefresh>();
+        m_lookup = std::make_unique<TdmLookup>();
+        QVERIFY(dmLookup == m_lookup.get());
+        m_lookup->dbLookupCreate();
+        TdmLookup& l = *m_lookup;
+
+        QCOMPARE(column(l.qryTechnicians, QStringLiteral("Description")), QStringList{"Tess"});
+        QCOMPARE(column(l.qryUsers, QStringLiteral("Description")), QStringList{"Tess"});
+        QCOMPARE(column(l.qryManagers, QStringLiteral("Description")), QStringList{"Mo"});
+        QCOMPARE(column(l.qryIndividuals, QStringLiteral("Description")),
+                 QStringList({"Mo", "Tess"}));
+        QCOMPARE(column(l.qryServicors, QStringLiteral("Description")),
+                 QStringList({"Fixit", "Tess"}));
+        QCOMPARE(column(l.qryServicors, QStringLiteral("Type")),
+                 QStringList({"ORGANISATION", "CONTACT"}));
+        QVERIFY(l.qryServicors->valueAt(0, l.qryServicors->fieldIndex("OrganisationID")).isNull());
+        QCOMPARE(column(l.qryServiceVendors, QStringLiteral("Description")), QStringList{"Fixit"});
+        QVERIFY(l.qrySalesVendors->isEmpty());
+        QCOMPARE(l.qryMachineTypes->recordCount(), 9);
+        QCOMPARE(l.qryPartTypes->recordCount(), 8);
+        QCOMPARE(l.srcItems->dataSet(), l.qryItems);
+
+        QStringList types = column(l.qryItems, QStringLiteral("ItemType"));
+        expected << QStringLiteral("CONTACT") << QStringLiteral("CONTACT")
+                 << QStringLiteral("CONTACT") << QStringLiteral("ORGANISATION");
+        types.sort();
+        expected.sort();
+        QCOMPARE(types, expected);
+        QVERIFY(!column(l.qryItems, QStringLiteral("Description")).contains("orphan"));
+        QCOMPARE(l.qryItems->field(l.qryItems->fieldIndex("Archive")).type,
+                 ty3::FieldType::Boolean);
+        QVERIFY(l.qryItems->isReadOnly());
+    }
+
+    // Registrations, and an archive re-queries qryItems through the refresh bus; the module's
+    // destruction removes every registration.
+    void registrationsAndArchive_data() { ty3test::addEngineRows(); }
+    void registrationsAndArchive()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const int machine =
+            newRecord(QStringLiteral("Machines"), QStringLiteral("MACHINE"), QStringLiteral("PC"));
+        m_bus = std::make_unique<TdmRefresh>();
+        m_lookup = std::make_unique<TdmLookup>();
+        m_lookup->dbLookupCreate();
+        TdmRefresh& r = *m_bus;
+        QCOMPARE(r.FrsOrganisations.Count(), 5); // four lists and qryItems
+        QCOMPARE(r.FrsIndividuals.Count(), 6);
+        QCOMPARE(r.FrsSoftware.Count(), 2);
+        QCOMPARE(r.FrsNetworks.Count(), 2);
+        for (TRefreshSpeaker* s : {&r.FrsNetworkInstalls, &r.FrsMachines, &r.FrsParts, &r.FrsTasks,
+                                   &r.FrsService, &r.FrsSoftwareInstalls, &r.FrsSoftwareMedia,
+                                   &r.FrsSoftwarePackages, &r.FrsMiscellany, &r.FrsJournals})
+            QCOMPARE(s->ListenerIndex(m_lookup->qryItems), 0);
+        QCOMPARE(r.FrsAlarms.Count() + r.FrsCustom.Count() + r.FrsLinks.Count() +
+                     r.FrsMiscUses.Count() + r.FrsAliases.Count(),
+                 0);
+
+        DataSet* items = m_lookup->qryItems;
+        QVERIFY(items->locate(QStringLiteral("ID"), machine));
+        QCOMPARE(items->value(QStringLiteral("Archive")), QVariant(false));
+        sql::exec(ty3::mainConnection(),
+                  QStringLiteral("UPDATE Machines SET Archive=%1 WHERE ID=?").arg(SQL_TRUE()),
+                  {machine});
+        r.FrsMachines.Refresh();
+        QCOMPARE(items->value(QStringLiteral("ID")).toInt(), machine);
+        QCOMPARE(items->value(QStringLiteral("Archive")), QVariant(true));
+
+        m_lookup.reset();
+        QVERIFY(dmLookup == nullptr);
+        QCOMPARE(r.FrsOrganisations.Count() + r.FrsIndividuals.Count() + r.FrsMachines.Count(), 0);
+    }
+
+    // A type without a description is not posted and stays in edit; with one it is.
+    void typeWithoutDescription_data() { ty3test::addEngineRows(); }
+    void typeWithoutDescription()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        m_bus = std::make_unique<TdmRefresh>();
+        m_lookup = std::make_unique<TdmLookup>();
+        m_lookup->dbLookupCreate();
+        for (DataSet* types : {m_lookup->qryMachineTypes, m_lookup->qryPartTypes}) {
+            const int before = types->recordCount();
+            types->append();
+            types->setValue(QStringLiteral("ImageIndex"), 3);
+            QVERIFY_THROWS_EXCEPTION(ty3::UserCancelled, types->post());
+            types->setValue(QStringLiteral("Description"), QString());
+            QVERIFY_THROWS_EXCEPTION(ty3::UserCancelled, types->post());
+            QCOMPARE(types->state(), DataSet::State::Insert);
+            QCOMPARE(sql::scalar(ty3::mainConnection(),
+                                 QStringLiteral("SELECT COUNT(*) FROM ") + types->updateTable())
+                         .toInt(),
+                     before);
+            types->setValue(QStringLiteral("Description"), QStringLiteral("Drone"));
+            types->post();
+            types->requery();
+            QCOMPARE(types->recordCount(), before + 1);
+        }
+    }
+
+    // A query that fails to open: the others open and register, the failure is thrown after.
+    void failingQuery()
+    {
+        ty3test::freshDatabase(ty3::Engine::Sqlite);
+        sql::exec(ty3::mainConnection(), QStringLiteral("DROP TABLE PartTypes"));
+        m_bus = std::make_unique<TdmRefresh>();
+        m_lookup = std::make_unique<TdmLookup>();
+        QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, m_lookup->dbLookupCreate());
+        QVERIFY(!m_lookup->qryPartTypes->isOpen());
+        QVERIFY(m_lookup->qryMachineTypes->isOpen());
+        QCOMPARE(m_bus->FrsMachines.ListenerIndex(m_lookup->qryItems), 0);
+    }
+};
+
+TY3_TEST_MAIN(TestLookup)
+#include "tst_lookup.moc"
