@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace ty3 {
+
+/// The standard error box: the failure's message with the error icon, through the prompter.
+/// A UserCancelled shows nothing.
+void showError(const std::exception& error);
+/// The same for something thrown that is not a std::exception.
+void showUnknownError();
+
+/// Runs an event handler's body. A failure ends the handler and is shown in the standard error
+/// box; nothing unwinds into Qt. True when the body ran to its end.
+bool guard(const std::function<void()>& body);
+
+/// Wraps a handler for connect(): the body runs through guard(). The body may take the signal's
+/// arguments or none.
+///     connect(btnOK, &QPushButton::clicked, this, handler([this] { save(); }));
+template <class F> auto handler(F body)
+{
+    return [body = std::move(body)](auto&&... args) mutable {
+        guard([&] {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+                std::invoke(body, std::forward<decltype(args)>(args)...);
+            else
+                std::invoke(body);
+        });
+    };
+}
+
+/// The application object of every program: its notify() is the last net for a failure that a
+/// handler let through, shown in the standard error box instead of ending the program.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace ty3

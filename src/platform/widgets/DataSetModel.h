@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+namespace ty3 {
+
+class DataSet;
+class DataSource;
+
+/// One column of a grid: the field it shows and how.
+struct GridColumn {
+    enum class Summary { None, Count, Average, Sum };
+
+    QString field;
+    QString caption; ///< the field's name when empty
+    bool visible = true;
+    int width = 0; ///< pixels; 0 leaves it to the view
+    QString displayFormat;
+    /// The footer's summary of the column and its format ("'('0' records)'").
+    Summary footer = Summary::None;
+    QString footerFormat;
+
+    QString title() const { return caption.isEmpty() ? field : caption; }
+};
+
+/// The rows of a data source's data set as a table, one column per GridColumn (every field when
+/// none are given). Follows the data set: re-opening resets it, inserts and deletes add and
+/// remove rows, edits change their row. Read-only: editing happens in the data set.
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    /// The value as the data set holds it, for sorting and grouping.
+    static constexpr int ValueRole = Qt::UserRole + 1;
+
+    explicit DataSetModel(DataSource* source, QObject* parent = nullptr);
+    ~DataSetModel() override;
+
+    DataSource* source() const { return m_source; }
+    DataSet* dataSet() const;
+
+    void setColumns(const QList<GridColumn>& columns);
+    /// The columns shown: those given, or one per field.
+    const QList<GridColumn>& columns() const { return m_columns; }
+    /// The column showing a field, -1 when none does.
+    int columnOf(const QString& field) const;
+    /// The field index behind a column, -1 when the data set has no such field.
+    int fieldIndex(int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    void resetFields();
+
+    QPointer<DataSource> m_source;
+    QList<GridColumn> m_given;
+    QList<GridColumn> m_columns;
+    QList<int> m_fieldIndex;
+};
+
+} // namespace ty3

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/core/Money.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace ty3::display {
+
+/// Numbers in the forms' display formats: ",$0.00", ",0.## %", "'('0' records)'".
+///
+/// A format holds up to three sections separated by ';' (positive, negative, zero). '0' is a
+/// digit always shown, '#' a digit shown when it is not a leading or trailing zero, '.' the
+/// decimal point and ',' anywhere asks for thousands separators; text in single or double quotes
+/// and every other character ('$', '%', blanks, brackets) are shown as they stand ('%' does not
+/// scale). Rounding is half away from zero. A negative value without a section of its own gets a
+/// '-' in front. An empty format gives the plain number. Separators are the locale's.
+QString formatNumber(const QString& format, double value);
+/// The same for an amount of money, from its exact four decimals.
+QString formatMoney(const QString& format, Money value);
+/// A field's value for a view: numbers and money by the format, dates by dateFormat(), Null as
+/// an empty text, anything else as its text.
+QString formatValue(const QString& format, const QVariant& value);
+
+/// The date format of entry boxes and lists: the locale's short format with a four-digit year,
+/// or "dd/MM/yyyy" where the locale's short format spells the month out.
+QString dateFormat();
+
+/// Reads what a person typed into a number box: the format's own characters ('$', '%', blanks)
+/// and thousands separators are ignored; nullopt when no number is left or it does not parse.
+std::optional<double> parseNumber(const QString& text);
+std::optional<Money> parseMoney(const QString& text);
+
+} // namespace ty3::display

@@ -1,0 +1,393 @@
+#include "platform/widgets/FieldBinder.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/ui/Handler.h"
+#include "platform/widgets/DateBox.h"
+#include "platform/widgets/LookupCombo.h"
+#include "platform/widgets/NumberBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace ty3 {
+
+namespace {
+
+constexpr int kUnlimited = 32767; // QLineEdit's own default
+
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+class LineEditLink final : public FieldLink {
+public:
+    LineEditLink(DataSource* source, const QString& field, QLineEdit* edit)
+        : FieldLink(source, field, edit), m_edit(edit)
+    {
+        connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { write(text); });
+    }
+
+protected:
+    void show(const QVariant& value) override
+    {
+        const QString text = isNull(value) ? QString() : value.toString();
+        if (text != m_edit->text())
+            m_edit->setText(text);
+    }
+    void setWritable(bool writable) override { m_edit->setReadOnly(!writable); }
+    void fieldsChanged() override
+    {
+        const DataSet::Field* f = field();
+        m_edit->setMaxLength(f && f->width > 0 ? f->width : kUnlimited);
+    }
+
+private:
+    QLineEdit* m_edit;
+};
+
+class MemoLink final : public FieldLink {
+public:
+    MemoLink(DataSource* source, const QString& field, QPlainTextEdit* edit)
+        : FieldLink(source, field, edit), m_edit(edit)
+    {
+        connect(edit, &QPlainTextEdit::textChanged, this, [this] {
+            if (!isShowing() && !m_edit->isReadOnly())
+                write(m_edit->toPlainText());
+        });
+    }
+
+protected:
+    void show(const QVariant& value) override
+    {
+        const QString text = isNull(value) ? QString() : value.toString();
+        if (text != m_edit->toPlainText())
+            m_edit->setPlainText(text);
+    }
+    void setWritable(bool writable) override { m_edit->setReadOnly(!writable); }
+
+private:
+    QPlainTextEdit* m_edit;
+};
+
+class CheckLink final : public FieldLink {
+public:
+    CheckLink(DataSource* source, const QString& field, QCheckBox* box, QString checkedValue,
+              QString uncheckedValue)
+        : FieldLink(source, field, box), m_box(box), m_checked(std::move(checkedValue)),
+          m_unchecked(std::move(uncheckedValue))
+    {
+        connect(box, &QCheckBox::clicked, this, [this](bool on) {
+            const DataSet::Field* f = this->field();
+            if (!f)
+                return;
+            switch (f->type) {
+            case FieldType::Boolean:
+                write(on);
+                break;
+            case FieldType::Integer:
+                write(on ? 1 : 0);
+                break;
+            default:
+                write(on ? m_checked : m_unchecked);
+            }
+        });
+    }
+
+protected:
+    void show(const QVariant& value) override
+    {
+        bool on = false;
+        if (!isNull(value)) {
+            if (value.typeId() == QMetaType::QString)
+                on = value.toString().compare(m_checked, Qt::CaseInsensitive) == 0;
+            else
+                on = value.toBool();
+        }
+        m_box->setChecked(on);
+    }
+    void setWritable(bool writable) override { m_box->setEnabled(writable); }
+
+private:
+    QCheckBox* m_box;
+    QString m_checked;
+    QString m_unchecked;
+};
+
+class DateLink final : public FieldLink {
+public:
+    DateLink(DataSource* source, const QString& field, DateBox* box)
+        : FieldLink(source, field, box), m_box(box)
+    {
+        connect(box, &DateBox::dateEdited, this, [this](const QDate& date) {
+            if (!date.isValid()) {
+                write(QVariant());
+                return;
+            }
+            // A date box changes the day; a time of day the field held stays.
+            const DataSet* ds = dataSet();
+            const QVariant old = ds && this->field() ? ds->value(fieldName()) : QVariant();
+            const QTime time = isNull(old) ? QTime(0, 0) : old.toDateTime().time();
+            write(QDateTime(date, time));
+        });
+    }
+
+protected:
+    void show(const QVariant& value) override
+    {
+        m_box->setDate(isNull(value) ? QDate() : value.toDate());
+    }
+    void setWritable(bool writable) override { m_box->setReadOnly(!writable); }
+
+private:
+    DateBox* m_box;
+};
+
+class NumberLink final : public FieldLink {
+public:
+    NumberLink(DataSource* source, const QString& field, NumberBox* box)
+        : FieldLink(source, field, box), m_box(box)
+    {
+        connect(box, &NumberBox::valueEdited, this, [this](const QVariant& v) { write(v); });
+    }
+
+protected:
+    void show(const QVariant& value) override { m_box->setValue(value); }
+    void setWritable(bool writable) override { m_box->setReadOnly(!writable); }
+    void fieldsChanged() override
+    {
+        const DataSet::Field* f = field();
+        m_box->setMoney(f && f->type == FieldType::Money);
+    }
+
+private:
+    NumberBox* m_box;
+};
+
+class PickListLink final : public FieldLink {
+public:
+    PickListLink(DataSource* source, const QString& field, QComboBox* combo)
+        : FieldLink(source, field, combo), m_combo(combo)
+    {
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                [this](const QString& text) { write(text); });
+        connect(combo, &QComboBox::activated, this,
+                [this](int index) { write(m_combo->itemText(index)); });
+    }
+
+protected:
+    void show(const QVariant& value) override
+    {
+        const QString text = isNull(value) ? QString() : value.toString();
+        if (text != m_combo->currentText())
+            m_combo->setEditText(text);
+    }
+    void setWritable(bool writable) override
+    {
+        m_combo->lineEdit()->setReadOnly(!writable);
+        m_combo->setEnabled(writable);
+    }
+    void fieldsChanged() override
+    {
+        const DataSet::Field* f = field();
+        m_combo->lineEdit()->setMaxLength(f && f->width > 0 ? f->width : kUnlimited);
+    }
+
+private:
+    QComboBox* m_combo;
+};
+
+class LookupLink final : public FieldLink {
+public:
+    LookupLink(DataSource* source, const QString& field, LookupCombo* combo, DataSource* list,
+               QString listField, QString listKeyField)
+        : FieldLink(source, field, combo), m_combo(combo), m_list(list),
+          m_listField(std::move(listField)), m_listKeyField(std::move(listKeyField))
+    {
+        connect(combo, &LookupCombo::keyEdited, this, [this](const QVariant& key) { write(key); });
+        if (list) {
+            for (auto signal : {&DataSource::reset, &DataSource::opened, &DataSource::closed})
+                connect(list, signal, this, [this] { fill(); });
+            connect(list, &DataSource::dataSetChanged, this, [this] { fill(); });
+            connect(list, &DataSource::rowInserted, this, [this] { fill(); });
+            connect(list, &DataSource::rowRemoved, this, [this] { fill(); });
+            connect(list, &DataSource::rowChanged, this, [this] { fill(); });
+        }
+        fill();
+    }
+
+protected:
+    void show(const QVariant& value) override { m_combo->setCurrentKey(value); }
+    void setWritable(bool writable) override { m_combo->setEnabled(writable); }
+
+private:
+    void fill()
+    {
+        QList<QPair<QVariant, QString>> entries;
+        const DataSet* ds = m_list ? m_list->dataSet() : nullptr;
+        if (ds && ds->isOpen()) {
+            const int key = ds->fieldIndex(m_listKeyField);
+            const int text = ds->fieldIndex(m_listField);
+            if (key >= 0 && text >= 0) {
+                for (int r = 0; r < ds->recordCount(); ++r) {
+                    // A row being inserted into the list has no key yet.
+                    const QVariant k = ds->valueAt(r, key);
+                    if (!isNull(k))
+                        entries.append({k, ds->valueAt(r, text).toString()});
+                }
+            }
+        }
+        m_combo->setEntries(entries);
+        refresh();
+    }
+
+    LookupCombo* m_combo;
+    QPointer<DataSource> m_list;
+    QString m_listField;
+    QString m_listKeyField;
+};
+
+} // namespace
+
+FieldLink::FieldLink(DataSource* source, const QString& field, QWidget* editor)
+    : QObject(editor), m_source(source), m_field(field), m_editor(editor)
+{
+    if (!source)
+        return;
+    const auto again = [this] {
+        if (!m_writing)
+            refresh();
+    };
+    for (auto signal : {&DataSource::reset, &DataSource::opened, &DataSource::closed,
+                        &DataSource::posted, &DataSource::cancelled, &DataSource::deleted})
+        connect(source, signal, this, again);
+    connect(source, &DataSource::dataSetChanged, this, again);
+    connect(source, &DataSource::stateChanged, this, again);
+    connect(source, &DataSource::currentRowChanged, this, again);
+    connect(source, &DataSource::rowChanged, this, [this, again](int row) {
+        const DataSet* ds = dataSet();
+        if (row < 0 || (ds && row == ds->currentRow()))
+            again();
+    });
+    connect(source, &DataSource::fieldChanged, this, [this, again](int index) {
+        const DataSet* ds = dataSet();
+        if (ds && ds->fieldIndex(m_field) == index)
+            again();
+    });
+}
+
+FieldLink::~FieldLink() = default;
+
+DataSet* FieldLink::dataSet() const
+{
+    return m_source ? m_source->dataSet() : nullptr;
+}
+
+const DataSet::Field* FieldLink::field() const
+{
+    const DataSet* ds = dataSet();
+    const int index = ds ? ds->fieldIndex(m_field) : -1;
+    return index >= 0 ? &ds->field(index) : nullptr;
+}
+
+bool FieldLink::canWrite() const
+{
+    const DataSet* ds = dataSet();
+    const DataSet::Field* f = field();
+    return ds && ds->isOpen() && !ds->isReadOnly() && f && f->kind == DataSet::FieldKind::Data;
+}
+
+void FieldLink::refresh()
+{
+    if (!m_editor)
+        return;
+    m_showing = true;
+    fieldsChanged();
+    const DataSet* ds = dataSet();
+    const bool hasValue = ds && ds->isOpen() && ds->currentRow() >= 0 && field();
+    show(hasValue ? ds->value(m_field) : QVariant());
+    setWritable(canWrite());
+    m_showing = false;
+}
+
+void FieldLink::write(const QVariant& value)
+{
+    if (m_showing || m_writing)
+        return;
+    DataSet* ds = dataSet();
+    if (!ds || !canWrite())
+        return;
+    m_writing = true;
+    const bool written = guard([&] { ds->setValue(m_field, value); });
+    m_writing = false;
+    // A refused value gives way to what the field holds.
+    if (!written)
+        refresh();
+}
+
+FieldBinder::FieldBinder(DataSource* source, QObject* parent) : QObject(parent), m_source(source)
+{}
+
+FieldBinder::~FieldBinder() = default;
+
+FieldLink* FieldBinder::add(FieldLink* link)
+{
+    m_links.append(link);
+    connect(link, &QObject::destroyed, this, [this, link] { m_links.removeOne(link); });
+    link->refresh();
+    return link;
+}
+
+FieldLink* FieldBinder::text(QLineEdit* edit, const QString& field)
+{
+    return add(new LineEditLink(m_source, field, edit));
+}
+
+FieldLink* FieldBinder::memo(QPlainTextEdit* edit, const QString& field)
+{
+    return add(new MemoLink(m_source, field, edit));
+}
+
+FieldLink* FieldBinder::check(QCheckBox* box, const QString& field, const QString& checkedValue,
+                              const QString& uncheckedValue)
+{
+    return add(new CheckLink(m_source, field, box, checkedValue, uncheckedValue));
+}
+
+FieldLink* FieldBinder::date(DateBox* box, const QString& field)
+{
+    return add(new DateLink(m_source, field, box));
+}
+
+FieldLink* FieldBinder::number(NumberBox* box, const QString& field)
+{
+    return add(new NumberLink(m_source, field, box));
+}
+
+FieldLink* FieldBinder::pickList(QComboBox* combo, const QString& field, const QStringList& items)
+{
+    combo->clear();
+    combo->addItems(items);
+    return add(new PickListLink(m_source, field, combo));
+}
+
+FieldLink* FieldBinder::lookup(LookupCombo* combo, const QString& keyField, DataSource* list,
+                               const QString& listField, const QString& hint,
+                               const QString& listKeyField)
+{
+    combo->setEmptyHint(hint);
+    return add(new LookupLink(m_source, keyField, combo, list, listField, listKeyField));
+}
+
+void FieldBinder::refresh()
+{
+    for (FieldLink* link : std::as_const(m_links))
+        link->refresh();
+}
+
+} // namespace ty3

@@ -1,0 +1,883 @@
+#include "platform/widgets/GridView.h"
+
+#include "platform/core/Money.h"
+#include "platform/data/DataSource.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Handler.h"
+#include "platform/widgets/DisplayFormat.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace ty3 {
+
+namespace {
+
+constexpr char kColumnMime[] = "application/x-ty3-grid-column";
+
+bool isNullValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// Order of values in sorting and grouping: Null first, numbers and money by amount, dates by
+// time, text without regard to case.
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    const bool an = isNullValue(a);
+    const bool bn = isNullValue(b);
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const QMetaType money = QMetaType::fromType<Money>();
+    if (a.metaType() == money && b.metaType() == money) {
+        const auto x = a.value<Money>();
+        const auto y = b.value<Money>();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    const auto number = [&](const QVariant& v, double* d) {
+        if (v.metaType() == money) {
+            *d = v.value<Money>().toDouble();
+            return true;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+            *d = v.toDouble();
+            return true;
+        default:
+            return false;
+        }
+    };
+    double x = 0;
+    double y = 0;
+    if (number(a, &x) && number(b, &y))
+        return x < y ? -1 : (y < x ? 1 : 0);
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+        const QDateTime p = a.toDateTime();
+        const QDateTime q = b.toDateTime();
+        return p < q ? -1 : (q < p ? 1 : 0);
+    }
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+}
+
+class Sorter final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        return compareValues(left.data(DataSetModel::ValueRole),
+                             right.data(DataSetModel::ValueRole)) < 0;
+    }
+};
+
+} // namespace
+
+/// The sorted rows as a tree: group rows by the grouped columns' values (in their order), the
+/// data rows below; without grouping, the data rows as a flat list.
+class GroupModel final : public QAbstractItemModel {
+public:
+    GroupModel(QAbstractItemModel* rows, DataSetModel* base, QObject* parent)
+        : QAbstractItemModel(parent), m_rows(rows), m_base(base)
+    {
+        connect(rows, &QAbstractItemModel::modelReset, this, [this] { rebuild(); });
+        connect(rows, &QAbstractItemModel::layoutChanged, this, [this] { rebuild(); });
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { rebuild(); });
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { rebuild(); });
+        connect(rows, &QAbstractItemModel::rowsMoved, this, [this] { rebuild(); });
+        connect(rows, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& from, const QModelIndex& to) {
+                    for (const int c : std::as_const(m_grouping)) {
+                        if (c >= from.column() && c <= to.column()) {
+                            rebuild();
+                            return;
+                        }
+                    }
+                    for (int r = from.row(); r <= to.row(); ++r) {
+                        const QModelIndex i = indexOfRow(r);
+                        if (i.isValid())
+                            emit dataChanged(i.siblingAtColumn(0),
+                                             i.siblingAtColumn(columnCount() - 1));
+                    }
+                });
+        rebuild();
+    }
+
+    void setGrouping(const QList<int>& columns)
+    {
+        m_grouping = columns;
+        rebuild();
+    }
+    const QList<int>& grouping() const { return m_grouping; }
+    void setSummary(const QString& format)
+    {
+        m_summary = format;
+        rebuild();
+    }
+
+    bool isGroup(const QModelIndex& index) const { return index.isValid() && node(index).row < 0; }
+    /// The row of the sorted rows a data row stands for; -1 for a group row.
+    int rowOf(const QModelIndex& index) const { return index.isValid() ? node(index).row : -1; }
+    QModelIndex indexOfRow(int row) const
+    {
+        const int n = row >= 0 && row < m_nodeOfRow.size() ? m_nodeOfRow.at(row) : -1;
+        return n < 0 ? QModelIndex() : createIndex(m_nodes.at(n).position, 0, quintptr(n));
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        const QList<int>& list = parent.isValid() ? node(parent).children : m_top;
+        if (row < 0 || row >= list.size() || column < 0 || column >= columnCount())
+            return {};
+        return createIndex(row, column, quintptr(list.at(row)));
+    }
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        if (!child.isValid())
+            return {};
+        const int p = node(child).parent;
+        return p < 0 ? QModelIndex() : createIndex(m_nodes.at(p).position, 0, quintptr(p));
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        if (parent.column() > 0)
+            return 0;
+        return int(parent.isValid() ? node(parent).children.size() : m_top.size());
+    }
+    int columnCount(const QModelIndex& = {}) const override { return m_rows->columnCount(); }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid())
+            return {};
+        const Node& n = node(index);
+        if (n.row >= 0)
+            return m_rows->index(n.row, index.column()).data(role);
+        if (index.column() != 0)
+            return {};
+        if (role == Qt::DisplayRole)
+            return n.text;
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override
+    {
+        return m_rows->headerData(section, o, role);
+    }
+
+private:
+    struct Node {
+        int parent = -1;
+        int position = 0; // among its siblings
+        int row = -1;     // the sorted row of a data row; -1 for a group row
+        QString text;
+        QList<int> children;
+    };
+
+    const Node& node(const QModelIndex& index) const { return m_nodes.at(int(index.internalId())); }
+
+    int addNode(int parent, Node n)
+    {
+        QList<int>& siblings = parent < 0 ? m_top : m_nodes[parent].children;
+        n.parent = parent;
+        n.position = int(siblings.size());
+        const int id = int(m_nodes.size());
+        m_nodes.append(std::move(n));
+        (parent < 0 ? m_top : m_nodes[parent].children).append(id);
+        return id;
+    }
+
+    void build(int parent, const QList<int>& rows, int level)
+    {
+        if (level >= m_grouping.size()) {
+            for (const int r : rows)
+                m_nodeOfRow[r] = addNode(parent, Node{-1, 0, r, {}, {}});
+            return;
+        }
+        const int column = m_grouping.at(level);
+        // Groups in the order of their values; rows keep their sorted order within a group.
+        QList<QPair<QVariant, QList<int>>> groups;
+        for (const int r : rows) {
+            const QVariant v = m_rows->index(r, column).data(DataSetModel::ValueRole);
+            qsizetype at = 0;
+            while (at < groups.size() && compareValues(groups.at(at).first, v) != 0)
+                ++at;
+            if (at == groups.size())
+                groups.append({v, {}});
+            groups[at].second.append(r);
+        }
+        std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+            return compareValues(a.first, b.first) < 0;
+        });
+        const QString caption = m_rows->headerData(column, Qt::Horizontal).toString();
+        for (const auto& [value, members] : std::as_const(groups)) {
+            QString shown = m_rows->index(members.first(), column).data().toString();
+            if (m_rows->index(members.first(), column).data(Qt::CheckStateRole).isValid())
+                shown = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+            QString text = caption + QStringLiteral(" : ") + shown;
+            if (!m_summary.isEmpty())
+                text += QLatin1Char(' ') + display::formatNumber(m_summary, members.size());
+            const int id = addNode(parent, Node{-1, 0, -1, text, {}});
+            build(id, members, level + 1);
+        }
+    }
+
+    void rebuild()
+    {
+        beginResetModel();
+        m_nodes.clear();
+        m_top.clear();
+        const int n = m_rows->rowCount();
+        m_nodeOfRow = QList<int>(n, -1);
+        QList<int> rows(n);
+        for (int i = 0; i < n; ++i)
+            rows[i] = i;
+        build(-1, rows, 0);
+        endResetModel();
+    }
+
+    QAbstractItemModel* m_rows;
+    DataSetModel* m_base;
+    QList<int> m_grouping;
+    QString m_summary;
+    QList<Node> m_nodes;
+    QList<int> m_top;
+    QList<int> m_nodeOfRow;
+};
+
+GridView::GridView(DataSource* source, QWidget* parent)
+    : QWidget(parent), m_model(new DataSetModel(source, this)), m_sorter(new Sorter(this)),
+      m_groups(nullptr), m_view(new QTreeView(this)), m_groupPanel(new QFrame(this)),
+      m_footer(new QWidget(this))
+{
+    m_sorter->setSourceModel(m_model);
+    m_sorter->setDynamicSortFilter(true);
+    m_groups = new GroupModel(m_sorter, m_model, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* panel = static_cast<QFrame*>(m_groupPanel);
+    panel->setObjectName(QStringLiteral("groupPanel"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAcceptDrops(true);
+    panel->setBackgroundRole(QPalette::Mid);
+    panel->setAutoFillBackground(true);
+    panel->installEventFilter(this);
+    m_groupLayout = new QHBoxLayout(panel);
+    m_groupLayout->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(panel);
+
+    m_view->setObjectName(QStringLiteral("view"));
+    m_view->setModel(m_groups);
+    m_view->setRootIsDecorated(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setAlternatingRowColors(true);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setExpandsOnDoubleClick(true);
+    layout->addWidget(m_view, 1);
+
+    QHeaderView* header = m_view->header();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setStretchLastSection(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int column) { guard([&] { clickHeader(column); }); });
+    connect(header, &QWidget::customContextMenuRequested, this, &GridView::showHeaderMenu);
+    for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
+        connect(header, signal, this, [this] { placeFooter(); });
+    connect(header, &QHeaderView::geometriesChanged, this, [this] { placeFooter(); });
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeFooter(); });
+
+    m_footer->setObjectName(QStringLiteral("footer"));
+    m_footer->setBackgroundRole(QPalette::Button);
+    m_footer->setAutoFillBackground(true);
+    m_footer->setFixedHeight(fontMetrics().height() + 8);
+    m_footer->hide();
+    layout->addWidget(m_footer);
+
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const int row = dataRowOf(index);
+        if (row >= 0)
+            emit rowDoubleClicked(row);
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { syncToDataSet(current); });
+    connect(m_groups, &QAbstractItemModel::modelReset, this, [this] {
+        for (int r = 0; r < m_groups->rowCount(); ++r) {
+            const QModelIndex i = m_groups->index(r, 0);
+            if (m_groups->isGroup(i))
+                m_view->setFirstColumnSpanned(r, {}, true);
+        }
+        if (!m_grouping.isEmpty()) {
+            m_view->expandAll();
+            // The first column also carries the groups' indentation; widen it so that its
+            // values are not cut.
+            QHeaderView* header = m_view->header();
+            for (int v = 0; v < header->count(); ++v) {
+                const int c = header->logicalIndex(v);
+                if (header->isSectionHidden(c))
+                    continue;
+                const int was = header->sectionSize(c);
+                m_view->resizeColumnToContents(c);
+                if (header->sectionSize(c) < was)
+                    header->resizeSection(c, was);
+                break;
+            }
+        }
+        syncFromDataSet();
+        updateFooter();
+    });
+    connect(m_groups, &QAbstractItemModel::dataChanged, this, [this] { updateFooter(); });
+    if (source)
+        connect(source, &DataSource::currentRowChanged, this, [this] { syncFromDataSet(); });
+    updateGroupPanel();
+    syncFromDataSet();
+}
+
+GridView::~GridView()
+{
+    saveLayout();
+}
+
+void GridView::setColumns(const QList<GridColumn>& columns)
+{
+    m_model->setColumns(columns);
+    m_sortStates = QList<SortState>(columns.size(), SortState::None);
+    m_grouping.clear();
+    m_groups->setGrouping({});
+    QHeaderView* header = m_view->header();
+    for (int c = 0; c < columns.size(); ++c) {
+        header->setSectionHidden(c, !columns.at(c).visible);
+        if (columns.at(c).width > 0)
+            header->resizeSection(c, columns.at(c).width);
+    }
+    m_footerLabels.clear();
+    qDeleteAll(m_footer->findChildren<QLabel*>(Qt::FindDirectChildrenOnly));
+    bool anyFooter = false;
+    for (const GridColumn& c : columns) {
+        auto* label = new QLabel(m_footer);
+        label->setObjectName(QStringLiteral("footer_") + c.field);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setVisible(c.footer != GridColumn::Summary::None);
+        m_footerLabels.append(label);
+        anyFooter = anyFooter || c.footer != GridColumn::Summary::None;
+    }
+    m_footer->setVisible(anyFooter);
+    applyLayout();
+    updateFooter();
+}
+
+void GridView::applyLayout()
+{
+    if (m_settingsKey.isEmpty())
+        return;
+    const Settings s(m_settingsKey);
+    const QString order = s.readString(QStringLiteral("Columns"));
+    if (!order.isEmpty()) {
+        int position = 0;
+        for (const QString& field : order.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (m_model->columnOf(field) >= 0)
+                moveColumn(field, position++);
+        }
+    }
+    for (const GridColumn& c : m_model->columns()) {
+        const QString visible = c.field + QStringLiteral(".Visible");
+        if (s.valueExists(visible))
+            setColumnVisible(c.field, s.readBool(visible, c.visible));
+        const int width = s.readInteger(c.field + QStringLiteral(".Width"), 0);
+        if (width > 0)
+            m_view->header()->resizeSection(m_model->columnOf(c.field), width);
+    }
+    const QString groups = s.readString(QStringLiteral("GroupBy"));
+    if (!groups.isEmpty())
+        setGrouping(groups.split(QLatin1Char(';'), Qt::SkipEmptyParts));
+}
+
+void GridView::saveLayout() const
+{
+    if (m_settingsKey.isEmpty() || m_model->columns().isEmpty())
+        return;
+    Settings s(m_settingsKey);
+    s.writeString(QStringLiteral("Columns"), visualOrder().join(QLatin1Char(';')));
+    const QHeaderView* header = m_view->header();
+    for (int c = 0; c < m_model->columns().size(); ++c) {
+        const QString field = m_model->columns().at(c).field;
+        s.writeBool(field + QStringLiteral(".Visible"), !header->isSectionHidden(c));
+        s.writeInteger(field + QStringLiteral(".Width"), header->sectionSize(c));
+    }
+    s.writeString(QStringLiteral("GroupBy"), grouping().join(QLatin1Char(';')));
+    s.sync();
+}
+
+void GridView::setGroupSummary(const QString& format)
+{
+    m_groupSummary = format;
+    m_groups->setSummary(format);
+}
+
+GridView::SortState GridView::sortState(int column) const
+{
+    return column >= 0 && column < m_sortStates.size() ? m_sortStates.at(column) : SortState::None;
+}
+
+void GridView::clickHeader(int column)
+{
+    // While rows are grouped the groups give the order; a header click changes nothing.
+    if (!m_grouping.isEmpty() || column < 0 || column >= m_model->columns().size())
+        return;
+    const SortState wanted =
+        sortState(column) == SortState::Descending ? SortState::Ascending : SortState::Descending;
+    const Qt::SortOrder order =
+        wanted == SortState::Descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (m_sortHandler) {
+        if (!m_sortHandler(m_model->columns().at(column), order))
+            return;
+    } else {
+        m_sorter->sort(column, order);
+    }
+    for (SortState& s : m_sortStates)
+        s = SortState::None;
+    if (column < m_sortStates.size())
+        m_sortStates[column] = wanted;
+    m_view->header()->setSortIndicator(column, order);
+}
+
+void GridView::removeSorting()
+{
+    for (SortState& s : m_sortStates)
+        s = SortState::None;
+    m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_sorter->sort(-1);
+}
+
+void GridView::setColumnVisible(const QString& field, bool visible)
+{
+    const int c = m_model->columnOf(field);
+    if (c < 0)
+        return;
+    m_view->header()->setSectionHidden(c, !visible);
+    placeFooter();
+}
+
+bool GridView::isColumnVisible(const QString& field) const
+{
+    const int c = m_model->columnOf(field);
+    return c >= 0 && !m_view->header()->isSectionHidden(c);
+}
+
+void GridView::moveColumn(const QString& field, int visualPosition)
+{
+    const int c = m_model->columnOf(field);
+    QHeaderView* header = m_view->header();
+    if (c < 0 || visualPosition < 0 || visualPosition >= header->count())
+        return;
+    header->moveSection(header->visualIndex(c), visualPosition);
+}
+
+QStringList GridView::visualOrder() const
+{
+    QStringList fields;
+    const QHeaderView* header = m_view->header();
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (c >= 0 && c < m_model->columns().size())
+            fields.append(m_model->columns().at(c).field);
+    }
+    return fields;
+}
+
+void GridView::setGrouping(const QStringList& fields)
+{
+    QList<int> columns;
+    m_grouping.clear();
+    for (const QString& f : fields) {
+        const int c = m_model->columnOf(f);
+        if (c >= 0 && !columns.contains(c)) {
+            columns.append(c);
+            m_grouping.append(m_model->columns().at(c).field);
+        }
+    }
+    // Grouped columns show in their group rows, not as columns of their own.
+    for (int c = 0; c < m_model->columns().size(); ++c) {
+        if (columns.contains(c))
+            m_view->header()->setSectionHidden(c, true);
+    }
+    m_view->setRootIsDecorated(!columns.isEmpty());
+    m_groups->setGrouping(columns);
+    updateGroupPanel();
+}
+
+QStringList GridView::grouping() const
+{
+    return m_grouping;
+}
+
+void GridView::updateGroupPanel()
+{
+    while (QLayoutItem* item = m_groupLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_grouping.isEmpty()) {
+        auto* hint = new QLabel(tr("Drag a column header here to group by that column"));
+        hint->setObjectName(QStringLiteral("groupHint"));
+        hint->setForegroundRole(QPalette::BrightText);
+        m_groupLayout->addWidget(hint);
+    }
+    for (const QString& field : std::as_const(m_grouping)) {
+        auto* button = new QToolButton;
+        button->setObjectName(QStringLiteral("group_") + field);
+        button->setText(m_model->columns().at(m_model->columnOf(field)).title());
+        button->setToolTip(tr("Click to remove this grouping"));
+        connect(button, &QToolButton::clicked, this, [this, field] {
+            QStringList rest = m_grouping;
+            rest.removeAll(field);
+            setGrouping(rest);
+            setColumnVisible(field, true);
+        });
+        m_groupLayout->addWidget(button);
+    }
+    m_groupLayout->addStretch(1);
+}
+
+void GridView::showHeaderMenu(const QPoint& pos)
+{
+    QHeaderView* header = m_view->header();
+    const int column = header->logicalIndexAt(pos);
+    QMenu menu(this);
+    if (column >= 0) {
+        const QString field = m_model->columns().at(column).field;
+        menu.addAction(tr("Group By This Column"), this,
+                       [this, field] { setGrouping(m_grouping + QStringList{field}); });
+    }
+    if (!m_grouping.isEmpty())
+        menu.addAction(tr("Remove Grouping"), this, [this] {
+            const QStringList was = m_grouping;
+            setGrouping({});
+            for (const QString& f : was)
+                setColumnVisible(f, true);
+        });
+    menu.addSeparator();
+    menu.addAction(tr("Customize..."), this, [this] { customize(); });
+    menu.exec(header->mapToGlobal(pos));
+}
+
+void GridView::customize()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgCustomize"));
+    dialog.setWindowTitle(tr("Customize"));
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstColumns"));
+    for (const QString& field : visualOrder()) {
+        const GridColumn& c = m_model->columns().at(m_model->columnOf(field));
+        auto* item = new QListWidgetItem(c.title(), list);
+        item->setData(Qt::UserRole, field);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(isColumnVisible(field) || m_grouping.contains(field) ? Qt::Checked
+                                                                                 : Qt::Unchecked);
+    }
+    auto* up = new QPushButton(tr("Move Up"), &dialog);
+    up->setObjectName(QStringLiteral("btnUp"));
+    auto* down = new QPushButton(tr("Move Down"), &dialog);
+    down->setObjectName(QStringLiteral("btnDown"));
+    const auto move = [list](int by) {
+        const int row = list->currentRow();
+        if (row < 0 || row + by < 0 || row + by >= list->count())
+            return;
+        QListWidgetItem* item = list->takeItem(row);
+        list->insertItem(row + by, item);
+        list->setCurrentRow(row + by);
+    };
+    connect(up, &QPushButton::clicked, list, [move] { move(-1); });
+    connect(down, &QPushButton::clicked, list, [move] { move(1); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* side = new QVBoxLayout;
+    side->addWidget(up);
+    side->addWidget(down);
+    side->addStretch(1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(list, 1);
+    body->addLayout(side);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(body);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (int i = 0; i < list->count(); ++i) {
+        const QString field = list->item(i)->data(Qt::UserRole).toString();
+        moveColumn(field, i);
+        if (!m_grouping.contains(field))
+            setColumnVisible(field, list->item(i)->checkState() == Qt::Checked);
+    }
+}
+
+int GridView::dataRowOf(const QModelIndex& viewIndex) const
+{
+    const int sorted = m_groups->rowOf(viewIndex);
+    if (sorted < 0)
+        return -1;
+    return m_sorter->mapToSource(m_sorter->index(sorted, 0)).row();
+}
+
+QModelIndex GridView::viewIndexOfRow(int dataSetRow) const
+{
+    if (dataSetRow < 0 || dataSetRow >= m_model->rowCount())
+        return {};
+    const QModelIndex sorted = m_sorter->mapFromSource(m_model->index(dataSetRow, 0));
+    return m_groups->indexOfRow(sorted.row());
+}
+
+int GridView::currentDataRow() const
+{
+    return dataRowOf(m_view->currentIndex());
+}
+
+void GridView::syncFromDataSet()
+{
+    if (m_syncing)
+        return;
+    const DataSet* ds = m_model->dataSet();
+    const QModelIndex target = viewIndexOfRow(ds ? ds->currentRow() : -1);
+    if (target == m_view->currentIndex().siblingAtColumn(0))
+        return;
+    m_syncing = true;
+    if (target.isValid()) {
+        for (QModelIndex p = target.parent(); p.isValid(); p = p.parent())
+            m_view->expand(p);
+        m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+        m_view->scrollTo(target);
+    } else {
+        m_view->selectionModel()->clear();
+    }
+    m_syncing = false;
+}
+
+void GridView::syncToDataSet(const QModelIndex& current)
+{
+    if (m_syncing)
+        return;
+    DataSet* ds = m_model->dataSet();
+    const int row = dataRowOf(current);
+    if (!ds || row < 0 || row == ds->currentRow())
+        return;
+    m_syncing = true;
+    const bool moved = guard([&] { ds->moveTo(row); });
+    m_syncing = false;
+    // A move the data set refused (a pending edit that does not post) puts the view back.
+    if (!moved)
+        syncFromDataSet();
+}
+
+QList<QModelIndex> GridView::dataRowsInOrder() const
+{
+    QList<QModelIndex> out;
+    QList<QModelIndex> stack;
+    for (int r = m_groups->rowCount() - 1; r >= 0; --r)
+        stack.append(m_groups->index(r, 0));
+    while (!stack.isEmpty()) {
+        const QModelIndex i = stack.takeLast();
+        out.append(i);
+        for (int r = m_groups->rowCount(i) - 1; r >= 0; --r)
+            stack.append(m_groups->index(r, 0, i));
+    }
+    return out;
+}
+
+void GridView::moveToViewRow(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        m_view->expand(p);
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+    m_view->scrollTo(index);
+}
+
+void GridView::first()
+{
+    for (const QModelIndex& i : dataRowsInOrder()) {
+        if (!m_groups->isGroup(i))
+            return moveToViewRow(i);
+    }
+}
+
+void GridView::last()
+{
+    const QList<QModelIndex> all = dataRowsInOrder();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if (!m_groups->isGroup(*it))
+            return moveToViewRow(*it);
+    }
+}
+
+void GridView::next()
+{
+    const QList<QModelIndex> all = dataRowsInOrder();
+    const qsizetype at = all.indexOf(m_view->currentIndex().siblingAtColumn(0));
+    for (qsizetype i = at + 1; i < all.size(); ++i) {
+        if (!m_groups->isGroup(all.at(i)))
+            return moveToViewRow(all.at(i));
+    }
+}
+
+void GridView::prior()
+{
+    const QList<QModelIndex> all = dataRowsInOrder();
+    const qsizetype at = all.indexOf(m_view->currentIndex().siblingAtColumn(0));
+    for (qsizetype i = (at < 0 ? all.size() : at) - 1; i >= 0; --i) {
+        if (!m_groups->isGroup(all.at(i)))
+            return moveToViewRow(all.at(i));
+    }
+}
+
+void GridView::updateFooter()
+{
+    const DataSet* ds = m_model->dataSet();
+    for (int c = 0; c < m_footerLabels.size() && c < m_model->columns().size(); ++c) {
+        const GridColumn& col = m_model->columns().at(c);
+        QString text;
+        const int field = m_model->fieldIndex(c);
+        const int rows = ds && ds->isOpen() ? ds->recordCount() : 0;
+        if (col.footer == GridColumn::Summary::Count) {
+            text = display::formatNumber(col.footerFormat, rows);
+        } else if (col.footer != GridColumn::Summary::None && field >= 0) {
+            Money money;
+            double sum = 0;
+            int counted = 0;
+            bool isMoney = false;
+            for (int r = 0; r < rows; ++r) {
+                const QVariant v = ds->valueAt(r, field);
+                if (isNullValue(v))
+                    continue;
+                ++counted;
+                if (v.metaType() == QMetaType::fromType<Money>()) {
+                    isMoney = true;
+                    money += v.value<Money>();
+                } else {
+                    sum += v.toDouble();
+                }
+            }
+            const double total = isMoney ? money.toDouble() : sum;
+            if (col.footer == GridColumn::Summary::Sum)
+                text = isMoney ? display::formatMoney(col.footerFormat, money)
+                               : display::formatNumber(col.footerFormat, total);
+            else if (counted > 0)
+                text = display::formatNumber(col.footerFormat, total / counted);
+        }
+        m_footerLabels.at(c)->setText(text);
+    }
+    placeFooter();
+    // Hidden and resized sections reach their places in the header's next layout.
+    QMetaObject::invokeMethod(this, &GridView::placeFooter, Qt::QueuedConnection);
+}
+
+QString GridView::footerText(const QString& field) const
+{
+    const int c = m_model->columnOf(field);
+    return c >= 0 && c < m_footerLabels.size() ? m_footerLabels.at(c)->text() : QString();
+}
+
+void GridView::placeFooter()
+{
+    const QHeaderView* header = m_view->header();
+    const int offset = m_view->viewport()->mapTo(this, QPoint()).x() - m_footer->x();
+    for (int c = 0; c < m_footerLabels.size(); ++c) {
+        QLabel* label = m_footerLabels.at(c);
+        const bool shown = c < m_model->columns().size() &&
+                           m_model->columns().at(c).footer != GridColumn::Summary::None &&
+                           !header->isSectionHidden(c);
+        label->setVisible(shown);
+        if (!shown)
+            continue;
+        // A summary wider than its column runs on to the right rather than being cut.
+        const int width = header->sectionSize(c) - 6;
+        const int wanted = label->sizeHint().width();
+        label->setAlignment(Qt::AlignVCenter | (wanted > width ? Qt::AlignLeft : Qt::AlignRight));
+        label->setGeometry(offset + header->sectionViewportPosition(c) + 2, 0, qMax(width, wanted),
+                           m_footer->height());
+    }
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event)
+{
+    QHeaderView* header = m_view->header();
+    if (watched == header->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressedAt = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (watched == header->viewport() && event->type() == QEvent::MouseMove) {
+        // A header dragged off the header, downwards or up into the group panel, becomes a drag
+        // of its column; within the header it still moves the column.
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint at = me->position().toPoint();
+        if ((me->buttons() & Qt::LeftButton) &&
+            (at.y() < -header->height() / 2 || at.y() > header->height() * 3 / 2)) {
+            const int column = header->logicalIndexAt(m_pressedAt);
+            if (column >= 0) {
+                auto* mime = new QMimeData;
+                mime->setData(kColumnMime, m_model->columns().at(column).field.toUtf8());
+                auto* drag = new QDrag(this);
+                drag->setMimeData(mime);
+                drag->exec(Qt::MoveAction);
+                return true;
+            }
+        }
+    }
+    if (watched == m_groupPanel) {
+        if (event->type() == QEvent::DragEnter) {
+            auto* e = static_cast<QDragEnterEvent*>(event);
+            if (e->mimeData()->hasFormat(kColumnMime))
+                e->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            const QString field = QString::fromUtf8(e->mimeData()->data(kColumnMime));
+            if (!field.isEmpty() && !m_grouping.contains(field)) {
+                e->acceptProposedAction();
+                setGrouping(m_grouping + QStringList{field});
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace ty3

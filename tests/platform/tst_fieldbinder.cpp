@@ -1,0 +1,344 @@
+#include "platform/data/DataSource.h"
+#include "platform/data/MemDataSet.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/DateBox.h"
+#include "platform/widgets/DisplayFormat.h"
+#include "platform/widgets/FieldBinder.h"
+#include "platform/widgets/LookupCombo.h"
+#include "platform/widgets/NumberBox.h"
+#include "support/TestMain.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using ty3::DataSet;
+using ty3::FieldType;
+using ty3::Money;
+using State = ty3::DataSet::State;
+
+namespace {
+
+void addRow(ty3::MemDataSet& ds, const QVariantList& values)
+{
+    ds.append();
+    for (int i = 0; i < values.size(); ++i)
+        ds.setValue(i, values.at(i));
+    ds.post();
+}
+
+// Focus, and so the editors' focus behaviour, needs an active window.
+bool showActive(QWidget& form)
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    return QTest::qWaitForWindowActive(&form);
+}
+
+// A machine page: every kind of editor on one data source, over two rows.
+struct Page {
+    ty3::MemDataSet machines{QStringLiteral("qryMachines"), nullptr};
+    ty3::MemDataSet locations{QStringLiteral("qryLocations"), nullptr};
+    ty3::DataSource src{QStringLiteral("srcItem"), &machines, nullptr};
+    ty3::DataSource srcLocations{QStringLiteral("srcLocations"), &locations, nullptr};
+    QWidget form;
+    QLineEdit* ebDescription = new QLineEdit(&form);
+    QPlainTextEdit* memNotes = new QPlainTextEdit(&form);
+    QCheckBox* chkActive = new QCheckBox(QStringLiteral("Active"), &form);
+    QCheckBox* chkFlag = new QCheckBox(QStringLiteral("Flag"), &form);
+    ty3::DateBox* deAcquired = new ty3::DateBox(&form);
+    ty3::NumberBox* cePrice = new ty3::NumberBox(&form);
+    ty3::NumberBox* ceRate = new ty3::NumberBox(&form);
+    QComboBox* cboMake = new QComboBox(&form);
+    ty3::LookupCombo* cboLocation = new ty3::LookupCombo(&form);
+    ty3::FieldBinder binder{&src};
+
+    Page()
+    {
+        machines.addField(QStringLiteral("ID"), FieldType::Integer);
+        machines.addField(QStringLiteral("Description"), FieldType::Text, 20);
+        machines.addField(QStringLiteral("Notes"), FieldType::Text);
+        machines.addField(QStringLiteral("Active"), FieldType::Boolean);
+        machines.addField(QStringLiteral("Flag"), FieldType::Text, 5);
+        machines.addField(QStringLiteral("DateAcquired"), FieldType::DateTime);
+        machines.addField(QStringLiteral("PurchasePrice"), FieldType::Money);
+        machines.addField(QStringLiteral("DepreciationRate"), FieldType::Double);
+        machines.addField(QStringLiteral("Make"), FieldType::Text, 10);
+        machines.addField(QStringLiteral("LocationID"), FieldType::Integer);
+        machines.open();
+        addRow(machines,
+               {1, QStringLiteral("Drill press"), QStringLiteral("Bay 4\nserviced"), true,
+                QStringLiteral("True"), QDateTime(QDate(2021, 3, 9), QTime(0, 0)),
+                QVariant::fromValue(Money::fromUnits(12345000)), 12.5, QStringLiteral("Bosch"), 2});
+        addRow(machines, {2, QStringLiteral("Lathe"), QString(), false, QStringLiteral("false"),
+                          QVariant(), QVariant(), QVariant(), QString(), QVariant()});
+        machines.first();
+
+        locations.addField(QStringLiteral("ID"), FieldType::Integer);
+        locations.addField(QStringLiteral("Description"), FieldType::Text, 50);
+        locations.open();
+        addRow(locations, {1, QStringLiteral("Head office")});
+        addRow(locations, {2, QStringLiteral("Workshop")});
+
+        cePrice->setDisplayFormat(QStringLiteral(",$0.00"));
+        ceRate->setDisplayFormat(QStringLiteral(",0.## %"));
+        binder.text(ebDescription, QStringLiteral("Description"));
+        binder.memo(memNotes, QStringLiteral("Notes"));
+        binder.check(chkActive, QStringLiteral("Active"));
+        binder.check(chkFlag, QStringLiteral("Flag"));
+        binder.date(deAcquired, QStringLiteral("DateAcquired"));
+        binder.number(cePrice, QStringLiteral("PurchasePrice"));
+        binder.number(ceRate, QStringLiteral("DepreciationRate"));
+        binder.pickList(cboMake, QStringLiteral("Make"),
+                        {QStringLiteral("Bosch"), QStringLiteral("Makita")});
+        binder.lookup(cboLocation, QStringLiteral("LocationID"), &srcLocations,
+                      QStringLiteral("Description"),
+                      QStringLiteral("Record a location first (Ctrl+Alt+O)."));
+    }
+};
+
+} // namespace
+
+class TestFieldBinder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+
+    void editorsShowTheCurrentRowAndFollowMoves()
+    {
+        Page p;
+        QCOMPARE(p.ebDescription->text(), QStringLiteral("Drill press"));
+        QCOMPARE(p.ebDescription->maxLength(), 20);
+        QCOMPARE(p.memNotes->toPlainText(), QStringLiteral("Bay 4\nserviced"));
+        QVERIFY(p.chkActive->isChecked());
+        QVERIFY(p.chkFlag->isChecked());
+        QCOMPARE(p.deAcquired->text(), QStringLiteral("09/03/2021"));
+        QCOMPARE(p.cePrice->text(), QStringLiteral("$1,234.50"));
+        QCOMPARE(p.ceRate->text(), QStringLiteral("12.5 %"));
+        QCOMPARE(p.cboMake->currentText(), QStringLiteral("Bosch"));
+        QCOMPARE(p.cboMake->lineEdit()->maxLength(), 10);
+        QCOMPARE(p.cboLocation->currentText(), QStringLiteral("Workshop"));
+
+        p.machines.next();
+        QCOMPARE(p.ebDescription->text(), QStringLiteral("Lathe"));
+        QCOMPARE(p.memNotes->toPlainText(), QString());
+        QVERIFY(!p.chkActive->isChecked());
+        QVERIFY(!p.chkFlag->isChecked()); // "false" in any case
+        QCOMPARE(p.deAcquired->text(), QString());
+        QVERIFY(p.deAcquired->date().isNull());
+        QCOMPARE(p.cePrice->text(), QString());
+        QCOMPARE(p.cboMake->currentText(), QString());
+        QCOMPARE(p.cboLocation->currentIndex(), -1);
+        QCOMPARE(p.machines.state(), State::Browse);
+
+        // Another data set behind the source; then none: empty and read-only.
+        p.src.setDataSet(nullptr);
+        QCOMPARE(p.ebDescription->text(), QString());
+        QVERIFY(p.ebDescription->isReadOnly());
+        QVERIFY(!p.chkActive->isEnabled());
+        QVERIFY(!p.cboLocation->isEnabled());
+        p.src.setDataSet(&p.machines);
+        QCOMPARE(p.ebDescription->text(), QStringLiteral("Lathe"));
+        QVERIFY(!p.ebDescription->isReadOnly());
+    }
+
+    void typingEditsPostWritesCancelRestores()
+    {
+        Page p;
+        QVERIFY(showActive(p.form));
+        p.ebDescription->setFocus();
+        p.ebDescription->selectAll();
+        QTest::keyClicks(p.ebDescription, QStringLiteral("Band saw"));
+        QCOMPARE(p.machines.state(), State::Edit);
+        QCOMPARE(p.machines.value(QStringLiteral("Description")).toString(),
+                 QStringLiteral("Band saw"));
+        QTest::keyClicks(p.memNotes, QStringLiteral("x"));
+        QTest::mouseClick(p.chkActive, Qt::LeftButton);
+        QTest::mouseClick(p.chkFlag, Qt::LeftButton);
+        p.machines.post();
+        QCOMPARE(p.machines.state(), State::Browse);
+        QCOMPARE(p.machines.value(QStringLiteral("Description")).toString(),
+                 QStringLiteral("Band saw"));
+        QCOMPARE(p.machines.value(QStringLiteral("Notes")).toString(),
+                 QStringLiteral("xBay 4\nserviced"));
+        QCOMPARE(p.machines.value(QStringLiteral("Active")), QVariant(false));
+        QCOMPARE(p.machines.value(QStringLiteral("Flag")), QVariant(QStringLiteral("False")));
+
+        // The width holds: the 21st character is not taken.
+        p.ebDescription->setFocus();
+        p.ebDescription->selectAll();
+        QTest::keyClicks(p.ebDescription, QString(25, QLatin1Char('a')));
+        QCOMPARE(p.machines.value(QStringLiteral("Description")).toString().size(), 20);
+        QTest::mouseClick(p.chkFlag, Qt::LeftButton);
+        QCOMPARE(p.machines.value(QStringLiteral("Flag")), QVariant(QStringLiteral("True")));
+        p.machines.cancel();
+        QCOMPARE(p.ebDescription->text(), QStringLiteral("Band saw"));
+        QVERIFY(!p.chkFlag->isChecked());
+        QCOMPARE(p.machines.state(), State::Browse);
+
+        // Two editors of one field stay in step.
+        auto* second = new QLineEdit(&p.form);
+        p.binder.text(second, QStringLiteral("Description"));
+        QTest::keyClicks(second, QStringLiteral("!"));
+        QCOMPARE(p.ebDescription->text(), QStringLiteral("Band saw!"));
+        p.machines.cancel();
+
+        // Picking from the pick list, and typing a make of its own.
+        p.cboMake->setCurrentIndex(-1);
+        p.cboMake->lineEdit()->clear();
+        QTest::keyClicks(p.cboMake->lineEdit(), QStringLiteral("Festool"));
+        QCOMPARE(p.machines.value(QStringLiteral("Make")).toString(), QStringLiteral("Festool"));
+        emit p.cboMake->activated(1);
+        QCOMPARE(p.machines.value(QStringLiteral("Make")).toString(), QStringLiteral("Makita"));
+        p.machines.post();
+        QCOMPARE(p.cboMake->currentText(), QStringLiteral("Makita"));
+    }
+
+    void nullableDate()
+    {
+        Page p;
+        QVERIFY(showActive(p.form));
+        p.deAcquired->setFocus();
+        p.deAcquired->selectAll();
+        QTest::keyClick(p.deAcquired, Qt::Key_Delete);
+        QCOMPARE(p.machines.state(), State::Edit);
+        p.machines.post();
+        QVERIFY(p.machines.isNull(QStringLiteral("DateAcquired")));
+
+        // A year still being typed writes nothing; the whole date does.
+        QTest::keyClicks(p.deAcquired, QStringLiteral("05/11/20"));
+        QVERIFY(p.machines.isNull(QStringLiteral("DateAcquired")));
+        QVERIFY(!p.deAcquired->isAcceptable());
+        QTest::keyClicks(p.deAcquired, QStringLiteral("23"));
+        QCOMPARE(p.machines.value(QStringLiteral("DateAcquired")).toDateTime(),
+                 QDateTime(QDate(2023, 11, 5), QTime(0, 0)));
+        p.machines.post();
+
+        // The calendar drops down and a click takes its date.
+        QTest::keyClick(p.deAcquired, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(p.deAcquired->isCalendarVisible());
+        QCOMPARE(p.deAcquired->calendar()->selectedDate(), QDate(2023, 11, 5));
+        emit p.deAcquired->calendar()->clicked(QDate(2024, 2, 29));
+        QVERIFY(!p.deAcquired->isCalendarVisible());
+        QCOMPARE(p.deAcquired->text(), QStringLiteral("29/02/2024"));
+        QCOMPARE(p.machines.value(QStringLiteral("DateAcquired")).toDate(), QDate(2024, 2, 29));
+        p.machines.cancel();
+        QCOMPARE(p.deAcquired->text(), QStringLiteral("05/11/2023"));
+
+        // Rubbish left in the box gives way to the date held when the focus leaves.
+        p.deAcquired->setFocus();
+        p.deAcquired->selectAll();
+        QTest::keyClicks(p.deAcquired, QStringLiteral("31/02/2024"));
+        p.ebDescription->setFocus();
+        QCOMPARE(p.deAcquired->text(), QStringLiteral("05/11/2023"));
+    }
+
+    void moneyIsExact()
+    {
+        Page p;
+        QVERIFY(showActive(p.form));
+        p.cePrice->setFocus();
+        QCOMPARE(p.cePrice->text(), QStringLiteral("1234.5")); // plain while typing
+        p.cePrice->selectAll();
+        QTest::keyClicks(p.cePrice, QStringLiteral("$9,876,543.21987"));
+        QCOMPARE(p.machines.state(), State::Edit);
+        p.ebDescription->setFocus();
+        QCOMPARE(p.cePrice->text(), QStringLiteral("$9,876,543.22"));
+        p.machines.post();
+        const QVariant stored = p.machines.value(QStringLiteral("PurchasePrice"));
+        QCOMPARE(stored.metaType(), QMetaType::fromType<Money>());
+        QCOMPARE(stored.value<Money>().units(), Q_INT64_C(98765432199));
+
+        p.ceRate->setFocus();
+        p.ceRate->selectAll();
+        QTest::keyClicks(p.ceRate, QStringLiteral("7.125"));
+        p.cePrice->setFocus();
+        QCOMPARE(p.ceRate->text(), QStringLiteral("7.13 %"));
+        QCOMPARE(p.machines.value(QStringLiteral("DepreciationRate")).toDouble(), 7.125);
+
+        p.cePrice->selectAll();
+        QTest::keyClick(p.cePrice, Qt::Key_Delete);
+        p.machines.post();
+        QVERIFY(p.machines.isNull(QStringLiteral("PurchasePrice")));
+    }
+
+    void lookupCombo()
+    {
+        Page p;
+        ty3::ScriptedPrompter prompts;
+        const ty3::ScopedPrompter scope(prompts);
+        QVERIFY(showActive(p.form));
+        QCOMPARE(p.cboLocation->count(), 2);
+
+        p.cboLocation->setFocus();
+        QTest::keyClick(p.cboLocation, Qt::Key_Delete);
+        QCOMPARE(p.cboLocation->currentIndex(), -1);
+        QCOMPARE(p.machines.state(), State::Edit);
+        QVERIFY(p.machines.isNull(QStringLiteral("LocationID")));
+        p.machines.post();
+        QVERIFY(p.machines.isNull(QStringLiteral("LocationID")));
+
+        emit p.cboLocation->activated(0);
+        QCOMPARE(p.machines.value(QStringLiteral("LocationID")).toInt(), 1);
+        p.machines.post();
+
+        // The list grows: the new entry is offered at once, the shown one stays.
+        addRow(p.locations, {3, QStringLiteral("Store room")});
+        QCOMPARE(p.cboLocation->count(), 3);
+        QCOMPARE(p.cboLocation->currentText(), QStringLiteral("Head office"));
+
+        // An empty list shows its hint and does not open.
+        p.locations.clear();
+        QCOMPARE(p.cboLocation->count(), 0);
+        QCOMPARE(p.cboLocation->currentIndex(), -1);
+        p.cboLocation->showPopup();
+        QVERIFY(!p.cboLocation->view()->isVisible());
+        QCOMPARE(prompts.asks().size(), 1);
+        QCOMPARE(prompts.asks().first().text,
+                 QStringLiteral("Record a location first (Ctrl+Alt+O)."));
+        QCOMPARE(p.machines.value(QStringLiteral("LocationID")).toInt(), 1); // untouched
+
+        // A list with entries opens without a word.
+        addRow(p.locations, {1, QStringLiteral("Head office")});
+        QCOMPARE(p.cboLocation->currentText(), QStringLiteral("Head office"));
+        p.cboLocation->showPopup();
+        QVERIFY(p.cboLocation->view()->isVisible());
+        p.cboLocation->hidePopup();
+        QCOMPARE(prompts.asks().size(), 1);
+    }
+
+    void refusedValueShowsTheErrorBox()
+    {
+        Page p;
+        ty3::ScriptedPrompter prompts;
+        const ty3::ScopedPrompter scope(prompts);
+        p.machines.setReadOnly(true);
+        p.binder.refresh();
+        QVERIFY(p.ebDescription->isReadOnly());
+        QVERIFY(p.cePrice->isReadOnly());
+        QVERIFY(!p.cboMake->isEnabled());
+        p.machines.setReadOnly(false);
+        p.binder.refresh();
+
+        // An integer field edited through a number box: a fraction is refused by the data set.
+        auto* box = new ty3::NumberBox(&p.form);
+        p.binder.number(box, QStringLiteral("LocationID"));
+        QVERIFY(showActive(p.form));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2.5"));
+        QVERIFY(!prompts.asks().isEmpty());
+        QCOMPARE(prompts.asks().last().icon, ty3::Prompter::Icon::Critical);
+        QCOMPARE(p.machines.value(QStringLiteral("LocationID")).toInt(), 2);
+    }
+};
+
+TY3_TEST_MAIN(TestFieldBinder)
+
+#include "tst_fieldbinder.moc"

@@ -1,0 +1,345 @@
+#include "platform/core/Money.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MemDataSet.h"
+#include "platform/settings/Settings.h"
+#include "platform/widgets/GridView.h"
+#include "support/TestMain.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using ty3::FieldType;
+using ty3::GridColumn;
+using ty3::GridView;
+using ty3::Money;
+
+namespace {
+
+const QString kKey = QStringLiteral("\\Software\\Corvane\\Tessaly 3\\Grids\\Machines");
+
+struct Machines {
+    ty3::MemDataSet ds{QStringLiteral("qryMachines"), nullptr};
+    ty3::DataSource src{QStringLiteral("srcMachines"), &ds, nullptr};
+
+    Machines()
+    {
+        ds.addField(QStringLiteral("ID"), FieldType::Integer);
+        ds.addField(QStringLiteral("Description"), FieldType::Text, 50);
+        ds.addField(QStringLiteral("Type"), FieldType::Text, 30);
+        ds.addField(QStringLiteral("PurchasePrice"), FieldType::Money);
+        ds.open();
+        const QList<QVariantList> rows = {
+            {1, QStringLiteral("Reception PC"), QStringLiteral("Desktop"), 80000000},
+            {2, QStringLiteral("Accounts laptop"), QStringLiteral("Laptop"), 120000000},
+            {3, QStringLiteral("file server"), QStringLiteral("Server"), QVariant()},
+            {4, QStringLiteral("Design PC"), QStringLiteral("Desktop"), 150000000},
+            {5, QStringLiteral("Boardroom laptop"), QStringLiteral("Laptop"), 99995000},
+        };
+        for (const QVariantList& r : rows) {
+            ds.append();
+            ds.setValue(0, r.at(0));
+            ds.setValue(1, r.at(1));
+            ds.setValue(2, r.at(2));
+            if (r.at(3).isValid())
+                ds.setValue(3, QVariant::fromValue(Money::fromUnits(r.at(3).toLongLong())));
+            ds.post();
+        }
+        ds.first();
+    }
+};
+
+GridColumn column(const QString& field, const QString& caption = {}, bool visible = true)
+{
+    GridColumn c;
+    c.field = field;
+    c.caption = caption;
+    c.visible = visible;
+    return c;
+}
+
+QList<GridColumn> columns()
+{
+    GridColumn id = column(QStringLiteral("ID"));
+    id.footer = GridColumn::Summary::Count;
+    id.footerFormat = QStringLiteral("'('0' records)'");
+    GridColumn price =
+        column(QStringLiteral("PurchasePrice"), QStringLiteral("Purchase Price"), false);
+    price.displayFormat = QStringLiteral(",$0.00");
+    price.footer = GridColumn::Summary::Average;
+    price.footerFormat = QStringLiteral("'(Avg: $'0')'");
+    return {id, column(QStringLiteral("Description")), column(QStringLiteral("Type")), price};
+}
+
+// The rows as the view shows them, depth first: group rows as "[text]", data rows by ID.
+QStringList shown(const GridView& grid)
+{
+    QStringList out;
+    const QAbstractItemModel* m = grid.view()->model();
+    QList<QModelIndex> stack;
+    for (int r = m->rowCount() - 1; r >= 0; --r)
+        stack.append(m->index(r, 0));
+    while (!stack.isEmpty()) {
+        const QModelIndex i = stack.takeLast();
+        if (m->rowCount(i) > 0)
+            out.append(QLatin1Char('[') + i.data().toString() + QLatin1Char(']'));
+        else
+            out.append(i.data().toString());
+        for (int r = m->rowCount(i) - 1; r >= 0; --r)
+            stack.append(m->index(r, 0, i));
+    }
+    return out;
+}
+
+QStringList ids(const QString& spaced)
+{
+    return spaced.split(QLatin1Char(' '));
+}
+
+// Runs `handler` on the next modal dialog; rejects it at the deadline so a test cannot hang.
+void onNextModal(std::function<void(QDialog*)> handler)
+{
+    auto* timer = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && clock->elapsed() < 5000)
+            handler(dialog);
+        else if (dialog)
+            dialog->reject();
+        if (dialog || clock->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            delete clock;
+        }
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+class TestGridView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void init() { ty3::Settings(QStringLiteral("\\Grids")).deleteKey(QStringLiteral("Machines")); }
+
+    void showsColumnsAndFollowsTheDataSet()
+    {
+        Machines m;
+        GridView grid(&m.src);
+        grid.setColumns(columns());
+        grid.resize(600, 300);
+        grid.show();
+        QCOMPARE(shown(grid), ids("1 2 3 4 5"));
+        const QAbstractItemModel* model = grid.view()->model();
+        QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Purchase Price"));
+        QCOMPARE(model->index(1, 3).data().toString(), QStringLiteral("$12,000.00"));
+        QCOMPARE(model->index(2, 3).data().toString(), QString());
+        QVERIFY(!grid.isColumnVisible(QStringLiteral("PurchasePrice")));
+        QCOMPARE(grid.footerText(QStringLiteral("ID")), QStringLiteral("(5 records)"));
+        QCOMPARE(grid.footerText(QStringLiteral("PurchasePrice")), QStringLiteral("(Avg: $11250)"));
+
+        // The current row in step both ways.
+        QCOMPARE(grid.currentDataRow(), 0);
+        m.ds.moveTo(3);
+        QCOMPARE(grid.currentDataRow(), 3);
+        grid.view()->setCurrentIndex(model->index(1, 1));
+        QCOMPARE(m.ds.currentRow(), 1);
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 2);
+
+        // Edits, inserts and deletes show at once.
+        m.ds.setValue(QStringLiteral("Description"), QStringLiteral("Accounts notebook"));
+        QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("Accounts notebook"));
+        m.ds.post();
+        m.ds.append();
+        m.ds.setValue(QStringLiteral("ID"), 6);
+        m.ds.post();
+        QCOMPARE(shown(grid), ids("1 2 3 4 5 6"));
+        QCOMPARE(grid.currentDataRow(), m.ds.currentRow());
+        QCOMPARE(grid.footerText(QStringLiteral("ID")), QStringLiteral("(6 records)"));
+        m.ds.moveTo(0);
+        m.ds.remove();
+        QCOMPARE(shown(grid), ids("2 3 4 5 6"));
+        m.ds.close();
+        QVERIFY(shown(grid).isEmpty());
+        m.ds.open();
+        QCOMPARE(shown(grid).size(), 5);
+    }
+
+    void headerClicksSort()
+    {
+        Machines m;
+        GridView grid(&m.src);
+        grid.setColumns(columns());
+        m.ds.moveTo(3); // Design PC
+        grid.clickHeader(1);
+        QCOMPARE(grid.sortState(1), GridView::SortState::Descending);
+        // Text sorts without regard to case: "file server" between "Design" and "Reception".
+        QCOMPARE(shown(grid), ids("1 3 4 5 2"));
+        QCOMPARE(grid.currentDataRow(), 3);
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 4);
+        grid.clickHeader(1);
+        QCOMPARE(grid.sortState(1), GridView::SortState::Ascending);
+        QCOMPARE(shown(grid), ids("2 5 4 3 1"));
+        grid.clickHeader(3);
+        QCOMPARE(grid.sortState(1), GridView::SortState::None);
+        QCOMPARE(shown(grid), ids("4 2 5 1 3")); // Null last when descending
+        grid.removeSorting();
+        QCOMPARE(grid.sortState(3), GridView::SortState::None);
+        QCOMPARE(shown(grid), ids("1 2 3 4 5"));
+
+        // A form that sorts by a new statement decides; a refusal changes nothing.
+        QList<QPair<QString, Qt::SortOrder>> asked;
+        bool allow = false;
+        grid.setSortHandler([&](const GridColumn& c, Qt::SortOrder o) {
+            asked.append({c.field, o});
+            return allow;
+        });
+        grid.clickHeader(2);
+        QCOMPARE(grid.sortState(2), GridView::SortState::None);
+        allow = true;
+        grid.clickHeader(2);
+        grid.clickHeader(2);
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked.at(1).second, Qt::DescendingOrder);
+        QCOMPARE(asked.at(2).second, Qt::AscendingOrder);
+        QCOMPARE(grid.sortState(2), GridView::SortState::Ascending);
+        QCOMPARE(shown(grid), ids("1 2 3 4 5")); // the handler's business, not the grid's
+    }
+
+    void groupingAndGroupedNavigation()
+    {
+        Machines m;
+        GridView grid(&m.src);
+        grid.setColumns(columns());
+        grid.setGroupSummary(QStringLiteral("(##### Machines)"));
+        grid.resize(600, 300);
+        grid.show();
+        grid.setGrouping({QStringLiteral("Type")});
+        QCOMPARE(grid.grouping(), QStringList{QStringLiteral("Type")});
+        QCOMPARE(shown(grid), (QStringList{"[Type : Desktop (2 Machines)]", "1", "4",
+                                           "[Type : Laptop (2 Machines)]", "2", "5",
+                                           "[Type : Server (1 Machines)]", "3"}));
+        QVERIFY(!grid.isColumnVisible(QStringLiteral("Type")));
+        QVERIFY(grid.groupPanel()->findChild<QWidget*>(QStringLiteral("group_Type")));
+
+        // Header clicks change nothing while grouped.
+        grid.clickHeader(1);
+        QCOMPARE(grid.sortState(1), GridView::SortState::None);
+
+        // Navigation walks the data rows as shown: 1 4 2 5 3.
+        grid.first();
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 1);
+        grid.next();
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 4);
+        grid.next(); // last of a group -> first of the next
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 2);
+        grid.prior(); // first of a group -> last of the previous
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 4);
+        grid.last();
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 3);
+        grid.next();
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 3);
+        // On a group row, next goes to its first data row.
+        grid.view()->setCurrentIndex(grid.view()->model()->index(1, 0));
+        grid.next();
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 2);
+
+        // The data set moving to a row in a closed group opens it.
+        grid.view()->collapseAll();
+        m.ds.moveTo(2); // ID 3
+        QCOMPARE(grid.currentDataRow(), 2);
+        QVERIFY(grid.view()->isExpanded(grid.view()->currentIndex().parent()));
+
+        // A change of a grouped value regroups.
+        m.ds.moveTo(0);
+        m.ds.setValue(QStringLiteral("Type"), QStringLiteral("Server"));
+        m.ds.post();
+        QCOMPARE(shown(grid).first(), QStringLiteral("[Type : Desktop (1 Machines)]"));
+        QCOMPARE(grid.currentDataRow(), 0);
+
+        // Two levels.
+        grid.setGrouping({QStringLiteral("Type"), QStringLiteral("Description")});
+        QCOMPARE(shown(grid).mid(0, 3),
+                 (QStringList{"[Type : Desktop (1 Machines)]",
+                              "[Description : Design PC (1 Machines)]", "4"}));
+        grid.setGrouping({});
+        QCOMPARE(shown(grid), ids("1 2 3 4 5"));
+    }
+
+    void layoutComesBackAfterARestart()
+    {
+        {
+            Machines m;
+            GridView grid(&m.src);
+            grid.setSettingsKey(kKey);
+            grid.setColumns(columns());
+            grid.resize(600, 300);
+            grid.show();
+            grid.setColumnVisible(QStringLiteral("PurchasePrice"), true);
+            grid.setColumnVisible(QStringLiteral("ID"), false);
+            grid.moveColumn(QStringLiteral("Type"), 0);
+            grid.view()->header()->resizeSection(1, 222);
+            grid.setGrouping({QStringLiteral("Type")});
+        } // destroyed: the layout is saved
+        Machines m;
+        GridView grid(&m.src);
+        grid.setSettingsKey(kKey);
+        grid.setColumns(columns());
+        QCOMPARE(grid.visualOrder(), (QStringList{"Type", "ID", "Description", "PurchasePrice"}));
+        QVERIFY(grid.isColumnVisible(QStringLiteral("PurchasePrice")));
+        QVERIFY(!grid.isColumnVisible(QStringLiteral("ID")));
+        QCOMPARE(grid.view()->header()->sectionSize(1), 222);
+        QCOMPARE(grid.grouping(), QStringList{QStringLiteral("Type")});
+        QCOMPARE(ty3::Settings(QStringLiteral("\\Grids\\Machines"))
+                     .readString(QStringLiteral("Columns")),
+                 QStringLiteral("Type;ID;Description;PurchasePrice"));
+    }
+
+    void customizeShowsHidesAndOrders()
+    {
+        Machines m;
+        GridView grid(&m.src);
+        grid.setColumns(columns());
+        grid.show();
+        QStringList offered;
+        onNextModal([&](QDialog* dialog) {
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lstColumns"));
+            for (int i = 0; i < list->count(); ++i)
+                offered.append(list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked
+                                                            ? QStringLiteral("+")
+                                                            : QStringLiteral("-")));
+            list->item(3)->setCheckState(Qt::Checked);   // Purchase Price shown
+            list->item(0)->setCheckState(Qt::Unchecked); // ID hidden
+            list->setCurrentRow(2);                      // Type up one
+            dialog->findChild<QPushButton*>(QStringLiteral("btnUp"))->click();
+            dialog->accept();
+        });
+        grid.customize();
+        QCOMPARE(offered, (QStringList{"ID+", "Description+", "Type+", "Purchase Price-"}));
+        QCOMPARE(grid.visualOrder(), (QStringList{"ID", "Type", "Description", "PurchasePrice"}));
+        QVERIFY(grid.isColumnVisible(QStringLiteral("PurchasePrice")));
+        QVERIFY(!grid.isColumnVisible(QStringLiteral("ID")));
+
+        // Cancel changes nothing.
+        onNextModal([](QDialog* dialog) {
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lstColumns"));
+            list->item(0)->setCheckState(Qt::Checked);
+            dialog->reject();
+        });
+        grid.customize();
+        QVERIFY(!grid.isColumnVisible(QStringLiteral("ID")));
+    }
+};
+
+TY3_TEST_MAIN(TestGridView)
+
+#include "tst_gridview.moc"

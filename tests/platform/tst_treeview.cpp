@@ -1,0 +1,239 @@
+#include "platform/widgets/TreeView.h"
+#include "support/TestMain.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using ty3::ListTreeRows;
+using ty3::TreeModel;
+using ty3::TreeView;
+
+namespace {
+
+const QStringList kFields{QStringLiteral("ID"), QStringLiteral("ParentID"),
+                          QStringLiteral("Description"), QStringLiteral("ImageIndex")};
+
+// Rows from "key:parent" pairs ("3:1", "4:" for a Null parent); the description is "N<key>".
+ListTreeRows rowsFrom(const QString& pairs)
+{
+    ListTreeRows rows(kFields);
+    for (const QString& pair : pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList kp = pair.split(QLatin1Char(':'));
+        const QVariant parent = kp.value(1).isEmpty() ? QVariant(QMetaType::fromType<int>())
+                                                      : QVariant(kp.value(1).toInt());
+        rows.append({kp.at(0).toInt(), parent, QStringLiteral("N") + kp.at(0), 0});
+    }
+    return rows;
+}
+
+// The tree as text: "1(2 3(4)) 5".
+QString shape(const TreeModel& model, const QModelIndex& parent = {})
+{
+    QStringList parts;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        QString text = model.keyOf(i).toString();
+        if (model.rowCount(i) > 0)
+            text += QLatin1Char('(') + shape(model, i) + QLatin1Char(')');
+        parts.append(text);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+int countNodes(const TreeModel& model, const QModelIndex& parent = {})
+{
+    int n = 0;
+    for (int r = 0; r < model.rowCount(parent); ++r)
+        n += 1 + countNodes(model, model.index(r, 0, parent));
+    return n;
+}
+
+// What a person's double-click delivers: press, release, double-click, release.
+void doubleClick(QWidget* w, QPoint at)
+{
+    QTest::mousePress(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+}
+
+QIcon colourIcon(Qt::GlobalColor colour)
+{
+    QPixmap p(16, 16);
+    p.fill(colour);
+    return QIcon(p);
+}
+
+} // namespace
+
+class TestTreeView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void build_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("tree");
+        QTest::newRow("plain") << "1: 2:1 3:1 4:3 5:"
+                               << "1(2 3(4)) 5";
+        QTest::newRow("children before parents") << "4:3 3:1 2:1 1:"
+                                                 << "1(3(4) 2)";
+        QTest::newRow("self-parented is a root") << "1:1 2:1 3:3 4:3"
+                                                 << "1(2) 3(4)";
+        QTest::newRow("orphans are roots") << "1: 2:99 3:2 4:98"
+                                           << "1 2(3) 4";
+        QTest::newRow("two-cycle") << "1:2 2:1"
+                                   << "1(2)";
+        QTest::newRow("cycle with a tail") << "5:1 1:2 2:3 3:1 6:"
+                                           << "1(5 3(2)) 6";
+        QTest::newRow("cycle met from its tail") << "9:3 1:3 2:1 3:2"
+                                                 << "3(9 1(2))";
+        QTest::newRow("everyone in a ring") << "1:2 2:3 3:4 4:1"
+                                            << "1(4(3(2)))";
+        QTest::newRow("repeated key keeps the first") << "1: 2:1 1:2 3:1"
+                                                      << "1(2(1) 3)";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void build()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, tree);
+        const ListTreeRows flat = rowsFrom(rows);
+        TreeModel model;
+        model.build(flat);
+        QCOMPARE(shape(model), tree);
+        // Every row appears exactly once.
+        QCOMPARE(countNodes(model), flat.rowCount());
+        QCOMPARE(model.nodeCount(), flat.rowCount());
+    }
+
+    void textsPicturesAndKeys()
+    {
+        ListTreeRows rows(kFields, {{12, QVariant(), QStringLiteral("Head office"), 1},
+                                    {30, 12, QStringLiteral("Dell Latitude"), 0},
+                                    {31, 12, QVariant(), 7}});
+        TreeModel model;
+        model.setImages({colourIcon(Qt::red), colourIcon(Qt::blue)});
+        model.build(rows);
+        const QModelIndex head = model.indexOfKey(12);
+        const QModelIndex dell = model.indexOfKey(QStringLiteral("30"));
+        QCOMPARE(head.data().toString(), QStringLiteral("Head office"));
+        QCOMPARE(dell.parent(), head);
+        QCOMPARE(head.data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage().pixelColor(4, 4),
+                 QColor(Qt::blue));
+        QVERIFY(!model.indexOfKey(31).data(Qt::DecorationRole).isValid()); // no picture 7
+        QCOMPARE(model.indexOfKey(31).data().toString(), QString());
+        QCOMPARE(dell.data(TreeModel::KeyRole).toInt(), 30);
+        QVERIFY(!model.indexOfKey(99).isValid());
+
+        model.setDisplayField(QStringLiteral("ID; Description"));
+        model.build(rows);
+        QCOMPARE(model.indexOfKey(30).data().toString(), QStringLiteral("30 - Dell Latitude"));
+        QCOMPARE(model.indexOfKey(31).data().toString(), QStringLiteral("31 - "));
+    }
+
+    void rebuildKeepsSelectionAndOpenBranches()
+    {
+        ListTreeRows rows = rowsFrom(QStringLiteral("1: 2:1 3:2 4:1 5: 6:5"));
+        TreeView view;
+        QSignalSpy current(&view, &TreeView::currentKeyChanged);
+        view.setRows(&rows);
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(view.setCurrentKey(3));
+        QCOMPARE(current.size(), 1);
+        QCOMPARE(current.last().first().toInt(), 3);
+        QVERIFY(view.isExpanded(view.treeModel()->indexOfKey(2))); // opened to show it
+        QVERIFY(!view.isExpanded(view.treeModel()->indexOfKey(5)));
+
+        // The data set reopened: other order, a new row, the selected row moved elsewhere.
+        rows = rowsFrom(QStringLiteral("5: 6:5 1: 7:1 2:1 3:6 4:1"));
+        view.rebuild();
+        QCOMPARE(view.currentKey().toInt(), 3);
+        QCOMPARE(current.size(), 1); // still the same row: no change to report
+        QVERIFY(view.isExpanded(view.treeModel()->indexOfKey(1)));
+        QVERIFY(view.isExpanded(view.treeModel()->indexOfKey(2)));
+        QVERIFY(view.selectionModel()->isSelected(view.treeModel()->indexOfKey(3)));
+
+        // The selected row is gone.
+        rows = rowsFrom(QStringLiteral("5: 1: 2:1"));
+        view.rebuild();
+        QVERIFY(!view.currentKey().isValid());
+        QCOMPARE(current.size(), 2);
+        QVERIFY(!current.last().first().isValid());
+
+        view.setRows(nullptr);
+        QCOMPARE(view.treeModel()->rowCount(), 0);
+    }
+
+    void displayFieldSwitchKeepsTheTree()
+    {
+        ListTreeRows rows = rowsFrom(QStringLiteral("1: 2:1"));
+        TreeView view;
+        view.setRows(&rows);
+        view.setCurrentKey(2);
+        view.setProperty("displayField", QStringLiteral("ID; Description"));
+        QCOMPARE(view.treeModel()->indexOfKey(2).data().toString(), QStringLiteral("2 - N2"));
+        QCOMPARE(view.currentKey().toInt(), 2);
+        view.setDisplayField(QStringLiteral("Description"));
+        QCOMPARE(view.treeModel()->indexOfKey(2).data().toString(), QStringLiteral("N2"));
+    }
+
+    void doubleClickOpensWithoutToggling()
+    {
+        ListTreeRows rows = rowsFrom(QStringLiteral("1: 2:1 3:1 4:"));
+        TreeView view;
+        view.setRows(&rows);
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy opened(&view, &TreeView::opened);
+        const QModelIndex parent = view.treeModel()->indexOfKey(1);
+
+        const QPoint onText = view.visualRect(parent).center();
+        doubleClick(view.viewport(), onText);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.last().first().toInt(), 1);
+        QVERIFY(!view.isExpanded(parent));
+
+        // A single click on the branch's button still opens it.
+        const QRect r = view.visualRect(parent);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                          QPoint(r.left() - view.indentation() / 2, r.center().y()));
+        QVERIFY(view.isExpanded(parent));
+        doubleClick(view.viewport(), view.visualRect(parent).center());
+        QVERIFY(view.isExpanded(parent));
+        QCOMPARE(opened.size(), 2);
+
+        // A leaf opens too.
+        const QModelIndex leaf = view.treeModel()->indexOfKey(3);
+        doubleClick(view.viewport(), view.visualRect(leaf).center());
+        QCOMPARE(opened.size(), 3);
+        QCOMPARE(opened.last().first().toInt(), 3);
+    }
+
+    void deepChainAndLargeCycle()
+    {
+        // A chain 20,000 deep and a ring of 20,000: built without recursion, and cut once.
+        ListTreeRows rows(kFields);
+        const int n = 20000;
+        for (int i = 0; i < n; ++i)
+            rows.append({i, i == 0 ? QVariant() : QVariant(i - 1), QString(), 0});
+        for (int i = 0; i < n; ++i)
+            rows.append({n + i, n + (i + 1) % n, QString(), 0});
+        TreeModel model;
+        model.build(rows);
+        QCOMPARE(model.rowCount(), 2);
+        QModelIndex deepest = model.indexOfKey(n - 1);
+        int depth = 0;
+        for (QModelIndex i = deepest; i.isValid(); i = i.parent())
+            ++depth;
+        QCOMPARE(depth, n);
+    }
+};
+
+TY3_TEST_MAIN(TestTreeView)
+
+#include "tst_treeview.moc"
