@@ -1,0 +1,26 @@
+#pragma once
+
+#include "api/TY3_Constants.h"
+#include "api/TdmAPI.h"
+
+#include <QObject>
+#include <QString>
+
+/// The report data module: only the dialog that looks for the template editor.
+class TdmReports : public QObject {
+    Q_OBJECT
+public:
+    explicit TdmReports(QObject* parent = nullptr);
+
+    TOpenDialog* const dlgSelectFile;
+};
+
+extern TdmReports* dmReports;
+
+/// Runs a report: loads "VR3_" + AReportName + ".so" from the program's folder, calls its
+/// "TY3_Report_" + AReportName with the report type, the connection globals and the criterion,
+/// and waits for it. Any failure (no library, no procedure, a failing report) ends in a beep
+/// through the prompt interface and a line on standard error; nothing is shown and nothing is
+/// thrown. The screen cursor is the same afterwards as before.
+void Data_Reports_Report(const QString& AReportName, TReportMethod AReportType,
+                         const QString& ACriterion);

@@ -1,0 +1,258 @@
+#include "api/TdmAPI.h"
+
+#include "api/Check_DB.h"
+#include "api/Connection.h"
+#include "api/DataSetSchemaSupport.h"
+#include "api/TfrmDlgDBLogin.h"
+#include "platform/core/Errors.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Prompter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+TdmAPI* dmAPI = nullptr;
+
+namespace {
+
+TY3_Program g_program = TY3_Program::Tessaly;
+QString g_programFolder;
+
+const QString kDatabaseType = QStringLiteral("Database Type");
+const QString kDatabaseLocation = QStringLiteral("Database Location");
+const QString kDatabaseServer = QStringLiteral("Database Server");
+const QString kDatabaseName = QStringLiteral("Database Name");
+const QString kIntegratedSecurity = QStringLiteral("Integrated Seurity"); // spelled so
+
+QString driverMissingMessage(ty3::Engine engine)
+{
+    const bool server = engine == ty3::Engine::Postgres;
+    const QString driver = server ? QStringLiteral("the PostgreSQL database driver (QPSQL)")
+                                  : QStringLiteral("the SQLite database driver (QSQLITE)");
+    const QString package =
+        server ? QStringLiteral("libqt6sql6-psql") : QStringLiteral("libqt6sql6-sqlite");
+    return QStringLiteral("%1 has detected that you do not have %2 installed on this machine. "
+                          "The driver is an operating system component that is required for "
+                          "this software to function properly. It comes with the package %3, "
+                          "which your system's package manager installs.")
+        .arg(TY3_ProgramMessageName(), driver, package);
+}
+
+void showError(const QString& text)
+{
+    ty3::prompter().message(text, {}, ty3::Prompter::Icon::Critical);
+}
+
+} // namespace
+
+TY3_Program TY3_CurrentProgram()
+{
+    return g_program;
+}
+
+void TY3_SetCurrentProgram(TY3_Program program)
+{
+    g_program = program;
+}
+
+QString TY3_ProgramMessageName(TY3_Program program)
+{
+    switch (program) {
+    case TY3_Program::Tessaly:
+        return QStringLiteral("Tessaly");
+    case TY3_Program::Moldwell:
+        return QStringLiteral("Moldwell");
+    case TY3_Program::Vellumar:
+        return QStringLiteral("Vellumar");
+    case TY3_Program::Brimfeed:
+        return QStringLiteral("Tessaly Importer");
+    case TY3_Program::Report:
+        return QStringLiteral("Tessaly Report");
+    }
+    return QStringLiteral("Tessaly");
+}
+
+QString TY3_ProgramMessageName()
+{
+    return TY3_ProgramMessageName(g_program);
+}
+
+QString TY3_ProgramFolder()
+{
+    return g_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_programFolder;
+}
+
+void TY3_SetProgramFolder(const QString& folder)
+{
+    g_programFolder = folder;
+}
+
+QString TOpenDialog::Execute() const
+{
+    QString file = ty3::prompter().openFileName(Title, InitialDir, Filter);
+    if (!file.isEmpty() && !DefaultExt.isEmpty() && QFileInfo(file).suffix().isEmpty() &&
+        !QFileInfo::exists(file)) {
+        file += QLatin1Char('.') + DefaultExt;
+    }
+    return file;
+}
+
+TdmAPI::TdmAPI(QObject* parent) : TdmAPI(ty3::mainConnectionName(), parent)
+{}
+
+TdmAPI::TdmAPI(const QString& connectionName, QObject* parent)
+    : QObject(parent), dlgOpenData(new TOpenDialog(this)), m_connectionName(connectionName)
+{
+    setObjectName(QStringLiteral("dmAPI"));
+    dlgOpenData->setObjectName(QStringLiteral("dlgOpenData"));
+    dlgOpenData->DefaultExt = QStringLiteral("mdb");
+    dlgOpenData->Filter = QStringLiteral("Tessaly 3.0 Databases (*.mdb)");
+    dlgOpenData->InitialDir = QStringLiteral(".");
+    dlgOpenData->Title = QStringLiteral("Please specify the location of your Tessaly databases");
+    // Every program creates this module first: the data sets it and the others open need the
+    // schema's column types and the placeholder rule from here on.
+    ty3::installDataSetSupport();
+    DataModuleCreate();
+}
+
+TdmAPI::~TdmAPI()
+{
+    DataModuleDestroy();
+    if (dmAPI == this)
+        dmAPI = nullptr;
+}
+
+QSqlDatabase TdmAPI::adoMain() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool TdmAPI::Connected() const
+{
+    return QSqlDatabase::contains(m_connectionName) && adoMain().isOpen();
+}
+
+void TdmAPI::DataModuleCreate()
+{
+    try {
+        ty3::Settings reg;
+        DBType = reg.readString(kDatabaseType);
+        DBLocation = reg.readString(kDatabaseLocation);
+        DBServer = reg.readString(kDatabaseServer);
+        DBName = reg.readString(kDatabaseName);
+
+        // Nothing can work without the Qt driver of the engine the settings name.
+        const ty3::Engine engine = TY3_Dialect().engine();
+        if (!ty3::driverAvailable(engine)) {
+            showError(driverMissingMessage(engine));
+            return;
+        }
+
+        bool connected;
+        if (TY3_IsServerEngine()) {
+            // A report takes the login of its caller and tries it before asking anything.
+            const bool report = TY3_CurrentProgram() == TY3_Program::Report;
+            if (!report)
+                DBIntegratedSecurity = reg.readBool(kIntegratedSecurity, false);
+            connected = openServerDatabase(!report && !DBIntegratedSecurity);
+        } else {
+            connected = openFileDatabase();
+        }
+        if (!connected) {
+            ty3::prompter().message(
+                TY3_ProgramMessageName() +
+                    QStringLiteral(" will now close because you did not specify a valid Tessaly "
+                                   "database."),
+                QStringLiteral("Database error"), ty3::Prompter::Icon::Critical);
+            return;
+        }
+
+        // Never the user name or the password.
+        reg.writeString(kDatabaseType, DBType);
+        reg.writeString(kDatabaseLocation, DBLocation);
+        reg.writeString(kDatabaseServer, DBServer);
+        reg.writeString(kDatabaseName, DBName);
+        reg.writeBool(kIntegratedSecurity, DBIntegratedSecurity);
+        reg.sync();
+
+        bool current = false;
+        try {
+            current = EnsureLatestDataFormat(adoMain());
+        } catch (const ty3::Error& e) {
+            // Not a database of ours: the program must not go on with it.
+            showError(e.message());
+        }
+        if (!current) {
+            ty3::closeConnection(m_connectionName);
+            return;
+        }
+        if (TY3_IsServerEngine())
+            CheckSQLDateFormat(adoMain());
+    } catch (const ty3::Error& e) {
+        showError(e.message());
+    } catch (const std::exception& e) {
+        showError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool TdmAPI::openFileDatabase()
+{
+    const QString besideProgram = QDir(TY3_ProgramFolder()).filePath(QStringLiteral("TY3.mdb"));
+    for (;;) {
+        if (DBLocation.isEmpty() || !QFileInfo(DBLocation).isFile()) {
+            DBLocation = besideProgram;
+            if (!QFileInfo(DBLocation).isFile()) {
+                const QString chosen = dlgOpenData->Execute();
+                if (chosen.isEmpty())
+                    return false;
+                DBLocation = chosen;
+            }
+        }
+        try {
+            ty3::openSqlite(m_connectionName, DBLocation);
+            return true;
+        } catch (const ty3::DatabaseError& e) {
+            ty3::prompter().message(e.message(), {}, ty3::Prompter::Icon::Warning);
+            const QString chosen = dlgOpenData->Execute();
+            if (chosen.isEmpty())
+                return false;
+            DBLocation = chosen;
+        }
+    }
+}
+
+bool TdmAPI::openServerDatabase(bool askFirst)
+{
+    if (askFirst &&
+        !DlgDBLogin_GetLogon(DBServer, DBName, DBUserID, DBIntegratedSecurity, DBPassword)) {
+        return false;
+    }
+    for (;;) {
+        try {
+            ty3::ServerLogin login;
+            login.server = DBServer;
+            login.database = DBName;
+            login.integratedSecurity = DBIntegratedSecurity;
+            if (!DBIntegratedSecurity) {
+                login.user = DBUserID;
+                login.password = DBPassword;
+            }
+            ty3::openPostgres(m_connectionName, login);
+            return true;
+        } catch (const ty3::DatabaseError& e) {
+            ty3::prompter().message(e.message(), {}, ty3::Prompter::Icon::Warning);
+            if (!DlgDBLogin_GetLogon(DBServer, DBName, DBUserID, DBIntegratedSecurity, DBPassword))
+                return false;
+        }
+    }
+}
+
+void TdmAPI::DataModuleDestroy() noexcept
+{
+    try {
+        ty3::closeConnection(m_connectionName);
+    } catch (...) {
+        // Closing at the end never troubles the user.
+    }
+}
