@@ -1,0 +1,631 @@
+#include "api/TY3_API_Records.h"
+
+#include "api/Connection.h"
+#include "api/TY3_API_CustomFields.h"
+#include "api/TY3_API_Data.h"
+#include "api/TY3_API_Hyperlinks.h"
+#include "api/TY3_Constants.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Sql.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QSqlField>
+#include <QStringList>
+
+namespace {
+
+// Column lists: each kind's columns are named once and serve both writing and reading.
+
+template <typename V> void assetColumns(V& v, auto& item)
+{
+    v(u"AttachmentID", item.FAttachmentID);
+    v(u"BarcodeNumber", item.FBarcodeNumber);
+    v(u"DateAcquired", item.FDateAcquired);
+    v(u"DateSold", item.FDateSold);
+    v(u"DepreciationRate", item.FDepreciationRate);
+    v(u"DepreciationMethod", item.FDepreciationMethod);
+}
+
+template <typename V> void machineColumns(V& v, TMachine& m)
+{
+    assetColumns(v, m);
+    v(u"LocationID", m.FLocationID);
+    v(u"Type", m.FMachineType);
+    v(u"Make", m.FMake);
+    v(u"Model", m.FModel);
+    v(u"ModelNumber", m.FModelNumber);
+    v(u"Name", m.FName);
+    v(u"PurchasePrice", m.FPurchasePrice);
+    v(u"SalePrice", m.FSalePrice);
+    v(u"SerialNumber", m.FSerialNumber);
+    v(u"UserID", m.FUserID);
+    v(u"VendorID", m.FVendorID);
+    v(u"WarrantyDetails", m.FWarrantyDetails);
+    v(u"WarrantyExpires", m.FWarrantyExpires);
+}
+
+template <typename V> void partColumns(V& v, TPart& p)
+{
+    assetColumns(v, p);
+    // A part keeps its location, also when it is made from a template.
+    v(u"LocationID", p.FLocationID);
+    v(u"Make", p.FMake);
+    v(u"Model", p.FModel);
+    v(u"ModelNumber", p.FModelNumber);
+    v(u"Type", p.FPartType);
+    v(u"PurchasePrice", p.FPurchasePrice);
+    v(u"SalePrice", p.FSalePrice);
+    v(u"SerialNumber", p.FSerialNumber);
+    v(u"VendorID", p.FVendorID);
+    v(u"WarrantyDetails", p.FWarrantyDetails);
+    v(u"WarrantyExpires", p.FWarrantyExpires);
+}
+
+template <typename V> void softwareInstallColumns(V& v, TSoftwareInstallation& s)
+{
+    v(u"DateInstalled", s.FDateInstalled);
+    v(u"InstalledByID", s.FInstalledByID);
+    v(u"ContainerID", s.FContainerID);
+    v(u"SoftwareID", s.FSoftwareID);
+}
+
+template <typename V> void networkInstallColumns(V& v, TNetworkInstallation& n)
+{
+    v(u"DateInstalled", n.FDateInstalled);
+    v(u"InstalledByID", n.FInstalledByID);
+    v(u"MachineID", n.FMachineID);
+    v(u"NetworkID", n.FNetworkID);
+}
+
+template <typename V> void taskColumns(V& v, TTask& t)
+{
+    v(u"ActivationDate", t.FActivationDate);
+    v(u"ActualCost", t.FActualCost);
+    v(u"AssignedByID", t.FAssignedByID);
+    v(u"AssignedToID", t.FAssignedToID);
+    v(u"Closed", t.FClosed);
+    v(u"DateClosed", t.FDateClosed);
+    v(u"DateDue", t.FDateDue);
+    v(u"EstimatedCost", t.FEstimatedCost);
+    v(u"EstimatedHours", t.FEstimatedHours);
+    v(u"ItemID", t.FItemID);
+    v(u"Priority", t.FPriority);
+    v(u"ServiceID", t.FServiceID);
+}
+
+template <typename V> void mediumColumns(V& v, TMedium& m)
+{
+    v(u"BarcodeNumber", m.FBarcodeNumber);
+    v(u"DateAcquired", m.FDateAcquired);
+    v(u"DateSold", m.FDateSold);
+    v(u"DepreciationRate", m.FDepreciationRate);
+    v(u"DepreciationMethod", m.FDepreciationMethod);
+    v(u"LocationID", m.FLocationID);
+    v(u"Licenses", m.FLicenses);
+    v(u"PurchasePrice", m.FPurchasePrice);
+    v(u"SalePrice", m.FSalePrice);
+    v(u"SerialNumber", m.FSerialNumber);
+    v(u"SoftwareID", m.FSoftwareID);
+    v(u"VendorID", m.FVendorID);
+}
+
+/// Collects the columns and bound values of a new row.
+struct RowWriter {
+    const ty3::Dialect& dialect;
+    QStringList columns;
+    QVariantList values;
+
+    void operator()(QStringView column, const auto& field)
+    {
+        columns << dialect.quoteIdentifier(column.toString());
+        values << ty3::toDb(field, dialect);
+    }
+
+    void insert(const QSqlDatabase& db, const QString& table) const
+    {
+        QStringList marks;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        ty3::sql::exec(db,
+                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(dialect.quoteIdentifier(table), columns.join(QLatin1Char(',')),
+                                marks.join(QLatin1Char(','))),
+                       values);
+    }
+};
+
+/// Reads the columns of a row into an object.
+struct RowReader {
+    const QSqlRecord& record;
+
+    void operator()(QStringView column, auto& field)
+    {
+        ty3::fromDb(ty3::column(record, column.toString()), field);
+    }
+};
+
+QVariant notesToDb(const QStringList& notes)
+{
+    return notes.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                           : QVariant(notes.join(QLatin1Char('\n')));
+}
+
+QStringList notesFromDb(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    QString text = v.toString();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+/// Takes a new ID and writes the record's custom fields and links with it; returns the writer
+/// of the record's own row, already holding the header columns.
+RowWriter startRecord(const QSqlDatabase& db, TInventoryItem& item, const char* itemType, int* id)
+{
+    *id = TY3_API_Data_NewID(QString::fromLatin1(itemType));
+    item.FCustomFields.SetItemIDs(*id);
+    TY3_API_CustomFields_New(item.FCustomFields);
+    item.FHyperlinks.SetItemIDs(*id);
+    TY3_API_Hyperlinks_New(item.FHyperlinks);
+
+    RowWriter w{ty3::Dialect::forDatabase(db), {}, {}};
+    w(u"ID", ty3::Value<int>(*id));
+    w(u"Description", item.FDescription);
+    w.columns << w.dialect.quoteIdentifier(QStringLiteral("Notes"));
+    w.values << notesToDb(item.FNotes);
+    w(u"System", item.FSystem);
+    w(u"Template", item.FTemplate);
+    return w;
+}
+
+/// `New` of a kind without sub-lists.
+template <typename T, typename WriteColumns>
+int newRecord(T& item, const char* table, const char* itemType, WriteColumns writeColumns)
+{
+    const QSqlDatabase db = ty3::mainConnection();
+    ty3::Transaction tx(db);
+    int id = 0;
+    RowWriter w = startRecord(db, item, itemType, &id);
+    writeColumns(w, item);
+    w.insert(db, QString::fromLatin1(table));
+    tx.commit();
+    return id;
+}
+
+/// `New` of a list: every element, from the last to the first, as one piece of work.
+template <typename List, typename NewOne> void newList(List& list, NewOne newOne)
+{
+    if (list.isEmpty())
+        return;
+    ty3::Transaction tx(ty3::mainConnection());
+    for (int i = list.Count() - 1; i >= 0; --i)
+        newOne(*list.Items(i));
+    tx.commit();
+}
+
+/// The header of every kind: ID, description, notes, flags, and the record's own custom fields
+/// and links in place of the generic ones the constructor gave.
+void readHeader(const QSqlRecord& r, TInventoryItem& item)
+{
+    ty3::fromDb(ty3::column(r, QStringLiteral("ID")), item.FId);
+    item.SetCustomFields(TY3_API_CustomFields_WithItemID(item.FId));
+    item.SetHyperlinks(TY3_API_Hyperlinks_WithItemID(item.FId));
+    ty3::fromDb(ty3::column(r, QStringLiteral("Description")), item.FDescription);
+    item.FNotes = notesFromDb(ty3::column(r, QStringLiteral("Notes")));
+    ty3::fromDb(ty3::column(r, QStringLiteral("System")), item.FSystem);
+    ty3::fromDb(ty3::column(r, QStringLiteral("Template")), item.FTemplate);
+}
+
+template <typename T, typename ReadColumns>
+std::unique_ptr<T> fromRecord(const QSqlRecord& r, ReadColumns readColumns)
+{
+    if (r.isEmpty())
+        return nullptr;
+    auto item = std::make_unique<T>();
+    readHeader(r, *item);
+    RowReader reader{r};
+    readColumns(reader, *item);
+    return item;
+}
+
+/// The live rows of a table whose reference column holds the value (templates included).
+QList<QSqlRecord> liveRowsWith(const char* table, const char* column, const ty3::Value<int>& value)
+{
+    const QSqlDatabase db = ty3::mainConnection();
+    const ty3::Dialect& d = ty3::Dialect::forDatabase(db);
+    return ty3::sql::rows(db,
+                          QStringLiteral("SELECT * FROM %1 WHERE Archive=%2 AND %3=? ORDER BY ID")
+                              .arg(d.quoteIdentifier(QString::fromLatin1(table)), SQL_FALSE(),
+                                   d.quoteIdentifier(QString::fromLatin1(column))),
+                          {ty3::toDb(value, d)});
+}
+
+// Per-kind readers and writers.
+
+const auto writeMachineColumns = [](RowWriter& w, TMachine& m) { machineColumns(w, m); };
+const auto writePartColumns = [](RowWriter& w, TPart& p) { partColumns(w, p); };
+const auto writeSoftwareInstallColumns = [](RowWriter& w, TSoftwareInstallation& s) {
+    softwareInstallColumns(w, s);
+};
+const auto writeNetworkInstallColumns = [](RowWriter& w, TNetworkInstallation& n) {
+    networkInstallColumns(w, n);
+};
+
+const auto readPartColumns = [](RowReader& r, TPart& p) { partColumns(r, p); };
+const auto readSoftwareInstallColumns = [](RowReader& r, TSoftwareInstallation& s) {
+    softwareInstallColumns(r, s);
+};
+const auto readNetworkInstallColumns = [](RowReader& r, TNetworkInstallation& n) {
+    networkInstallColumns(r, n);
+};
+
+/// Machines seen on the current walk over attachments.
+using Visited = QSet<int>;
+
+int newMachine(TMachine& m)
+{
+    const QSqlDatabase db = ty3::mainConnection();
+    ty3::Transaction tx(db);
+    int id = 0;
+    RowWriter w = startRecord(db, m, "MACHINE", &id);
+    // Every sub-item takes the machine's flags and is owned by the new row. An object tree has
+    // no cycles (each machine owns its peripherals), so this walk ends.
+    m.FInstalledSoftware.SetTemplates(m.FTemplate);
+    m.FInstalledSoftware.SetSystem(m.FSystem);
+    m.FInstalledSoftware.SetContainerIDs(id);
+    TY3_API_SoftwareInstalls_New(m.FInstalledSoftware);
+    m.FNetworkInstallations.SetTemplates(m.FTemplate);
+    m.FNetworkInstallations.SetSystem(m.FSystem);
+    m.FNetworkInstallations.SetMachineIDs(id);
+    TY3_API_NetworkInstalls_New(m.FNetworkInstallations);
+    m.FParts.SetTemplates(m.FTemplate);
+    m.FParts.SetSystem(m.FSystem);
+    m.FParts.SetAttachmentIDs(id);
+    TY3_API_Parts_New(m.FParts);
+    m.FPeripherals.SetTemplates(m.FTemplate);
+    m.FPeripherals.SetSystem(m.FSystem);
+    m.FPeripherals.SetAttachmentIDs(id);
+    TY3_API_Machines_New(m.FPeripherals);
+    writeMachineColumns(w, m);
+    w.insert(db, QStringLiteral("Machines"));
+    tx.commit();
+    return id;
+}
+
+TMachines machinesWithAttachment(const ty3::Value<int>& host, Visited& visited);
+
+std::unique_ptr<TMachine> machineFromRecord(const QSqlRecord& r, Visited& visited)
+{
+    if (r.isEmpty())
+        return nullptr;
+    auto m = std::make_unique<TMachine>();
+    readHeader(r, *m);
+    RowReader reader{r};
+    machineColumns(reader, *m);
+    visited.insert(m->FId.value());
+    m->SetInstalledSoftware(TY3_API_SoftwareInstalls_WithContainerID(m->FId));
+    m->SetNetworkInstallations(TY3_API_NetworkInstalls_WithMachineID(m->FId));
+    m->SetParts(TY3_API_Parts_WithAttachmentID(m->FId));
+    m->SetPeripherals(machinesWithAttachment(m->FId, visited));
+    return m;
+}
+
+TMachines machinesWithAttachment(const ty3::Value<int>& host, Visited& visited)
+{
+    TMachines list;
+    for (const QSqlRecord& r : liveRowsWith("Machines", "AttachmentID", host)) {
+        // A machine already on this walk is attached in a cycle: its branch ends here.
+        if (visited.contains(r.value(QStringLiteral("ID")).toInt()))
+            continue;
+        list.AddItem(machineFromRecord(r, visited));
+    }
+    return list;
+}
+
+QString peripheralsOf(int id, Visited& visited)
+{
+    visited.insert(id);
+    QString out = QString::number(id);
+    const QList<QSqlRecord> rows =
+        ty3::sql::rows(ty3::mainConnection(),
+                       QStringLiteral("SELECT ID, AttachmentID FROM Machines WHERE AttachmentID=? "
+                                      "ORDER BY ID"),
+                       {id});
+    for (const QSqlRecord& r : rows) {
+        const int child = r.value(0).toInt();
+        if (!visited.contains(child))
+            out += QLatin1Char(',') + peripheralsOf(child, visited);
+    }
+    return out;
+}
+
+} // namespace
+
+// Machines
+
+int TY3_API_Machines_New(TMachine& AMachine)
+{
+    return newMachine(AMachine);
+}
+
+void TY3_API_Machines_New(TMachines& AMachines)
+{
+    newList(AMachines, [](TMachine& m) { newMachine(m); });
+}
+
+TMachines TY3_API_Machines_FromDataSet(const QList<QSqlRecord>& ADataSet)
+{
+    TMachines list;
+    for (const QSqlRecord& r : ADataSet)
+        list.AddItem(TY3_API_Machines_FromRecord(r));
+    return list;
+}
+
+std::unique_ptr<TMachine> TY3_API_Machines_FromRecord(const QSqlRecord& ARecord)
+{
+    Visited visited;
+    return machineFromRecord(ARecord, visited);
+}
+
+TMachines TY3_API_Machines_WithAttachmentID(const ty3::Value<int>& AValue)
+{
+    Visited visited;
+    if (AValue.hasValue())
+        visited.insert(AValue.value());
+    return machinesWithAttachment(AValue, visited);
+}
+
+std::unique_ptr<TMachine> TY3_API_Machines_WithID(int AID)
+{
+    const QList<QSqlRecord> rows = ty3::sql::rows(
+        ty3::mainConnection(), QStringLiteral("SELECT * FROM Machines WHERE ID=?"), {AID});
+    return rows.isEmpty() ? nullptr : TY3_API_Machines_FromRecord(rows.first());
+}
+
+QString TY3_API_Machines_PeripheralsOf(int AID)
+{
+    Visited visited;
+    return peripheralsOf(AID, visited);
+}
+
+// Parts
+
+int TY3_API_Parts_New(TPart& APart)
+{
+    return newRecord(APart, "Parts", "PART", writePartColumns);
+}
+
+void TY3_API_Parts_New(TParts& AParts)
+{
+    newList(AParts, [](TPart& p) { TY3_API_Parts_New(p); });
+}
+
+TParts TY3_API_Parts_FromDataSet(const QList<QSqlRecord>& ADataSet)
+{
+    TParts list;
+    for (const QSqlRecord& r : ADataSet)
+        list.AddItem(TY3_API_Parts_FromRecord(r));
+    return list;
+}
+
+std::unique_ptr<TPart> TY3_API_Parts_FromRecord(const QSqlRecord& ARecord)
+{
+    return fromRecord<TPart>(ARecord, readPartColumns);
+}
+
+TParts TY3_API_Parts_WithAttachmentID(const ty3::Value<int>& AValue)
+{
+    return TY3_API_Parts_FromDataSet(liveRowsWith("Parts", "AttachmentID", AValue));
+}
+
+// Software installations
+
+int TY3_API_SoftwareInstalls_New(TSoftwareInstallation& AInstallation)
+{
+    return newRecord(AInstallation, "SoftwareInstalls", "SOFTWARE_INSTALL",
+                     writeSoftwareInstallColumns);
+}
+
+void TY3_API_SoftwareInstalls_New(TSoftwareInstallations& AInstallations)
+{
+    newList(AInstallations, [](TSoftwareInstallation& s) { TY3_API_SoftwareInstalls_New(s); });
+}
+
+TSoftwareInstallations TY3_API_SoftwareInstalls_FromDataSet(const QList<QSqlRecord>& ADataSet)
+{
+    TSoftwareInstallations list;
+    for (const QSqlRecord& r : ADataSet)
+        list.AddItem(TY3_API_SoftwareInstalls_FromRecord(r));
+    return list;
+}
+
+std::unique_ptr<TSoftwareInstallation>
+TY3_API_SoftwareInstalls_FromRecord(const QSqlRecord& ARecord)
+{
+    return fromRecord<TSoftwareInstallation>(ARecord, readSoftwareInstallColumns);
+}
+
+TSoftwareInstallations TY3_API_SoftwareInstalls_WithContainerID(const ty3::Value<int>& AValue)
+{
+    return TY3_API_SoftwareInstalls_FromDataSet(
+        liveRowsWith("SoftwareInstalls", "ContainerID", AValue));
+}
+
+// Network installations
+
+int TY3_API_NetworkInstalls_New(TNetworkInstallation& AInstallation)
+{
+    return newRecord(AInstallation, "NetworkInstalls", "NETWORK_INSTALL",
+                     writeNetworkInstallColumns);
+}
+
+void TY3_API_NetworkInstalls_New(TNetworkInstallations& AInstallations)
+{
+    newList(AInstallations, [](TNetworkInstallation& n) { TY3_API_NetworkInstalls_New(n); });
+}
+
+TNetworkInstallations TY3_API_NetworkInstalls_FromDataSet(const QList<QSqlRecord>& ADataSet)
+{
+    TNetworkInstallations list;
+    for (const QSqlRecord& r : ADataSet)
+        list.AddItem(TY3_API_NetworkInstalls_FromRecord(r));
+    return list;
+}
+
+std::unique_ptr<TNetworkInstallation> TY3_API_NetworkInstalls_FromRecord(const QSqlRecord& ARecord)
+{
+    return fromRecord<TNetworkInstallation>(ARecord, readNetworkInstallColumns);
+}
+
+TNetworkInstallations TY3_API_NetworkInstalls_WithMachineID(const ty3::Value<int>& AValue)
+{
+    return TY3_API_NetworkInstalls_FromDataSet(
+        liveRowsWith("NetworkInstalls", "MachineID", AValue));
+}
+
+// Read-only kinds
+
+std::unique_ptr<TTask> TY3_API_Tasks_FromRecord(const QSqlRecord& ARecord)
+{
+    return fromRecord<TTask>(ARecord, [](RowReader& r, TTask& t) { taskColumns(r, t); });
+}
+
+std::unique_ptr<TMedium> TY3_API_Media_FromRecord(const QSqlRecord& ARecord)
+{
+    return fromRecord<TMedium>(ARecord, [](RowReader& r, TMedium& m) { mediumColumns(r, m); });
+}
+
+std::unique_ptr<TInventoryItem> TY3_API_Packages_FromRecord(const QSqlRecord& ARecord)
+{
+    return fromRecord<TInventoryItem>(ARecord, [](RowReader&, TInventoryItem&) {});
+}
+
+// Over a data set
+
+QSqlRecord ty3::currentRecord(const DataSet& ADataSet)
+{
+    QSqlRecord record;
+    if (!ADataSet.isOpen() || ADataSet.currentRow() < 0)
+        return record;
+    for (int i = 0; i < ADataSet.fieldCount(); ++i) {
+        const QVariant value = ADataSet.value(i);
+        QSqlField field(ADataSet.field(i).name, value.metaType());
+        field.setValue(value);
+        record.append(field);
+    }
+    return record;
+}
+
+namespace {
+
+/// Every row of the data set, from its first.
+QList<QSqlRecord> allRecords(ty3::DataSet& ds)
+{
+    QList<QSqlRecord> rows;
+    if (!ds.isOpen())
+        return rows;
+    for (ds.first(); !ds.eof(); ds.next())
+        rows << ty3::currentRecord(ds);
+    return rows;
+}
+
+} // namespace
+
+TMachines TY3_API_Machines_FromDataSet(ty3::DataSet& ADataSet)
+{
+    return TY3_API_Machines_FromDataSet(allRecords(ADataSet));
+}
+
+std::unique_ptr<TMachine> TY3_API_Machines_FromRecord(const ty3::DataSet& ADataSet)
+{
+    return TY3_API_Machines_FromRecord(ty3::currentRecord(ADataSet));
+}
+
+TParts TY3_API_Parts_FromDataSet(ty3::DataSet& ADataSet)
+{
+    return TY3_API_Parts_FromDataSet(allRecords(ADataSet));
+}
+
+std::unique_ptr<TPart> TY3_API_Parts_FromRecord(const ty3::DataSet& ADataSet)
+{
+    return TY3_API_Parts_FromRecord(ty3::currentRecord(ADataSet));
+}
+
+TSoftwareInstallations TY3_API_SoftwareInstalls_FromDataSet(ty3::DataSet& ADataSet)
+{
+    return TY3_API_SoftwareInstalls_FromDataSet(allRecords(ADataSet));
+}
+
+std::unique_ptr<TSoftwareInstallation>
+TY3_API_SoftwareInstalls_FromRecord(const ty3::DataSet& ADataSet)
+{
+    return TY3_API_SoftwareInstalls_FromRecord(ty3::currentRecord(ADataSet));
+}
+
+TNetworkInstallations TY3_API_NetworkInstalls_FromDataSet(ty3::DataSet& ADataSet)
+{
+    return TY3_API_NetworkInstalls_FromDataSet(allRecords(ADataSet));
+}
+
+std::unique_ptr<TNetworkInstallation>
+TY3_API_NetworkInstalls_FromRecord(const ty3::DataSet& ADataSet)
+{
+    return TY3_API_NetworkInstalls_FromRecord(ty3::currentRecord(ADataSet));
+}
+
+std::unique_ptr<TTask> TY3_API_Tasks_FromRecord(const ty3::DataSet& ADataSet)
+{
+    return TY3_API_Tasks_FromRecord(ty3::currentRecord(ADataSet));
+}
+
+std::unique_ptr<TMedium> TY3_API_Media_FromRecord(const ty3::DataSet& ADataSet)
+{
+    return TY3_API_Media_FromRecord(ty3::currentRecord(ADataSet));
+}
+
+std::unique_ptr<TInventoryItem> TY3_API_Packages_FromRecord(const ty3::DataSet& ADataSet)
+{
+    return TY3_API_Packages_FromRecord(ty3::currentRecord(ADataSet));
+}
+
+// Monitor rows and the tidy-up
+
+void TY3_API_Data_DeleteMonitorItem(int AItemID)
+{
+    ty3::sql::exec(ty3::mainConnection(), QStringLiteral("DELETE FROM MonitorItems WHERE ItemID=?"),
+                   {AItemID});
+}
+
+void TY3_API_Data_MoveMonitorItem(int AItemID, int ATargetMachine)
+{
+    // A SET target is never table-qualified: neither engine takes that form.
+    ty3::sql::exec(ty3::mainConnection(),
+                   QStringLiteral("UPDATE MonitorItems SET MachineID=? WHERE ItemID=?"),
+                   {ATargetMachine, AItemID});
+}
+
+void TY3_API_Data_TidyUpDatabases()
+{
+    const QSqlDatabase db = ty3::mainConnection();
+    const QString liveMachines =
+        QStringLiteral("(SELECT ID FROM Machines WHERE Archive=%1)").arg(SQL_FALSE());
+    const QStringList statements{
+        // Only live parts are detached: an archived part keeps the machine it belonged to.
+        QStringLiteral("UPDATE Parts SET AttachmentID=NULL WHERE AttachmentID NOT IN %1 AND "
+                       "Archive=%2")
+            .arg(liveMachines, SQL_FALSE()),
+        QStringLiteral("UPDATE Machines SET AttachmentID=NULL WHERE AttachmentID NOT IN %1")
+            .arg(liveMachines),
+        QStringLiteral("UPDATE NetworkInstalls SET Archive=%1 WHERE MachineID NOT IN %2")
+            .arg(SQL_TRUE(), liveMachines),
+        QStringLiteral("UPDATE SoftwareInstalls SET Archive=%1 WHERE (ContainerID NOT IN %2 AND "
+                       "ContainerID NOT IN (SELECT ID FROM SoftwarePackages WHERE Archive=%3))")
+            .arg(SQL_TRUE(), liveMachines, SQL_FALSE()),
+    };
+    for (const QString& sql : statements) {
+        ty3::sql::exec(db, sql);
+        QCoreApplication::processEvents();
+    }
+}
