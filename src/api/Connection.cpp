@@ -112,7 +112,17 @@ QSqlDatabase openSqlite(const QString& connectionName, const QString& file, bool
             try {
                 // A file that is not an SQLite database opens without complaint and fails here.
                 sql::scalar(db, QStringLiteral("PRAGMA schema_version"));
-                if (!readOnly)
+                // WAL lets several programs on this machine share the file. Switching writes to
+                // the file, so leave a database of some other program as it is: the format check
+                // that follows refuses it.
+                const bool foreign =
+                    sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                                   "type = 'table' AND name NOT LIKE 'sqlite%'"))
+                            .toInt() > 0 &&
+                    sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                                   "type = 'table' AND name = 'Items'"))
+                            .toInt() == 0;
+                if (!readOnly && !foreign)
                     sql::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL"));
             } catch (const DatabaseError& e) {
                 failure = QStringLiteral("\"%1\" is not a usable database file: %2")

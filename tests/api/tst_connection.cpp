@@ -69,6 +69,33 @@ private slots:
         }
     }
 
+    // A database of another program is opened without a single byte of it being changed.
+    void foreignSqliteFileIsLeftAsItIs()
+    {
+        const QString path = ty3test::tempRoot() + QStringLiteral("/other-program.db");
+        {
+            QSqlDatabase raw =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(path);
+            QVERIFY(raw.open());
+            ty3::sql::exec(raw, QStringLiteral("CREATE TABLE Other (x INTEGER)"));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        {
+            QSqlDatabase db = ty3::openSqlite(QStringLiteral("adoMain"), path);
+            QCOMPARE(ty3::sql::scalar(db, QStringLiteral("PRAGMA journal_mode")).toString(),
+                     QStringLiteral("delete"));
+        }
+        ty3::closeConnection(QStringLiteral("adoMain"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
     void unreachableServerNamesTheCause()
     {
         if (!ty3::driverAvailable(ty3::Engine::Postgres))
