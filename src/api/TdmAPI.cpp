@@ -3,6 +3,7 @@
 #include "api/Check_DB.h"
 #include "api/Connection.h"
 #include "api/DataSetSchemaSupport.h"
+#include "api/TY3_API_Records.h"
 #include "api/TfrmDlgDBLogin.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/Settings.h"
@@ -255,4 +256,9 @@ void TdmAPI::DataModuleDestroy() noexcept
     } catch (...) {
         // Closing at the end never troubles the user.
     }
+}
+
+void TdmAPI::TidyUpDatabases()
+{
+    TY3_API_Data_TidyUpDatabases();
 }

@@ -65,6 +65,8 @@ public:
     QSqlDatabase adoMain() const;
     QString connectionName() const { return m_connectionName; }
     bool Connected() const;
+    /// The tidy-up after compacting: detaches what points at archived machines.
+    void TidyUpDatabases();
 
     TOpenDialog* const dlgOpenData;
 
