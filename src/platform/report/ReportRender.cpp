@@ -1,0 +1,197 @@
+#include "platform/report/ReportRender.h"
+
+#include "platform/core/Errors.h"
+
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace ty3::report {
+
+QFont toQFont(const ReportFont& f)
+{
+    QFont font(f.family);
+    font.setPointSizeF(f.pointSize);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    return font;
+}
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+
+Qt::Alignment alignmentOf(HAlign a)
+{
+    switch (a) {
+    case HAlign::Center:
+        return Qt::AlignHCenter;
+    case HAlign::Right:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+} // namespace
+
+// --- PainterCanvas ---------------------------------------------------------------------------
+
+PainterCanvas::PainterCanvas(QPainter& painter, double dotsPerMm, std::function<bool()> newPage)
+    : m_painter(painter), m_scale(dotsPerMm), m_newPage(std::move(newPage))
+{}
+
+void PainterCanvas::beginPage(int, const QSizeF&)
+{
+    if (!m_first && m_newPage && !m_newPage())
+        throw FileError(QStringLiteral("The report could not start a new page."));
+    m_first = false;
+}
+
+void PainterCanvas::draw(const DrawOp& op)
+{
+    const double s = m_scale;
+    const QRectF r(op.rect.left() * s, op.rect.top() * s, op.rect.width() * s,
+                   op.rect.height() * s);
+    QPainter& p = m_painter;
+    switch (op.kind) {
+    case DrawOp::Kind::Text:
+        if (op.text.isEmpty())
+            return;
+        p.setFont(toQFont(op.font));
+        p.setPen(op.color);
+        p.drawText(
+            r, int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
+            op.text);
+        return;
+    case DrawOp::Kind::Line: {
+        QPen pen(op.color, std::max(op.penWidth * s, 1.0));
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.drawLine(r.topLeft(), r.bottomRight());
+        return;
+    }
+    case DrawOp::Kind::Rect:
+        p.setPen(op.penWidth > 0 ? QPen(op.color, std::max(op.penWidth * s, 1.0)) : Qt::NoPen);
+        p.setBrush(op.fill.isValid() ? QBrush(op.fill) : Qt::NoBrush);
+        p.drawRect(r);
+        p.setBrush(Qt::NoBrush);
+        return;
+    case DrawOp::Kind::Image:
+        p.drawImage(r, op.image);
+        return;
+    case DrawOp::Kind::CheckBox: {
+        p.setPen(QPen(op.color, std::max(op.penWidth * s, 1.0)));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+        if (op.checked) {
+            const QRectF in =
+                r.adjusted(r.width() * 0.2, r.height() * 0.2, -r.width() * 0.2, -r.height() * 0.2);
+            p.drawLine(in.topLeft(), in.bottomRight());
+            p.drawLine(in.bottomLeft(), in.topRight());
+        }
+        return;
+    }
+    }
+}
+
+// --- RecordingCanvas -------------------------------------------------------------------------
+
+void RecordingCanvas::beginPage(int index, const QSizeF&)
+{
+    m_page = index;
+    ++m_pages;
+}
+
+void RecordingCanvas::draw(const DrawOp& op)
+{
+    m_items.append({m_page, op});
+}
+
+QStringList RecordingCanvas::texts(int page) const
+{
+    QStringList out;
+    for (const Item& i : m_items) {
+        if (i.op.kind == DrawOp::Kind::Text && (page < 0 || i.page == page))
+            out.append(i.op.text);
+    }
+    return out;
+}
+
+QList<RecordingCanvas::Item> RecordingCanvas::itemsOf(const QString& elementId) const
+{
+    QList<Item> out;
+    for (const Item& i : m_items) {
+        if (i.op.elementId == elementId)
+            out.append(i);
+    }
+    return out;
+}
+
+// --- Output ----------------------------------------------------------------------------------
+
+void render(const ReportDocument& document, ReportCanvas& canvas, int first, int last)
+{
+    const int end =
+        last < 0 ? int(document.pages.size()) - 1 : std::min(last, int(document.pages.size()) - 1);
+    for (int p = std::max(first, 0); p <= end; ++p) {
+        canvas.beginPage(p, document.pageSize);
+        for (const DrawOp& op : document.pages.at(p).ops)
+            canvas.draw(op);
+        canvas.endPage();
+    }
+}
+
+void paintPage(const ReportDocument& document, int page, QPainter& painter, double dotsPerMm)
+{
+    PainterCanvas canvas(painter, dotsPerMm);
+    render(document, canvas, page, page);
+}
+
+void writePdf(const ReportDocument& document, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setCreator(QStringLiteral("Tessaly 3"));
+    writer.setTitle(document.name);
+    // The paper's own size (Letter stays exactly 612 x 792 points); the layout places
+    // everything from the paper's corner, margins included.
+    writer.setPageSize(QPageSize(document.pageSize, QPageSize::Millimeter, document.paperName,
+                                 QPageSize::FuzzyMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw FileError(QStringLiteral("The report could not be written to \"%1\".")
+                            .arg(QFileInfo(path).absoluteFilePath()));
+    PainterCanvas canvas(painter, writer.resolution() / kMmPerInch,
+                         [&writer] { return writer.newPage(); });
+    try {
+        render(document, canvas);
+    } catch (...) {
+        painter.end();
+        throw;
+    }
+    if (!painter.end())
+        throw FileError(QStringLiteral("The report could not be written to \"%1\".")
+                            .arg(QFileInfo(path).absoluteFilePath()));
+}
+
+QImage pageImage(const ReportDocument& document, int page, double dpi)
+{
+    const double dotsPerMm = dpi / kMmPerInch;
+    QImage image(QSize(qRound(document.pageSize.width() * dotsPerMm),
+                       qRound(document.pageSize.height() * dotsPerMm)),
+                 QImage::Format_RGB32);
+    const int dpm = qRound(dotsPerMm * 1000);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintPage(document, page, painter, dotsPerMm);
+    return image;
+}
+
+} // namespace ty3::report
