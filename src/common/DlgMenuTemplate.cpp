@@ -1,0 +1,785 @@
+#include "common/DlgMenuTemplate.h"
+
+#include "api/Connection.h"
+#include "api/Data_Reports.h"
+#include "api/TY3_API_CustomFields.h"
+#include "api/TY3_API_Data.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "api/TY3_API_Hyperlinks.h"
+#include "api/TY3_API_InventoryObjects.h"
+#include "common/DetailsTemplate.h"
+#include "common/DlgConfirmNew.h"
+#include "common/FormRegistry.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MemDataSet.h"
+#include "platform/settings/FormStorage.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Desktop.h"
+#include "platform/ui/Handler.h"
+#include "platform/ui/Prompter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDescription = QStringLiteral("Description");
+const QString kID = QStringLiteral("ID");
+
+// The toolbar, in bar order: a group begins at Print, Archive and Help.
+struct ToolbarEntry {
+    QAction* TfrmDlgMenu::*action;
+    const char* actionName;
+    const char* actionCaption;
+    const char* buttonName;
+    const char* buttonCaption;
+    const char* hint;
+    QKeyCombination shortcut;
+    bool groupStart;
+};
+
+const ToolbarEntry kToolbar[] = {
+    {&TfrmDlgMenu::actSaveAndClose, "actSaveAndClose", "Save and Close", "dxBarButtonSaveExit",
+     "Save and Close", "Save item and close dialog", Qt::CTRL | Qt::Key_S, false},
+    {&TfrmDlgMenu::actSaveAndNew, "actSaveAndNew", "Save and New", "dxBarButtonSaveNew",
+     "Save and New", "Save item and continue with new record", Qt::CTRL | Qt::Key_N, false},
+    {&TfrmDlgMenu::actPrint, "actPrint", "Print", "dxBarButtonPrint", "Print", "Print",
+     Qt::CTRL | Qt::Key_P, true},
+    {&TfrmDlgMenu::actPreview, "actPreview", "Preview", "dxBarButtonPreview", "Preview",
+     "Print preview", QKeyCombination(), false},
+    {&TfrmDlgMenu::actDelete, "actDelete", "Delete", "dxBarButtonDelete", "Archive", "Archive item",
+     Qt::CTRL | Qt::Key_D, true},
+    {&TfrmDlgMenu::actHelp, "actHelp", "Help", "dxBarButtonHelp", "Help", "Show help",
+     QKeyCombination(Qt::Key_F1), true},
+};
+
+QList<QPointer<TfrmDlgMenu>>& editors()
+{
+    static QList<QPointer<TfrmDlgMenu>> list;
+    return list;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+} // namespace
+
+/// What a data set in edit held before a save, to give it back when the save fails.
+struct TfrmDlgMenu::Snapshot {
+    QPointer<ty3::DataSet> dataSet;
+    ty3::DataSet::State state = ty3::DataSet::State::Browse;
+    QString keyField;
+    QVariant key;
+    QList<QPair<int, QVariant>> values;
+};
+
+TfrmDlgMenu::TfrmDlgMenu(const QString& ATableName, const QString& AItemType)
+    : TfrmMenu(nullptr), qryItem(new ty3::DataSet(QStringLiteral("qryItem"), this)),
+      qryCustom(new ty3::DataSet(QStringLiteral("qryCustom"), this)),
+      qryLinks(new ty3::DataSet(QStringLiteral("qryLinks"), this)),
+      memCustom(new ty3::MemDataSet(QStringLiteral("memCustom"), this)),
+      memLinks(new ty3::MemDataSet(QStringLiteral("memLinks"), this)),
+      srcItem(new ty3::DataSource(QStringLiteral("srcItem"), qryItem, this)),
+      srcLinks(new ty3::DataSource(QStringLiteral("srcLinks"), qryLinks, this)),
+      srcCustom(new ty3::DataSource(QStringLiteral("srcCustom"), qryCustom, this)),
+      dxBarManager1(new QToolBar(QStringLiteral("Main Toolbar"), this)),
+      FormPlacement1(
+          new ty3::FormStorage(this, ty3::programProfile().settingsKey(), QStringLiteral("Edit"))),
+      m_tableName(ATableName), m_itemType(AItemType)
+{
+    setObjectName(QStringLiteral("frmDlgMenu"));
+    // A window of its own: its own task-bar entry, not kept above the main window.
+    setWindowFlag(Qt::Window, true);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setWindowTitle(QStringLiteral("Item Details"));
+    resize(640, 520);
+    editors().append(this);
+
+    // The record by its ID; the custom fields and links follow the record's ID.
+    qryItem->setSql(QStringLiteral("Select * From %1 Where ID=:ID").arg(m_tableName));
+    qryItem->setParam(kID, QVariant(QMetaType(QMetaType::Int)));
+    qryCustom->setSql(
+        QStringLiteral("Select * From CustomFields Where ItemID=:ID Order By Description"));
+    qryCustom->setMasterSource(srcItem);
+    qryLinks->setSql(
+        QStringLiteral("Select * From Hyperlinks where ItemID=:ID Order By Description"));
+    qryLinks->setMasterSource(srcItem);
+    qryItem->hooks().onNewRecord = [this](ty3::DataSet& ds) { qryItemNewRecord(ds); };
+
+    dxBarManager1->setObjectName(QStringLiteral("dxBarManager1"));
+    dxBarManager1->setMovable(false);
+    dxBarManager1->setFloatable(false);
+    dxBarManager1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const ToolbarEntry& e : kToolbar) {
+        auto* a = new QAction(QString::fromLatin1(e.actionCaption), this);
+        a->setObjectName(QString::fromLatin1(e.actionName));
+        a->setIconText(QString::fromLatin1(e.buttonCaption));
+        a->setToolTip(QString::fromLatin1(e.hint));
+        a->setStatusTip(QString::fromLatin1(e.hint));
+        if (e.shortcut.key() != Qt::Key_unknown)
+            a->setShortcut(QKeySequence(e.shortcut));
+        if (e.groupStart)
+            dxBarManager1->addSeparator();
+        dxBarManager1->addAction(a);
+        if (QWidget* button = dxBarManager1->widgetForAction(a))
+            button->setObjectName(QString::fromLatin1(e.buttonName));
+        this->*e.action = a;
+    }
+    qobject_cast<QVBoxLayout*>(layout())->insertWidget(0, dxBarManager1);
+
+    FormPlacement1->setPlacement(true);
+
+    // Save and Close catches its own failures; the others show them in the standard box.
+    connect(actSaveAndClose, &QAction::triggered, this, [this] { actSaveAndCloseExecute(); });
+    connect(actSaveAndNew, &QAction::triggered, this,
+            ty3::handler([this] { actSaveAndNewExecute(); }));
+    connect(actPrint, &QAction::triggered, this, ty3::handler([this] { actPrintExecute(); }));
+    connect(actPreview, &QAction::triggered, this, ty3::handler([this] { actPreviewExecute(); }));
+    connect(actDelete, &QAction::triggered, this, ty3::handler([this] { actDeleteExecute(); }));
+    connect(actHelp, &QAction::triggered, this, ty3::handler([this] { actHelpExecute(); }));
+    connect(srcItem, &ty3::DataSource::dataChanged, this, [this] { srcItemDataChange(); });
+}
+
+TfrmDlgMenu::~TfrmDlgMenu()
+{
+    editors().removeAll(this);
+    editors().removeAll(nullptr);
+    if (dmRefresh) {
+        dmRefresh->FrsCustom.RemoveListener(qryCustom);
+        dmRefresh->FrsLinks.RemoveListener(qryLinks);
+    }
+    // Pages before the data sets they show, and nothing of this form hears a data set go.
+    srcItem->disconnect(this);
+    for (const auto& page : std::as_const(m_pages))
+        delete page.data();
+    delete frmDetailsLinks.data();
+    delete frmDetailsCustom.data();
+    for (ty3::DataSet* ds : {qryLinks, qryCustom, static_cast<ty3::DataSet*>(memLinks),
+                             static_cast<ty3::DataSet*>(memCustom), qryItem})
+        delete ds;
+}
+
+QList<TfrmDlgMenu*> TfrmDlgMenu::openEditors()
+{
+    QList<TfrmDlgMenu*> out;
+    for (const auto& e : std::as_const(editors())) {
+        if (e)
+            out.append(e.data());
+    }
+    return out;
+}
+
+void TfrmDlgMenu::setPlacementSection(const QString& section)
+{
+    FormPlacement1->setSection(section);
+}
+
+void TfrmDlgMenu::FormCreate()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    // Every data set of the editor, the descendant's included, in the order they were made; the
+    // memory sets take the fields of the queries they stand in for.
+    for (ty3::DataSet* ds : findChildren<ty3::DataSet*>(Qt::FindDirectChildrenOnly)) {
+        if (ds == memCustom || ds == memLinks || ds->isOpen())
+            continue;
+        ds->open();
+    }
+    memCustom->copyFrom(*qryCustom);
+    memCustom->open();
+    memLinks->copyFrom(*qryLinks);
+    memLinks->open();
+    if (dmRefresh) {
+        dmRefresh->FrsCustom.AddListener(qryCustom);
+        dmRefresh->FrsLinks.AddListener(qryLinks);
+    }
+    TfrmMenu::FormCreate();
+}
+
+// --- Opening ---------------------------------------------------------------------------------
+
+void TfrmDlgMenu::NewItem(std::unique_ptr<TInventoryItem> ATemplate)
+{
+    if (ATemplate.get() == FTemplate.get())
+        (void)ATemplate.release(); // already held
+    else
+        FTemplate = std::move(ATemplate);
+    startNewRecord();
+    placeOnScreen();
+    show();
+}
+
+bool TfrmDlgMenu::EditItem(int AItemID)
+{
+    qryItem->setParam(kID, AItemID);
+    qryItem->refresh();
+    if (qryItem->isEmpty()) {
+        ty3::prompter().message(QStringLiteral("Tessaly was unable to locate the requested item."),
+                                QStringLiteral("Locate Error"), ty3::Prompter::Icon::Warning);
+        m_closing = true;
+        close();
+        return false;
+    }
+    actDelete->setEnabled(true);
+    rebindPages();
+    srcItemDataChange();
+    placeOnScreen();
+    show();
+    return true;
+}
+
+void TfrmDlgMenu::startNewRecord()
+{
+    qryItem->setParam(kID, QVariant(QMetaType(QMetaType::Int)));
+    qryItem->refresh();
+    memCustom->clear();
+    memLinks->clear();
+    qryItem->append();
+    actDelete->setEnabled(false);
+    rebindPages();
+}
+
+void TfrmDlgMenu::placeOnScreen()
+{
+    // Centred until the user has placed it; then where it was left.
+    if (!ty3::Settings(FormPlacement1->storageKey()).valueNames().isEmpty())
+        return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmDlgMenu::qryItemNewRecord(ty3::DataSet& ADataSet)
+{
+    // Without a template the record still gets what a new item of its kind carries: the generic
+    // custom fields and links of its type.
+    std::unique_ptr<TInventoryItem> blank;
+    const TInventoryItem* t = FTemplate.get();
+    if (!t) {
+        blank = TInventoryItem::Create(m_itemType);
+        t = blank.get();
+    }
+    ADataSet.setValue(QStringLiteral("System"), t ? t->FSystem : false);
+    ADataSet.setValue(QStringLiteral("Template"), t ? t->FTemplate : false);
+    if (!t)
+        return;
+    // The descendant's columns first: empty template notes leave the notes it set.
+    CopyFromTemplate(ADataSet, *t);
+    if (t->FDescription.hasValue())
+        ADataSet.setValue(kDescription, t->FDescription.value());
+    const QString notes = t->FNotes.join(QLatin1Char('\n'));
+    if (!notes.isEmpty())
+        ADataSet.setValue(QStringLiteral("Notes"), notes);
+
+    memCustom->clear();
+    for (const auto& f : t->FCustomFields) {
+        memCustom->append();
+        memCustom->setValue(kDescription, ty3::toVariant(f->FDescription));
+        memCustom->setValue(QStringLiteral("Value"), ty3::toVariant(f->FValue));
+        memCustom->post();
+    }
+    memLinks->clear();
+    for (const auto& l : t->FHyperlinks) {
+        memLinks->append();
+        memLinks->setValue(kDescription, ty3::toVariant(l->FDescription));
+        memLinks->setValue(QStringLiteral("Hyperlink"), ty3::toVariant(l->FHyperlink));
+        memLinks->post();
+    }
+    memCustom->first();
+    memLinks->first();
+}
+
+void TfrmDlgMenu::CopyFromTemplate(ty3::DataSet&, const TInventoryItem&)
+{}
+
+void TfrmDlgMenu::NewRecordID(int)
+{}
+
+QList<ty3::DataSet*> TfrmDlgMenu::SubLists() const
+{
+    return {};
+}
+
+void TfrmDlgMenu::SaveSubLists(int, bool)
+{}
+
+bool TfrmDlgMenu::DeleteItem(int)
+{
+    return false;
+}
+
+QString TfrmDlgMenu::ReportName() const
+{
+    return {};
+}
+
+QString TfrmDlgMenu::ReportCriterion(int AID) const
+{
+    return QStringLiteral("ID=") + QString::number(AID);
+}
+
+int TfrmDlgMenu::HelpContext() const
+{
+    return 0;
+}
+
+TRefreshSpeaker* TfrmDlgMenu::Speaker() const
+{
+    return nullptr;
+}
+
+bool TfrmDlgMenu::IsNewRecord() const
+{
+    return qryItem->state() == ty3::DataSet::State::Insert;
+}
+
+ty3::DataSet* TfrmDlgMenu::activeCustom() const
+{
+    return IsNewRecord() ? static_cast<ty3::DataSet*>(memCustom) : qryCustom;
+}
+
+ty3::DataSet* TfrmDlgMenu::activeLinks() const
+{
+    return IsNewRecord() ? static_cast<ty3::DataSet*>(memLinks) : qryLinks;
+}
+
+void TfrmDlgMenu::rebindPages()
+{
+    srcCustom->setDataSet(activeCustom());
+    srcLinks->setDataSet(activeLinks());
+    if (frmDetailsCustom)
+        frmDetailsCustom->SetDataSource(activeCustom());
+    if (frmDetailsLinks)
+        frmDetailsLinks->SetDataSource(activeLinks());
+}
+
+void TfrmDlgMenu::srcItemDataChange()
+{
+    if (!qryItem->isOpen() || !qryItem->hasField(kDescription))
+        return;
+    const QString text = qryItem->value(kDescription).toString();
+    if (!text.isEmpty())
+        setWindowTitle(text);
+}
+
+// --- Tabs ------------------------------------------------------------------------------------
+
+void TfrmDlgMenu::tabMenuChange()
+{
+    if (changing)
+        return;
+    changing = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{changing};
+
+    // The editor keeps its pages: each is built once and hidden while another shows.
+    if (FCurrentPane)
+        FCurrentPane->hide();
+    FCurrentPane = nullptr;
+    const QString caption = tabCaption(ensureSelected());
+    TfrmDetails* pane = nullptr;
+    if (caption == QLatin1String("Links")) {
+        if (!frmDetailsLinks) {
+            frmDetailsLinks = ty3::createPage(caption);
+            if (frmDetailsLinks)
+                frmDetailsLinks->SetDataSource(activeLinks());
+        }
+        pane = frmDetailsLinks;
+    } else if (caption == QLatin1String("Custom")) {
+        if (!frmDetailsCustom) {
+            frmDetailsCustom = ty3::createPage(caption);
+            if (frmDetailsCustom)
+                frmDetailsCustom->SetDataSource(activeCustom());
+        }
+        pane = frmDetailsCustom;
+    } else {
+        pane = m_pages.value(caption);
+        if (!pane) {
+            pane = CreatePane(caption);
+            m_pages.insert(caption, pane);
+        }
+    }
+    ShowPane(pane);
+}
+
+bool TfrmDlgMenu::tabMenuChanging(int from, int to)
+{
+    if (!TfrmMenu::tabMenuChanging(from, to))
+        return false;
+    if (tabCaption(from) != QLatin1String("Details") || !IsNewRecord())
+        return true;
+
+    ty3::Settings product{QString::fromLatin1(ty3::kProductKey)};
+    if (product.readBool(QStringLiteral("ConfirmNew"), true)) {
+        TfrmDlgConfirmNew dlg(this);
+        dlg.exec();
+        // Closing the question by its frame leaves 0, which counts as OK.
+        if (dlg.UserSelection == 2)
+            return false;
+        SaveChanges();
+        SavedChanges = true;
+        if (dlg.chkDontAsk->isChecked()) {
+            product.writeBool(QStringLiteral("ConfirmNew"), false);
+            product.sync();
+        }
+        return true;
+    }
+
+    ty3::BusyCursor busy;
+    QPointer<TfrmDetails> shown = FCurrentPane;
+    if (shown)
+        shown->hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        SaveChanges();
+    } catch (...) {
+        if (shown)
+            shown->show();
+        throw;
+    }
+    SavedChanges = true;
+    return true;
+}
+
+// --- Saving ----------------------------------------------------------------------------------
+
+QList<ty3::DataSet*> TfrmDlgMenu::editedDataSets() const
+{
+    QList<ty3::DataSet*> out{qryItem, qryCustom, qryLinks, memCustom, memLinks};
+    out += SubLists();
+    return out;
+}
+
+bool TfrmDlgMenu::HasPendingChanges() const
+{
+    if (IsNewRecord())
+        return true;
+    for (ty3::DataSet* ds : editedDataSets()) {
+        if (ds && ds->isEditing())
+            return true;
+    }
+    return false;
+}
+
+void TfrmDlgMenu::CancelChanges()
+{
+    QList<ty3::DataSet*> sets = editedDataSets();
+    std::reverse(sets.begin(), sets.end());
+    for (ty3::DataSet* ds : sets) {
+        if (ds && ds->isEditing())
+            ds->cancel();
+    }
+    memCustom->clear();
+    memLinks->clear();
+    rebindPages();
+}
+
+QList<TfrmDlgMenu::Snapshot> TfrmDlgMenu::capture() const
+{
+    QList<Snapshot> out;
+    for (ty3::DataSet* ds : editedDataSets()) {
+        // Memory sets keep what they hold whatever happens to the transaction.
+        if (!ds || !ds->isEditing() || qobject_cast<ty3::MemDataSet*>(ds))
+            continue;
+        Snapshot s;
+        s.dataSet = ds;
+        s.state = ds->state();
+        s.keyField = ds->keyField();
+        if (!s.keyField.isEmpty())
+            s.key = ds->value(s.keyField);
+        for (int i = 0; i < ds->fieldCount(); ++i) {
+            const ty3::DataSet::Field& f = ds->field(i);
+            if (f.kind == ty3::DataSet::FieldKind::Data && f.writable)
+                s.values.append({i, ds->value(i)});
+        }
+        out.append(s);
+    }
+    return out;
+}
+
+void TfrmDlgMenu::restore(const QList<Snapshot>& snapshots)
+{
+    for (const Snapshot& s : snapshots) {
+        ty3::DataSet* ds = s.dataSet.data();
+        if (!ds)
+            continue;
+        try {
+            if (!ds->isEditing()) {
+                // Posted inside the transaction that was rolled back: read the row as the database
+                // has it again and put the user's values back on it.
+                ds->refresh();
+                if (s.state == ty3::DataSet::State::Edit) {
+                    if (!s.keyField.isEmpty() && !ds->locate(s.keyField, s.key))
+                        continue;
+                    ds->edit();
+                } else {
+                    const ty3::DataSet::Handler onNew = ds->hooks().onNewRecord;
+                    ds->hooks().onNewRecord = nullptr;
+                    try {
+                        ds->append();
+                    } catch (...) {
+                        ds->hooks().onNewRecord = onNew;
+                        throw;
+                    }
+                    ds->hooks().onNewRecord = onNew;
+                }
+            }
+            for (const auto& [index, value] : s.values) {
+                if (!sameValue(ds->value(index), value))
+                    ds->setValue(index, value);
+            }
+        } catch (const std::exception&) {
+            // Keep going: the other data sets still get their entries back.
+        }
+    }
+}
+
+void TfrmDlgMenu::SaveChanges()
+{
+    if (!HasPendingChanges())
+        return;
+    ty3::BusyCursor busy;
+    const QList<Snapshot> snapshots = capture();
+    const bool isNew = IsNewRecord();
+    bool recordWritten = false;
+    bool customWritten = false;
+    bool linksWritten = false;
+    int id = 0;
+    try {
+        ty3::Transaction tx(qryItem->database());
+        if (isNew) {
+            id = TY3_API_Data_NewID(m_itemType);
+            qryItem->setValue(kID, id);
+            NewRecordID(id);
+        } else {
+            id = qryItem->value(kID).toInt();
+        }
+        for (ty3::DataSet* ds : SubLists()) {
+            if (ds && ds->isEditing()) {
+                ds->post();
+                recordWritten = true;
+            }
+        }
+        SaveSubLists(id, isNew);
+        if (isNew) {
+            // The memory rows become the record's custom fields and links.
+            memCustom->checkBrowseMode();
+            memLinks->checkBrowseMode();
+            TCustomFields fields = TY3_API_CustomFields_FromDataSet(*memCustom);
+            THyperlinks links = TY3_API_Hyperlinks_FromDataSet(*memLinks);
+            fields.SetItemIDs(id);
+            links.SetItemIDs(id);
+            TY3_API_CustomFields_New(fields);
+            TY3_API_Hyperlinks_New(links);
+            customWritten = !fields.isEmpty();
+            linksWritten = !links.isEmpty();
+            recordWritten = true;
+        } else {
+            if (qryCustom->isEditing()) {
+                qryCustom->post();
+                customWritten = true;
+            }
+            if (qryLinks->isEditing()) {
+                qryLinks->post();
+                linksWritten = true;
+            }
+        }
+        if (qryItem->isEditing()) {
+            qryItem->post();
+            recordWritten = true;
+        }
+        tx.commit();
+    } catch (...) {
+        restore(snapshots);
+        throw;
+    }
+
+    if (isNew) {
+        // From now on the editor follows the saved row by its ID.
+        qryItem->setParam(kID, id);
+        memCustom->clear();
+        memLinks->clear();
+    }
+    rebindPages();
+    actDelete->setEnabled(true);
+    if (customWritten || linksWritten) {
+        if (dmRefresh) {
+            if (customWritten)
+                dmRefresh->FrsCustom.Refresh();
+            if (linksWritten)
+                dmRefresh->FrsLinks.Refresh();
+        } else {
+            TY3_API_DataRefresh_Refresh(qryCustom);
+            TY3_API_DataRefresh_Refresh(qryLinks);
+        }
+    }
+    if (recordWritten) {
+        if (TRefreshSpeaker* speaker = Speaker())
+            speaker->Refresh();
+    }
+    SavedChanges = true;
+    emit saved(id);
+}
+
+void TfrmDlgMenu::actSaveAndCloseExecute()
+{
+    ty3::BusyCursor busy;
+    hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        SaveChanges();
+    } catch (const std::exception& e) {
+        // Back with everything the user entered, and why it could not be saved.
+        busy.restore();
+        show();
+        ty3::showError(e);
+        return;
+    } catch (...) {
+        busy.restore();
+        show();
+        ty3::showUnknownError();
+        return;
+    }
+    m_closing = true;
+    close();
+}
+
+void TfrmDlgMenu::actSaveAndNewExecute()
+{
+    ty3::BusyCursor busy;
+    SaveChanges();
+    {
+        const QSignalBlocker block(tabMenu);
+        tabMenu->setCurrentIndex(0);
+    }
+    tabMenuChange();
+    startNewRecord();
+}
+
+void TfrmDlgMenu::runReport(TReportMethod method)
+{
+    SaveChanges();
+    const QString name = ReportName();
+    if (name.isEmpty() || IsNewRecord())
+        return;
+    Data_Reports_Report(name, method, ReportCriterion(qryItem->value(kID).toInt()));
+}
+
+void TfrmDlgMenu::actPrintExecute()
+{
+    runReport(rmPrint);
+}
+
+void TfrmDlgMenu::actPreviewExecute()
+{
+    runReport(rmPreview);
+}
+
+void TfrmDlgMenu::DisableControls()
+{
+    const QList<ty3::DataSet*> sets = findChildren<ty3::DataSet*>(Qt::FindDirectChildrenOnly);
+    for (ty3::DataSet* ds : sets) {
+        ds->disableControls();
+        m_controlsDisabled.append(ds);
+    }
+}
+
+void TfrmDlgMenu::EnableControls()
+{
+    const QList<ty3::DataSet*> sets = std::exchange(m_controlsDisabled, {});
+    for (ty3::DataSet* ds : sets)
+        ds->enableControls();
+}
+
+void TfrmDlgMenu::actDeleteExecute()
+{
+    SaveChanges();
+    if (IsNewRecord() || qryItem->isEmpty())
+        return;
+    const int id = qryItem->value(kID).toInt();
+    QList<QPointer<ty3::DataSource>> disabled;
+    for (ty3::DataSource* src : findChildren<ty3::DataSource*>()) {
+        if (src->isEnabled()) {
+            src->setEnabled(false);
+            disabled.append(src);
+        }
+    }
+    DisableControls();
+    const auto giveBack = [&] {
+        // Not archived: the editor must go on showing and editing the record.
+        EnableControls();
+        for (const auto& src : std::as_const(disabled)) {
+            if (src)
+                src->setEnabled(true);
+        }
+    };
+    bool archived = false;
+    try {
+        archived = DeleteItem(id);
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    if (!archived) {
+        giveBack();
+        return;
+    }
+    EnableControls();
+    m_closing = true;
+    close();
+}
+
+void TfrmDlgMenu::actHelpExecute()
+{
+    if (const int topic = HelpContext())
+        ty3::desktop().showHelp(topic);
+}
+
+// --- Closing ---------------------------------------------------------------------------------
+
+void TfrmDlgMenu::closeEvent(QCloseEvent* event)
+{
+    if (m_closing) {
+        TfrmMenu::closeEvent(event);
+        return;
+    }
+    SavedChanges = false;
+    if (HasPendingChanges()) {
+        const auto answer = ty3::prompter().question(
+            QStringLiteral("Save changes before closing this window?"), QString(),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        hide();
+        if (answer == QMessageBox::Yes) {
+            try {
+                SaveChanges();
+            } catch (const std::exception& e) {
+                // Never left hidden with the user's work in it.
+                show();
+                ty3::showError(e);
+                event->ignore();
+                return;
+            }
+        } else {
+            CancelChanges();
+        }
+    } else {
+        hide();
+    }
+    m_closing = true;
+    TfrmMenu::closeEvent(event);
+}

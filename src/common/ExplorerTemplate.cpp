@@ -1,0 +1,127 @@
+#include "common/ExplorerTemplate.h"
+
+#include "common/FormRegistry.h"
+#include "platform/settings/FormStorage.h"
+#include "platform/ui/Handler.h"
+#include "platform/widgets/TreeView.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfrmExplorer::TfrmExplorer(QWidget* parent)
+    : QWidget(parent), treeExplorer(new ty3::TreeView(this)), panTreeHeader(new QWidget(this)),
+      SpeedButton1(new QToolButton(panTreeHeader)), SpeedButton2(new QToolButton(panTreeHeader)),
+      btnCustomize(new QToolButton(panTreeHeader)), popMain(new QMenu(this)),
+      chkID(new QAction(QStringLiteral("Show ID"), this)),
+      CollapseAll1(new QAction(QStringLiteral("Collapse All"), this)),
+      ExpandAll1(new QAction(QStringLiteral("Expand All"), this)),
+      FormStorage1(new ty3::FormStorage(this, ty3::programProfile().settingsKey(),
+                                        QStringLiteral("Explorer")))
+{
+    setObjectName(QStringLiteral("frmExplorer"));
+    treeExplorer->setObjectName(QStringLiteral("treeExplorer"));
+    panTreeHeader->setObjectName(QStringLiteral("panTreeHeader"));
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    btnCustomize->setObjectName(QStringLiteral("btnCustomize"));
+    popMain->setObjectName(QStringLiteral("popMain"));
+    chkID->setObjectName(QStringLiteral("chkID"));
+    CollapseAll1->setObjectName(QStringLiteral("CollapseAll1"));
+    ExpandAll1->setObjectName(QStringLiteral("ExpandAll1"));
+
+    SpeedButton1->setText(QStringLiteral("+"));
+    SpeedButton1->setToolTip(QStringLiteral("Expand All"));
+    SpeedButton2->setText(QStringLiteral("-"));
+    SpeedButton2->setToolTip(QStringLiteral("Collapse All"));
+    btnCustomize->setText(QStringLiteral("Customize..."));
+    btnCustomize->setAutoRaise(true);
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton2->setAutoRaise(true);
+
+    chkID->setCheckable(true);
+    chkID->setChecked(true);
+    popMain->addAction(chkID);
+    popMain->addSeparator();
+    popMain->addAction(CollapseAll1);
+    popMain->addAction(ExpandAll1);
+
+    auto* header = new QHBoxLayout(panTreeHeader);
+    header->setContentsMargins(2, 2, 2, 2);
+    header->addWidget(SpeedButton1);
+    header->addWidget(SpeedButton2);
+    header->addStretch();
+    header->addWidget(btnCustomize);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panTreeHeader);
+    layout->addWidget(treeExplorer, 1);
+    treeExplorer->setHeaderHidden(true);
+    treeExplorer->setDisplayField(displayFieldFor(true));
+
+    FormStorage1->setStoredProperties(
+        {QStringLiteral("chkID.Checked"), QStringLiteral("treeExplorer.DisplayField")});
+    connect(FormStorage1, &ty3::FormStorage::restored, this,
+            ty3::handler([this] { FormStorage1RestorePlacement(); }));
+    connect(chkID, &QAction::triggered, this, ty3::handler([this] { applyDisplayField(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, ty3::handler([this] { ExpandTree(); }));
+    connect(ExpandAll1, &QAction::triggered, this, ty3::handler([this] { ExpandTree(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, ty3::handler([this] { collapseTree(); }));
+    connect(CollapseAll1, &QAction::triggered, this, ty3::handler([this] { collapseTree(); }));
+    connect(btnCustomize, &QToolButton::clicked, this,
+            ty3::handler([this] { btnCustomizeClick(); }));
+    connect(treeExplorer, &ty3::TreeView::opened, this, &TfrmExplorer::opened);
+}
+
+TfrmExplorer::~TfrmExplorer()
+{
+    // The main window frees its hosted explorer without closing it.
+    FormStorage1->save();
+}
+
+QString TfrmExplorer::displayFieldFor(bool showId)
+{
+    return showId ? QStringLiteral("ID; Description") : QStringLiteral("Description");
+}
+
+void TfrmExplorer::applyDisplayField()
+{
+    treeExplorer->setDisplayField(displayFieldFor(chkID->isChecked()));
+}
+
+void TfrmExplorer::FormStorage1RestorePlacement()
+{
+    treeExplorer->hide();
+    treeExplorer->collapseAll();
+    applyDisplayField();
+    treeExplorer->show();
+}
+
+void TfrmExplorer::chkIDClick()
+{
+    chkID->setChecked(!chkID->isChecked());
+    applyDisplayField();
+}
+
+void TfrmExplorer::ExpandTree()
+{
+    // Hidden while it changes, so a large tree is not drawn node by node.
+    treeExplorer->hide();
+    treeExplorer->expandAll();
+    treeExplorer->show();
+}
+
+void TfrmExplorer::collapseTree()
+{
+    treeExplorer->hide();
+    treeExplorer->collapseAll();
+    treeExplorer->show();
+}
+
+void TfrmExplorer::btnCustomizeClick()
+{
+    popMain->popup(mapToGlobal(QPoint(btnCustomize->x(), btnCustomize->height())));
+}

@@ -1,0 +1,142 @@
+#include "common/FormRegistry.h"
+
+#include "api/TY3_API_InventoryObjects.h"
+#include "common/DlgMenuTemplate.h"
+
+#include <QHash>
+
+namespace ty3 {
+
+namespace {
+
+struct Registries {
+    ProgramProfile profile;
+    QHash<QString, EditorFactory> editors; // by upper-case item-type word
+    QHash<QString, PageFactory> pages;
+    QHash<QString, AreaForms> areas;
+    QStringList areaOrder;
+    RecordDetailData detailData;
+};
+
+Registries& registries()
+{
+    static Registries r;
+    return r;
+}
+
+} // namespace
+
+QString ProgramProfile::settingsKey() const
+{
+    return QString::fromLatin1(kProductKey) + QLatin1Char('\\') + settingsSection;
+}
+
+ProgramProfile ProgramProfile::mainClient()
+{
+    return ProgramProfile{};
+}
+
+ProgramProfile ProgramProfile::templateEditor()
+{
+    ProgramProfile p;
+    p.kind = Kind::TemplateEditor;
+    p.programName = QStringLiteral("Moldwell");
+    p.settingsSection = QStringLiteral("Moldwell");
+    p.journalEntries = false;
+    p.serviceLogs = false;
+    p.barCodes = false;
+    p.currentUser = false;
+    return p;
+}
+
+const ProgramProfile& programProfile()
+{
+    return registries().profile;
+}
+
+void setProgramProfile(const ProgramProfile& profile)
+{
+    registries().profile = profile;
+}
+
+void registerEditor(const QString& itemType, EditorFactory factory)
+{
+    registries().editors.insert(itemType.toUpper(), std::move(factory));
+}
+
+TfrmDlgMenu* createEditor(const QString& itemType)
+{
+    const auto it = registries().editors.constFind(itemType.toUpper());
+    return it == registries().editors.cend() || !*it ? nullptr : (*it)();
+}
+
+bool editItem(const QString& itemType, int id)
+{
+    TfrmDlgMenu* editor = createEditor(itemType);
+    return editor && editor->EditItem(id);
+}
+
+TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> itemTemplate)
+{
+    TfrmDlgMenu* editor = createEditor(itemType);
+    if (editor)
+        editor->NewItem(std::move(itemTemplate));
+    return editor;
+}
+
+void registerPage(const QString& tabCaption, PageFactory factory)
+{
+    registries().pages.insert(tabCaption, std::move(factory));
+}
+
+TfrmDetails* createPage(const QString& tabCaption)
+{
+    const auto it = registries().pages.constFind(tabCaption);
+    return it == registries().pages.cend() || !*it ? nullptr : (*it)();
+}
+
+bool hasPage(const QString& tabCaption)
+{
+    return registries().pages.contains(tabCaption);
+}
+
+void setRecordDetailData(RecordDetailData data)
+{
+    registries().detailData = std::move(data);
+}
+
+DataSet* recordLinks()
+{
+    const auto& f = registries().detailData.links;
+    return f ? f() : nullptr;
+}
+
+DataSet* recordCustom()
+{
+    const auto& f = registries().detailData.custom;
+    return f ? f() : nullptr;
+}
+
+void registerArea(const QString& area, AreaForms forms)
+{
+    if (!registries().areas.contains(area))
+        registries().areaOrder.append(area);
+    registries().areas.insert(area, std::move(forms));
+}
+
+AreaForms areaForms(const QString& area)
+{
+    return registries().areas.value(area);
+}
+
+QStringList registeredAreas()
+{
+    return registries().areaOrder;
+}
+
+void clearFormRegistries()
+{
+    registries() = Registries{};
+}
+
+} // namespace ty3

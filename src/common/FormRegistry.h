@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TInventoryItem;
+class TfrmDetails;
+class TfrmDlgMenu;
+class TfrmExplorer;
+class TfrmGrid;
+class TfrmMenu;
+
+namespace ty3 {
+
+class DataSet;
+
+/// What differs between the main client and the template editor, which run the same forms: the
+/// program's name in captions, the settings key of the forms' layouts, and the side effects on
+/// live inventory. Fixed at start-up, before the first form is created.
+struct ProgramProfile {
+    enum class Kind { MainClient, TemplateEditor };
+
+    Kind kind = Kind::MainClient;
+    /// The program's name as captions show it: "Tessaly" or "Moldwell".
+    QString programName = QStringLiteral("Tessaly");
+    /// The key below "\Software\Corvane\Tessaly 3" that holds the forms' placement, sub-grid
+    /// widths and explorer settings: "Tessaly" or "Moldwell".
+    QString settingsSection = QStringLiteral("Tessaly");
+    bool journalEntries = true;
+    bool serviceLogs = true;
+    bool barCodes = true;
+    bool currentUser = true;
+
+    /// "\Software\Corvane\Tessaly 3\" followed by the settings section.
+    QString settingsKey() const;
+
+    static ProgramProfile mainClient();
+    static ProgramProfile templateEditor();
+};
+
+/// The profile of this program (the main client's until a program sets another).
+const ProgramProfile& programProfile();
+void setProgramProfile(const ProgramProfile& profile);
+
+/// The product's settings root, where "ConfirmNew" lives.
+inline constexpr char kProductKey[] = "\\Software\\Corvane\\Tessaly 3";
+
+// The form bases are built before the forms that derive from them, and the forms need the bases:
+// the programs fill these registries at start-up, so that the bases reach the forms by name.
+
+/// Creates an editor (not yet shown) for records of one item-type word.
+using EditorFactory = std::function<TfrmDlgMenu*()>;
+void registerEditor(const QString& itemType, EditorFactory factory);
+/// A new editor for the word, or nullptr when none is registered.
+TfrmDlgMenu* createEditor(const QString& itemType);
+/// Opens the record in a new editor of its kind; false (and no editor) when the kind has none or
+/// the record is not found (the editor tells the user).
+bool editItem(const QString& itemType, int id);
+/// Opens a new record of the kind from a template (may be null; the editor takes it over); the
+/// editor, or nullptr when the kind has none.
+TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> itemTemplate);
+
+/// Creates the page shown under a tab caption ("Links", "Custom"), without parent.
+using PageFactory = std::function<TfrmDetails*()>;
+void registerPage(const QString& tabCaption, PageFactory factory);
+/// A new page for the caption, or nullptr when none is registered.
+TfrmDetails* createPage(const QString& tabCaption);
+bool hasPage(const QString& tabCaption);
+
+/// The hyperlinks and custom fields of the main window's current record: the main data module
+/// installs these; the tabbed panes of the main window show them on "Links" and "Custom".
+struct RecordDetailData {
+    std::function<DataSet*()> links;
+    std::function<DataSet*()> custom;
+};
+void setRecordDetailData(RecordDetailData data);
+/// The installed data set for "Links" or "Custom"; nullptr when none is installed.
+DataSet* recordLinks();
+DataSet* recordCustom();
+
+/// The forms of one area of the main window ("Machines", "Networks", ...); any may be empty.
+struct AreaForms {
+    std::function<TfrmGrid*()> grid;
+    std::function<TfrmMenu*()> pane;
+    std::function<TfrmExplorer*()> explorer;
+};
+void registerArea(const QString& area, AreaForms forms);
+/// The forms of the area; empty functions when it has none.
+AreaForms areaForms(const QString& area);
+QStringList registeredAreas();
+
+/// Empties every registry and goes back to the main client's profile (tests).
+void clearFormRegistries();
+
+} // namespace ty3

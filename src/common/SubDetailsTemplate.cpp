@@ -1,0 +1,208 @@
+#include "common/SubDetailsTemplate.h"
+
+#include "api/TY3_API_DataRefresh.h"
+#include "common/FormRegistry.h"
+#include "platform/data/DataSource.h"
+#include "platform/settings/FormStorage.h"
+#include "platform/ui/Handler.h"
+#include "platform/widgets/GridView.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QAction* makeAction(QObject* owner, const char* name, const QString& caption)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+} // namespace
+
+TfrmSubDetails::TfrmSubDetails(QWidget* parent)
+    : TfrmDetails(parent), dxDBGrid(new ty3::GridView(srcItem)), Splitter1(new QSplitter(this)),
+      panDetails(new QWidget), actNew(makeAction(this, "actNew", QStringLiteral("New"))),
+      actEdit(makeAction(this, "actEdit", QStringLiteral("Edit"))),
+      actPrint(makeAction(this, "actPrint", QStringLiteral("Print"))),
+      actPreview(makeAction(this, "actPreview", QStringLiteral("Preview"))),
+      actDelete(makeAction(this, "actDelete", QStringLiteral("Archive"))),
+      mnuSubItem(new QMenu(this)),
+      Customize1(makeAction(this, "Customize1", QStringLiteral("Customize"))),
+      dxBarMan_Main(new QToolBar(QStringLiteral("Main"), this)),
+      dxBarDBNavPost(makeAction(this, "dxBarDBNavPost", QStringLiteral("Post"))),
+      dxBarDBNavCancel(makeAction(this, "dxBarDBNavCancel", QStringLiteral("Cancel"))),
+      dxBarDBNavRefresh(makeAction(this, "dxBarDBNavRefresh", QStringLiteral("Refresh"))),
+      storSubMenu(new ty3::FormStorage(this, ty3::programProfile().settingsKey(), QString()))
+{
+    setObjectName(QStringLiteral("frmSubDetails"));
+    actDelete->setToolTip(QStringLiteral("Archive selected item"));
+    dxDBGrid->setObjectName(QStringLiteral("dxDBGrid"));
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    panDetails->setObjectName(QStringLiteral("panDetails"));
+    mnuSubItem->setObjectName(QStringLiteral("mnuSubItem"));
+    dxBarMan_Main->setObjectName(QStringLiteral("dxBarMan_Main"));
+    dxBarMan_Main->setMovable(false);
+    dxBarMan_Main->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    // The grid and the inner pane take the place of the plain layout.
+    dxLayout->hide();
+    Splitter1->addWidget(dxDBGrid);
+    Splitter1->addWidget(panDetails);
+    Splitter1->setStretchFactor(1, 1);
+    dxDBGrid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto* detailsLayout = new QVBoxLayout(panDetails);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    auto* main = qobject_cast<QVBoxLayout*>(layout());
+    main->addWidget(dxBarMan_Main);
+    main->addWidget(Splitter1, 1);
+
+    mnuSubItem->addAction(actNew);
+    mnuSubItem->addAction(actEdit);
+    mnuSubItem->addAction(actDelete);
+    mnuSubItem->addSeparator();
+    mnuSubItem->addAction(actPrint);
+    mnuSubItem->addAction(actPreview);
+    mnuSubItem->addSeparator();
+    mnuSubItem->addAction(Customize1);
+    dxDBGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dxDBGrid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        mnuSubItem->popup(dxDBGrid->view()->viewport()->mapToGlobal(p));
+    });
+
+    // Bar order: New, Print, Preview, Archive, then the navigator's Post, Cancel, Refresh.
+    for (QAction* a : {actNew, actPrint, actPreview, actDelete, dxBarDBNavPost, dxBarDBNavCancel,
+                       dxBarDBNavRefresh})
+        dxBarMan_Main->addAction(a);
+
+    // The grid's width, in the section each descendant names.
+    storSubMenu->setStoredProperties({QStringLiteral("dxDBGrid.Width")});
+
+    connect(actPrint, &QAction::triggered, this, ty3::handler([this] { actPrintExecute(); }));
+    connect(actPreview, &QAction::triggered, this, ty3::handler([this] { actPreviewExecute(); }));
+    connect(dxBarDBNavRefresh, &QAction::triggered, this,
+            ty3::handler([this] { dxBarBDBNavRefreshClick(); }));
+    connect(dxBarDBNavPost, &QAction::triggered, this, ty3::handler([this] {
+                if (ty3::DataSet* ds = srcItem->dataSet())
+                    ds->post();
+            }));
+    connect(dxBarDBNavCancel, &QAction::triggered, this, ty3::handler([this] {
+                if (ty3::DataSet* ds = srcItem->dataSet())
+                    ds->cancel();
+            }));
+    connect(Customize1, &QAction::triggered, this, ty3::handler([this] { Customize1Click(); }));
+    connect(dxDBGrid, &ty3::GridView::rowDoubleClicked, this,
+            ty3::handler([this] { dxDBGridDblClick(); }));
+
+    const auto changed = [this] { srcItemDataChange(); };
+    connect(srcItem, &ty3::DataSource::dataChanged, this, changed);
+    connect(srcItem, &ty3::DataSource::reset, this, changed);
+    connect(srcItem, &ty3::DataSource::rowInserted, this, changed);
+    connect(srcItem, &ty3::DataSource::rowRemoved, this, changed);
+    connect(srcItem, &ty3::DataSource::stateChanged, this, changed);
+    connect(srcItem, &ty3::DataSource::dataSetChanged, this, [this] {
+        watchMaster();
+        srcItemDataChange();
+    });
+    srcItemDataChange();
+}
+
+TfrmSubDetails::~TfrmSubDetails()
+{
+    // A pane that goes with its host is never closed: keep the grid's width now.
+    if (!storSubMenu->section().isEmpty())
+        storSubMenu->save();
+}
+
+void TfrmSubDetails::SetDataSource(ty3::DataSet* ADataset)
+{
+    TfrmDetails::SetDataSource(ADataset);
+    if (FDetails)
+        FDetails->SetDataSource(ADataset);
+}
+
+void TfrmSubDetails::SetInnerDetails(TfrmDetails* ADetails)
+{
+    delete FDetails.data();
+    FDetails = ADetails;
+    if (!ADetails)
+        return;
+    ADetails->setParent(panDetails);
+    panDetails->layout()->addWidget(ADetails);
+    ADetails->SetDataSource(srcItem->boundDataSet());
+    ADetails->show();
+}
+
+void TfrmSubDetails::watchMaster()
+{
+    for (const auto& c : std::as_const(m_masterConnections))
+        disconnect(c);
+    m_masterConnections.clear();
+    ty3::DataSet* ds = srcItem->boundDataSet();
+    ty3::DataSource* master = ds ? ds->masterSource() : nullptr;
+    if (!master)
+        return;
+    const auto changed = [this] { srcItemDataChange(); };
+    m_masterConnections << connect(master, &ty3::DataSource::reset, this, changed)
+                        << connect(master, &ty3::DataSource::rowInserted, this, changed)
+                        << connect(master, &ty3::DataSource::rowRemoved, this, changed)
+                        << connect(master, &ty3::DataSource::dataSetChanged, this, changed);
+}
+
+void TfrmSubDetails::srcItemDataChange()
+{
+    ty3::DataSet* ds = srcItem->dataSet();
+    const bool hasRows = ds && ds->isOpen() && !ds->isEmpty();
+    bool masterHasRows = ds && ds->isOpen();
+    if (ds && ds->masterSource()) {
+        ty3::DataSet* master = ds->masterSource()->dataSet();
+        masterHasRows = master && master->isOpen() && !master->isEmpty();
+    }
+    actNew->setEnabled(masterHasRows);
+    for (QAction* a : {actEdit, actPrint, actPreview, actDelete})
+        a->setEnabled(hasRows);
+    updateNavigator();
+}
+
+void TfrmSubDetails::updateNavigator()
+{
+    ty3::DataSet* ds = srcItem->dataSet();
+    const bool editing = ds && ds->isEditing();
+    dxBarDBNavPost->setEnabled(editing);
+    dxBarDBNavCancel->setEnabled(editing);
+    dxBarDBNavRefresh->setEnabled(ds && ds->isOpen());
+}
+
+void TfrmSubDetails::actPrintExecute()
+{
+    if (ty3::DataSet* ds = srcItem->dataSet(); ds && ds->isEditing())
+        ds->post();
+}
+
+void TfrmSubDetails::actPreviewExecute()
+{
+    if (ty3::DataSet* ds = srcItem->dataSet(); ds && ds->isEditing())
+        ds->post();
+}
+
+void TfrmSubDetails::dxBarBDBNavRefreshClick()
+{
+    if (ty3::DataSet* ds = srcItem->dataSet())
+        TY3_API_DataRefresh_Refresh(ds);
+}
+
+void TfrmSubDetails::dxDBGridDblClick()
+{
+    if (actEdit->isEnabled())
+        actEdit->trigger();
+}
+
+void TfrmSubDetails::Customize1Click()
+{
+    dxDBGrid->customize();
+}

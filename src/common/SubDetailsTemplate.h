@@ -1,0 +1,68 @@
+#pragma once
+
+#include "common/DetailsTemplate.h"
+
+#include <QPointer>
+
+class QAction;
+class QMenu;
+class QSplitter;
+class QToolBar;
+
+namespace ty3 {
+class FormStorage;
+class GridView;
+} // namespace ty3
+
+/// A details pane listing the child rows of a record: a grid on `srcItem` with its own commands
+/// (New, Edit, Print, Preview, Archive, Post, Cancel, Refresh) beside an inner details pane that a
+/// descendant creates. A descendant gives `actNew`, `actEdit` and `actDelete` their handlers, its
+/// report to Print/Preview (after calling the base handler, which posts first), and names the
+/// section of `storSubMenu` in which the grid's width is kept.
+class TfrmSubDetails : public TfrmDetails {
+    Q_OBJECT
+public:
+    explicit TfrmSubDetails(QWidget* parent = nullptr);
+    ~TfrmSubDetails() override;
+
+    /// Also points the inner details pane at the data set.
+    void SetDataSource(ty3::DataSet* ADataset) override;
+
+    /// Places the inner details pane in `panDetails` (the form owns it from then on).
+    void SetInnerDetails(TfrmDetails* ADetails);
+    TfrmDetails* InnerDetails() const { return FDetails; }
+
+    /// New: when the master of the shown data set has a row. Edit, Print, Preview, Archive: when
+    /// the shown data set has one.
+    void srcItemDataChange();
+    /// Posts the shown data set when it is being edited; descendants then run their report.
+    virtual void actPrintExecute();
+    virtual void actPreviewExecute();
+    /// Re-reads the shown data set, staying on the same "ID".
+    void dxBarBDBNavRefreshClick();
+    /// The Edit command, as the pop-up's Edit item runs it.
+    void dxDBGridDblClick();
+    void Customize1Click();
+
+    ty3::GridView* dxDBGrid;
+    QSplitter* Splitter1;
+    QWidget* panDetails;
+    QAction* actNew;
+    QAction* actEdit;
+    QAction* actPrint;
+    QAction* actPreview;
+    QAction* actDelete;
+    QMenu* mnuSubItem;
+    QAction* Customize1;
+    QToolBar* dxBarMan_Main;
+    QAction* dxBarDBNavPost;
+    QAction* dxBarDBNavCancel;
+    QAction* dxBarDBNavRefresh;
+    ty3::FormStorage* storSubMenu;
+
+private:
+    void updateNavigator();
+    void watchMaster();
+    QPointer<TfrmDetails> FDetails;
+    QList<QMetaObject::Connection> m_masterConnections;
+};
