@@ -1,0 +1,95 @@
+// Importing machine rows from a CSV file on the file engine, against the anchor of the sqlite3
+// shell's .import of the same file into a plain table, measured in the same run. Prints the rows
+// per second of both, their ratio (the import should reach at least 0.2) and the peak memory.
+#include "api/Connection.h"
+#include "api/Schema.h"
+#include "api/TY3_Constants.h"
+#include "brimfeed/ImportRun.h"
+#include "platform/fileio/TextReader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+void writeCsv(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write("Description,Location,Vendor,Make,Model,SerialNumber,DateAcquired,PurchasePrice\n");
+    for (int i = 0; i < kRows; ++i)
+        f.write(QStringLiteral("Machine %1,Site %2,Vendor %3,Make %4,\"Model, %5\",SN%1,%6/%7/2020,"
+                               "%1.25\n")
+                    .arg(i)
+                    .arg(i % 50)
+                    .arg(i % 20)
+                    .arg(i % 9)
+                    .arg(i % 100)
+                    .arg(i % 12 + 1)
+                    .arg(i % 28 + 1)
+                    .toUtf8());
+}
+
+long peakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("machines.csv"));
+    writeCsv(csv);
+
+    // Anchor: the sqlite3 shell's .import into a plain table.
+    QElapsedTimer clock;
+    clock.start();
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("anchor.db"))});
+    shell.write(QStringLiteral(".mode csv\n.import %1 Plain\n").arg(csv).toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(600000) || shell.exitCode() != 0) {
+        std::fprintf(stderr, "the sqlite3 shell is needed for the anchor\n");
+        return 1;
+    }
+    const double anchorSeconds = double(clock.nsecsElapsed()) / 1e9;
+
+    const long before = peakKb();
+    QSqlDatabase db = ty3::openSqlite(QStringLiteral("adoMain"),
+                                      dir.filePath(QStringLiteral("TY3.mdb")), false, false);
+    ty3::schema::createDatabase(db);
+    DBType = QStringLiteral("Access");
+    ty3::fileio::TextReader reader(csv, ty3::fileio::TextOptions());
+    TImportSpec spec;
+    for (const QString& c : reader.columnNames())
+        spec.columnMap.insert(c, c);
+    clock.restart();
+    const TImportResult result = TImportRun(QStringLiteral("Machines"), spec).run(reader);
+    const double importSeconds = double(clock.nsecsElapsed()) / 1e9;
+
+    const double anchorRate = kRows / anchorSeconds;
+    const double importRate = result.imported / importSeconds;
+    std::printf("sqlite3 .import: %d rows in %.2f s = %.0f rows/s\n", kRows, anchorSeconds,
+                anchorRate);
+    std::printf("Brimfeed import: %d rows (%lld failed) in %.2f s = %.0f rows/s\n", result.imported,
+                static_cast<long long>(result.failures.size()), importSeconds, importRate);
+    std::printf("ratio: %.3f (target at least 0.2)\n", importRate / anchorRate);
+    std::printf("peak memory: %ld KB before the import, %ld KB after\n", before, peakKb());
+    db = QSqlDatabase();
+    ty3::closeConnection(QStringLiteral("adoMain"));
+    return 0;
+}

@@ -1,0 +1,128 @@
+#include "brimfeed/ImportRun.h"
+
+#include "api/Connection.h"
+#include "brimfeed/RecordBuilders.h"
+#include "platform/core/Errors.h"
+
+#include <QElapsedTimer>
+
+#include <optional>
+
+namespace {
+
+constexpr qint64 kProgressMs = 50;
+constexpr int kReportedFailures = 50;
+
+} // namespace
+
+TImportRun::TImportRun(QString ATable, TImportSpec ASpec)
+    : m_table(std::move(ATable)), m_spec(std::move(ASpec))
+{}
+
+TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* partial)
+{
+    const TImportConverter converter(importFields(m_table), m_spec, AReader.columnNames());
+    const QSqlDatabase db = ty3::mainConnection();
+    TImportLookups lookups;
+    TImportResult result;
+    std::optional<ty3::Transaction> batch;
+    QList<qint64> batchLines; // rows of the open batch that were written
+
+    auto commitBatch = [&] {
+        if (!batch)
+            return;
+        try {
+            batch->commit();
+        } catch (const ty3::Error& e) {
+            // The whole batch is gone: its rows were not imported after all.
+            result.imported -= int(batchLines.size());
+            for (qint64 line : std::as_const(batchLines))
+                result.failures << TImportFailure{line, e.message()};
+            lookups.clear();
+        }
+        batch.reset();
+        batchLines.clear();
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    int inBatch = 0;
+    ty3::fileio::ReadRow row;
+    try {
+        while (AReader.next(row)) {
+            QSqlRecord record;
+            bool converted = false;
+            try {
+                record = converter.convert(row);
+                converted = true;
+            } catch (const TImportRowError& e) {
+                result.failures << TImportFailure{row.line, e.message()};
+            }
+            if (converted) {
+                if (!batch)
+                    batch.emplace(db);
+                try {
+                    ty3::Transaction one(db);
+                    TY3_ImportRecord(m_table, record, lookups);
+                    one.commit();
+                    lookups.keep();
+                    ++result.imported;
+                    batchLines << row.line;
+                } catch (const ty3::Error& e) {
+                    lookups.forget();
+                    result.failures << TImportFailure{row.line, e.message()};
+                }
+                if (++inBatch >= m_batchSize) {
+                    commitBatch();
+                    inBatch = 0;
+                }
+            }
+            if (m_progress && clock.elapsed() >= kProgressMs) {
+                clock.restart();
+                if (!m_progress(AReader.progress(), result)) {
+                    result.cancelled = true;
+                    break;
+                }
+            }
+        }
+        commitBatch();
+    } catch (const ty3::FileError&) {
+        // The rows read so far are whole: keep them and say how far the import came.
+        commitBatch();
+        if (partial)
+            *partial = result;
+        throw;
+    } catch (...) {
+        batch.reset();
+        result.imported -= int(batchLines.size());
+        if (partial)
+            *partial = result;
+        throw;
+    }
+    if (m_progress)
+        m_progress(1.0, result);
+    return result;
+}
+
+QString TY3_ImportReport(const TImportResult& AResult)
+{
+    if (AResult.failures.isEmpty() && !AResult.cancelled)
+        return QStringLiteral("Import completed Successfully!\n\n%1 %2 imported.")
+            .arg(AResult.imported)
+            .arg(AResult.imported == 1 ? QStringLiteral("row was") : QStringLiteral("rows were"));
+    QString text =
+        QStringLiteral("%1 of %2 rows were imported.").arg(AResult.imported).arg(AResult.rows());
+    if (AResult.cancelled)
+        text += QStringLiteral(" The import was stopped before the end of the file.");
+    if (!AResult.failures.isEmpty()) {
+        text += QStringLiteral("\n\nThese rows were not imported:");
+        const qsizetype shown = qMin<qsizetype>(AResult.failures.size(), kReportedFailures);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const TImportFailure& f = AResult.failures.at(i);
+            text += QStringLiteral("\nLine %1: %2").arg(f.line).arg(f.reason);
+        }
+        if (AResult.failures.size() > shown)
+            text += QStringLiteral("\n... and %1 more.").arg(AResult.failures.size() - shown);
+    }
+    return text;
+}

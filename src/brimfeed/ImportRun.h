@@ -1,0 +1,53 @@
+#pragma once
+
+#include "brimfeed/ImportSpec.h"
+#include "platform/fileio/TableReader.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+/// A file row that was not imported, and why.
+struct TImportFailure {
+    qint64 line = 0; // where the row starts in the file
+    QString reason;
+};
+
+/// What an import did.
+struct TImportResult {
+    int imported = 0;
+    QList<TImportFailure> failures;
+    bool cancelled = false;
+    /// Rows seen in the file (imported and failed).
+    int rows() const { return imported + int(failures.size()); }
+};
+
+/// Reads every row of a file into a table: each row is converted, built and written whole or not
+/// at all (a savepoint of its own), in batches of rows that share one transaction so that the
+/// file engine is not made to commit every row on its own. A row that fails is rolled back and
+/// reported with its line and reason; the rows around it are still imported.
+class TImportRun {
+public:
+    /// Told now and then how far the import has come; return false to stop after the current
+    /// row (what was imported so far is kept).
+    using Progress = std::function<bool(double fraction, const TImportResult& sofar)>;
+
+    TImportRun(QString ATable, TImportSpec ASpec);
+
+    void setProgress(Progress AProgress) { m_progress = std::move(AProgress); }
+    void setBatchSize(int ARows) { m_batchSize = ARows > 0 ? ARows : 1; }
+
+    /// Throws ty3::Error when the mapping does not fit the file, or ty3::FileError when the file
+    /// cannot be read further; rows imported until then stay and are counted in `partial`.
+    TImportResult run(ty3::fileio::TableReader& AReader, TImportResult* partial = nullptr);
+
+private:
+    QString m_table;
+    TImportSpec m_spec;
+    Progress m_progress;
+    int m_batchSize = 500;
+};
+
+/// The message that ends an import: how many rows were imported, and which failed and why.
+QString TY3_ImportReport(const TImportResult& AResult);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "brimfeed/ImportSpec.h"
+
+#include <QWizard>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+/// The import wizard: the file and its layout, a preview with the reading options, and which
+/// file column fills which column of the import table; the choices can be saved as a named
+/// specification and loaded again. It reads only the first rows, for the preview: the import
+/// itself streams the file afterwards.
+class TImportWizard : public QWizard {
+    Q_OBJECT
+
+public:
+    enum PageId { FilePage, OptionsPage, MappingPage };
+
+    TImportWizard(const QString& ATable, const QList<TImportField>& AFields,
+                  QWidget* parent = nullptr);
+
+    void setFileName(const QString& AFileName);
+    QString fileName() const;
+    /// The choices as they stand (the column map as on the mapping page).
+    TImportSpec spec() const;
+    /// Puts a specification's choices into the pages.
+    void applySpec(const TImportSpec& ASpec);
+
+    bool validateCurrentPage() override;
+    void initializePage(int id) override;
+
+private:
+    void browse();
+    void loadChosenSpec();
+    void saveSpec();
+    void refreshPreview();
+    QStringList fileColumns() const;
+    ty3::fileio::TextOptions textOptions() const;
+    TImportFormats formats() const;
+
+    QString m_table;
+    QList<TImportField> m_fields;
+    QMap<QString, QString> m_pendingMap; // from a loaded specification, until the mapping page
+    bool m_guessed = false;
+
+    QLineEdit* edFileName;
+    QPushButton* btnBrowse;
+    QComboBox* cboFormat;
+    QComboBox* cboSpec;
+    QComboBox* cboEncoding;
+    QComboBox* cboDelimiter;
+    QComboBox* cboQualifier;
+    QCheckBox* chkHeader;
+    QLineEdit* edWidths;
+    QComboBox* cboDateOrder;
+    QComboBox* cboDecimal;
+    QLabel* labPreview;
+    QTableWidget* grdPreview;
+    QTableWidget* grdMapping;
+    QPushButton* btnSaveSpec;
+};

@@ -1,0 +1,449 @@
+#include "brimfeed/RecordBuilders.h"
+
+#include "api/Connection.h"
+#include "api/TY3_API_CustomFields.h"
+#include "api/TY3_API_Data.h"
+#include "api/TY3_API_Hyperlinks.h"
+#include "api/TY3_API_Records.h"
+#include "api/TY3_Constants.h"
+#include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr int kPasswordIterations = 100000;
+
+QVariant cell(const QSqlRecord& r, const char* name)
+{
+    return r.value(QLatin1String(name));
+}
+
+template <typename T> void copy(const QSqlRecord& r, const char* name, ty3::Value<T>& out)
+{
+    ty3::fromDb(cell(r, name), out);
+}
+
+/// Booleans read an empty cell as false.
+void copy(const QSqlRecord& r, const char* name, bool& out)
+{
+    out = cell(r, name).toBool();
+}
+
+QStringList lines(const QVariant& v)
+{
+    QString text = v.toString();
+    if (text.isEmpty())
+        return {};
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.split(QLatin1Char('\n'));
+}
+
+QString name(const QSqlRecord& r, const char* column)
+{
+    return cell(r, column).toString().trimmed();
+}
+
+/// The header every builder fills the same way.
+template <typename T> std::unique_ptr<T> startObject(const QSqlRecord& r)
+{
+    if (r.isEmpty())
+        return nullptr;
+    auto item = std::make_unique<T>();
+    item->FSystem = false;
+    item->FTemplate = false;
+    copy(r, "Description", item->FDescription);
+    item->FNotes = lines(cell(r, "Notes"));
+    return item;
+}
+
+/// Collects the columns and bound values of a new row.
+struct RowWriter {
+    const ty3::Dialect& dialect;
+    QStringList columns;
+    QVariantList values;
+
+    template <typename F> void operator()(const char* column, const F& field)
+    {
+        columns << dialect.quoteIdentifier(QLatin1String(column));
+        values << ty3::toDb(field, dialect);
+    }
+    void text(const char* column, const QStringList& lines)
+    {
+        columns << dialect.quoteIdentifier(QLatin1String(column));
+        values << (lines.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                   : QVariant(lines.join(QLatin1Char('\n'))));
+    }
+};
+
+/// Writes a record: a new ID, its custom fields and links with that ID, then its own row, in
+/// one piece of work (a savepoint inside the caller's transaction).
+template <typename T, typename Columns>
+int writeRecord(T& item, const char* table, const char* itemType, Columns columns)
+{
+    const QSqlDatabase db = ty3::mainConnection();
+    ty3::Transaction tx(db);
+    const int id = TY3_API_Data_NewID(QLatin1String(itemType));
+    item.FId = id;
+    item.FCustomFields.SetItemIDs(id);
+    TY3_API_CustomFields_New(item.FCustomFields);
+    item.FHyperlinks.SetItemIDs(id);
+    TY3_API_Hyperlinks_New(item.FHyperlinks);
+
+    RowWriter w{ty3::Dialect::forDatabase(db), {}, {}};
+    w("ID", ty3::Value<int>(id));
+    w("Description", item.FDescription);
+    w.text("Notes", item.FNotes);
+    w("System", item.FSystem);
+    w("Template", item.FTemplate);
+    columns(w, item);
+    QStringList marks;
+    for (qsizetype i = 0; i < w.columns.size(); ++i)
+        marks << QStringLiteral("?");
+    ty3::sql::exec(db,
+                   QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(w.dialect.quoteIdentifier(QLatin1String(table)),
+                            w.columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                   w.values);
+    tx.commit();
+    return id;
+}
+
+QString caseKey(const QString& name)
+{
+    return name.toLower();
+}
+
+} // namespace
+
+// Find-or-create
+
+TImportLookups::TImportLookups() : m_db(ty3::mainConnection())
+{}
+
+ty3::Value<int> TImportLookups::lookup(const QString& key, const QString& select,
+                                       const QVariantList& binds,
+                                       const std::function<int()>& create)
+{
+    if (const auto it = m_pending.constFind(key); it != m_pending.constEnd())
+        return it.value();
+    if (const auto it = m_known.constFind(key); it != m_known.constEnd())
+        return it.value();
+    const QVariant found = ty3::sql::scalar(m_db, select, binds);
+    const int id = found.isValid() && !found.isNull() ? found.toInt() : create();
+    m_pending.insert(key, id);
+    return id;
+}
+
+ty3::Value<int> TImportLookups::OrganisationIDFor(const QString& AName)
+{
+    if (AName.isEmpty())
+        return ty3::kNull;
+    return lookup(QStringLiteral("O|") + caseKey(AName),
+                  QStringLiteral("SELECT ID FROM Organisations WHERE lower(Description)=lower(?) "
+                                 "ORDER BY ID LIMIT 1"),
+                  {AName}, [&] {
+                      const int id = TY3_API_Data_NewID(QStringLiteral("ORGANISATION"));
+                      ty3::sql::exec(m_db,
+                                     QStringLiteral("INSERT INTO Organisations (ID, Description) "
+                                                    "VALUES (?, ?)"),
+                                     {id, AName});
+                      return id;
+                  });
+}
+
+ty3::Value<int> TImportLookups::VendorIDFor(const QString& AName)
+{
+    if (AName.isEmpty())
+        return ty3::kNull;
+    return lookup(QStringLiteral("V|") + caseKey(AName),
+                  QStringLiteral("SELECT ID FROM Organisations WHERE lower(Description)=lower(?) "
+                                 "AND SalesVendor=%1 ORDER BY ID LIMIT 1")
+                      .arg(SQL_TRUE()),
+                  {AName}, [&] {
+                      const int id = TY3_API_Data_NewID(QStringLiteral("ORGANISATION"));
+                      ty3::sql::exec(m_db,
+                                     QStringLiteral("INSERT INTO Organisations (ID, Description, "
+                                                    "SalesVendor) VALUES (?, ?, ?)"),
+                                     {id, AName, true});
+                      return id;
+                  });
+}
+
+ty3::Value<int> TImportLookups::UserIDFor(const QString& AName,
+                                          const ty3::Value<int>& AOrganisationID)
+{
+    if (AName.isEmpty())
+        return ty3::kNull;
+    const ty3::Dialect& d = ty3::Dialect::forDatabase(m_db);
+    const QString user = d.quoteIdentifier(QStringLiteral("User"));
+    const bool none = !AOrganisationID.hasValue();
+    QString select = QStringLiteral("SELECT ID FROM Contacts WHERE lower(Description)=lower(?) "
+                                    "AND %1=%2 AND OrganisationID")
+                         .arg(user, SQL_TRUE());
+    select += none ? QStringLiteral(" IS NULL") : QStringLiteral("=?");
+    select += QStringLiteral(" ORDER BY ID LIMIT 1");
+    QVariantList binds{AName};
+    if (!none)
+        binds << AOrganisationID.value();
+    const QString key =
+        QStringLiteral("U|%1|").arg(none ? -1 : AOrganisationID.value()) + caseKey(AName);
+    return lookup(key, select, binds, [&] {
+        const int id = TY3_API_Data_NewID(QStringLiteral("CONTACT"));
+        ty3::sql::exec(m_db,
+                       QStringLiteral("INSERT INTO Contacts (ID, Description, OrganisationID, %1) "
+                                      "VALUES (?, ?, ?, ?)")
+                           .arg(user),
+                       {id, AName, ty3::toDb(AOrganisationID, d), true});
+        return id;
+    });
+}
+
+void TImportLookups::keep()
+{
+    m_known.insert(m_pending);
+    m_pending.clear();
+}
+
+void TImportLookups::forget()
+{
+    m_pending.clear();
+}
+
+void TImportLookups::clear()
+{
+    m_pending.clear();
+    m_known.clear();
+}
+
+QString TY3_HashPassword(const QString& APassword)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
+                                          salt.size() / qsizetype(sizeof(quint32)));
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, APassword.toUtf8(), salt, kPasswordIterations, 32);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(kPasswordIterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+}
+
+// Row builders
+
+std::unique_ptr<TContact> ContactFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+{
+    auto c = startObject<TContact>(ARecord);
+    if (!c)
+        return c;
+    copy(ARecord, "FaxNumber", c->FFaxNumber);
+    copy(ARecord, "FirstName", c->FFirstName);
+    copy(ARecord, "HomePhone", c->FHomePhone);
+    copy(ARecord, "LastName", c->FLastName);
+    copy(ARecord, "Manager", c->FManager);
+    copy(ARecord, "MobilePhone", c->FMobilePhone);
+    c->FOrganisationId = ALookups.OrganisationIDFor(name(ARecord, "Organisation"));
+    copy(ARecord, "Technician", c->FTechnician);
+    copy(ARecord, "Title", c->FTitle);
+    copy(ARecord, "WorkPhone", c->FWorkPhone);
+    copy(ARecord, "User", c->FUser);
+    // Only the hash is ever stored.
+    const QString password = cell(ARecord, "Password").toString();
+    if (password.isEmpty())
+        c->FPassword = ty3::Value<QString>(ty3::kNull);
+    else
+        c->FPassword = TY3_HashPassword(password);
+    return c;
+}
+
+std::unique_ptr<TMachine> MachineFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+{
+    auto m = startObject<TMachine>(ARecord);
+    if (!m)
+        return m;
+    m->FAttachmentID = ty3::Value<int>(ty3::kNull);
+    copy(ARecord, "BarcodeNumber", m->FBarcodeNumber);
+    copy(ARecord, "DateAcquired", m->FDateAcquired);
+    copy(ARecord, "DateSold", m->FDateSold);
+    copy(ARecord, "DepreciationRate", m->FDepreciationRate);
+    copy(ARecord, "DepreciationMethod", m->FDepreciationMethod);
+    m->FLocationID = ALookups.OrganisationIDFor(name(ARecord, "Location"));
+    copy(ARecord, "Type", m->FMachineType);
+    copy(ARecord, "Make", m->FMake);
+    copy(ARecord, "Model", m->FModel);
+    copy(ARecord, "ModelNumber", m->FModelNumber);
+    copy(ARecord, "Name", m->FName);
+    copy(ARecord, "PurchasePrice", m->FPurchasePrice);
+    copy(ARecord, "SalePrice", m->FSalePrice);
+    copy(ARecord, "SerialNumber", m->FSerialNumber);
+    m->FUserID = ALookups.UserIDFor(name(ARecord, "User"), m->FLocationID);
+    m->FVendorID = ALookups.VendorIDFor(name(ARecord, "Vendor"));
+    copy(ARecord, "WarrantyDetails", m->FWarrantyDetails);
+    copy(ARecord, "WarrantyExpires", m->FWarrantyExpires);
+    return m;
+}
+
+std::unique_ptr<TMiscellany> MiscellanyFromRecord(const QSqlRecord& ARecord,
+                                                  TImportLookups& ALookups)
+{
+    auto m = startObject<TMiscellany>(ARecord);
+    if (!m)
+        return m;
+    // An empty count keeps the object's 0: the stock checks need a number.
+    if (!cell(ARecord, "Total").isNull())
+        copy(ARecord, "Total", m->FTotal);
+    if (!cell(ARecord, "Minimum").isNull())
+        copy(ARecord, "Minimum", m->FMinimum);
+    m->FLocationID = ALookups.OrganisationIDFor(name(ARecord, "Location"));
+    return m;
+}
+
+std::unique_ptr<TNetwork> NetworkFromRecord(const QSqlRecord& ARecord)
+{
+    auto n = startObject<TNetwork>(ARecord);
+    if (n)
+        copy(ARecord, "Type", n->FNetworkType);
+    return n;
+}
+
+std::unique_ptr<TOrganisation> OrganisationFromRecord(const QSqlRecord& ARecord)
+{
+    auto o = startObject<TOrganisation>(ARecord);
+    if (!o)
+        return o;
+    copy(ARecord, "Fax", o->FFax);
+    copy(ARecord, "Phone", o->FPhone);
+    o->FPhysicalAddress = lines(cell(ARecord, "PhysicalAddress"));
+    o->FPostalAddress = lines(cell(ARecord, "PostalAddress"));
+    copy(ARecord, "SalesVendor", o->FSalesVendor);
+    copy(ARecord, "ServiceVendor", o->FServiceVendor);
+    return o;
+}
+
+std::unique_ptr<TPart> PartFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+{
+    auto p = startObject<TPart>(ARecord);
+    if (!p)
+        return p;
+    copy(ARecord, "BarcodeNumber", p->FBarcodeNumber);
+    copy(ARecord, "DateAcquired", p->FDateAcquired);
+    copy(ARecord, "DateSold", p->FDateSold);
+    copy(ARecord, "DepreciationRate", p->FDepreciationRate);
+    copy(ARecord, "DepreciationMethod", p->FDepreciationMethod);
+    copy(ARecord, "Make", p->FMake);
+    copy(ARecord, "Model", p->FModel);
+    copy(ARecord, "ModelNumber", p->FModelNumber);
+    copy(ARecord, "Type", p->FPartType);
+    copy(ARecord, "PurchasePrice", p->FPurchasePrice);
+    copy(ARecord, "SalePrice", p->FSalePrice);
+    copy(ARecord, "SerialNumber", p->FSerialNumber);
+    copy(ARecord, "WarrantyDetails", p->FWarrantyDetails);
+    copy(ARecord, "WarrantyExpires", p->FWarrantyExpires);
+    p->FLocationID = ALookups.OrganisationIDFor(name(ARecord, "Location"));
+    p->FVendorID = ALookups.VendorIDFor(name(ARecord, "Vendor"));
+    p->FAttachmentID = ty3::Value<int>(ty3::kNull);
+    return p;
+}
+
+std::unique_ptr<TSoftware> SoftwareFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+{
+    auto s = startObject<TSoftware>(ARecord);
+    if (!s)
+        return s;
+    copy(ARecord, "ContractExpirey", s->FContractExpirey);
+    copy(ARecord, "Platform", s->FPlatform);
+    copy(ARecord, "Product", s->FProduct);
+    copy(ARecord, "Version", s->FVersion);
+    s->FPublisherID = ALookups.VendorIDFor(name(ARecord, "Publisher"));
+    return s;
+}
+
+// Record writers
+
+int NewContact(TContact& AContact)
+{
+    return writeRecord(AContact, "Contacts", "CONTACT", [](RowWriter& w, TContact& c) {
+        w("FaxNumber", c.FFaxNumber);
+        w("FirstName", c.FFirstName);
+        w("HomePhone", c.FHomePhone);
+        w("LastName", c.FLastName);
+        w("Manager", c.FManager);
+        w("MobilePhone", c.FMobilePhone);
+        w("OrganisationID", c.FOrganisationId);
+        w("Technician", c.FTechnician);
+        w("Title", c.FTitle);
+        w("WorkPhone", c.FWorkPhone);
+        w("User", c.FUser);
+        w("Password", c.FPassword);
+    });
+}
+
+int NewMachine(TMachine& AMachine)
+{
+    // The machine routine writes the same columns, with the custom fields and links, as one
+    // piece of work.
+    return TY3_API_Machines_New(AMachine);
+}
+
+int NewMiscellany(TMiscellany& AMiscellany)
+{
+    return writeRecord(AMiscellany, "Miscellany", "MISCELLANY", [](RowWriter& w, TMiscellany& m) {
+        w("LocationID", m.FLocationID);
+        w("Total", m.FTotal);
+        w("Minimum", m.FMinimum);
+    });
+}
+
+int NewNetwork(TNetwork& ANetwork)
+{
+    return writeRecord(ANetwork, "Networks", "NETWORK",
+                       [](RowWriter& w, TNetwork& n) { w("Type", n.FNetworkType); });
+}
+
+int NewOrganisation(TOrganisation& AOrganisation)
+{
+    return writeRecord(AOrganisation, "Organisations", "ORGANISATION",
+                       [](RowWriter& w, TOrganisation& o) {
+                           w("Fax", o.FFax);
+                           w("Phone", o.FPhone);
+                           w.text("PhysicalAddress", o.FPhysicalAddress);
+                           w.text("PostalAddress", o.FPostalAddress);
+                           w("SalesVendor", o.FSalesVendor);
+                           w("ServiceVendor", o.FServiceVendor);
+                       });
+}
+
+int NewSoftware(TSoftware& ASoftware)
+{
+    return writeRecord(ASoftware, "Software", "SOFTWARE", [](RowWriter& w, TSoftware& s) {
+        w("ContractExpirey", s.FContractExpirey);
+        w("Platform", s.FPlatform);
+        w("Product", s.FProduct);
+        w("PublisherID", s.FPublisherID);
+        w("Version", s.FVersion);
+    });
+}
+
+int TY3_ImportRecord(const QString& ATable, const QSqlRecord& ARecord, TImportLookups& ALookups)
+{
+    if (ARecord.isEmpty())
+        throw ty3::Error(QStringLiteral("There is no row to import."));
+    // The row builder and the writer of each table.
+    if (ATable == QLatin1String("Contacts"))
+        return NewContact(*ContactFromRecord(ARecord, ALookups));
+    if (ATable == QLatin1String("Machines"))
+        return NewMachine(*MachineFromRecord(ARecord, ALookups));
+    if (ATable == QLatin1String("Miscellany"))
+        return NewMiscellany(*MiscellanyFromRecord(ARecord, ALookups));
+    if (ATable == QLatin1String("Networks"))
+        return NewNetwork(*NetworkFromRecord(ARecord));
+    if (ATable == QLatin1String("Organisations"))
+        return NewOrganisation(*OrganisationFromRecord(ARecord));
+    if (ATable == QLatin1String("Parts"))
+        return TY3_API_Parts_New(*PartFromRecord(ARecord, ALookups));
+    if (ATable == QLatin1String("Software"))
+        return NewSoftware(*SoftwareFromRecord(ARecord, ALookups));
+    throw ty3::Error(QStringLiteral("Records cannot be imported into the table %1.").arg(ATable));
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "api/TY3_API_InventoryObjects.h"
+#include "api/Value.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Turning a row of the import table into a new record: a row builder `<Type>FromRecord` reads
+// the row into an object, turning the names of organisations, vendors, publishers, locations and
+// users into IDs; a writer `New<Type>` adds the object as a new record with its generic custom
+// fields and hyperlinks. Everything works on the main connection; failures propagate as
+// ty3::Error. The caller gives each row a savepoint of its own, so a row is written whole or not
+// at all.
+
+/// Finds organisations, sales vendors and user contacts by name, creating the missing ones.
+/// Names match without regard to case. What was found or made is remembered for later rows, but
+/// only once the row that made it is kept: a row that is rolled back takes its new records with
+/// it, so the caller says which with keep() or forget().
+class TImportLookups {
+public:
+    TImportLookups();
+
+    /// The organisation of that name, created when there is none; Null for an empty name.
+    ty3::Value<int> OrganisationIDFor(const QString& AName);
+    /// The sales vendor of that name, created when there is none: an organisation of that name
+    /// that is not a sales vendor does not count, so a second one is made.
+    ty3::Value<int> VendorIDFor(const QString& AName);
+    /// The user contact of that name within the organisation (or within none when it is Null),
+    /// created when there is none.
+    ty3::Value<int> UserIDFor(const QString& AName, const ty3::Value<int>& AOrganisationID);
+
+    /// The current row was committed: remember what it found and made.
+    void keep();
+    /// The current row was rolled back: forget what it found and made.
+    void forget();
+    /// Forget everything (a whole batch was rolled back).
+    void clear();
+
+private:
+    ty3::Value<int> lookup(const QString& key, const QString& select, const QVariantList& binds,
+                           const std::function<int()>& create);
+
+    QSqlDatabase m_db;
+    QHash<QString, int> m_known;
+    QHash<QString, int> m_pending;
+};
+
+/// A salted PBKDF2-SHA256 hash in the form pbkdf2-sha256$<iterations>$<salt>$<hash> (salt and
+/// hash in Base64).
+QString TY3_HashPassword(const QString& APassword);
+
+// Row builders: nullptr for an empty record (no row), else a new object with the generic
+// custom fields and links of its kind.
+
+std::unique_ptr<TContact> ContactFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups);
+std::unique_ptr<TMachine> MachineFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups);
+std::unique_ptr<TMiscellany> MiscellanyFromRecord(const QSqlRecord& ARecord,
+                                                  TImportLookups& ALookups);
+std::unique_ptr<TNetwork> NetworkFromRecord(const QSqlRecord& ARecord);
+std::unique_ptr<TOrganisation> OrganisationFromRecord(const QSqlRecord& ARecord);
+std::unique_ptr<TPart> PartFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups);
+std::unique_ptr<TSoftware> SoftwareFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups);
+
+// Record writers: each returns the new ID. Parts are written by TY3_API_Parts_New.
+
+int NewContact(TContact& AContact);
+int NewMachine(TMachine& AMachine);
+int NewMiscellany(TMiscellany& AMiscellany);
+int NewNetwork(TNetwork& ANetwork);
+int NewOrganisation(TOrganisation& AOrganisation);
+int NewSoftware(TSoftware& ASoftware);
+
+/// Builds and writes one row of the import table into the table (one of TY3_ImportTables());
+/// returns the new ID.
+int TY3_ImportRecord(const QString& ATable, const QSqlRecord& ARecord, TImportLookups& ALookups);

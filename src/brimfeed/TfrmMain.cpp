@@ -1,0 +1,129 @@
+#include "brimfeed/TfrmMain.h"
+
+#include "brimfeed/ImportRun.h"
+#include "brimfeed/ImportWizard.h"
+#include "platform/core/Errors.h"
+#include "platform/fileio/TextReader.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Handler.h"
+#include "platform/ui/Prompter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kProgressSteps = 1000;
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      labTable(new QLabel(QStringLiteral("Import into which table?"))), cboTable(new QComboBox),
+      btnOK(new QPushButton(QStringLiteral("OK"))),
+      btnClose(new QPushButton(QStringLiteral("Close"))), statBar(new QStatusBar),
+      m_runWizard([](TImportWizard& w) { return w.exec(); })
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Import"));
+    labTable->setObjectName(QStringLiteral("labTable"));
+    cboTable->setObjectName(QStringLiteral("cboTable"));
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    statBar->setObjectName(QStringLiteral("statBar"));
+    statBar->setSizeGripEnabled(false);
+
+    cboTable->addItems(TY3_ImportTables());
+    cboTable->setCurrentIndex(0);
+    labTable->setBuddy(cboTable);
+    btnOK->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnClose);
+    auto* body = new QVBoxLayout;
+    body->addWidget(labTable);
+    body->addWidget(cboTable);
+    body->addSpacing(8);
+    body->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* inner = new QWidget;
+    inner->setLayout(body);
+    layout->addWidget(inner);
+    layout->addWidget(statBar);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(320);
+
+    connect(btnOK, &QPushButton::clicked, this, ty3::handler([this] { btnOKClick(); }));
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TfrmMain::btnOKClick()
+{
+    const QString table = cboTable->currentText();
+    // One import per run: whatever happens, the window closes afterwards.
+    btnOK->setEnabled(false);
+    cboTable->setEnabled(false);
+    statBar->showMessage(QStringLiteral("Getting field list..."));
+    TImportWizard wizard(table, importFields(table), this);
+    wizard.setFileName(QDir::current().absoluteFilePath(table + QStringLiteral(".txt")));
+    statBar->showMessage(QStringLiteral("Getting source data..."));
+    if (m_runWizard(wizard) != QDialog::Accepted) {
+        ty3::prompter().message(QStringLiteral("Nothing to import!"));
+    } else {
+        ImportRecords(wizard);
+    }
+    statBar->showMessage(QStringLiteral("Done."));
+    close();
+}
+
+void TfrmMain::ImportRecords(TImportWizard& AWizard)
+{
+    const TImportSpec spec = AWizard.spec();
+    TImportResult partial;
+    try {
+        ty3::fileio::TextReader reader(AWizard.fileName(), spec.text);
+        statBar->showMessage(QStringLiteral("Adding data to databases..."));
+        ty3::BusyCursor busy;
+        QProgressDialog progress(QStringLiteral("Importing..."), QStringLiteral("Cancel"), 0,
+                                 kProgressSteps, this);
+        progress.setObjectName(QStringLiteral("dlgProgress"));
+        progress.setWindowTitle(QStringLiteral("Importing..."));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(400);
+        TImportRun run(cboTable->currentText(), spec);
+        run.setProgress([&progress](double fraction, const TImportResult& sofar) {
+            progress.setValue(int(fraction * kProgressSteps));
+            progress.setLabelText(QStringLiteral("Importing... %1 rows imported, %2 failed.")
+                                      .arg(sofar.imported)
+                                      .arg(sofar.failures.size()));
+            QApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+        const TImportResult result = run.run(reader, &partial);
+        progress.reset();
+        busy.restore();
+        if (result.rows() == 0 && !result.cancelled)
+            ty3::prompter().message(QStringLiteral("Nothing to import!"));
+        else
+            ty3::prompter().message(TY3_ImportReport(result), QString(),
+                                    result.failures.isEmpty() && !result.cancelled
+                                        ? ty3::Prompter::Icon::Information
+                                        : ty3::Prompter::Icon::Warning);
+    } catch (const ty3::Error& e) {
+        QString text = e.message();
+        if (partial.rows() > 0)
+            text += QStringLiteral("\n\n") + TY3_ImportReport(partial);
+        ty3::prompter().message(text, QString(), ty3::Prompter::Icon::Critical);
+    }
+}

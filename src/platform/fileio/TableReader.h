@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace ty3::fileio {
+
+/// One row of a source file, as text cells in file order.
+struct ReadRow {
+    /// The line of the file where the row starts (1-based), for messages.
+    qint64 line = 0;
+    QStringList cells;
+    /// Non-empty when the row could not be read (a broken quote, bad encoding); the cells are
+    /// then incomplete and must not be used. Reading goes on with the next row.
+    QString error;
+};
+
+/// A source of rows: every import format (text, HTML, XML, spreadsheets) implements this, so the
+/// mapping and the import never see the format. A reader streams: it holds only what the current
+/// row needs, whatever the size of the file.
+///
+/// A reader that cannot be opened at all (missing, empty, binary, unreadable) throws
+/// ty3::FileError from its constructor or open function with a message for the user.
+class TableReader {
+public:
+    virtual ~TableReader();
+
+    /// The captions of the columns: the header row's cells, or "Column 1", "Column 2", ... when
+    /// the file has none. Known as soon as the reader is open.
+    virtual QStringList columnNames() const = 0;
+
+    /// Reads the next row into `row`; false at the end of the data. A row that cannot be read is
+    /// returned with its error set. Throws ty3::FileError only when the file cannot be read any
+    /// further (a read error of the device).
+    virtual bool next(ReadRow& row) = 0;
+
+    /// How far reading has come, from 0 to 1, for a progress bar.
+    virtual double progress() const = 0;
+
+    /// The caption of a column without a header: "Column 3" for index 2.
+    static QString defaultColumnName(int index);
+};
+
+} // namespace ty3::fileio

@@ -1,0 +1,416 @@
+// The import core on both engines: the import table of each target, the find-or-create rules, and
+// whole files imported row by row, each row whole or not at all.
+#include "api/Connection.h"
+#include "brimfeed/ImportRun.h"
+#include "brimfeed/ImportSpec.h"
+#include "brimfeed/ImportTable.h"
+#include "brimfeed/RecordBuilders.h"
+#include "platform/data/Sql.h"
+#include "platform/fileio/TextReader.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+
+#include <QTest>
+
+namespace {
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(TY3_SOURCE_DIR "/tests/import/data/") + name;
+}
+
+int count(const QString& sql, const QVariantList& binds = {})
+{
+    return ty3::sql::scalar(ty3::mainConnection(), sql, binds).toInt();
+}
+
+/// A specification that fills every import column from the file column of the same name.
+TImportSpec specFor(const QString& table, const QStringList& fileColumns)
+{
+    TImportSpec spec;
+    spec.table = table;
+    for (const TImportField& f : importFields(table)) {
+        if (fileColumns.contains(f.name, Qt::CaseInsensitive))
+            spec.columnMap.insert(f.name, f.name);
+    }
+    return spec;
+}
+
+TImportResult importFile(const QString& table, const QString& file)
+{
+    ty3::fileio::TextReader reader(fixture(file), ty3::fileio::TextOptions());
+    TImportRun run(table, specFor(table, reader.columnNames()));
+    run.setBatchSize(64);
+    return run.run(reader);
+}
+
+void addGenericField(const char* itemType, const char* description)
+{
+    ty3::sql::exec(ty3::mainConnection(),
+                   S("INSERT INTO GenericFields (ItemType, Description) VALUES (?, ?)"),
+                   {S(itemType), S(description)});
+}
+
+/// No Items row, custom field or link without its record.
+void verifyNoOrphans()
+{
+    QCOMPARE(count(S("SELECT COUNT(*) FROM Items i WHERE i.ItemType='MACHINE' AND NOT EXISTS "
+                     "(SELECT 1 FROM Machines m WHERE m.ID=i.ID)")),
+             0);
+    QCOMPARE(count(S("SELECT COUNT(*) FROM CustomFields c WHERE NOT EXISTS "
+                     "(SELECT 1 FROM Machines m WHERE m.ID=c.ItemID) AND NOT EXISTS "
+                     "(SELECT 1 FROM Contacts m WHERE m.ID=c.ItemID) AND NOT EXISTS "
+                     "(SELECT 1 FROM Parts m WHERE m.ID=c.ItemID)")),
+             0);
+}
+
+} // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void importTable_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("Parts") << S("Parts")
+                               << QStringList{S("Description"),
+                                              S("Type"),
+                                              S("Vendor"),
+                                              S("Location"),
+                                              S("Make"),
+                                              S("Model"),
+                                              S("ModelNumber"),
+                                              S("SerialNumber"),
+                                              S("BarcodeNumber"),
+                                              S("DateAcquired"),
+                                              S("PurchasePrice"),
+                                              S("DateSold"),
+                                              S("SalePrice"),
+                                              S("DepreciationMethod"),
+                                              S("DepreciationRate"),
+                                              S("WarrantyExpires"),
+                                              S("WarrantyDetails"),
+                                              S("Notes")};
+        QTest::newRow("Organisations")
+            << S("Organisations")
+            << QStringList{
+                   S("Description"),     S("ServiceVendor"), S("SalesVendor"), S("PostalAddress"),
+                   S("PhysicalAddress"), S("Phone"),         S("Fax"),         S("Notes")};
+        QTest::newRow("Software") << S("Software")
+                                  << QStringList{S("Description"), S("Product"),
+                                                 S("Publisher"),   S("Version"),
+                                                 S("Platform"),    S("ContractExpirey"),
+                                                 S("Notes")};
+        QTest::newRow("not offered") << S("Journal") << QStringList();
+    }
+
+    void importTable()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, fields);
+        QStringList names;
+        for (const TImportField& f : importFields(table)) {
+            names << f.name;
+            // The references are names of up to 255 characters.
+            if (f.name != f.column)
+                QVERIFY(f.type == ty3::schema::Type::Text && f.width == 255);
+        }
+        QCOMPARE(names, fields);
+        QVERIFY(IsSkippedField(S("attachmentid")));
+        QVERIFY(!IsSkippedField(S("Description")));
+    }
+
+    void machinesWithNewReferences_data() { ty3test::addEngineRows(); }
+    void machinesWithNewReferences()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        addGenericField("MACHINE", "Asset Tag");
+        const QString vendor = S("Acme Supplies");
+        ty3::sql::exec(ty3::mainConnection(),
+                       S("INSERT INTO Organisations (ID, Description, SalesVendor) VALUES "
+                         "(9000, 'Acme Supplies', ?)"),
+                       {true});
+
+        const TImportResult result = importFile(S("Machines"), S("machines_refs.csv"));
+        QVERIFY2(result.failures.isEmpty(), qPrintable(TY3_ImportReport(result)));
+        QCOMPARE(result.imported, 4);
+
+        const auto machine = [](const char* description) {
+            return ty3::sql::rows(ty3::mainConnection(),
+                                  S("SELECT * FROM Machines WHERE Description=?"), {S(description)})
+                .value(0);
+        };
+        const QSqlRecord pc1 = machine("PC-001"), pc2 = machine("PC-002"), pc3 = machine("PC-003"),
+                         pc4 = machine("PC-004");
+        // "HEAD OFFICE" finds "Head Office"; one organisation, both reference it.
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Organisations WHERE lower(Description)="
+                         "'head office'")),
+                 1);
+        QCOMPARE(pc2.value(S("LocationID")), pc1.value(S("LocationID")));
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Organisations WHERE ID=? AND Description=?"),
+                       {pc1.value(S("LocationID")), S("Head Office")}),
+                 1);
+        // The existing sales vendor is found whatever the case; an empty vendor gives Null.
+        QCOMPARE(pc1.value(S("VendorID")).toInt(), 9000);
+        QCOMPARE(pc2.value(S("VendorID")).toInt(), 9000);
+        QCOMPARE(pc4.value(S("VendorID")).toInt(), 9000);
+        QVERIFY(pc3.value(S("VendorID")).isNull());
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Organisations WHERE Description=?"), {vendor}), 1);
+        // Users: one per name within an organisation; without a location a user of its own.
+        QCOMPARE(pc2.value(S("UserID")), pc1.value(S("UserID")));
+        QVERIFY(pc4.value(S("UserID")) != pc1.value(S("UserID")));
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Contacts WHERE ID=? AND OrganisationID=?"),
+                       {pc1.value(S("UserID")), pc1.value(S("LocationID"))}),
+                 1);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Contacts WHERE ID=? AND OrganisationID IS NULL"),
+                       {pc4.value(S("UserID"))}),
+                 1);
+        // A quote in a name is stored and matched as it stands.
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Organisations WHERE ID=? AND "
+                         "Description='O''Neil & Sons'"),
+                       {pc3.value(S("LocationID"))}),
+                 1);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Contacts WHERE ID=? AND Description=?"),
+                       {pc3.value(S("UserID")), S("Bob \"Bobby\" Jones")}),
+                 1);
+        // Values converted, notes kept with their line break.
+        QCOMPARE(ty3::Money::fromVariant(pc1.value(S("PurchasePrice")))->toString(),
+                 S("1234.5000"));
+        QCOMPARE(ty3::dateTimeFromDb(pc1.value(S("DateAcquired"))).date(), QDate(2021, 3, 14));
+        QCOMPARE(ty3::dateTimeFromDb(pc3.value(S("DateAcquired"))).date(), QDate(2019, 7, 4));
+        QCOMPARE(pc1.value(S("Notes")).toString(), S("first line\nsecond line"));
+        QCOMPARE(pc1.value(S("System")).toBool(), false);
+        QVERIFY(pc1.value(S("AttachmentID")).isNull());
+        // Every machine has its Items row and its generic custom field, empty.
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Items i JOIN Machines m ON m.ID=i.ID WHERE "
+                         "i.ItemType='MACHINE'")),
+                 4);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM CustomFields c JOIN Machines m ON m.ID=c.ItemID "
+                         "WHERE c.Description='Asset Tag' AND c.Value IS NULL")),
+                 4);
+        verifyNoOrphans();
+    }
+
+    void threeBadRowsAmongThousand_data() { ty3test::addEngineRows(); }
+    void threeBadRowsAmongThousand()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        addGenericField("MACHINE", "Asset Tag");
+
+        const TImportResult result = importFile(S("Machines"), S("machines_1000_three_bad.csv"));
+        QCOMPARE(result.imported, 997);
+        QCOMPARE(result.failures.size(), 3);
+        const QList<QPair<qint64, QString>> expected{
+            {251, S("\u201CDateAcquired\u201D holds \u201C31/31/2020\u201D, which is not a date")},
+            {501, S("\u201CMake\u201D is 51 characters long; it takes at most 50")},
+            {751, S("closing quote")}};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(result.failures[i].line, expected[i].first);
+            QVERIFY2(result.failures[i].reason.contains(expected[i].second),
+                     qPrintable(result.failures[i].reason));
+        }
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Machines")), 997);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Items WHERE ItemType='MACHINE'")), 997);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM CustomFields")), 997);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Machines WHERE Description IN "
+                         "('Machine 0250','Machine 0500','Machine 0750')")),
+                 0);
+        // Seven locations, three vendors, however many rows name them.
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Organisations")), 10);
+        verifyNoOrphans();
+        const QString report = TY3_ImportReport(result);
+        QVERIFY2(report.startsWith(S("997 of 1000 rows were imported.")), qPrintable(report));
+        QVERIFY(report.contains(S("Line 501: ")));
+    }
+
+    // A row the database refuses after its organisation, Items row and custom field were written
+    // leaves none of them; a later row naming the same place makes it again.
+    void refusedRowLeavesNothing_data() { ty3test::addEngineRows(); }
+    void refusedRowLeavesNothing()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        addGenericField("MACHINE", "Asset Tag");
+        if (engine == QLatin1String("sqlite")) {
+            ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON Machines WHEN "
+                                 "NEW.Description='boom' BEGIN SELECT RAISE(ABORT, 'boom "
+                                 "refused'); END"));
+        } else {
+            ty3::sql::exec(db, S("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF "
+                                 "NEW.description='boom' THEN RAISE EXCEPTION 'boom refused'; "
+                                 "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+            ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON machines FOR EACH ROW "
+                                 "EXECUTE FUNCTION refuse()"));
+        }
+        const TImportResult result = importFile(S("Machines"), S("machines_refused.csv"));
+        QCOMPARE(result.imported, 1);
+        QCOMPARE(result.failures.size(), 1);
+        QCOMPARE(result.failures[0].line, 2);
+        QVERIFY2(result.failures[0].reason.contains(S("boom refused")),
+                 qPrintable(result.failures[0].reason));
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Organisations")), 1);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Machines m JOIN Organisations o ON "
+                         "o.ID=m.LocationID WHERE m.Description='PC-9' AND "
+                         "o.Description='lost site'")),
+                 1);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Items")), 2); // the machine and its location
+        QCOMPARE(count(S("SELECT COUNT(*) FROM CustomFields")), 1);
+        verifyNoOrphans();
+    }
+
+    void findOrCreateRules_data() { ty3test::addEngineRows(); }
+    void findOrCreateRules()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        ty3::sql::exec(db, S("INSERT INTO Organisations (ID, Description) VALUES (500, 'Globex')"));
+        TImportLookups lookups;
+        const int items = count(S("SELECT COUNT(*) FROM Items"));
+        QVERIFY(lookups.VendorIDFor(QString()).isNull());
+        QVERIFY(lookups.OrganisationIDFor(QString()).isNull());
+        QVERIFY(lookups.UserIDFor(QString(), 500).isNull());
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Items")), items);
+
+        QCOMPARE(lookups.OrganisationIDFor(S("GLOBEX")).value(), 500);
+        // Not a sales vendor: a second organisation of that name, which is one.
+        const ty3::Value<int> vendor = lookups.VendorIDFor(S("globex"));
+        QVERIFY(vendor.hasValue() && vendor.value() != 500);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Organisations WHERE ID=? AND SalesVendor=?"),
+                       {vendor.value(), true}),
+                 1);
+        lookups.keep();
+        // A fresh look-up (nothing remembered) finds the same records in the database.
+        TImportLookups again;
+        QCOMPARE(again.VendorIDFor(S("GLOBEX")).value(), vendor.value());
+        const ty3::Value<int> user = again.UserIDFor(S("Ann"), 500);
+        QCOMPARE(again.UserIDFor(S("ann"), 500).value(), user.value());
+        QVERIFY(again.UserIDFor(S("Ann"), ty3::kNull).value() != user.value());
+        again.forget();
+        // What a rolled-back row made is not remembered.
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Contacts WHERE Description='Ann'")), 2);
+    }
+
+    void contactsAndParts_data() { ty3test::addEngineRows(); }
+    void contactsAndParts()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        TImportResult result = importFile(S("Contacts"), S("contacts.csv"));
+        QCOMPARE(result.imported, 2);
+        const QSqlRecord ann =
+            ty3::sql::rows(ty3::mainConnection(), S("SELECT * FROM Contacts WHERE Description=?"),
+                           {S("Ann Smith")})
+                .value(0);
+        const QString hash = ann.value(S("Password")).toString();
+        QVERIFY2(hash.startsWith(S("pbkdf2-sha256$100000$")), qPrintable(hash));
+        QCOMPARE(hash.split(QLatin1Char('$')).size(), 4);
+        QVERIFY(!hash.contains(S("s3cret")));
+        QVERIFY(ann.value(S("User")).toBool());
+        QVERIFY(!ann.value(S("OrganisationID")).isNull());
+        QVERIFY(ty3::sql::scalar(ty3::mainConnection(),
+                                 S("SELECT Password FROM Contacts WHERE Description='Bob Jones'"))
+                    .isNull());
+
+        // An imported part keeps its location; its vendor is a sales vendor.
+        result = importFile(S("Parts"), S("parts.csv"));
+        QCOMPARE(result.imported, 1);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Parts p JOIN Organisations o ON o.ID=p.LocationID "
+                         "JOIN Organisations v ON v.ID=p.VendorID WHERE o.Description='Store "
+                         "Room' AND v.Description='Acme' AND v.SalesVendor=? AND p.AttachmentID "
+                         "IS NULL"),
+                       {true}),
+                 1);
+    }
+
+    void values_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QVariant>("value");
+        using T = ty3::schema::Type;
+        using O = TImportFormats::DateOrder;
+        const QVariant bad; // refused
+        QTest::newRow("date m/d/yyyy") << int(T::DateTime) << S("2/3/2004") << int(O::MonthDayYear)
+                                       << QVariant(QDateTime(QDate(2004, 2, 3), QTime(0, 0)));
+        QTest::newRow("date d/m/yyyy time")
+            << int(T::DateTime) << S("2/3/2004 13:05") << int(O::DayMonthYear)
+            << QVariant(QDateTime(QDate(2004, 3, 2), QTime(13, 5)));
+        QTest::newRow("date iso") << int(T::DateTime) << S("2004-03-02") << int(O::DayMonthYear)
+                                  << QVariant(QDateTime(QDate(2004, 3, 2), QTime(0, 0)));
+        QTest::newRow("two-digit year")
+            << int(T::DateTime) << S("2/3/04") << int(O::MonthDayYear) << bad;
+        QTest::newRow("30 February")
+            << int(T::DateTime) << S("2/30/2004") << int(O::MonthDayYear) << bad;
+        QTest::newRow("amount") << int(T::Currency) << S("1,234.5") << 0
+                                << QVariant(S("1234.5000"));
+        QTest::newRow("amount text") << int(T::Currency) << S("12 EUR") << 0 << bad;
+        QTest::newRow("whole number") << int(T::Integer) << S("1,200") << 0 << QVariant(1200);
+        QTest::newRow("fraction") << int(T::Integer) << S("1.5") << 0 << bad;
+        QTest::newRow("true") << int(T::Boolean) << S("TRUE") << 0 << QVariant(true);
+        QTest::newRow("false") << int(T::Boolean) << S("False") << 0 << QVariant(false);
+        QTest::newRow("yes") << int(T::Boolean) << S("maybe") << 0 << bad;
+        QTest::newRow("empty") << int(T::Integer) << S("  ") << 0 << QVariant();
+    }
+
+    void values()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(int, order);
+        QFETCH(QVariant, value);
+        TImportFormats formats;
+        formats.dateOrder = TImportFormats::DateOrder(order);
+        const TImportField field{S("F"), S("F"), ty3::schema::Type(type), 0};
+        const bool refused = !value.isValid() && !text.trimmed().isEmpty();
+        try {
+            const QVariant got = TImportConverter::parseValue(text, field, formats);
+            QVERIFY2(!refused, qPrintable(got.toString()));
+            QCOMPARE(got, value);
+        } catch (const TImportRowError& e) {
+            QVERIFY2(refused, qPrintable(e.message()));
+            QVERIFY(e.message().contains(text.trimmed()));
+        }
+    }
+
+    void savedSpecifications()
+    {
+        TImportSpec spec;
+        spec.name = S("Stock/2024 \"weekly\"");
+        spec.table = S("Miscellany");
+        spec.text.layout = ty3::fileio::TextOptions::Layout::FixedWidth;
+        spec.text.widths = {10, 5};
+        spec.text.encoding = ty3::fileio::TextEncoding::Windows1252;
+        spec.text.qualifier = QChar();
+        spec.formats.dateOrder = TImportFormats::DateOrder::DayMonthYear;
+        spec.formats.decimalSeparator = QLatin1Char(',');
+        spec.columnMap = {{S("Description"), S("Item")}, {S("Total"), S("Column 2")}};
+        TY3_SaveImportSpec(spec);
+        QVERIFY(TY3_ImportSpecNames().contains(spec.name));
+        const TImportSpec back = TY3_LoadImportSpec(spec.name);
+        QCOMPARE(back.toJson(), spec.toJson());
+        TY3_DeleteImportSpec(spec.name);
+        QVERIFY(!TY3_ImportSpecNames().contains(spec.name));
+        QVERIFY_THROWS_EXCEPTION(ty3::Error, TY3_LoadImportSpec(spec.name));
+        // A map naming a column the file lacks is refused before anything is read.
+        QVERIFY_THROWS_EXCEPTION(ty3::Error, TImportConverter(importFields(S("Miscellany")), back,
+                                                              QStringList{S("Item")}));
+    }
+};
+
+TY3_TEST_MAIN(TestImport)
+#include "tst_import.moc"
