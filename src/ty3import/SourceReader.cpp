@@ -1,0 +1,191 @@
+#include "SourceReader.h"
+
+#include "api/Dialect.h"
+#include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
+
+#include <QSqlError>
+
+namespace ty3::transfer {
+
+namespace {
+
+QString readFailure(const QString& table, const QSqlError& error)
+{
+    return QStringLiteral("The table \"%1\" of the source database could not be read: %2")
+        .arg(table, sql::errorText(error));
+}
+
+QString selectText(const Dialect& d, const QString& table, const QStringList& columns,
+                   const QString& orderBy, int limit)
+{
+    QStringList names;
+    for (const QString& c : columns)
+        names.append(d.quoteIdentifier(c));
+    QString text = QStringLiteral("SELECT %1 FROM %2")
+                       .arg(names.join(QStringLiteral(", ")), d.quoteIdentifier(table));
+    if (!orderBy.isEmpty())
+        text += QStringLiteral(" ORDER BY ") + d.quoteIdentifier(orderBy);
+    if (limit > 0)
+        text += d.limit(limit);
+    return text;
+}
+
+// SQLite: one forward-only statement; the driver steps through the file row by row.
+class StatementCursor final : public SourceCursor {
+public:
+    StatementCursor(const QSqlDatabase& db, const QString& table, const QString& text) : m_query(db)
+    {
+        m_query.setForwardOnly(true);
+        if (!m_query.exec(text))
+            throw DatabaseError(readFailure(table, m_query.lastError()));
+        m_table = table;
+    }
+    ~StatementCursor() override { m_query.finish(); }
+
+    bool next() override
+    {
+        if (m_query.next())
+            return true;
+        if (m_query.lastError().isValid())
+            throw DatabaseError(readFailure(m_table, m_query.lastError()));
+        m_query.finish();
+        return false;
+    }
+    QVariant value(int column) const override { return m_query.value(column); }
+
+private:
+    QSqlQuery m_query;
+    QString m_table;
+};
+
+// PostgreSQL: a cursor on the server, fetched in blocks (libpq would otherwise hand over the
+// whole result at once).
+class ServerCursor final : public SourceCursor {
+public:
+    ServerCursor(const QSqlDatabase& db, const QString& table, const QString& text)
+        : m_db(db), m_table(table), m_query(db)
+    {
+        m_query.setForwardOnly(true);
+        try {
+            sql::exec(db, QStringLiteral("DECLARE ty3_source NO SCROLL CURSOR FOR ") + text);
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(
+                QStringLiteral("The table \"%1\" of the source database could not be read: %2")
+                    .arg(table, e.message()));
+        }
+        m_open = true;
+        fetch();
+    }
+    ~ServerCursor() override
+    {
+        m_query.finish();
+        if (m_open) {
+            try {
+                sql::exec(m_db, QStringLiteral("CLOSE ty3_source"));
+            } catch (const DatabaseError&) {
+                // The snapshot ends with the run; the cursor goes with it.
+            }
+        }
+    }
+
+    bool next() override
+    {
+        while (!m_done) {
+            if (m_query.next()) {
+                ++m_rowsInBlock;
+                return true;
+            }
+            if (m_query.lastError().isValid())
+                throw DatabaseError(readFailure(m_table, m_query.lastError()));
+            // A short block was the last one.
+            if (m_rowsInBlock < SqlSourceReader::kFetchSize) {
+                m_done = true;
+                break;
+            }
+            fetch();
+        }
+        m_query.finish();
+        return false;
+    }
+    QVariant value(int column) const override { return m_query.value(column); }
+
+private:
+    void fetch()
+    {
+        m_query.finish();
+        if (!m_query.exec(QStringLiteral("FETCH FORWARD %1 FROM ty3_source")
+                              .arg(SqlSourceReader::kFetchSize)))
+            throw DatabaseError(readFailure(m_table, m_query.lastError()));
+        m_rowsInBlock = 0;
+    }
+
+    QSqlDatabase m_db;
+    QString m_table;
+    QSqlQuery m_query;
+    int m_rowsInBlock = 0;
+    bool m_open = false;
+    bool m_done = false;
+};
+
+} // namespace
+
+SourceCursor::~SourceCursor() = default;
+SourceReader::~SourceReader() = default;
+
+SqlSourceReader::SqlSourceReader(QSqlDatabase db) : m_db(std::move(db))
+{}
+
+SqlSourceReader::~SqlSourceReader()
+{
+    try {
+        end();
+    } catch (const DatabaseError&) {
+        // Only reading happened; closing the connection ends the snapshot as well.
+    }
+}
+
+void SqlSourceReader::begin()
+{
+    if (m_inSnapshot)
+        return;
+    const bool postgres = Dialect::forDatabase(m_db).engine() == Engine::Postgres;
+    // A read-only snapshot: the source is never written, and every count matches its rows.
+    sql::exec(m_db, postgres ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                             : QStringLiteral("BEGIN DEFERRED"));
+    m_inSnapshot = true;
+}
+
+void SqlSourceReader::end()
+{
+    if (!m_inSnapshot)
+        return;
+    m_inSnapshot = false;
+    sql::exec(m_db, QStringLiteral("ROLLBACK"));
+}
+
+qint64 SqlSourceReader::count(const QString& table)
+{
+    const Dialect& d = Dialect::forDatabase(m_db);
+    try {
+        return sql::scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM ") + d.quoteIdentifier(table))
+            .toLongLong();
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(
+            QStringLiteral("The table \"%1\" of the source database could not be counted: %2")
+                .arg(table, e.message()));
+    }
+}
+
+std::unique_ptr<SourceCursor> SqlSourceReader::read(const QString& table,
+                                                    const QStringList& columns,
+                                                    const QString& orderBy, int limit)
+{
+    const Dialect& d = Dialect::forDatabase(m_db);
+    const QString text = selectText(d, table, columns, orderBy, limit);
+    if (d.engine() == Engine::Postgres && m_inSnapshot)
+        return std::make_unique<ServerCursor>(m_db, table, text);
+    return std::make_unique<StatementCursor>(m_db, table, text);
+}
+
+} // namespace ty3::transfer

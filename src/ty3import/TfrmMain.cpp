@@ -1,0 +1,366 @@
+#include "TfrmMain.h"
+
+#include "api/TfrmDlgDBLogin.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Handler.h"
+#include "platform/ui/Prompter.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSourceConnection = QStringLiteral("ty3import.source");
+const QString kTargetConnection = QStringLiteral("ty3import.target");
+
+template <class T> T* named(T* object, const char* name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+QToolButton* flatButton(QWidget* parent, const char* name, const QString& text,
+                        QStyle::StandardPixmap icon)
+{
+    auto* b = named(new QToolButton(parent), name);
+    b->setText(text);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(80);
+    return b;
+}
+
+QProgressBar* smoothBar(QWidget* parent, const char* name)
+{
+    auto* bar = named(new QProgressBar(parent), name);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+// The source login starts empty: nobody's name is offered for a server the user chose.
+bool askSourceLogin(ty3::ServerLogin& login)
+{
+    return DlgDBLogin_GetLogon(login.server, login.database, login.user, login.integratedSecurity,
+                               login.password);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), loginPrompt(askSourceLogin)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Tessaly 3.0 Ferrywell"));
+
+    pgMain = named(new QTabWidget(this), "pgMain");
+    tabDetails = named(new QWidget(pgMain), "tabDetails");
+    pgMain->addTab(tabDetails, QStringLiteral("Settings"));
+    pgMain->tabBar()->hide(); // one plain panel
+    pgMain->setDocumentMode(true);
+    setCentralWidget(pgMain);
+
+    Label1 =
+        named(new QLabel(QStringLiteral("Specify Source Database Type and Location"), tabDetails),
+              "Label1");
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+
+    chkMSDE = named(new QRadioButton(QStringLiteral("MSDE/SQL Server"), tabDetails), "chkMSDE");
+    Label2 = named(new QLabel(QStringLiteral("Server"), tabDetails), "Label2");
+    ebDBServer = named(new QLineEdit(tabDetails), "ebDBServer");
+    Label4 = named(new QLabel(QStringLiteral("Database"), tabDetails), "Label4");
+    ebDBName = named(new QLineEdit(tabDetails), "ebDBName");
+    chkIntegratedSecurity = named(new QCheckBox(QStringLiteral("Integrated Security"), tabDetails),
+                                  "chkIntegratedSecurity");
+    chkAccess = named(new QRadioButton(QStringLiteral("Access 2000"), tabDetails), "chkAccess");
+    chkAccess->setChecked(true);
+    ebDBLocation = named(new QLineEdit(tabDetails), "ebDBLocation");
+    ebDBLocation->setReadOnly(true); // chosen in the file dialog, never typed
+    btnDBLocation = named(new QToolButton(tabDetails), "btnDBLocation");
+    btnDBLocation->setText(QStringLiteral("..."));
+    btnDBLocation->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    btnDBLocation->setToolTip(QStringLiteral("Browse"));
+
+    radMethod = named(new QGroupBox(QStringLiteral("Import Method"), tabDetails), "radMethod");
+    radMethodItems = new QButtonGroup(radMethod);
+    auto* append = named(new QRadioButton(QStringLiteral("Append to current data"), radMethod),
+                         "radMethodAppend");
+    auto* replace = named(
+        new QRadioButton(QStringLiteral("Replace current data (empty databases before importing)"),
+                         radMethod),
+        "radMethodReplace");
+    radMethodItems->addButton(append, 0);
+    radMethodItems->addButton(replace, 1);
+    append->setChecked(true);
+    auto* methodLayout = new QVBoxLayout(radMethod);
+    methodLayout->setContentsMargins(2, 2, 0, 4); // the Replace text needs the whole width
+    methodLayout->setSpacing(2);
+    methodLayout->addWidget(append);
+    methodLayout->addWidget(replace);
+
+    imgHint = named(new QLabel(tabDetails), "imgHint");
+    imgHint->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    labHint = named(new QLabel(QStringLiteral("Remember, it can't hurt to perform a backup before "
+                                              "proceeding (hint, hint)!"),
+                               tabDetails),
+                    "labHint");
+    labHint->setFont(bold);
+    labHint->setWordWrap(true);
+    labHint->setStyleSheet(QStringLiteral("color: maroon;"));
+
+    grpStatus = named(new QGroupBox(QStringLiteral("Status"), tabDetails), "grpStatus");
+    Label5 = named(new QLabel(QStringLiteral("Total"), grpStatus), "Label5");
+    prgTotal = smoothBar(grpStatus, "prgTotal");
+    labCurrent = named(new QLabel(QStringLiteral("Current Table"), grpStatus), "labCurrent");
+    prgCurrent = smoothBar(grpStatus, "prgCurrent");
+    auto* statusLayout = new QGridLayout(grpStatus);
+    statusLayout->setContentsMargins(8, 2, 8, 4);
+    statusLayout->setVerticalSpacing(2);
+    statusLayout->addWidget(Label5, 0, 0);
+    statusLayout->addWidget(prgTotal, 0, 1);
+    statusLayout->addWidget(labCurrent, 1, 0);
+    statusLayout->addWidget(prgCurrent, 1, 1);
+    statusLayout->setColumnMinimumWidth(0, 110);
+    grpStatus->hide();
+
+    btnGo = flatButton(tabDetails, "btnGo", QStringLiteral("Go!"), QStyle::SP_MediaPlay);
+    btnExit =
+        flatButton(tabDetails, "btnExit", QStringLiteral("Exit"), QStyle::SP_DialogCloseButton);
+    btnHelp =
+        flatButton(tabDetails, "btnHelp", QStringLiteral("Help"), QStyle::SP_DialogHelpButton);
+
+    // Layout: the source choices, the method, the hint (or the status during a run), the buttons.
+    auto* page = new QVBoxLayout(tabDetails);
+    page->setContentsMargins(5, 6, 3, 6);
+    page->setSpacing(3);
+    page->addWidget(Label1);
+    page->addWidget(chkMSDE);
+    auto* server = new QGridLayout();
+    server->setContentsMargins(20, 0, 0, 0);
+    server->setVerticalSpacing(3);
+    server->addWidget(Label2, 0, 0);
+    server->addWidget(ebDBServer, 0, 1);
+    server->addWidget(Label4, 1, 0);
+    server->addWidget(ebDBName, 1, 1);
+    server->addWidget(chkIntegratedSecurity, 2, 1);
+    page->addLayout(server);
+    page->addWidget(chkAccess);
+    auto* location = new QHBoxLayout();
+    location->setContentsMargins(20, 0, 0, 0);
+    location->addWidget(ebDBLocation);
+    location->addWidget(btnDBLocation);
+    page->addLayout(location);
+    page->addWidget(radMethod);
+    auto* hintArea = new QGridLayout();
+    auto* hint = new QHBoxLayout();
+    hint->addWidget(imgHint, 0, Qt::AlignTop);
+    hint->addWidget(labHint, 1);
+    hintArea->addLayout(hint, 0, 0);
+    hintArea->addWidget(grpStatus, 0, 0); // in the hint's place during a run
+    page->addLayout(hintArea);
+    page->addStretch(1);
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(btnHelp);
+    buttons->addStretch(1);
+    buttons->addWidget(btnGo);
+    buttons->addWidget(btnExit);
+    page->addLayout(buttons);
+
+    statbar = named(new QStatusBar(this), "statbar");
+    statbar->setSizeGripEnabled(false);
+    setStatusBar(statbar);
+    setStatus(QStringLiteral("Idle"));
+
+    setFixedSize(384, 366);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connect(btnGo, &QToolButton::clicked, this, [this] { btnGoClick(); });
+    connect(btnExit, &QToolButton::clicked, this, [this] { btnExitClick(); });
+    connect(btnDBLocation, &QToolButton::clicked, this,
+            ty3::handler([this] { ebDBLocationButtonClick(); }));
+    // Help has no action.
+
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    ty3::closeConnection(kSourceConnection);
+    ty3::closeConnection(kTargetConnection);
+}
+
+void TfrmMain::FormCreate()
+{
+    // Read once; the transfer never writes a setting.
+    const ty3::Settings settings;
+    FDBType = settings.readString(QStringLiteral("Database Type"));
+    FDBLocation = settings.readString(QStringLiteral("Database Location"));
+    FDBServer = settings.readString(QStringLiteral("Database Server"));
+    FDBName = settings.readString(QStringLiteral("Database Name"));
+}
+
+int TfrmMain::methodIndex() const
+{
+    return radMethodItems->checkedId();
+}
+
+void TfrmMain::ebDBLocationButtonClick()
+{
+    const QString file = ty3::prompter().openFileName(
+        QStringLiteral("Please specify a set of valid Tessaly 3.0 databases"), QStringLiteral("."),
+        QStringLiteral("Tessaly 3.0 Files (*.mdb)"));
+    if (!file.isEmpty())
+        ebDBLocation->setText(file);
+}
+
+void TfrmMain::setStatus(const QString& text)
+{
+    statbar->showMessage(text);
+}
+
+void TfrmMain::pump(bool force)
+{
+    // Keep the window alive without paying for a full event pass on every row.
+    if (!force && FPump.isValid() && FPump.elapsed() < 40)
+        return;
+    FPump.restart();
+    QCoreApplication::processEvents();
+}
+
+void TfrmMain::btnGoClick()
+{
+    // The window stays live during a run: a second click must not start a run inside it.
+    if (FRunning)
+        return;
+    FRunning = true;
+    FCancel = false;
+    btnGo->setEnabled(false);
+    ty3::guard([this] { runTransfer(); });
+    setStatus(QStringLiteral("Done"));
+    ty3::closeConnection(kSourceConnection);
+    ty3::closeConnection(kTargetConnection);
+    btnGo->setEnabled(true);
+    FRunning = false;
+    if (FCloseAfterRun)
+        close();
+}
+
+void TfrmMain::runTransfer()
+{
+    ty3::BusyCursor busy;
+    imgHint->hide();
+    labHint->hide();
+    setStatus(QStringLiteral("Connecting to databases"));
+    pump(true);
+
+    const bool serverTarget = FDBType == QLatin1String("SQL");
+    QSqlDatabase source;
+    if (chkMSDE->isChecked()) {
+        ty3::ServerLogin login;
+        login.server = ebDBServer->text();
+        login.database = ebDBName->text();
+        login.integratedSecurity = chkIntegratedSecurity->isChecked();
+        if (!login.integratedSecurity) {
+            busy.restore();
+            if (!loginPrompt(login))
+                throw ty3::UserCancelled();
+        }
+        source = ty3::openPostgres(kSourceConnection, login);
+    } else {
+        const QString file = ebDBLocation->text();
+        // Refused before anything is opened; the transfer checks again on the open connections.
+        if (!serverTarget && !file.isEmpty() &&
+            QFileInfo(file).canonicalFilePath() == QFileInfo(FDBLocation).canonicalFilePath()) {
+            throw ty3::Error(QStringLiteral("The source database is the target database itself. "
+                                            "Choose another database to import from."));
+        }
+        source = ty3::openSqlite(kSourceConnection, file, true);
+    }
+
+    QSqlDatabase target;
+    if (serverTarget) {
+        ty3::ServerLogin login;
+        login.server = FDBServer;
+        login.database = FDBName;
+        login.integratedSecurity = true;
+        target = ty3::openPostgres(kTargetConnection, login);
+    } else {
+        target = ty3::openSqlite(kTargetConnection, FDBLocation);
+    }
+
+    ty3::transfer::Transfer transfer(source, target);
+    ty3::transfer::Observer observer;
+    observer.status = [this](const QString& text) {
+        setStatus(text);
+        pump(true);
+    };
+    observer.totals = [this](qint64 total) {
+        prgTotal->setRange(0, int(qMin<qint64>(total, INT_MAX)));
+        prgTotal->setValue(0);
+        grpStatus->show();
+    };
+    observer.tableStarted = [this](const QString& table, qint64 rows) {
+        FTableRows = rows;
+        labCurrent->setText(table);
+        prgCurrent->setRange(0, int(qMin<qint64>(rows, INT_MAX)));
+        prgCurrent->setValue(0);
+        grpStatus->repaint();
+        pump(true);
+    };
+    observer.advanced = [this](qint64 tableDone, qint64 totalDone) {
+        if (tableDone == FTableRows || !FPump.isValid() || FPump.elapsed() >= 40) {
+            prgCurrent->setValue(int(qMin<qint64>(tableDone, INT_MAX)));
+            prgTotal->setValue(int(qMin<qint64>(totalDone, INT_MAX)));
+            pump(tableDone == FTableRows);
+        }
+    };
+    observer.cancelRequested = [this] { return FCancel; };
+    transfer.setObserver(observer);
+
+    const auto method =
+        methodIndex() == 1 ? ty3::transfer::Method::Replace : ty3::transfer::Method::Append;
+    transfer.run(method);
+
+    busy.restore();
+    ty3::prompter().message(QStringLiteral("Import completed successfully"),
+                            QStringLiteral("Success"), ty3::Prompter::Icon::None);
+}
+
+void TfrmMain::btnExitClick()
+{
+    close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (FRunning) {
+        // Stop between two rows; the run rolls back and the window closes when it has unwound.
+        FCancel = true;
+        FCloseAfterRun = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}

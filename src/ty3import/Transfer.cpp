@@ -1,0 +1,456 @@
+#include "Transfer.h"
+
+#include "api/Connection.h"
+#include "api/Dialect.h"
+#include "api/Schema.h"
+#include "platform/core/Money.h"
+#include "platform/data/Sql.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace ty3::transfer {
+
+namespace {
+
+const QString kItems = QStringLiteral("Items");
+const QString kUnchanged = QStringLiteral("\n\nThe target database has been left as it was.");
+
+QVariant nullId()
+{
+    return QVariant(QMetaType::fromType<int>());
+}
+
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+const schema::Table& declared(const QString& table)
+{
+    const schema::Table* t = schema::findTable(table);
+    if (!t)
+        throw DatabaseError(
+            QStringLiteral("The table \"%1\" is not part of the schema.").arg(table));
+    return *t;
+}
+
+QString sqliteFile(const QSqlDatabase& db)
+{
+    for (const QSqlRecord& r : sql::rows(db, QStringLiteral("PRAGMA database_list"))) {
+        if (r.value(1).toString() == QLatin1String("main"))
+            return r.value(2).toString();
+    }
+    return {};
+}
+
+// The value of a source column in the form the target column takes, as the schema declares it.
+QVariant toTargetType(const QVariant& value, const schema::Column& column, const Dialect& target)
+{
+    if (isNull(value))
+        return QVariant();
+    bool ok = true;
+    QVariant out;
+    switch (column.type) {
+    case schema::Type::Integer:
+    case schema::Type::SmallInteger:
+    case schema::Type::AutoNumber:
+        out = value.toLongLong(&ok);
+        if (!ok) {
+            // Some engines hand whole numbers over as 12.0.
+            const double d = value.toDouble(&ok);
+            ok = ok && d == double(qint64(d));
+            out = qint64(d);
+        }
+        break;
+    case schema::Type::Boolean: {
+        const bool b = value.toBool();
+        out = target.engine() == Engine::Postgres ? QVariant(b) : QVariant(b ? 1 : 0);
+        break;
+    }
+    case schema::Type::DateTime: {
+        const QDateTime dt = dateTimeFromDb(value);
+        ok = dt.isValid();
+        out = target.dateTimeValue(dt);
+        break;
+    }
+    case schema::Type::Text: {
+        const QString text = value.toString();
+        if (text.size() > column.width) {
+            throw Error(QStringLiteral("the text of the column \"%1\" has %2 characters; the "
+                                       "target holds at most %3")
+                            .arg(column.name)
+                            .arg(text.size())
+                            .arg(column.width));
+        }
+        out = text;
+        break;
+    }
+    case schema::Type::Memo:
+        out = value.toString();
+        break;
+    case schema::Type::Currency: {
+        const std::optional<Money> m = Money::fromVariant(value);
+        ok = m.has_value();
+        if (ok)
+            out = target.moneyValue(*m);
+        break;
+    }
+    case schema::Type::Double:
+        out = value.toDouble(&ok);
+        break;
+    case schema::Type::Blob:
+        out = value.toByteArray();
+        break;
+    }
+    if (!ok) {
+        throw Error(QStringLiteral("the value \"%1\" of the column \"%2\" does not fit its type")
+                        .arg(value.toString(), column.name));
+    }
+    return out;
+}
+
+} // namespace
+
+TransferError::TransferError(QString table, qint64 row, QVariant sourceId, const QString& reason)
+    : DatabaseError(
+          QStringLiteral("The import stopped in the table \"%1\" at row %2%3: %4")
+              .arg(table)
+              .arg(row)
+              .arg(isNull(sourceId)
+                       ? QString()
+                       : QStringLiteral(" (ID %1 in the source)").arg(sourceId.toString()),
+                   reason) +
+          kUnchanged),
+      m_table(std::move(table)), m_row(row), m_sourceId(std::move(sourceId))
+{}
+
+bool sameDatabase(const QSqlDatabase& a, const QSqlDatabase& b)
+{
+    const Engine engine = Dialect::forDatabase(a).engine();
+    if (engine != Dialect::forDatabase(b).engine())
+        return false;
+    if (engine == Engine::Sqlite) {
+        const QString fa = QFileInfo(sqliteFile(a)).canonicalFilePath();
+        return !fa.isEmpty() && fa == QFileInfo(sqliteFile(b)).canonicalFilePath();
+    }
+    // The same database of the same running server, however each connection reached it.
+    const QString identity =
+        QStringLiteral("SELECT current_database() || '|' || current_setting('port') || '|' || "
+                       "CAST(pg_postmaster_start_time() AS text)");
+    return sql::scalar(a, identity).toString() == sql::scalar(b, identity).toString();
+}
+
+Transfer::Transfer(QSqlDatabase source, QSqlDatabase target)
+    : m_source(std::move(source)), m_target(std::move(target)), m_reader(m_source),
+      m_targetDialect(&Dialect::forDatabase(m_target))
+{}
+
+Transfer::~Transfer() = default;
+
+qint64 Transfer::RecordCount(const QString& table)
+{
+    return m_reader.count(table);
+}
+
+qint64 Transfer::TotalRecordCount()
+{
+    qint64 total = 0;
+    for (const QString& table : runTables()) {
+        const qint64 n = RecordCount(table);
+        const CopyList* list = findCopyList(table);
+        total += list && list->singleRow ? std::min<qint64>(n, 1) : n;
+    }
+    return total;
+}
+
+void Transfer::EmptyTarget()
+{
+    if (m_observer.status)
+        m_observer.status(QStringLiteral("Emptying target databases"));
+    const Dialect& d = Dialect::forDatabase(m_target);
+    for (const QString& table : emptiedTables())
+        sql::exec(m_target, QStringLiteral("DELETE FROM ") + d.quoteIdentifier(table));
+}
+
+int Transfer::NewItemID(const QString& itemType)
+{
+    if (!m_newIdPrepared) {
+        m_newId = QSqlQuery(m_target);
+        if (!m_newId.prepare(
+                QStringLiteral("INSERT INTO Items (ItemType) VALUES (?) RETURNING ID")))
+            throw DatabaseError(sql::errorText(m_newId.lastError()));
+        m_newIdPrepared = true;
+    }
+    // On PostgreSQL a refused statement ends the transaction, so trying again is useless there.
+    const int attempts =
+        Dialect::forDatabase(m_target).engine() == Engine::Sqlite ? kNewItemIdAttempts : 1;
+    QString failure;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        m_newId.bindValue(0, itemType);
+        if (m_newId.exec() && m_newId.next()) {
+            bool ok = false;
+            const int id = m_newId.value(0).toInt(&ok);
+            m_newId.finish(); // RETURNING keeps the statement busy until it is finished
+            if (ok && id > 0)
+                return id;
+            failure = QStringLiteral("the database returned no ID");
+        } else {
+            failure = m_newId.lastError().isValid() ? sql::errorText(m_newId.lastError())
+                                                    : QStringLiteral("the database returned no ID");
+            m_newId.finish();
+        }
+    }
+    throw DatabaseError(QStringLiteral("no new record ID of the type \"%1\" could be made: %2")
+                            .arg(itemType, failure));
+}
+
+QVariant Transfer::MapID(qint64 oldId) const
+{
+    if (oldId < 0)
+        return nullId();
+    const auto it = std::lower_bound(m_map.begin(), m_map.end(), oldId,
+                                     [](const auto& entry, qint64 id) { return entry.first < id; });
+    if (it == m_map.end() || it->first != oldId)
+        return nullId();
+    return it->second;
+}
+
+void Transfer::startTable(const QString& table, qint64 rows)
+{
+    m_tableDone = 0;
+    if (m_observer.tableStarted)
+        m_observer.tableStarted(table, rows);
+}
+
+void Transfer::advance()
+{
+    ++m_tableDone;
+    ++m_totalDone;
+    if (m_observer.advanced)
+        m_observer.advanced(m_tableDone, m_totalDone);
+    if (m_observer.cancelRequested && m_observer.cancelRequested())
+        throw UserCancelled();
+}
+
+void Transfer::CopyItems()
+{
+    startTable(kItems, RecordCount(kItems));
+    m_map.clear();
+    // Read in ID order, so the map is filled sorted and new IDs keep the records' order.
+    auto cursor = m_reader.read(kItems, {QStringLiteral("ID"), QStringLiteral("ItemType")},
+                                QStringLiteral("ID"));
+    qint64 row = 0;
+    while (cursor->next()) {
+        ++row;
+        const QVariant sourceId = cursor->value(0);
+        int newId = 0;
+        try {
+            newId = NewItemID(cursor->value(1).toString());
+        } catch (const Error& e) {
+            throw TransferError(kItems, row, sourceId, e.message());
+        }
+        m_map.emplace_back(sourceId.toLongLong(), newId);
+        advance();
+    }
+    if (!std::is_sorted(m_map.begin(), m_map.end()))
+        std::sort(m_map.begin(), m_map.end());
+}
+
+QVariant Transfer::converted(const ColumnPlan& plan, const QVariant& value) const
+{
+    if (plan.translated) {
+        // A Null reads as 0, which is no record's ID.
+        bool ok = true;
+        const qint64 old = isNull(value) ? 0 : value.toLongLong(&ok);
+        return ok ? MapID(old) : nullId();
+    }
+    return toTargetType(value, *plan.column, *m_targetDialect);
+}
+
+std::vector<Transfer::ColumnPlan> Transfer::plan(const CopyList& list) const
+{
+    // Looked up once per table, not once per value.
+    const schema::Table& table = declared(list.table);
+    std::vector<ColumnPlan> out;
+    for (const QString& name : list.columns) {
+        const schema::Column* c = table.column(name);
+        if (!c) {
+            throw DatabaseError(QStringLiteral("The column \"%1\" is not part of the table \"%2\".")
+                                    .arg(name, list.table));
+        }
+        out.push_back({c, list.isTranslated(name)});
+    }
+    return out;
+}
+
+void Transfer::CopyTable(const CopyList& list)
+{
+    if (list.singleRow) {
+        copyOptions(list);
+        return;
+    }
+    startTable(list.table, RecordCount(list.table));
+    const schema::Table& table = declared(list.table);
+    const Dialect& d = Dialect::forDatabase(m_target);
+
+    // Members, so that they are released after a failed run has been rolled back (a server will not
+    // free a statement inside an aborted transaction).
+    QSqlQuery& insert = m_insert;
+    QSqlQuery& existing = m_existing;
+    insert = QSqlQuery(m_target);
+    existing = QSqlQuery(m_target);
+    if (!insert.prepare(schema::insertStatement(d.engine(), table, list.columns))) {
+        throw DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
+                                           "rows: %2")
+                                .arg(list.table, sql::errorText(insert.lastError())));
+    }
+    if (list.skipExisting) {
+        QStringList where;
+        for (const QString& c : list.columns)
+            where.append(d.quoteIdentifier(c) + QStringLiteral(" IS NOT DISTINCT FROM ?"));
+        existing.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                .arg(d.quoteIdentifier(list.table), where.join(QStringLiteral(" AND "))));
+    }
+
+    const std::vector<ColumnPlan> columns = plan(list);
+    const int idColumn = list.columns.indexOf(QStringLiteral("ID"));
+    auto cursor = m_reader.read(list.table, list.columns);
+    qint64 row = 0;
+    while (cursor->next()) {
+        ++row;
+        const QVariant sourceId = idColumn >= 0 ? cursor->value(idColumn) : QVariant();
+        QVariantList values;
+        values.reserve(list.columns.size());
+        try {
+            for (size_t i = 0; i < columns.size(); ++i)
+                values.append(converted(columns[i], cursor->value(int(i))));
+        } catch (const Error& e) {
+            throw TransferError(list.table, row, sourceId, e.message());
+        }
+        bool skip = false;
+        if (list.skipExisting) {
+            for (int i = 0; i < values.size(); ++i)
+                existing.bindValue(i, values.at(i));
+            if (!existing.exec() || !existing.next()) {
+                throw TransferError(list.table, row, sourceId,
+                                    sql::errorText(existing.lastError()));
+            }
+            skip = existing.value(0).toLongLong() > 0;
+            existing.finish();
+        }
+        if (!skip) {
+            for (int i = 0; i < values.size(); ++i)
+                insert.bindValue(i, values.at(i));
+            if (!insert.exec())
+                throw TransferError(list.table, row, sourceId, sql::errorText(insert.lastError()));
+        }
+        advance();
+    }
+}
+
+void Transfer::copyOptions(const CopyList& list)
+{
+    const qint64 rows = RecordCount(list.table);
+    startTable(list.table, std::min<qint64>(rows, 1));
+    // Only the first row counts: the table holds the settings of the one database.
+    auto cursor = m_reader.read(list.table, list.columns, {}, 1);
+    if (!cursor->next())
+        return;
+    const std::vector<ColumnPlan> columns = plan(list);
+    QVariantList values;
+    try {
+        for (size_t i = 0; i < columns.size(); ++i)
+            values.append(converted(columns[i], cursor->value(int(i))));
+    } catch (const Error& e) {
+        throw TransferError(list.table, 1, QVariant(), e.message());
+    }
+
+    const Dialect& d = Dialect::forDatabase(m_target);
+    const QString table = d.quoteIdentifier(list.table);
+    const bool hasRow =
+        sql::scalar(m_target, QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong() > 0;
+    QString text;
+    if (hasRow) {
+        QStringList set;
+        for (const QString& c : list.columns)
+            set.append(d.quoteIdentifier(c) + QStringLiteral(" = ?"));
+        const QString firstRow =
+            d.engine() == Engine::Postgres
+                ? QStringLiteral("ctid = (SELECT ctid FROM %1 LIMIT 1)").arg(table)
+                : QStringLiteral("rowid = (SELECT MIN(rowid) FROM %1)").arg(table);
+        text = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                   .arg(table, set.join(QStringLiteral(", ")), firstRow);
+    } else {
+        text = schema::insertStatement(d.engine(), declared(list.table), list.columns);
+    }
+    try {
+        sql::exec(m_target, text, values);
+    } catch (const Error& e) {
+        throw TransferError(list.table, 1, QVariant(), e.message());
+    }
+    advance();
+}
+
+void Transfer::releaseStatements()
+{
+    m_newId = QSqlQuery();
+    m_newIdPrepared = false;
+    m_insert = QSqlQuery();
+    m_existing = QSqlQuery();
+}
+
+void Transfer::run(Method method)
+{
+    if (sameDatabase(m_source, m_target)) {
+        throw Error(QStringLiteral("The source database is the target database itself. Choose "
+                                   "another database to import from."));
+    }
+    m_map.clear();
+    m_tableDone = 0;
+    m_totalDone = 0;
+    m_reader.begin();
+    struct Cleanup {
+        Transfer* self;
+        ~Cleanup()
+        {
+            self->releaseStatements();
+            try {
+                self->m_reader.end();
+            } catch (const Error&) {
+                // Only read: the snapshot ends with the connection anyway.
+            }
+        }
+    } cleanup{this};
+
+    try {
+        if (m_observer.status)
+            m_observer.status(QStringLiteral("Calculating totals"));
+        const qint64 total = TotalRecordCount();
+        if (m_observer.totals)
+            m_observer.totals(total);
+
+        Transaction work(m_target);
+        if (method == Method::Replace)
+            EmptyTarget();
+        if (m_observer.status)
+            m_observer.status(QStringLiteral("Importing data"));
+        CopyItems();
+        for (const CopyList& list : copyLists())
+            CopyTable(list);
+        releaseStatements();
+        work.commit();
+    } catch (const UserCancelled&) {
+        throw;
+    } catch (const TransferError&) {
+        throw;
+    } catch (const Error& e) {
+        throw DatabaseError(e.message() + kUnchanged);
+    }
+}
+
+} // namespace ty3::transfer

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "CopyLists.h"
+#include "SourceReader.h"
+#include "api/Dialect.h"
+#include "api/Schema.h"
+#include "platform/core/Errors.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace ty3::transfer {
+
+/// Whether the copy is added to the target's records or replaces them.
+enum class Method { Append = 0, Replace = 1 };
+
+/// What the run tells the window, and how the window asks it to stop. Every member may be empty.
+struct Observer {
+    /// The phase of the run ("Calculating totals", "Emptying target databases", ...).
+    std::function<void(const QString& text)> status;
+    /// The rows of the whole run, known once the source is counted.
+    std::function<void(qint64 total)> totals;
+    /// A table's copy starts with that many source rows.
+    std::function<void(const QString& table, qint64 rows)> tableStarted;
+    /// A row was copied: rows done in the current table and in the whole run.
+    std::function<void(qint64 tableDone, qint64 totalDone)> advanced;
+    /// Polled between rows; true stops the run, which then rolls back whole.
+    std::function<bool()> cancelRequested;
+};
+
+/// A row that the target refused or that could not be converted, named by table and place.
+class TransferError : public DatabaseError {
+public:
+    TransferError(QString table, qint64 row, QVariant sourceId, const QString& reason);
+    const QString& table() const { return m_table; }
+    /// 1-based place of the row in the table's copy.
+    qint64 row() const { return m_row; }
+    /// The row's own ID in the source where it has one.
+    const QVariant& sourceId() const { return m_sourceId; }
+
+private:
+    QString m_table;
+    qint64 m_row;
+    QVariant m_sourceId;
+};
+
+/// Whether two open connections reach the same database (same SQLite file, or same database on
+/// the same PostgreSQL server).
+bool sameDatabase(const QSqlDatabase& a, const QSqlDatabase& b);
+
+/// Copies the 22 core tables of a source database into a target database, giving every record a
+/// new ID from the target's Items and pointing every reference at the new IDs. The whole run is
+/// one target transaction: on failure or cancel the target is left exactly as it was.
+class Transfer {
+public:
+    /// The connections stay owned by the caller; the source is only read.
+    Transfer(QSqlDatabase source, QSqlDatabase target);
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
+
+    /// The whole run. Throws Error (refused source, failed row, TransferError) or UserCancelled;
+    /// in every such case the target is unchanged.
+    void run(Method method);
+
+    // The steps of the run, usable on their own inside a run's transaction (tests).
+
+    /// The source's row count of a table.
+    qint64 RecordCount(const QString& table);
+    /// Rows the run will copy: every table's count, Options counting one row at most.
+    qint64 TotalRecordCount();
+    /// Empties the twenty tables that Replace empties.
+    void EmptyTarget();
+    /// Adds one Items row of that type to the target and returns its ID.
+    int NewItemID(const QString& itemType);
+    /// The new ID of a source record ID; Null for a negative ID or one the source's Items lack.
+    QVariant MapID(qint64 oldId) const;
+    /// Gives every source Items row a new target Items row and fills the map.
+    void CopyItems();
+    /// Copies one table by its copy list, references through the map.
+    void CopyTable(const CopyList& list);
+
+    /// The map of source to target IDs, ordered by source ID.
+    const std::vector<std::pair<qint64, int>>& idMap() const { return m_map; }
+
+    /// Attempts of NewItemID before it gives up.
+    static constexpr int kNewItemIdAttempts = 3;
+
+private:
+    void startTable(const QString& table, qint64 rows);
+    void advance();
+    void copyOptions(const CopyList& list);
+    struct ColumnPlan {
+        const schema::Column* column;
+        bool translated;
+    };
+    std::vector<ColumnPlan> plan(const CopyList& list) const;
+    QVariant converted(const ColumnPlan& plan, const QVariant& value) const;
+
+    QSqlDatabase m_source;
+    QSqlDatabase m_target;
+    SqlSourceReader m_reader;
+    const Dialect* m_targetDialect;
+    Observer m_observer;
+    std::vector<std::pair<qint64, int>> m_map;
+    void releaseStatements();
+
+    QSqlQuery m_newId;
+    bool m_newIdPrepared = false;
+    QSqlQuery m_insert;
+    QSqlQuery m_existing;
+    qint64 m_tableDone = 0;
+    qint64 m_totalDone = 0;
+};
+
+} // namespace ty3::transfer

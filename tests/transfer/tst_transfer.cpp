@@ -1,0 +1,421 @@
+// The renumbering copy without a window: copies between the engines in both methods, the copy
+// lists against the schema, failures and cancels that leave the target as it was.
+#include "api/Connection.h"
+#include "api/Schema.h"
+#include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+#include "transfer/TransferFixture.h"
+#include "ty3import/CopyLists.h"
+#include "ty3import/Transfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTest>
+
+using namespace transferfixture;
+using ty3::transfer::Method;
+using ty3::transfer::Transfer;
+
+Q_DECLARE_METATYPE(ty3::transfer::Method)
+
+namespace {
+
+const QString kSource = QStringLiteral("src");
+const QString kTarget = QStringLiteral("tgt");
+
+void addPairColumns()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<Method>("method");
+}
+
+void addPairRows(bool bothMethods = true)
+{
+    const QList<QPair<const char*, const char*>> pairs{
+        {"sqlite", "sqlite"}, {"sqlite", "postgres"}, {"postgres", "sqlite"}};
+    for (const auto& [from, to] : pairs) {
+        QTest::addRow("%s->%s append", from, to)
+            << QString::fromLatin1(from) << QString::fromLatin1(to) << Method::Append;
+        if (bothMethods) {
+            QTest::addRow("%s->%s replace", from, to)
+                << QString::fromLatin1(from) << QString::fromLatin1(to) << Method::Replace;
+        }
+    }
+}
+
+QSet<QString> genericRows(const QSqlDatabase& db, const QString& table)
+{
+    QSet<QString> out;
+    const ty3::Dialect& d = ty3::Dialect::forDatabase(db);
+    for (const QSqlRecord& r :
+         ty3::sql::rows(db, QStringLiteral("SELECT * FROM ") + d.quoteIdentifier(table)))
+        out.insert((r.value(0).toString() + QLatin1Char('|') + r.value(1).toString()).toLower());
+    return out;
+}
+
+QVariant optionValue(const QSqlDatabase& db, const QString& column)
+{
+    return ty3::sql::scalar(db, QStringLiteral("SELECT %1 FROM Options")
+                                    .arg(ty3::Dialect::forDatabase(db).quoteIdentifier(column)));
+}
+
+QVariant machineColumn(const QSqlDatabase& db, const QString& description, const QString& column)
+{
+    const ty3::Dialect& d = ty3::Dialect::forDatabase(db);
+    return ty3::sql::scalar(db,
+                            QStringLiteral("SELECT %1 FROM Machines WHERE Description = ?")
+                                .arg(d.quoteIdentifier(column)),
+                            {description});
+}
+
+} // namespace
+
+class TestTransfer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        ty3::closeConnection(kSource);
+        ty3::closeConnection(kTarget);
+        ty3::closeConnection(QStringLiteral("same"));
+    }
+
+    // The lists name only columns the schema has, and every column a record table has.
+    void copyListsMatchSchema()
+    {
+        const QStringList run = ty3::transfer::runTables();
+        QCOMPARE(run.size(), 22);
+        QCOMPARE(run.first(), QStringLiteral("Items"));
+        for (const ty3::transfer::CopyList& list : ty3::transfer::copyLists()) {
+            const ty3::schema::Table* t = ty3::schema::findTable(list.table);
+            QVERIFY2(t, qPrintable(list.table));
+            for (const QString& c : list.translated)
+                QVERIFY2(list.columns.contains(c), qPrintable(list.table + QLatin1Char('.') + c));
+            QStringList expected;
+            for (const ty3::schema::Column& c : t->columns) {
+                if (c.type != ty3::schema::Type::AutoNumber)
+                    expected.append(c.name);
+            }
+            if (list.singleRow) {
+                expected.removeAll(QStringLiteral("Refresh_Enabled"));
+                expected.removeAll(QStringLiteral("Refresh_Interval"));
+                QCOMPARE(list.columns.size(), 68);
+            }
+            QCOMPARE(list.columns, expected);
+            // Exactly the record references are renumbered, a record table's own ID among them.
+            for (const ty3::schema::Column& c : t->columns) {
+                if (list.columns.contains(c.name))
+                    QCOMPARE(list.isTranslated(c.name), isReference(c));
+            }
+        }
+        QCOMPARE(ty3::transfer::findCopyList(QStringLiteral("Service"))->translated.size(), 9);
+        QCOMPARE(ty3::transfer::emptiedTables(),
+                 QString::fromLatin1(
+                     "Contacts CustomFields GenericFields GenericLinks Hyperlinks Items Journal "
+                     "Machines Media Miscellany MiscUses NetworkInstalls Networks Organisations "
+                     "Parts Service Software SoftwareInstalls SoftwarePackages Tasks")
+                     .split(QLatin1Char(' ')));
+    }
+
+    void copiesAndRenumbers_data()
+    {
+        addPairColumns();
+        addPairRows();
+    }
+    void copiesAndRenumbers()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(Method, method);
+        TY3_REQUIRE_ENGINE(from);
+        TY3_REQUIRE_ENGINE(to);
+        QSqlDatabase src = ty3test::freshDatabase(ty3test::engineFromName(from), kSource);
+        const Source s = fillSource(src);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
+        fillTarget(tgt);
+
+        QHash<QString, qint64> before;
+        for (const QString& t : ty3::transfer::runTables())
+            before.insert(t, count(tgt, t));
+        const QSet<qint64> idsBefore = itemIds(tgt);
+        QSet<QString> fieldsExpected = genericRows(src, QStringLiteral("GenericFields"));
+        QSet<QString> linksExpected = genericRows(src, QStringLiteral("GenericLinks"));
+        if (method == Method::Append) {
+            fieldsExpected.unite(genericRows(tgt, QStringLiteral("GenericFields")));
+            linksExpected.unite(genericRows(tgt, QStringLiteral("GenericLinks")));
+        }
+        const QVariant targetOrg = ty3::sql::scalar(
+            tgt, QStringLiteral("SELECT ID FROM Organisations WHERE Description = 'T-Org'"));
+
+        Transfer transfer(src, tgt);
+        transfer.run(method);
+
+        QHash<qint64, qint64> map;
+        const QString wrong = verifyCopy(src, tgt, idsBefore, &map);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+        // Counts: Append adds the source's rows, Replace leaves only them; alarms are always
+        // added, Options stays one row, generic definitions are not doubled.
+        for (const QString& t : ty3::transfer::runTables()) {
+            qint64 expected = 0;
+            if (t == QLatin1String("Options"))
+                expected = 1;
+            else if (t == QLatin1String("GenericFields"))
+                expected = fieldsExpected.size();
+            else if (t == QLatin1String("GenericLinks"))
+                expected = linksExpected.size();
+            else if (method == Method::Append || t == QLatin1String("Alarms"))
+                expected = before.value(t) + count(src, t);
+            else
+                expected = count(src, t);
+            QVERIFY2(count(tgt, t) == expected,
+                     qPrintable(QStringLiteral("%1: %2 rows, expected %3")
+                                    .arg(t)
+                                    .arg(count(tgt, t))
+                                    .arg(expected)));
+        }
+
+        // The map: negative, Null and unknown IDs map to Null; an Items row without a record
+        // still has its new row, which no record uses.
+        QVERIFY(transfer.MapID(-5).isNull());
+        QVERIFY(transfer.MapID(0).isNull());
+        QVERIFY(transfer.MapID(999999).isNull());
+        QCOMPARE(transfer.MapID(s.machine).toLongLong(), map.value(s.machine));
+        const QVariant orphan = transfer.MapID(s.orphanItem);
+        QVERIFY(!orphan.isNull());
+        QCOMPARE(ty3::sql::scalar(tgt, QStringLiteral("SELECT ItemType FROM Items WHERE ID = ?"),
+                                  {orphan})
+                     .toString(),
+                 QStringLiteral("MACHINE"));
+        QCOMPARE(count(src, QStringLiteral("Items")), qint64(transfer.idMap().size()));
+
+        QVERIFY(
+            machineColumn(tgt, QStringLiteral("S-Peripheral"), QStringLiteral("UserID")).isNull());
+        QVERIFY(machineColumn(tgt, QStringLiteral("S-Peripheral"), QStringLiteral("VendorID"))
+                    .isNull());
+        QCOMPARE(machineColumn(tgt, QStringLiteral("S-Self"), QStringLiteral("AttachmentID"))
+                     .toLongLong(),
+                 map.value(s.selfRef));
+
+        // Options: the source's settings and user, the target's own refresh settings.
+        QCOMPARE(optionValue(tgt, QStringLiteral("UserID")).toLongLong(), map.value(s.contact));
+        QCOMPARE(optionValue(tgt, QStringLiteral("BarCodes_Type")).toString(),
+                 QStringLiteral("Code 39"));
+        QCOMPARE(optionValue(tgt, QStringLiteral("Journal_Machines_Create")).toBool(), false);
+        QCOMPARE(optionValue(tgt, QStringLiteral("Refresh_Interval")).toInt(), 77);
+
+        // The target's own records stay as they were in Append, and its alarms in both methods.
+        QCOMPARE(count(tgt, QStringLiteral("Alarms")) > count(src, QStringLiteral("Alarms")), true);
+        if (method == Method::Append) {
+            QCOMPARE(machineColumn(tgt, QStringLiteral("T-Machine"), QStringLiteral("VendorID")),
+                     targetOrg);
+        } else {
+            QVERIFY(
+                !machineColumn(tgt, QStringLiteral("T-Machine"), QStringLiteral("ID")).isValid());
+        }
+    }
+
+    // Appending the same source twice gives two copies with different IDs.
+    void appendTwice()
+    {
+        QSqlDatabase src = ty3test::freshDatabase(ty3::Engine::Sqlite, kSource);
+        fillSource(src);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Sqlite, kTarget);
+        Transfer transfer(src, tgt);
+        transfer.run(Method::Append);
+        const auto first = transfer.idMap();
+        transfer.run(Method::Append);
+        QCOMPARE(count(tgt, QStringLiteral("Machines")),
+                 2 * count(src, QStringLiteral("Machines")));
+        QCOMPARE(transfer.idMap().size(), first.size());
+        for (size_t i = 0; i < first.size(); ++i)
+            QVERIFY(transfer.idMap()[i].second > first.back().second);
+        // Definitions and the Options row are not doubled.
+        QCOMPARE(count(tgt, QStringLiteral("GenericFields")),
+                 count(src, QStringLiteral("GenericFields")));
+        QCOMPARE(count(tgt, QStringLiteral("Options")), qint64(1));
+    }
+
+    // A row the target refuses midway: the target is exactly as before and the error names the
+    // table and the row.
+    void refusedRowRollsBack_data()
+    {
+        addPairColumns();
+        addPairRows();
+    }
+    void refusedRowRollsBack()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(Method, method);
+        TY3_REQUIRE_ENGINE(from);
+        TY3_REQUIRE_ENGINE(to);
+        QSqlDatabase src = ty3test::freshDatabase(ty3test::engineFromName(from), kSource);
+        const Source s = fillSource(src);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
+        fillTarget(tgt);
+        if (to == QLatin1String("postgres")) {
+            ty3::sql::exec(tgt, QStringLiteral("ALTER TABLE machines ADD CONSTRAINT refuse_test "
+                                               "CHECK (description <> 'S-Peripheral')"));
+        } else {
+            ty3::sql::exec(
+                tgt, QStringLiteral("CREATE TRIGGER refuse_test BEFORE INSERT ON Machines WHEN "
+                                    "NEW.Description = 'S-Peripheral' BEGIN SELECT "
+                                    "RAISE(ABORT, 'refused by the test'); END"));
+        }
+        const QStringList before = dump(tgt);
+
+        Transfer transfer(src, tgt);
+        try {
+            transfer.run(method);
+            QFAIL("the refused row went unnoticed");
+        } catch (const ty3::transfer::TransferError& e) {
+            QCOMPARE(e.table(), QStringLiteral("Machines"));
+            QCOMPARE(e.sourceId().toLongLong(), qint64(s.peripheral));
+            QCOMPARE(e.row(), qint64(2));
+            QVERIFY2(e.message().contains(QStringLiteral("\"Machines\" at row 2 (ID %1 in the "
+                                                         "source)")
+                                              .arg(s.peripheral)),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(dump(tgt), before);
+        // The connection is usable afterwards: a second run without the obstacle succeeds.
+        ty3::sql::exec(tgt, to == QLatin1String("postgres")
+                                ? QStringLiteral("ALTER TABLE machines DROP CONSTRAINT refuse_test")
+                                : QStringLiteral("DROP TRIGGER refuse_test"));
+        transfer.run(method);
+        QVERIFY(count(tgt, QStringLiteral("Machines")) >= count(src, QStringLiteral("Machines")));
+    }
+
+    // The target itself as the source is refused before anything is written, however the
+    // second connection names it.
+    void sameDatabaseRefused_data() { ty3test::addEngineRows(); }
+    void sameDatabaseRefused()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(engine), kTarget);
+        fillTarget(tgt);
+        QSqlDatabase same;
+        if (engine == QLatin1String("sqlite")) {
+            const QFileInfo file(tgt.databaseName());
+            // Another spelling of the same path.
+            same = ty3::openSqlite(QStringLiteral("same"),
+                                   file.absolutePath() + QStringLiteral("/./") + file.fileName(),
+                                   true);
+        } else {
+            const ty3test::PgServer server = ty3test::pgServer();
+            ty3::ServerLogin login;
+            // Another spelling of the same server.
+            login.server = QStringLiteral("localhost:%1").arg(server.port);
+            login.database = tgt.databaseName();
+            login.user = server.user;
+            login.password = server.password;
+            same = ty3::openPostgres(QStringLiteral("same"), login);
+        }
+        const QStringList before = dump(tgt);
+        Transfer transfer(same, tgt);
+        try {
+            transfer.run(Method::Replace);
+            QFAIL("copying a database onto itself was not refused");
+        } catch (const ty3::Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("target database itself")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(dump(tgt), before);
+        // A different database of the same engine is accepted.
+        QSqlDatabase other = ty3test::freshDatabase(ty3test::engineFromName(engine), kSource);
+        QVERIFY(!ty3::transfer::sameDatabase(other, tgt));
+        QVERIFY(ty3::transfer::sameDatabase(same, tgt));
+    }
+
+    // Cancel between rows: nothing of the run stays; progress reports every table in order.
+    void cancelAndProgress()
+    {
+        QSqlDatabase src = ty3test::freshDatabase(ty3::Engine::Sqlite, kSource);
+        fillSource(src);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Sqlite, kTarget);
+        fillTarget(tgt);
+        const QStringList before = dump(tgt);
+
+        qint64 total = -1;
+        qint64 lastDone = 0;
+        QStringList tables;
+        QStringList statuses;
+        QHash<QString, qint64> rows;
+        int stopAfter = -1;
+        ty3::transfer::Observer observer;
+        observer.status = [&](const QString& text) { statuses.append(text); };
+        observer.totals = [&](qint64 n) { total = n; };
+        observer.tableStarted = [&](const QString& t, qint64 n) {
+            tables.append(t);
+            rows.insert(t, n);
+        };
+        observer.advanced = [&](qint64, qint64 done) {
+            QCOMPARE(done, lastDone + 1);
+            lastDone = done;
+        };
+        observer.cancelRequested = [&] { return stopAfter >= 0 && lastDone >= stopAfter; };
+
+        Transfer transfer(src, tgt);
+        transfer.setObserver(observer);
+        stopAfter = 5;
+        QVERIFY_THROWS_EXCEPTION(ty3::UserCancelled, transfer.run(Method::Replace));
+        QCOMPARE(lastDone, qint64(5));
+        QCOMPARE(dump(tgt), before);
+
+        stopAfter = -1;
+        lastDone = 0;
+        tables.clear();
+        statuses.clear();
+        transfer.run(Method::Replace);
+        QCOMPARE(tables, ty3::transfer::runTables());
+        QCOMPARE(statuses, QStringList({QStringLiteral("Calculating totals"),
+                                        QStringLiteral("Emptying target databases"),
+                                        QStringLiteral("Importing data")}));
+        qint64 expected = 0;
+        for (const QString& t : tables) {
+            const qint64 n = count(src, t);
+            QCOMPARE(rows.value(t), t == QLatin1String("Options") ? qMin<qint64>(n, 1) : n);
+            expected += rows.value(t);
+        }
+        QCOMPARE(total, expected);
+        QCOMPARE(lastDone, total);
+    }
+
+    // A PostgreSQL source is read in blocks; rows at and across a block's end all arrive.
+    void serverSourceInBlocks_data()
+    {
+        QTest::addColumn<int>("items");
+        const int block = ty3::transfer::SqlSourceReader::kFetchSize;
+        QTest::newRow("two blocks exactly") << 2 * block;
+        QTest::newRow("one more") << 2 * block + 1;
+    }
+    void serverSourceInBlocks()
+    {
+        QFETCH(int, items);
+        TY3_REQUIRE_ENGINE(QStringLiteral("postgres"));
+        QSqlDatabase src = ty3test::freshDatabase(ty3::Engine::Postgres, kSource);
+        ty3::sql::exec(src,
+                       QStringLiteral("INSERT INTO Items (ItemType) SELECT 'NETWORK' FROM "
+                                      "generate_series(1, ?)"),
+                       {items});
+        ty3::sql::exec(src, QStringLiteral("INSERT INTO Networks (ID, Description) SELECT ID, "
+                                           "'N' || ID FROM Items"));
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Sqlite, kTarget);
+        Transfer transfer(src, tgt);
+        transfer.run(Method::Append);
+        QCOMPARE(count(tgt, QStringLiteral("Items")), qint64(items));
+        QCOMPARE(count(tgt, QStringLiteral("Networks")), qint64(items));
+        const QString wrong = verifyCopy(src, tgt, {});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+};
+
+TY3_TEST_MAIN(TestTransfer)
+#include "tst_transfer.moc"

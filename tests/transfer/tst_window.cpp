@@ -1,0 +1,376 @@
+// The transfer window driven as a user would: through its controls' object names, with the
+// questions answered by a scripted prompter.
+#include "ty3import/TfrmMain.h"
+
+#include "api/Connection.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+#include "transfer/TransferFixture.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace transferfixture;
+
+namespace {
+
+const QString kPrep = QStringLiteral("prep");
+
+struct Files {
+    QString source;
+    QString target;
+};
+
+// A filled source and a target with records of its own, both SQLite files, closed again.
+Files makeFiles()
+{
+    Files f;
+    {
+        QSqlDatabase src = ty3test::freshDatabase(ty3::Engine::Sqlite, kPrep);
+        fillSource(src);
+        f.source = src.databaseName();
+    }
+    ty3::closeConnection(kPrep);
+    {
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Sqlite, kPrep);
+        fillTarget(tgt);
+        f.target = tgt.databaseName();
+    }
+    ty3::closeConnection(kPrep);
+    return f;
+}
+
+void writeTargetSettings(const QString& type, const QString& location, const QString& server = {},
+                         const QString& name = {})
+{
+    ty3::Settings s;
+    s.writeString(QStringLiteral("Database Type"), type);
+    s.writeString(QStringLiteral("Database Location"), location);
+    s.writeString(QStringLiteral("Database Server"), server);
+    s.writeString(QStringLiteral("Database Name"), name);
+    QVERIFY(s.sync());
+}
+
+QByteArray settingsFile()
+{
+    QFile f(ty3::Settings().fileName());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QSqlDatabase reopen(const QString& file, const QString& name)
+{
+    return ty3::openSqlite(name, file);
+}
+
+QStringList messages(const ty3::ScriptedPrompter& p)
+{
+    QStringList out;
+    for (const auto& ask : p.asks())
+        out.append(ty3::ScriptedPrompter::describe(ask));
+    return out;
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        for (const char* n : {"prep", "check", "check2"})
+            ty3::closeConnection(QString::fromLatin1(n));
+        qunsetenv("PGUSER");
+        qunsetenv("PGPASSWORD");
+    }
+
+    void initialState()
+    {
+        TfrmMain frm;
+        frm.show();
+        QCOMPARE(frm.windowTitle(), QStringLiteral("Tessaly 3.0 Ferrywell"));
+        QCOMPARE(frm.size(), QSize(384, 366));
+        QCOMPARE(frm.minimumSize(), frm.maximumSize()); // not resizable
+        QVERIFY(!frm.pgMain->tabBar()->isVisible());
+        QCOMPARE(frm.pgMain->tabText(0), QStringLiteral("Settings"));
+        QCOMPARE(frm.Label1->text(), QStringLiteral("Specify Source Database Type and Location"));
+        QVERIFY(frm.Label1->font().bold());
+        QCOMPARE(frm.chkMSDE->text(), QStringLiteral("MSDE/SQL Server"));
+        QCOMPARE(frm.chkAccess->text(), QStringLiteral("Access 2000"));
+        QVERIFY(frm.chkAccess->isChecked());
+        QVERIFY(!frm.chkMSDE->isChecked());
+        QCOMPARE(frm.Label2->text(), QStringLiteral("Server"));
+        QCOMPARE(frm.Label4->text(), QStringLiteral("Database"));
+        QVERIFY(frm.ebDBServer->text().isEmpty());
+        QVERIFY(frm.ebDBName->text().isEmpty());
+        QCOMPARE(frm.chkIntegratedSecurity->text(), QStringLiteral("Integrated Security"));
+        QVERIFY(!frm.chkIntegratedSecurity->isChecked());
+        QVERIFY(frm.ebDBLocation->isReadOnly());
+        QCOMPARE(frm.radMethod->title(), QStringLiteral("Import Method"));
+        QCOMPARE(frm.methodIndex(), 0);
+        QCOMPARE(frm.radMethodItems->button(0)->text(), QStringLiteral("Append to current data"));
+        QCOMPARE(frm.radMethodItems->button(1)->text(),
+                 QStringLiteral("Replace current data (empty databases before importing)"));
+        QVERIFY(frm.labHint->isVisible());
+        QCOMPARE(frm.labHint->text(),
+                 QStringLiteral("Remember, it can't hurt to perform a backup before proceeding "
+                                "(hint, hint)!"));
+        QVERIFY(frm.imgHint->isVisible());
+        QVERIFY(!frm.grpStatus->isVisible());
+        QCOMPARE(frm.grpStatus->title(), QStringLiteral("Status"));
+        QCOMPARE(frm.Label5->text(), QStringLiteral("Total"));
+        QCOMPARE(frm.labCurrent->text(), QStringLiteral("Current Table"));
+        QCOMPARE(frm.prgTotal->maximum(), 100);
+        QCOMPARE(frm.prgCurrent->maximum(), 100);
+        QCOMPARE(frm.btnGo->text(), QStringLiteral("Go!"));
+        QCOMPARE(frm.btnExit->text(), QStringLiteral("Exit"));
+        QCOMPARE(frm.btnHelp->text(), QStringLiteral("Help"));
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Idle"));
+        // Every control a user reaches fits inside the fixed window.
+        for (QWidget* w :
+             {static_cast<QWidget*>(frm.btnGo), static_cast<QWidget*>(frm.btnExit),
+              static_cast<QWidget*>(frm.radMethod), static_cast<QWidget*>(frm.labHint)}) {
+            const QRect r(w->mapTo(&frm, QPoint(0, 0)), w->size());
+            QVERIFY2(frm.rect().contains(r), qPrintable(w->objectName()));
+        }
+        // No caption is cut short.
+        for (QAbstractButton* b : frm.radMethodItems->buttons()) {
+            const int needed = b->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                               b->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) +
+                               b->fontMetrics().horizontalAdvance(b->text());
+            QVERIFY2(b->width() >= needed, qPrintable(b->text()));
+        }
+    }
+
+    void browseAndCopy_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("method");
+        QTest::newRow("sqlite append") << QStringLiteral("sqlite") << 0;
+        QTest::newRow("sqlite replace") << QStringLiteral("sqlite") << 1;
+        QTest::newRow("postgres append") << QStringLiteral("postgres") << 0;
+    }
+    void browseAndCopy()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, method);
+        TY3_REQUIRE_ENGINE(target);
+        const Files files = makeFiles();
+        QSqlDatabase tgt;
+        if (target == QLatin1String("postgres")) {
+            tgt = ty3test::freshDatabase(ty3::Engine::Postgres, QStringLiteral("check"));
+            fillTarget(tgt);
+            const ty3test::PgServer server = ty3test::pgServer();
+            // The server target is reached without a password of the program's own.
+            qputenv("PGUSER", server.user.toUtf8());
+            qputenv("PGPASSWORD", server.password.toUtf8());
+            writeTargetSettings(QStringLiteral("SQL"), {}, server.serverText(), tgt.databaseName());
+        } else {
+            writeTargetSettings(QStringLiteral("Access"), files.target);
+            tgt = reopen(files.target, QStringLiteral("check"));
+        }
+        const QSet<qint64> idsBefore = itemIds(tgt);
+        const QByteArray settingsBefore = settingsFile();
+
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        prompter.answerFile(files.source);
+        TfrmMain frm;
+        frm.show();
+        QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
+        QCOMPARE(frm.ebDBLocation->text(), files.source);
+        QCOMPARE(prompter.asks().size(), 1);
+        QCOMPARE(prompter.asks().first().caption,
+                 QStringLiteral("Please specify a set of valid Tessaly 3.0 databases"));
+        QVERIFY(prompter.asks().first().filter.contains(QStringLiteral("*.mdb")));
+        frm.radMethodItems->button(method)->setChecked(true);
+
+        QTest::mouseClick(frm.btnGo, Qt::LeftButton);
+        QCOMPARE(prompter.asks().size(), 2);
+        const auto& done = prompter.asks().last();
+        QCOMPARE(done.text, QStringLiteral("Import completed successfully"));
+        QCOMPARE(done.caption, QStringLiteral("Success"));
+        QCOMPARE(done.icon, ty3::Prompter::Icon::None);
+        QVERIFY(prompter.unexpected().isEmpty());
+
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
+        QVERIFY(frm.grpStatus->isVisible());
+        QVERIFY(!frm.labHint->isVisible());
+        QVERIFY(!frm.imgHint->isVisible());
+        QCOMPARE(frm.labCurrent->text(), QStringLiteral("Tasks"));
+        QVERIFY(frm.prgTotal->maximum() > 0);
+        QCOMPARE(frm.prgTotal->value(), frm.prgTotal->maximum());
+        QCOMPARE(frm.prgCurrent->value(), frm.prgCurrent->maximum());
+        QVERIFY(frm.btnGo->isEnabled());
+
+        QSqlDatabase src = reopen(files.source, QStringLiteral("check2"));
+        const QString wrong = verifyCopy(src, tgt, idsBefore);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(count(tgt, QStringLiteral("Machines")),
+                 count(src, QStringLiteral("Machines")) + (method == 0 ? 1 : 0));
+        // The settings are read, never written.
+        QCOMPARE(settingsFile(), settingsBefore);
+    }
+
+    // A refused row: the standard error box names it, the run ends with "Done", the target is
+    // as it was and the window is ready for another run.
+    void failureIsShown()
+    {
+        const Files files = makeFiles();
+        writeTargetSettings(QStringLiteral("Access"), files.target);
+        QSqlDatabase tgt = reopen(files.target, QStringLiteral("check"));
+        ty3::sql::exec(tgt, QStringLiteral("CREATE TRIGGER refuse_test BEFORE INSERT ON Parts "
+                                           "BEGIN SELECT RAISE(ABORT, 'no parts today'); END"));
+        const QStringList before = dump(tgt);
+
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        prompter.answerFile(files.source);
+        TfrmMain frm;
+        frm.show();
+        QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
+        frm.radMethodItems->button(1)->setChecked(true);
+        QTest::mouseClick(frm.btnGo, Qt::LeftButton);
+
+        QCOMPARE(prompter.asks().size(), 2);
+        const auto& error = prompter.asks().last();
+        QCOMPARE(error.icon, ty3::Prompter::Icon::Critical);
+        QVERIFY2(error.text.contains(QStringLiteral("\"Parts\" at row 1")), qPrintable(error.text));
+        QVERIFY2(error.text.contains(QStringLiteral("no parts today")), qPrintable(error.text));
+        QVERIFY2(error.text.contains(QStringLiteral("left as it was")), qPrintable(error.text));
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
+        QVERIFY(frm.btnGo->isEnabled());
+        QCOMPARE(dump(tgt), before);
+    }
+
+    // Choosing the target file itself as the source is refused; nothing is opened or changed.
+    void targetAsSourceRefused()
+    {
+        const Files files = makeFiles();
+        writeTargetSettings(QStringLiteral("Access"), files.target);
+        QSqlDatabase tgt = reopen(files.target, QStringLiteral("check"));
+        const QStringList before = dump(tgt);
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        prompter.answerFile(files.target);
+        TfrmMain frm;
+        frm.show();
+        QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
+        QTest::mouseClick(frm.btnGo, Qt::LeftButton);
+        QCOMPARE(prompter.asks().size(), 2);
+        QVERIFY2(prompter.asks().last().text.contains(QStringLiteral("target database itself")),
+                 qPrintable(messages(prompter).join(QLatin1Char('\n'))));
+        QCOMPARE(dump(tgt), before);
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
+    }
+
+    // A server source without integrated security asks for the login, starting empty; Cancel
+    // ends the run quietly, a login reads the server.
+    void serverSourceLogin()
+    {
+        const Files files = makeFiles();
+        writeTargetSettings(QStringLiteral("Access"), files.target);
+        QSqlDatabase tgt = reopen(files.target, QStringLiteral("check"));
+        const QStringList before = dump(tgt);
+
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        TfrmMain frm;
+        frm.show();
+        QList<ty3::ServerLogin> asked;
+        frm.loginPrompt = [&](ty3::ServerLogin& login) {
+            asked.append(login);
+            return false;
+        };
+        frm.chkMSDE->setChecked(true);
+        QTest::keyClicks(frm.ebDBServer, QStringLiteral("dbhost"));
+        QTest::keyClicks(frm.ebDBName, QStringLiteral("inventory"));
+        QTest::mouseClick(frm.btnGo, Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().server, QStringLiteral("dbhost"));
+        QCOMPARE(asked.first().database, QStringLiteral("inventory"));
+        QVERIFY(asked.first().user.isEmpty());
+        QVERIFY(asked.first().password.isEmpty());
+        QVERIFY2(prompter.asks().isEmpty(), qPrintable(messages(prompter).join(QLatin1Char('\n'))));
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
+        QCOMPARE(dump(tgt), before);
+
+        QString why;
+        if (!ty3test::postgresAvailable(&why)) {
+            if (ty3test::inCi())
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
+        QString sourceName;
+        {
+            QSqlDatabase src =
+                ty3test::freshDatabase(ty3::Engine::Postgres, QStringLiteral("check2"));
+            fillSource(src);
+            sourceName = src.databaseName();
+        }
+        const ty3test::PgServer server = ty3test::pgServer();
+        frm.ebDBServer->setText(server.serverText());
+        frm.ebDBName->setText(sourceName);
+        frm.loginPrompt = [&](ty3::ServerLogin& login) {
+            login.user = server.user;
+            login.password = server.password;
+            return true;
+        };
+        const QSet<qint64> idsBefore = itemIds(tgt);
+        QTest::mouseClick(frm.btnGo, Qt::LeftButton);
+        QCOMPARE(prompter.asks().size(), 1);
+        QCOMPARE(prompter.asks().first().text, QStringLiteral("Import completed successfully"));
+        QSqlDatabase src = QSqlDatabase::database(QStringLiteral("check2"));
+        const QString wrong = verifyCopy(src, tgt, idsBefore);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // Exit during a run stops it between rows: the copy rolls back and the window closes. Go!
+    // pressed again during the run starts nothing.
+    void exitDuringRun()
+    {
+        const Files files = makeFiles();
+        writeTargetSettings(QStringLiteral("Access"), files.target);
+        QSqlDatabase tgt = reopen(files.target, QStringLiteral("check"));
+        const QStringList before = dump(tgt);
+
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        prompter.answerFile(files.source);
+        TfrmMain frm;
+        frm.show();
+        QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
+        int nested = 0;
+        connect(frm.prgCurrent, &QProgressBar::valueChanged, &frm, [&](int value) {
+            if (value <= 0 || nested++ > 0)
+                return;
+            QVERIFY(frm.isRunning());
+            frm.btnGoClick(); // ignored: a run is in progress
+            QTest::mouseClick(frm.btnExit, Qt::LeftButton);
+        });
+        QTest::mouseClick(frm.btnGo, Qt::LeftButton);
+        QVERIFY(nested > 0);
+        QVERIFY(!frm.isVisible());
+        QVERIFY(!frm.isRunning());
+        QVERIFY2(prompter.asks().size() == 1,
+                 qPrintable(messages(prompter).join(QLatin1Char('\n'))));
+        QCOMPARE(dump(tgt), before);
+    }
+};
+
+TY3_TEST_MAIN(TestWindow)
+#include "tst_window.moc"
