@@ -2,6 +2,7 @@
 
 #include "platform/core/Money.h"
 #include "platform/data/DataSet.h"
+#include "platform/report/ReportBarcode.h"
 #include "platform/report/ReportFormat.h"
 
 #include <QFontMetricsF>
@@ -409,6 +410,7 @@ private:
             return e.text;
         case ElementKind::Field:
         case ElementKind::Memo:
+        case ElementKind::BarCode:
             return e.field.isEmpty() ? e.text : formatValue(e.format, valueOf(e, scope));
         case ElementKind::Sum:
             for (const Scope::Sum& s : scope.sums) {
@@ -634,6 +636,17 @@ private:
             op.splittable = true;
             ops.append(std::move(op));
             return;
+        case ElementKind::BarCode: {
+            BarcodeStyle style;
+            style.moduleWidth = e.barWidth;
+            style.humanReadable = e.humanReadable;
+            style.font = e.font;
+            style.textHeight = m_metrics.lineHeight(e.font);
+            style.align = e.align;
+            style.color = e.color;
+            ops.append(barcodeOps(l.text, rect, style, e.id));
+            return;
+        }
         case ElementKind::SubReport: {
             QList<DrawOp> inner = std::move(l.sub.ops);
             translate(inner, rect.left(), rect.top());
@@ -826,6 +839,24 @@ private:
 
 } // namespace
 
+bool fitsOnPaper(const ReportLayout& layout, const QSizeF& paperMm)
+{
+    const ColumnSetup& c = layout.columns;
+    if (c.count <= 1)
+        return true; // reports flow onto whatever paper the printer has
+    const QMarginsF& m = layout.page.margins;
+    const double printable = layout.page.size.width() - m.left() - m.right();
+    const double width = c.width > 0 ? c.width : printable / c.count;
+    for (int i = 0; i < c.count; ++i) {
+        const double left = i < c.lefts.size() ? c.lefts.at(i) : m.left() + width * i;
+        if (left + width > paperMm.width() - m.right() + kEps)
+            return false;
+    }
+    const ReportBand* detail = layout.band(BandKind::Detail);
+    const double height = detail ? detail->height : 0;
+    return m.top() + height + m.bottom() <= paperMm.height() + kEps;
+}
+
 ReportEngine::ReportEngine(ReportLayout layout, const ReportData& data)
     : m_layout(std::move(layout)), m_data(data)
 {}
@@ -849,7 +880,8 @@ void ReportEngine::setProgress(Progress progress)
 ReportDocument ReportEngine::run()
 {
     const bool printerPaper = m_layout.page.followDefaultPrinter && m_printerPaperSize.isValid() &&
-                              !m_printerPaperSize.isEmpty();
+                              !m_printerPaperSize.isEmpty() &&
+                              fitsOnPaper(m_layout, m_printerPaperSize);
     Runner runner(m_layout, m_data,
                   m_printTime.isValid() ? m_printTime : QDateTime::currentDateTime(),
                   printerPaper ? m_printerPaperSize : m_layout.page.size,

@@ -33,6 +33,10 @@ private:
     QHash<QString, QPointer<DataSet>> m_pipelines; // by lower-case name
 };
 
+/// Whether every label of a multi-column layout (a label sheet) fits on a paper of that size,
+/// with the layout's margins and column positions. Single-column layouts fit any paper.
+bool fitsOnPaper(const ReportLayout& layout, const QSizeF& paperMm);
+
 /// Lays a report out page by page: bands with their elements filled from the pipelines' rows,
 /// grown and shifted to fit their contents, broken across pages, with page numbers and counts
 /// filled in once the page count is known.
@@ -46,7 +50,8 @@ public:
 
     /// The moment shown by print date and time (now when never set).
     void setPrintTime(const QDateTime& time);
-    /// The paper of the default printer; used when the layout follows the printer.
+    /// The paper of the default printer; used when the layout follows the printer and, for a
+    /// label sheet, when every label fits on it (else the layout keeps its own paper).
     void setPrinterPaper(const QString& name, const QSizeF& sizeMm);
     void setProgress(Progress progress);
 

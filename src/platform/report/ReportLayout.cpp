@@ -22,6 +22,7 @@ constexpr Word<ElementKind> kElementWords[] = {
     {ElementKind::Image, "image"},      {ElementKind::Line, "line"},
     {ElementKind::SystemVar, "sysvar"}, {ElementKind::Sum, "sum"},
     {ElementKind::Region, "region"},    {ElementKind::SubReport, "subreport"},
+    {ElementKind::BarCode, "barcode"},
 };
 
 constexpr Word<BandKind> kBandWords[] = {
@@ -154,6 +155,10 @@ QJsonObject elementToJson(const ReportElement& e)
         o.insert(QStringLiteral("frame"), true);
     if (!e.image.isEmpty())
         o.insert(QStringLiteral("image"), QString::fromLatin1(e.image.toBase64()));
+    if (e.kind == ElementKind::BarCode) {
+        o.insert(QStringLiteral("barWidth"), e.barWidth);
+        o.insert(QStringLiteral("humanReadable"), e.humanReadable);
+    }
     if (e.sub)
         o.insert(QStringLiteral("report"), layoutBody(*e.sub));
     return o;
@@ -197,6 +202,10 @@ ReportElement elementFromJson(const QJsonObject& o, int depth)
     e.fillColor = colorOf(o.value(QStringLiteral("fill")), QColor());
     e.frame = o.value(QStringLiteral("frame")).toBool();
     e.image = QByteArray::fromBase64(o.value(QStringLiteral("image")).toString().toLatin1());
+    e.barWidth = o.value(QStringLiteral("barWidth")).toDouble(e.barWidth);
+    if (!(e.barWidth > 0) || e.barWidth > 10)
+        throw ReportError(QStringLiteral("The report layout has a bad bar width."));
+    e.humanReadable = o.value(QStringLiteral("humanReadable")).toBool(e.humanReadable);
     if (e.kind == ElementKind::SubReport) {
         e.sub = std::make_shared<ReportLayout>();
         readLayoutBody(o.value(QStringLiteral("report")).toObject(), *e.sub, depth + 1);

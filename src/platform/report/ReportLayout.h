@@ -58,6 +58,7 @@ enum class ElementKind {
     Sum,       // the sum of a field over the rows of its scope (group, report, sub-report)
     Region,    // a framed or filled box; grows when elements inside it grow
     SubReport, // a nested report over its own pipeline, printed in the band
+    BarCode,   // a field or fixed text as a Code 128 symbol, its text below it in `font`
 };
 
 enum class SystemVar { PrintDate, PrintTime, PrintDateTime, PageNumber, PageCount, PageNofM };
@@ -91,6 +92,8 @@ struct ReportElement {
     QColor fillColor;                  // regions: invalid means no fill
     bool frame = false;                // regions: draw the outline
     QByteArray image;                  // PNG bytes of a picture stored in the layout
+    double barWidth = 0.254;           // bar codes: the narrowest bar in mm
+    bool humanReadable = true;         // bar codes: the value printed below the bars
     std::shared_ptr<ReportLayout> sub; // sub-reports: pipeline and bands (page ignored)
 };
 
