@@ -90,7 +90,8 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     edFileName = named(new QLineEdit, "edFileName");
     btnBrowse = named(new QPushButton(QStringLiteral("&Browse...")), "btnBrowse");
     cboFormat = named(new QComboBox, "cboFormat");
-    cboFormat->addItems({QStringLiteral("Delimited text"), QStringLiteral("Fixed-width text")});
+    for (ty3::fileio::FileKind kind : ty3::fileio::fileKinds())
+        cboFormat->addItem(ty3::fileio::fileKindName(kind), int(kind));
     cboSpec = named(new QComboBox, "cboSpec");
     cboSpec->addItem(QStringLiteral("(none)"));
     cboSpec->addItems(TY3_ImportSpecNames());
@@ -103,6 +104,7 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     fileForm->addRow(QStringLiteral("Saved &specification:"), cboSpec);
     connect(btnBrowse, &QPushButton::clicked, this, [this] { browse(); });
     connect(cboSpec, &QComboBox::activated, this, [this] { loadChosenSpec(); });
+    connect(cboFormat, &QComboBox::activated, this, [this] { m_kindChosen = true; });
     connect(edFileName, &QLineEdit::textEdited, this, [this] { m_guessed = false; });
     setPage(FilePage, file);
 
@@ -180,6 +182,17 @@ void TImportWizard::setFileName(const QString& AFileName)
 {
     edFileName->setText(AFileName);
     m_guessed = false;
+    m_kindChosen = false;
+}
+
+ty3::fileio::FileKind TImportWizard::fileKind() const
+{
+    return ty3::fileio::FileKind(cboFormat->currentData().toInt());
+}
+
+std::unique_ptr<ty3::fileio::TableReader> TImportWizard::openReader() const
+{
+    return ty3::fileio::openTableReader(fileName(), fileKind(), textOptions());
 }
 
 QString TImportWizard::fileName() const
@@ -190,8 +203,9 @@ QString TImportWizard::fileName() const
 ty3::fileio::TextOptions TImportWizard::textOptions() const
 {
     ty3::fileio::TextOptions o;
-    o.layout = cboFormat->currentIndex() == 1 ? ty3::fileio::TextOptions::Layout::FixedWidth
-                                              : ty3::fileio::TextOptions::Layout::Delimited;
+    o.layout = fileKind() == ty3::fileio::FileKind::FixedWidthText
+                   ? ty3::fileio::TextOptions::Layout::FixedWidth
+                   : ty3::fileio::TextOptions::Layout::Delimited;
     o.encoding = ty3::fileio::TextEncoding(cboEncoding->currentData().toInt());
     o.delimiter = chosen(cboDelimiter);
     o.qualifier = chosen(cboQualifier);
@@ -205,7 +219,10 @@ TImportFormats TImportWizard::formats() const
 {
     TImportFormats f;
     f.dateOrder = TImportFormats::DateOrder(cboDateOrder->currentData().toInt());
-    f.decimalSeparator = cboDecimal->currentData().toString().at(0);
+    // Spreadsheet readers give numbers as "1234.5" whatever the sheet showed.
+    f.decimalSeparator = ty3::fileio::hasTypedNumbers(fileKind())
+                             ? QLatin1Char('.')
+                             : cboDecimal->currentData().toString().at(0);
     f.thousandSeparator =
         f.decimalSeparator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
     return f;
@@ -232,8 +249,10 @@ TImportSpec TImportWizard::spec() const
 void TImportWizard::applySpec(const TImportSpec& ASpec)
 {
     const QSignalBlocker b1(cboEncoding), b2(cboDelimiter), b3(cboQualifier), b4(chkHeader);
-    cboFormat->setCurrentIndex(
-        ASpec.text.layout == ty3::fileio::TextOptions::Layout::FixedWidth ? 1 : 0);
+    if (ASpec.text.layout == ty3::fileio::TextOptions::Layout::FixedWidth) {
+        cboFormat->setCurrentIndex(cboFormat->findData(int(ty3::fileio::FileKind::FixedWidthText)));
+        m_kindChosen = true;
+    }
     cboEncoding->setCurrentIndex(cboEncoding->findData(int(ASpec.text.encoding)));
     select(cboDelimiter, ASpec.text.delimiter);
     select(cboQualifier, ASpec.text.qualifier);
@@ -253,7 +272,7 @@ void TImportWizard::browse()
 {
     const QString chosenFile = ty3::prompter().openFileName(
         QStringLiteral("Choose the file to import"), QFileInfo(fileName()).absolutePath(),
-        QStringLiteral("Text files (*.txt *.csv *.tab *.asc);;All files (*)"));
+        ty3::fileio::importFileFilter());
     if (!chosenFile.isEmpty())
         setFileName(chosenFile);
 }
@@ -292,7 +311,7 @@ void TImportWizard::saveSpec()
 QStringList TImportWizard::fileColumns() const
 {
     try {
-        return ty3::fileio::TextReader(fileName(), textOptions()).columnNames();
+        return openReader()->columnNames();
     } catch (const ty3::Error&) {
         return {};
     }
@@ -304,7 +323,8 @@ void TImportWizard::refreshPreview()
     grdPreview->setRowCount(0);
     grdPreview->setColumnCount(0);
     try {
-        ty3::fileio::TextReader reader(fileName(), textOptions());
+        const std::unique_ptr<ty3::fileio::TableReader> opened = openReader();
+        ty3::fileio::TableReader& reader = *opened;
         const QStringList columns = reader.columnNames();
         grdPreview->setColumnCount(int(columns.size()));
         grdPreview->setHorizontalHeaderLabels(columns);
@@ -334,6 +354,12 @@ void TImportWizard::refreshPreview()
 void TImportWizard::initializePage(int id)
 {
     if (id == OptionsPage) {
+        // The text options mean nothing to tables and spreadsheets.
+        const bool text = ty3::fileio::isTextKind(fileKind());
+        for (QWidget* w : {static_cast<QWidget*>(cboEncoding), static_cast<QWidget*>(cboDelimiter),
+                           static_cast<QWidget*>(cboQualifier), static_cast<QWidget*>(edWidths)})
+            w->setEnabled(text);
+        cboDecimal->setEnabled(!ty3::fileio::hasTypedNumbers(fileKind()));
         refreshPreview();
     } else if (id == MappingPage) {
         const QStringList columns = fileColumns();
@@ -363,7 +389,14 @@ void TImportWizard::initializePage(int id)
 bool TImportWizard::validateCurrentPage()
 {
     if (currentId() == FilePage) {
+        if (!m_kindChosen)
+            cboFormat->setCurrentIndex(
+                cboFormat->findData(int(ty3::fileio::guessFileKind(fileName()))));
         try {
+            if (!ty3::fileio::isTextKind(fileKind())) {
+                openReader();
+                return QWizard::validateCurrentPage();
+            }
             const ty3::fileio::TextGuess guess = ty3::fileio::guessTextOptions(fileName());
             if (!m_guessed) {
                 const QSignalBlocker b1(cboEncoding), b2(cboDelimiter);
@@ -378,7 +411,7 @@ bool TImportWizard::validateCurrentPage()
     } else if (currentId() == OptionsPage) {
         try {
             // The options must at least open the file and read its first row.
-            ty3::fileio::TextReader(fileName(), textOptions());
+            openReader();
         } catch (const ty3::Error& e) {
             ty3::prompter().message(e.message(), QString(), ty3::Prompter::Icon::Warning);
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brimfeed/ImportSpec.h"
+#include "platform/fileio/SourceFile.h"
 
 #include <QWizard>
 
@@ -26,6 +27,10 @@ public:
 
     void setFileName(const QString& AFileName);
     QString fileName() const;
+    /// The kind of file chosen (or guessed from the file when the user chose none).
+    ty3::fileio::FileKind fileKind() const;
+    /// A reader of the file as chosen; throws ty3::FileError as the reader does.
+    std::unique_ptr<ty3::fileio::TableReader> openReader() const;
     /// The choices as they stand (the column map as on the mapping page).
     TImportSpec spec() const;
     /// Puts a specification's choices into the pages.
@@ -47,6 +52,7 @@ private:
     QList<TImportField> m_fields;
     QMap<QString, QString> m_pendingMap; // from a loaded specification, until the mapping page
     bool m_guessed = false;
+    bool m_kindChosen = false; // the user picked the kind: no guess from the file overrides it
 
     QLineEdit* edFileName;
     QPushButton* btnBrowse;

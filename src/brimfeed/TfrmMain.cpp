@@ -92,7 +92,7 @@ void TfrmMain::ImportRecords(TImportWizard& AWizard)
     const TImportSpec spec = AWizard.spec();
     TImportResult partial;
     try {
-        ty3::fileio::TextReader reader(AWizard.fileName(), spec.text);
+        const std::unique_ptr<ty3::fileio::TableReader> reader = AWizard.openReader();
         statBar->showMessage(QStringLiteral("Adding data to databases..."));
         ty3::BusyCursor busy;
         QProgressDialog progress(QStringLiteral("Importing..."), QStringLiteral("Cancel"), 0,
@@ -110,7 +110,7 @@ void TfrmMain::ImportRecords(TImportWizard& AWizard)
             QApplication::processEvents();
             return !progress.wasCanceled();
         });
-        const TImportResult result = run.run(reader, &partial);
+        const TImportResult result = run.run(*reader, &partial);
         progress.reset();
         busy.restore();
         if (result.rows() == 0 && !result.cancelled)

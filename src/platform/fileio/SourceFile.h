@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/fileio/TableReader.h"
+#include "platform/fileio/TextReader.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace ty3::fileio {
+
+/// The kinds of file an import reads.
+enum class FileKind { DelimitedText, FixedWidthText, Html, Xml, Xlsx };
+
+/// Every kind, in the order a wizard offers them.
+QList<FileKind> fileKinds();
+/// What a user calls the kind, e.g. "Excel workbook (.xlsx)".
+QString fileKindName(FileKind kind);
+/// Delimited and fixed-width text, read with TextOptions.
+bool isTextKind(FileKind kind);
+/// Spreadsheets keep numbers as numbers: the reader gives them as "1234.5" whatever the file
+/// showed, so the number format of the import does not apply.
+bool hasTypedNumbers(FileKind kind);
+/// The kind a file looks like: its first bytes, then its extension; delimited text otherwise.
+FileKind guessFileKind(const QString& fileName);
+/// The file filter of an open-file dialog for every kind.
+QString importFileFilter();
+
+/// A reader of the file as the given kind; text kinds use `text`, the others its header row
+/// choice only. Throws FileError as the reader does.
+std::unique_ptr<TableReader> openTableReader(const QString& fileName, FileKind kind,
+                                             const TextOptions& text);
+
+} // namespace ty3::fileio

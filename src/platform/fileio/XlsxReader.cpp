@@ -1,0 +1,546 @@
+#include "platform/fileio/XlsxReader.h"
+
+#include "platform/core/Errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <unzip.h>
+
+#include <limits>
+
+namespace ty3::fileio {
+
+namespace {
+
+constexpr int kChunk = 64 * 1024;
+// Deflate packs XML well, but no real sheet shrinks to a 500th of its size; one that would
+// unpack past that is damaged or made to keep the reader busy.
+constexpr qint64 kMaxRatio = 500;
+constexpr qint64 kRatioSlack = 1024 * 1024;
+
+bool isDateFormat(int id, const QString& code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+        (id >= 50 && id <= 58))
+        return true;
+    if (code.isEmpty())
+        return false;
+    // Letters inside quotes, brackets (colours, elapsed times) or after a backslash are shown
+    // as they are; any other d, m, y, h or s makes it a date or time.
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            // [h], [mm], [ss]: elapsed time, a number of hours rather than a moment.
+            const qsizetype close = code.indexOf(QLatin1Char(']'), i);
+            const QString inside = code.mid(i + 1, close - i - 1).toLower();
+            if (!inside.isEmpty() && inside.count(inside.at(0)) == inside.size() &&
+                QStringLiteral("hms").contains(inside.at(0)))
+                return false;
+            ++bracket;
+        } else if (c == QLatin1Char(']')) {
+            bracket = std::max(0, bracket - 1);
+        } else if (bracket == 0 && QStringLiteral("dmyhsDMYHS").contains(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// "AB12" -> 27 (0-based column of the reference), -1 when it names none.
+int columnOf(QStringView ref)
+{
+    qint64 column = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && ref.at(i).isLetter(); ++i) {
+        const char16_t c = ref.at(i).toUpper().unicode();
+        if (c < u'A' || c > u'Z')
+            return -1;
+        column = column * 26 + (c - u'A' + 1);
+        if (column > SheetReader::kMaxColumns)
+            return std::numeric_limits<int>::max();
+    }
+    return i == 0 ? -1 : int(column - 1);
+}
+
+QString resolvePart(const QString& base, const QString& target)
+{
+    QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : base + target;
+    QStringList parts;
+    for (const QString& p : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".."))
+            parts.isEmpty() ? void() : parts.removeLast();
+        else if (p != QLatin1String("."))
+            parts << p;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+/// The workbook's zip file, with at most one part open for reading.
+class XlsxReader::Zip {
+public:
+    explicit Zip(const QString& fileName)
+        : m_handle(unzOpen64(QFile::encodeName(fileName).constData()))
+    {}
+    ~Zip()
+    {
+        if (m_handle) {
+            if (m_open)
+                unzCloseCurrentFile(m_handle);
+            unzClose(m_handle);
+        }
+    }
+    bool isOpen() const { return m_handle != nullptr; }
+
+    /// Opens a part; false when the workbook has no such part.
+    bool open(const QString& name)
+    {
+        if (m_open) {
+            unzCloseCurrentFile(m_handle);
+            m_open = false;
+        }
+        if (unzLocateFile(m_handle, name.toUtf8().constData(), 1) != UNZ_OK)
+            return false;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
+                UNZ_OK ||
+            unzOpenCurrentFile(m_handle) != UNZ_OK)
+            return false;
+        m_open = true;
+        m_packed = qint64(std::min<quint64>(info.compressed_size, quint64(1) << 40));
+        m_declared = qint64(std::min<quint64>(info.uncompressed_size, quint64(1) << 40));
+        m_read = 0;
+        return true;
+    }
+
+    /// The next bytes of the open part; empty at its end. Sets `error` when it cannot be read.
+    QByteArray read(QString* error)
+    {
+        if (!m_open)
+            return {};
+        QByteArray chunk(kChunk, Qt::Uninitialized);
+        const int n = unzReadCurrentFile(m_handle, chunk.data(), kChunk);
+        if (n < 0) {
+            *error = QStringLiteral("it is damaged (a compressed part cannot be unpacked)");
+            return {};
+        }
+        m_read += n;
+        if (m_read > m_packed * kMaxRatio + kRatioSlack) {
+            *error = QStringLiteral("a part unpacks to far more than the file holds; the file is "
+                                    "damaged");
+            return {};
+        }
+        if (n == 0 && unzCloseCurrentFile(m_handle) == UNZ_CRCERROR) {
+            m_open = false;
+            *error = QStringLiteral("it is damaged (a part fails its check sum)");
+            return {};
+        }
+        if (n == 0)
+            m_open = false;
+        chunk.truncate(n);
+        return chunk;
+    }
+
+    /// A whole part, up to `limit` bytes; empty and `found` false when there is no such part.
+    QByteArray readAll(const QString& name, qint64 limit, bool* found, QString* error)
+    {
+        QByteArray all;
+        *found = open(name);
+        while (*found) {
+            const QByteArray chunk = read(error);
+            if (chunk.isEmpty())
+                break;
+            all += chunk;
+            if (all.size() > limit) {
+                *error = QStringLiteral("its part %1 is larger than %2 MiB")
+                             .arg(name)
+                             .arg(limit / (1024 * 1024));
+                return {};
+            }
+        }
+        return all;
+    }
+
+    double progress() const
+    {
+        return m_declared > 0 ? std::min(1.0, double(m_read) / double(m_declared)) : 1.0;
+    }
+
+private:
+    unzFile m_handle;
+    bool m_open = false;
+    qint64 m_packed = 0;
+    qint64 m_declared = 0;
+    qint64 m_read = 0;
+};
+
+XlsxReader::XlsxReader(const QString& fileName, bool headerRow) : SheetReader(fileName, headerRow)
+{
+    const QString shown = QFileInfo(fileName).fileName();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("%1 cannot be opened: %2").arg(shown, file.errorString()));
+    const QByteArray magic = file.read(8);
+    if (magic.isEmpty())
+        throw FileError(QStringLiteral("%1 is empty.").arg(shown));
+    if (magic.startsWith("\xD0\xCF\x11\xE0"))
+        throw FileError(QStringLiteral("%1 is protected with a password or is an older Excel "
+                                       "file: save an unprotected copy as .xlsx, or choose the "
+                                       "Excel 97-2003 format.")
+                            .arg(shown));
+    file.close();
+    m_zip = std::make_unique<Zip>(fileName);
+    if (!m_zip->isOpen())
+        fail(QStringLiteral("it is not a zip file"));
+
+    QString sheet;
+    readWorkbook(&sheet);
+    readSharedStrings();
+    readStyles();
+    if (!m_zip->open(sheet))
+        fail(QStringLiteral("its first worksheet (%1) is missing").arg(sheet));
+    m_streaming = true;
+    start(QStringLiteral("The first worksheet of %1 holds no rows to import.").arg(shown));
+}
+
+XlsxReader::~XlsxReader() = default;
+
+void XlsxReader::fail(const QString& why) const
+{
+    throw FileError(QStringLiteral("%1 cannot be read as an Excel workbook (.xlsx): %2.")
+                        .arg(QFileInfo(m_fileName).fileName(), why));
+}
+
+void XlsxReader::readWorkbook(QString* sheetPath)
+{
+    QString error;
+    bool found = false;
+    const QByteArray workbook =
+        m_zip->readAll(QStringLiteral("xl/workbook.xml"), kMaxPartBytes, &found, &error);
+    if (!error.isEmpty())
+        fail(error);
+    if (!found)
+        fail(QStringLiteral("it has no workbook part"));
+    QString firstId, visibleId;
+    QXmlStreamReader x(workbook);
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (x.name() == QLatin1String("workbookPr")) {
+            const QStringView v = x.attributes().value(QStringLiteral("date1904"));
+            m_date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+        } else if (x.name() == QLatin1String("sheet")) {
+            QString id;
+            for (const QXmlStreamAttribute& a : x.attributes()) {
+                if (a.name() == QLatin1String("id"))
+                    id = a.value().toString();
+            }
+            const QStringView state = x.attributes().value(QStringLiteral("state"));
+            if (firstId.isEmpty())
+                firstId = id;
+            if (visibleId.isEmpty() && state != QLatin1String("hidden") &&
+                state != QLatin1String("veryHidden"))
+                visibleId = id;
+        }
+    }
+    if (x.hasError())
+        fail(QStringLiteral("its workbook part is not well-formed (%1)").arg(x.errorString()));
+    if (firstId.isEmpty())
+        fail(QStringLiteral("it has no worksheet"));
+    const QString id = visibleId.isEmpty() ? firstId : visibleId;
+
+    *sheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QByteArray rels =
+        m_zip->readAll(QStringLiteral("xl/_rels/workbook.xml.rels"), kMaxPartBytes, &found, &error);
+    if (!error.isEmpty())
+        fail(error);
+    QXmlStreamReader r(rels);
+    while (found && !r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::StartElement &&
+            r.name() == QLatin1String("Relationship") &&
+            r.attributes().value(QStringLiteral("Id")) == id)
+            *sheetPath = resolvePart(QStringLiteral("xl/"),
+                                     r.attributes().value(QStringLiteral("Target")).toString());
+    }
+}
+
+void XlsxReader::readSharedStrings()
+{
+    QString error;
+    bool found = false;
+    const QByteArray data =
+        m_zip->readAll(QStringLiteral("xl/sharedStrings.xml"), kMaxPartBytes, &found, &error);
+    if (!error.isEmpty())
+        fail(error);
+    m_xml.clear();
+    m_xml.addData(data);
+    while (!m_xml.atEnd()) {
+        if (m_xml.readNext() == QXmlStreamReader::StartElement &&
+            m_xml.name() == QLatin1String("si")) {
+            QString cellError;
+            const QString text = richText(&cellError);
+            m_strings << (cellError.isEmpty() ? text : QString());
+        }
+    }
+    if (m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        fail(QStringLiteral("its shared texts are not well-formed (%1)").arg(m_xml.errorString()));
+    if (found && m_xml.hasError())
+        fail(QStringLiteral("its shared texts are cut off"));
+    m_xml.clear();
+}
+
+void XlsxReader::readStyles()
+{
+    QString error;
+    bool found = false;
+    const QByteArray data =
+        m_zip->readAll(QStringLiteral("xl/styles.xml"), kMaxPartBytes, &found, &error);
+    if (!error.isEmpty())
+        fail(error);
+    QHash<int, QString> codes;
+    QXmlStreamReader x(data);
+    bool inCellXfs = false;
+    while (found && !x.atEnd()) {
+        const QXmlStreamReader::TokenType t = x.readNext();
+        if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs"))
+            inCellXfs = false;
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = x.attributes();
+        if (x.name() == QLatin1String("numFmt")) {
+            codes.insert(a.value(QStringLiteral("numFmtId")).toInt(),
+                         a.value(QStringLiteral("formatCode")).toString());
+        } else if (x.name() == QLatin1String("cellXfs")) {
+            inCellXfs = true;
+        } else if (inCellXfs && x.name() == QLatin1String("xf")) {
+            const int id = a.value(QStringLiteral("numFmtId")).toInt();
+            m_dateStyles.push_back(isDateFormat(id, codes.value(id)));
+        }
+    }
+    // Styles only tell dates from numbers; damaged styles leave every number a number.
+}
+
+QXmlStreamReader::TokenType XlsxReader::nextToken()
+{
+    for (;;) {
+        const QXmlStreamReader::TokenType t = m_xml.readNext();
+        if (t != QXmlStreamReader::Invalid || !m_streaming ||
+            m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            return t;
+        QString error;
+        const QByteArray chunk = m_zip->read(&error);
+        if (!error.isEmpty())
+            fail(error);
+        if (chunk.isEmpty())
+            return t; // cut off
+        m_xml.addData(chunk);
+    }
+}
+
+QString XlsxReader::elementText(QString* error)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0) {
+        const QXmlStreamReader::TokenType t = nextToken();
+        if (t == QXmlStreamReader::Invalid)
+            break;
+        if (t == QXmlStreamReader::StartElement) {
+            ++depth;
+        } else if (t == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (t == QXmlStreamReader::Characters && error->isEmpty()) {
+            text += m_xml.text();
+            if (text.size() > kMaxCellChars) {
+                *error = QStringLiteral("A cell is longer than %1 characters").arg(kMaxCellChars);
+                text.clear();
+            }
+        }
+    }
+    return text;
+}
+
+QString XlsxReader::richText(QString* error)
+{
+    QString text;
+    int depth = 1;
+    int phonetic = 0; // inside <rPh>: reading hints over East Asian text, not part of it
+    bool inText = false;
+    while (depth > 0) {
+        const QXmlStreamReader::TokenType t = nextToken();
+        if (t == QXmlStreamReader::Invalid)
+            break;
+        if (t == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (m_xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            inText = m_xml.name() == QLatin1String("t");
+        } else if (t == QXmlStreamReader::EndElement) {
+            --depth;
+            if (m_xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            inText = false;
+        } else if (t == QXmlStreamReader::Characters && inText && !phonetic && error->isEmpty()) {
+            text += m_xml.text();
+            if (text.size() > kMaxCellChars) {
+                *error = QStringLiteral("A cell is longer than %1 characters").arg(kMaxCellChars);
+                text.clear();
+            }
+        }
+    }
+    return text;
+}
+
+QString XlsxReader::cellText(const QString& type, int style, const QString& value,
+                             QString* error) const
+{
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int i = value.trimmed().toInt(&ok);
+        if (!ok || i < 0 || i >= m_strings.size()) {
+            *error = QStringLiteral("A cell refers to a shared text that the file does not have");
+            return {};
+        }
+        return m_strings.at(i);
+    }
+    if (type == QLatin1String("b"))
+        return value.trimmed() == QLatin1String("1") ? QStringLiteral("True")
+                                                     : QStringLiteral("False");
+    if (type == QLatin1String("d")) {
+        const QDateTime when = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
+        return when.isValid() ? dateTimeText(when) : value;
+    }
+    if (!type.isEmpty() && type != QLatin1String("n"))
+        return value; // text, formula text, error values such as #N/A
+    if (value.trimmed().isEmpty())
+        return {};
+    bool ok = false;
+    const double number = value.trimmed().toDouble(&ok);
+    if (!ok) {
+        *error = QStringLiteral("A number cell holds \"%1\"").arg(value.left(40));
+        return {};
+    }
+    if (style >= 0 && std::size_t(style) < m_dateStyles.size() && m_dateStyles[style]) {
+        const QString date = serialDateText(number, m_date1904);
+        if (!date.isEmpty())
+            return date;
+    }
+    return numberText(number);
+}
+
+bool XlsxReader::readRow(ReadRow& row)
+{
+    while (!m_done) {
+        const QXmlStreamReader::TokenType t = nextToken();
+        if (t == QXmlStreamReader::Invalid) {
+            m_done = true;
+            row = ReadRow();
+            row.line = m_lastRow + 1;
+            row.error =
+                m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
+                    ? QStringLiteral("The worksheet is cut off here")
+                    : QStringLiteral("The worksheet is damaged here: %1").arg(m_xml.errorString());
+            return true;
+        }
+        if (t == QXmlStreamReader::EndDocument ||
+            (t == QXmlStreamReader::EndElement && m_xml.name() == QLatin1String("sheetData"))) {
+            m_done = true;
+            return false;
+        }
+        if (t != QXmlStreamReader::StartElement || m_xml.name() != QLatin1String("row"))
+            continue;
+        row = ReadRow();
+        bool ok = false;
+        const qint64 number = m_xml.attributes().value(QStringLiteral("r")).toLongLong(&ok);
+        m_lastRow = ok && number > 0 ? number : m_lastRow + 1;
+        row.line = m_lastRow;
+        QString error;
+        int depth = 1;
+        while (depth > 0) {
+            const QXmlStreamReader::TokenType u = nextToken();
+            if (u == QXmlStreamReader::Invalid) {
+                row.error = QStringLiteral("The worksheet is cut off or damaged in this row");
+                row.cells.clear();
+                m_done = true;
+                return true;
+            }
+            if (u == QXmlStreamReader::EndElement) {
+                --depth;
+                continue;
+            }
+            if (u != QXmlStreamReader::StartElement)
+                continue;
+            if (m_xml.name() != QLatin1String("c")) {
+                elementText(&error);
+                continue;
+            }
+            const QXmlStreamAttributes a = m_xml.attributes();
+            const QString type = a.value(QStringLiteral("t")).toString();
+            bool styled = false;
+            const int style = a.value(QStringLiteral("s")).toInt(&styled);
+            const int column = columnOf(a.value(QStringLiteral("r")));
+            QString value;
+            int cellDepth = 1;
+            while (cellDepth > 0) {
+                const QXmlStreamReader::TokenType v = nextToken();
+                if (v == QXmlStreamReader::Invalid)
+                    break;
+                if (v == QXmlStreamReader::EndElement) {
+                    --cellDepth;
+                } else if (v == QXmlStreamReader::StartElement) {
+                    if (m_xml.name() == QLatin1String("v"))
+                        value = elementText(&error);
+                    else if (m_xml.name() == QLatin1String("is"))
+                        value = richText(&error);
+                    else
+                        elementText(&error); // a formula: its stored value is in <v>
+                }
+            }
+            if (column >= kMaxColumns) {
+                if (error.isEmpty())
+                    error = QStringLiteral("A cell is past the last column");
+                continue;
+            }
+            if (column >= 0) {
+                if (column < row.cells.size()) {
+                    if (error.isEmpty())
+                        error = QStringLiteral("The cells of the row are out of order");
+                    continue;
+                }
+                while (row.cells.size() < column)
+                    row.cells << QString();
+            }
+            const QString text = cellText(type, styled ? style : -1, value, &error);
+            if (row.cells.size() >= kMaxColumns) {
+                if (error.isEmpty())
+                    error = QStringLiteral("The row has more than %1 columns").arg(kMaxColumns);
+                continue;
+            }
+            row.cells << text;
+        }
+        if (!error.isEmpty()) {
+            row.cells.clear();
+            row.error = error;
+        }
+        return true;
+    }
+    return false;
+}
+
+double XlsxReader::progress() const
+{
+    return m_done ? 1.0 : m_zip->progress();
+}
+
+} // namespace ty3::fileio
