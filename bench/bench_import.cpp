@@ -1,6 +1,7 @@
 // Importing machine rows from a CSV file on the file engine, against the anchor of the sqlite3
 // shell's .import of the same file into a plain table, measured in the same run. Prints the rows
 // per second of both, their ratio (the import should reach at least 0.2) and the peak memory.
+// An optional argument sets the number of rows (for a profiler run on a smaller file).
 #include "api/Connection.h"
 #include "api/Schema.h"
 #include "api/TY3_Constants.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+int kRows = 100000;
 
 void writeCsv(const QString& file)
 {
@@ -51,6 +52,8 @@ long peakKb()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
+        kRows = QByteArray(argv[1]).toInt();
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("machines.csv"));
     writeCsv(csv);

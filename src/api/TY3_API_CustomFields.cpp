@@ -88,19 +88,19 @@ template <typename Twin> struct Routines {
     {
         const QSqlDatabase db = ty3::mainConnection();
         const ty3::Dialect& d = ty3::Dialect::forDatabase(db);
-        ty3::sql::exec(db,
-                       QStringLiteral("INSERT INTO %1 (ItemID, Description, %2) VALUES (?, ?, ?)")
-                           .arg(S(Twin::table), S(Twin::valueColumn)),
-                       {ty3::toDb(object.FItemId, d), ty3::toDb(object.FDescription, d),
-                        ty3::toDb(object.*Twin::value, d)});
+        ty3::RecordWriteCache::exec(
+            db,
+            QStringLiteral("INSERT INTO %1 (ItemID, Description, %2) VALUES (?, ?, ?)")
+                .arg(S(Twin::table), S(Twin::valueColumn)),
+            {ty3::toDb(object.FItemId, d), ty3::toDb(object.FDescription, d),
+             ty3::toDb(object.*Twin::value, d)});
     }
 
     static void insertList(const List& list)
     {
         if (list.isEmpty())
             return;
-        const QSqlDatabase db = ty3::mainConnection();
-        ty3::Transaction tx(db);
+        ty3::WriterWork tx(ty3::mainConnection());
         for (const auto& object : list)
             insertOne(*object);
         tx.commit();

@@ -37,6 +37,39 @@ void TSoftwareInstallations::SetContainerIDs(const ty3::Value<int>& AValue)
     setAll(&TSoftwareInstallation::FContainerID, AValue);
 }
 
+// TGenericListsCache
+
+namespace {
+thread_local TGenericListsCache* t_genericLists = nullptr;
+} // namespace
+
+TGenericListsCache::TGenericListsCache() : m_outer(t_genericLists)
+{
+    t_genericLists = this;
+}
+
+TGenericListsCache::~TGenericListsCache()
+{
+    t_genericLists = m_outer;
+}
+
+void TGenericListsCache::fill(const QString& AItemType, TInventoryItem& AItem)
+{
+    auto it = m_lists.find(AItemType);
+    if (it == m_lists.end()) {
+        Lists lists;
+        for (const auto& f : TY3_API_CustomFields_ForType(AItemType))
+            lists.fields << f->FDescription;
+        for (const auto& l : TY3_API_Hyperlinks_ForType(AItemType))
+            lists.links << l->FDescription;
+        it = m_lists.insert(AItemType, lists);
+    }
+    for (const ty3::Value<QString>& d : std::as_const(it->links))
+        AItem.FHyperlinks.AddItem(std::make_unique<THyperlink>())->FDescription = d;
+    for (const ty3::Value<QString>& d : std::as_const(it->fields))
+        AItem.FCustomFields.AddItem(std::make_unique<TCustomField>())->FDescription = d;
+}
+
 // TInventoryItem
 
 TInventoryItem::TInventoryItem() = default;
@@ -45,6 +78,10 @@ TInventoryItem::TInventoryItem(const char* AItemType)
 {
     // Every new object carries the fields and links that every new record of its kind receives.
     const QString word = QString::fromLatin1(AItemType);
+    if (t_genericLists) {
+        t_genericLists->fill(word, *this);
+        return;
+    }
     FHyperlinks = TY3_API_Hyperlinks_ForType(word);
     FCustomFields = TY3_API_CustomFields_ForType(word);
 }

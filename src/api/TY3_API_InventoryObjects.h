@@ -4,6 +4,8 @@
 #include "platform/core/Money.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -103,6 +105,30 @@ public:
 protected:
     /// Loads the generic custom fields and hyperlinks of the word: needs an open connection.
     explicit TInventoryItem(const char* AItemType);
+};
+
+/// While one lives on this thread, new objects take the generic custom fields and links of their
+/// kind from lists read once per kind, instead of reading them for every object: for a caller that
+/// makes many objects in a row (an import). Definitions added meanwhile reach objects made after
+/// it ends.
+class TGenericListsCache {
+public:
+    TGenericListsCache();
+    ~TGenericListsCache();
+    TGenericListsCache(const TGenericListsCache&) = delete;
+    TGenericListsCache& operator=(const TGenericListsCache&) = delete;
+
+private:
+    friend class TInventoryItem;
+    struct Lists {
+        QList<ty3::Value<QString>> fields;
+        QList<ty3::Value<QString>> links;
+    };
+    /// Gives the item copies of the lists of its kind.
+    void fill(const QString& AItemType, TInventoryItem& AItem);
+
+    QHash<QString, Lists> m_lists;
+    TGenericListsCache* m_outer;
 };
 
 /// An owning list of items, with the setters over all elements.

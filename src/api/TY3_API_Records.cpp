@@ -5,13 +5,234 @@
 #include "api/TY3_API_Data.h"
 #include "api/TY3_API_Hyperlinks.h"
 #include "api/TY3_Constants.h"
+#include "platform/core/Errors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Sql.h"
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+// The write cache
+
+namespace ty3 {
+
+namespace {
+
+thread_local RecordWriteCache* t_writeCache = nullptr;
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+/// Binds a value as the SQLite driver of Qt does for the types the writers hand over.
+int bindSqlite(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(st, index);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+        return sqlite3_bind_int(st, index, v.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, index, v.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, index, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        return sqlite3_bind_blob(st, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QString: {
+        // The value lives in the caller's list until the statement is reset.
+        const QString& text = *static_cast<const QString*>(v.constData());
+        return sqlite3_bind_text16(st, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+    }
+    case QMetaType::QDateTime:
+        return sqlite3_bind_text16(st, index, v.toDateTime().toString(Qt::ISODateWithMs).utf16(),
+                                   -1, SQLITE_TRANSIENT);
+    default: {
+        const QString text = v.toString();
+        return sqlite3_bind_text16(st, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+} // namespace
+
+/// The kept statements. On SQLite they are the engine's own: binding through QSqlQuery costs more
+/// than the insert itself (it formats a placeholder name for every value).
+struct RecordWriteCache::Statements {
+    QSqlDatabase db;
+    sqlite3* sqlite = nullptr;
+    std::unordered_map<QString, sqlite3_stmt*> native;
+    std::unordered_map<QString, QSqlQuery> queries;
+
+    explicit Statements(const QSqlDatabase& d) : db(d), sqlite(sqliteHandle(d)) {}
+    ~Statements()
+    {
+        for (const auto& [sql, st] : native)
+            sqlite3_finalize(st);
+    }
+    Statements(const Statements&) = delete;
+    Statements& operator=(const Statements&) = delete;
+
+    /// Runs the statement; gives the first column of its first row (invalid when it has none).
+    QVariant run(const QString& sql, const QVariantList& binds)
+    {
+        return sqlite ? runSqlite(sql, binds) : runQuery(sql, binds);
+    }
+
+    QVariant runSqlite(const QString& sql, const QVariantList& binds)
+    {
+        auto it = native.find(sql);
+        if (it == native.end()) {
+            const QByteArray text = sql.toUtf8();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v3(sqlite, text.constData(), int(text.size()),
+                                   SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite)));
+            }
+            it = native.emplace(sql, st).first;
+        }
+        sqlite3_stmt* st = it->second;
+        int rc = SQLITE_OK;
+        for (qsizetype i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
+            rc = bindSqlite(st, int(i + 1), binds.at(i));
+        QVariant first;
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW)
+                first = sqlite3_column_int64(st, 0);
+        }
+        const bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        const QString failure = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(sqlite));
+        // Finished at once, so the statement holds no lock; a RETURNING insert is complete
+        // after its first row.
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (!ok)
+            throw DatabaseError(failure);
+        return first;
+    }
+
+    QVariant runQuery(const QString& sql, const QVariantList& binds)
+    {
+        // PostgreSQL prepares statements with values only (not savepoint commands).
+        if (binds.isEmpty()) {
+            sql::exec(db, sql);
+            return {};
+        }
+        auto it = queries.find(sql);
+        if (it == queries.end()) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.prepare(sql))
+                throw DatabaseError(sql::errorText(q.lastError()));
+            it = queries.emplace(sql, std::move(q)).first;
+        }
+        QSqlQuery& q = it->second;
+        for (qsizetype i = 0; i < binds.size(); ++i)
+            q.bindValue(int(i), binds.at(i));
+        if (!q.exec()) {
+            const QString text = sql::errorText(q.lastError());
+            q.finish();
+            throw DatabaseError(text);
+        }
+        const QVariant first = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        return first;
+    }
+};
+
+RecordWriteCache::RecordWriteCache(const QSqlDatabase& db)
+    : m_connection(db.connectionName()), m_statements(std::make_unique<Statements>(db)),
+      m_outer(t_writeCache)
+{
+    t_writeCache = this;
+}
+
+RecordWriteCache::~RecordWriteCache()
+{
+    t_writeCache = m_outer;
+}
+
+RecordWriteCache* RecordWriteCache::forConnection(const QSqlDatabase& db)
+{
+    if (!t_writeCache)
+        return nullptr;
+    const QString name = db.connectionName();
+    for (RecordWriteCache* c = t_writeCache; c; c = c->m_outer) {
+        if (c->m_connection == name)
+            return c;
+    }
+    return nullptr;
+}
+
+bool RecordWriteCache::inUse(const QSqlDatabase& db)
+{
+    return forConnection(db) != nullptr;
+}
+
+void RecordWriteCache::exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    if (RecordWriteCache* cache = forConnection(db))
+        cache->m_statements->run(sql, binds);
+    else
+        sql::exec(db, sql, binds);
+}
+
+int RecordWriteCache::newId(const QSqlDatabase& db, const QString& itemType)
+{
+    RecordWriteCache* cache = forConnection(db);
+    if (!cache)
+        return TY3_API_Data_NewID(itemType);
+    QString failure = QStringLiteral("the database returned no ID");
+    try {
+        // Read back on the same statement, so no other insert can come between.
+        bool ok = false;
+        const int value =
+            cache->m_statements
+                ->run(QStringLiteral("INSERT INTO Items (ItemType) VALUES (?) RETURNING ID"),
+                      {itemType})
+                .toInt(&ok);
+        if (ok && value > 0)
+            return value;
+    } catch (const DatabaseError& e) {
+        failure = e.message();
+    }
+    throw DatabaseError(
+        QStringLiteral("Tessaly could not create a new record (%1): %2").arg(itemType, failure));
+}
+
+WriterWork::WriterWork(const QSqlDatabase& db)
+{
+    if (!RecordWriteCache::inUse(db))
+        m_tx.emplace(db);
+}
+
+void WriterWork::commit()
+{
+    if (m_tx)
+        m_tx->commit();
+}
+
+} // namespace ty3
 
 namespace {
 
@@ -110,28 +331,53 @@ template <typename V> void mediumColumns(V& v, TMedium& m)
     v(u"VendorID", m.FVendorID);
 }
 
-/// Collects the columns and bound values of a new row.
+/// Collects the columns and bound values of a new row. Column names are kept as views: the
+/// column lists name them with literals.
 struct RowWriter {
     const ty3::Dialect& dialect;
-    QStringList columns;
+    QList<QStringView> columns;
     QVariantList values;
 
     void operator()(QStringView column, const auto& field)
     {
-        columns << dialect.quoteIdentifier(column.toString());
+        columns << column;
         values << ty3::toDb(field, dialect);
     }
 
     void insert(const QSqlDatabase& db, const QString& table) const
     {
+        ty3::RecordWriteCache::exec(db, insertSql(table), values);
+    }
+
+    /// The insert text, made once per dialect, table and column list: a kind always writes the
+    /// same columns, and an import writes many rows of one kind.
+    QString insertSql(const QString& table) const
+    {
+        struct Made {
+            const ty3::Dialect* dialect;
+            QString table;
+            QStringList columns;
+            QString sql;
+        };
+        thread_local std::vector<Made> made;
+        for (const Made& m : made) {
+            if (m.dialect == &dialect && m.table == table &&
+                std::equal(m.columns.begin(), m.columns.end(), columns.begin(), columns.end()))
+                return m.sql;
+        }
+        QStringList names;
+        QStringList quoted;
         QStringList marks;
-        for (qsizetype i = 0; i < columns.size(); ++i)
+        for (QStringView c : columns) {
+            names << c.toString();
+            quoted << dialect.quoteIdentifier(names.last());
             marks << QStringLiteral("?");
-        ty3::sql::exec(db,
-                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(dialect.quoteIdentifier(table), columns.join(QLatin1Char(',')),
-                                marks.join(QLatin1Char(','))),
-                       values);
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(dialect.quoteIdentifier(table), quoted.join(QLatin1Char(',')),
+                                     marks.join(QLatin1Char(',')));
+        made.push_back(Made{&dialect, table, names, sql});
+        return sql;
     }
 };
 
@@ -164,7 +410,7 @@ QStringList notesFromDb(const QVariant& v)
 /// of the record's own row, already holding the header columns.
 RowWriter startRecord(const QSqlDatabase& db, TInventoryItem& item, const char* itemType, int* id)
 {
-    *id = TY3_API_Data_NewID(QString::fromLatin1(itemType));
+    *id = ty3::RecordWriteCache::newId(db, QString::fromLatin1(itemType));
     item.FCustomFields.SetItemIDs(*id);
     TY3_API_CustomFields_New(item.FCustomFields);
     item.FHyperlinks.SetItemIDs(*id);
@@ -173,7 +419,7 @@ RowWriter startRecord(const QSqlDatabase& db, TInventoryItem& item, const char* 
     RowWriter w{ty3::Dialect::forDatabase(db), {}, {}};
     w(u"ID", ty3::Value<int>(*id));
     w(u"Description", item.FDescription);
-    w.columns << w.dialect.quoteIdentifier(QStringLiteral("Notes"));
+    w.columns << u"Notes";
     w.values << notesToDb(item.FNotes);
     w(u"System", item.FSystem);
     w(u"Template", item.FTemplate);
@@ -185,7 +431,7 @@ template <typename T, typename WriteColumns>
 int newRecord(T& item, const char* table, const char* itemType, WriteColumns writeColumns)
 {
     const QSqlDatabase db = ty3::mainConnection();
-    ty3::Transaction tx(db);
+    ty3::WriterWork tx(db);
     int id = 0;
     RowWriter w = startRecord(db, item, itemType, &id);
     writeColumns(w, item);
@@ -199,7 +445,7 @@ template <typename List, typename NewOne> void newList(List& list, NewOne newOne
 {
     if (list.isEmpty())
         return;
-    ty3::Transaction tx(ty3::mainConnection());
+    ty3::WriterWork tx(ty3::mainConnection());
     for (int i = list.Count() - 1; i >= 0; --i)
         newOne(*list.Items(i));
     tx.commit();
@@ -267,7 +513,7 @@ using Visited = QSet<int>;
 int newMachine(TMachine& m)
 {
     const QSqlDatabase db = ty3::mainConnection();
-    ty3::Transaction tx(db);
+    ty3::WriterWork tx(db);
     int id = 0;
     RowWriter w = startRecord(db, m, "MACHINE", &id);
     // Every sub-item takes the machine's flags and is owned by the new row. An object tree has

@@ -2,11 +2,15 @@
 
 #include "api/TY3_API_InventoryObjects.h"
 
+#include "api/Connection.h"
+
 #include <QList>
+#include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace ty3 {
 class DataSet;
@@ -14,6 +18,50 @@ class DataSet;
 /// The current row of a data set as a record: what the `FromRecord` routines read. An empty
 /// record when the data set has no current row.
 QSqlRecord currentRecord(const DataSet& ADataSet);
+
+/// Keeps the statements of the `New` routines prepared while it lives, for a caller that writes
+/// many records one after another on one connection (an import): the new ID, the custom-field and
+/// link inserts and each table's row insert are prepared once and bound per record. A statement is
+/// finished after each use (an unfinished one holds locks on SQLite) and freed with the cache.
+///
+/// Its owner holds a savepoint around each record and rolls it back when a `New` fails, so while
+/// the cache lives the `New` routines on its connection take no savepoint of their own.
+class RecordWriteCache {
+public:
+    explicit RecordWriteCache(const QSqlDatabase& db);
+    ~RecordWriteCache();
+    RecordWriteCache(const RecordWriteCache&) = delete;
+    RecordWriteCache& operator=(const RecordWriteCache&) = delete;
+
+    /// Whether a cache is in use on the connection.
+    static bool inUse(const QSqlDatabase& db);
+    /// Runs a writer's statement (or a savepoint command) with the values bound by position: on
+    /// the statement kept for that text while a cache is in use on the connection, else prepared
+    /// for this once.
+    static void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+    /// A new record ID, as TY3_API_Data_NewID gives it, on a kept statement while a cache is in
+    /// use on the connection.
+    static int newId(const QSqlDatabase& db, const QString& itemType);
+
+private:
+    struct Statements;
+    static RecordWriteCache* forConnection(const QSqlDatabase& db);
+
+    QString m_connection;
+    std::unique_ptr<Statements> m_statements;
+    RecordWriteCache* m_outer;
+};
+
+/// The piece of work of one `New` routine: a transaction (a savepoint when nested), except while
+/// a RecordWriteCache is in use, whose owner holds a savepoint around each record.
+class WriterWork {
+public:
+    explicit WriterWork(const QSqlDatabase& db);
+    void commit();
+
+private:
+    std::optional<Transaction> m_tx;
+};
 } // namespace ty3
 
 // Moving records between the database and the object model: a new row (with a fresh ID) from

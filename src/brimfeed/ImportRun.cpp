@@ -1,6 +1,7 @@
 #include "brimfeed/ImportRun.h"
 
 #include "api/Connection.h"
+#include "api/TY3_API_Records.h"
 #include "brimfeed/RecordBuilders.h"
 #include "platform/core/Errors.h"
 
@@ -13,6 +14,38 @@ namespace {
 constexpr qint64 kProgressMs = 50;
 constexpr int kReportedFailures = 50;
 
+/// The savepoint of one row, on the statements kept for the run: rolled back unless released.
+class RowSavepoint {
+public:
+    explicit RowSavepoint(const QSqlDatabase& db) : m_db(db)
+    {
+        ty3::RecordWriteCache::exec(m_db, QStringLiteral("SAVEPOINT ty3_row"));
+    }
+    ~RowSavepoint()
+    {
+        if (m_done)
+            return;
+        try {
+            ty3::RecordWriteCache::exec(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT ty3_row"));
+            ty3::RecordWriteCache::exec(m_db, QStringLiteral("RELEASE SAVEPOINT ty3_row"));
+        } catch (...) {
+            // Nothing more can be done while unwinding (as with ty3::Transaction).
+        }
+    }
+    RowSavepoint(const RowSavepoint&) = delete;
+    RowSavepoint& operator=(const RowSavepoint&) = delete;
+
+    void release()
+    {
+        ty3::RecordWriteCache::exec(m_db, QStringLiteral("RELEASE SAVEPOINT ty3_row"));
+        m_done = true;
+    }
+
+private:
+    const QSqlDatabase& m_db;
+    bool m_done = false;
+};
+
 } // namespace
 
 TImportRun::TImportRun(QString ATable, TImportSpec ASpec)
@@ -23,6 +56,10 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
 {
     const TImportConverter converter(importFields(m_table), m_spec, AReader.columnNames());
     const QSqlDatabase db = ty3::mainConnection();
+    // For the whole run: the generic lists read once, the writers' statements prepared once.
+    // Each row has a savepoint of its own below, so the writers need none.
+    const TGenericListsCache genericLists;
+    const ty3::RecordWriteCache statements(db);
     TImportLookups lookups;
     TImportResult result;
     std::optional<ty3::Transaction> batch;
@@ -62,9 +99,9 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                 if (!batch)
                     batch.emplace(db);
                 try {
-                    ty3::Transaction one(db);
+                    RowSavepoint one(db);
                     TY3_ImportRecord(m_table, record, lookups);
-                    one.commit();
+                    one.release();
                     lookups.keep();
                     ++result.imported;
                     batchLines << row.line;

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QSqlField>
 
 namespace {
 
@@ -19,7 +20,18 @@ constexpr int kPasswordIterations = 100000;
 
 QVariant cell(const QSqlRecord& r, const char* name)
 {
-    return r.value(QLatin1String(name));
+    // Every row of an import has the same fields in the same order: remember where each name
+    // was found rather than searching the fields by name for every cell of every row.
+    thread_local QHash<const char*, int> where;
+    const QLatin1StringView wanted(name);
+    if (const auto it = where.constFind(name); it != where.constEnd() && it.value() >= 0) {
+        const QSqlField field = r.field(it.value());
+        if (field.name().compare(wanted, Qt::CaseInsensitive) == 0)
+            return field.value();
+    }
+    const int index = r.indexOf(wanted);
+    where.insert(name, index);
+    return index >= 0 ? r.value(index) : QVariant();
 }
 
 template <typename T> void copy(const QSqlRecord& r, const char* name, ty3::Value<T>& out)
@@ -80,13 +92,14 @@ struct RowWriter {
 };
 
 /// Writes a record: a new ID, its custom fields and links with that ID, then its own row, in
-/// one piece of work (a savepoint inside the caller's transaction).
+/// one piece of work (a savepoint inside the caller's transaction, or the caller's own savepoint
+/// while a write cache is in use), as the `New` routines of the api do.
 template <typename T, typename Columns>
 int writeRecord(T& item, const char* table, const char* itemType, Columns columns)
 {
     const QSqlDatabase db = ty3::mainConnection();
-    ty3::Transaction tx(db);
-    const int id = TY3_API_Data_NewID(QLatin1String(itemType));
+    ty3::WriterWork tx(db);
+    const int id = ty3::RecordWriteCache::newId(db, QLatin1String(itemType));
     item.FId = id;
     item.FCustomFields.SetItemIDs(id);
     TY3_API_CustomFields_New(item.FCustomFields);
@@ -103,11 +116,12 @@ int writeRecord(T& item, const char* table, const char* itemType, Columns column
     QStringList marks;
     for (qsizetype i = 0; i < w.columns.size(); ++i)
         marks << QStringLiteral("?");
-    ty3::sql::exec(db,
-                   QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(w.dialect.quoteIdentifier(QLatin1String(table)),
-                            w.columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                   w.values);
+    ty3::RecordWriteCache::exec(db,
+                                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(w.dialect.quoteIdentifier(QLatin1String(table)),
+                                         w.columns.join(QLatin1Char(',')),
+                                         marks.join(QLatin1Char(','))),
+                                w.values);
     tx.commit();
     return id;
 }

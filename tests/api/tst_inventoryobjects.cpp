@@ -132,6 +132,42 @@ private slots:
         QVERIFY(!l->FId.hasValue() && !l->FItemId.hasValue() && !l->FHyperlink.hasValue());
     }
 
+    // While a cache of the generic lists lives, objects take the lists read when it first
+    // needed them; once it ends, each object reads them again.
+    void genericListsCacheReadsOnce_data() { ty3test::addEngineRows(); }
+    void genericListsCacheReadsOnce()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QString addField =
+            S("INSERT INTO GenericFields (ItemType, Description) VALUES (?, ?)");
+        ty3::sql::exec(db, addField, {S("MACHINE"), S("Asset Tag")});
+        ty3::sql::exec(db, S("INSERT INTO GenericLinks (ItemType, Description) VALUES (?, ?)"),
+                       {S("MACHINE"), S("Manual")});
+        {
+            const TGenericListsCache cache;
+            TMachine first;
+            ty3::sql::exec(db, addField, {S("MACHINE"), S("Room")});
+            TMachine second;
+            for (const TMachine* m : {&first, &second}) {
+                QCOMPARE(m->FCustomFields.Count(), 1);
+                QCOMPARE(m->FCustomFields.Items(0)->FDescription,
+                         ty3::Value<QString>(S("Asset Tag")));
+                QVERIFY(!m->FCustomFields.Items(0)->FValue.hasValue());
+                QCOMPARE(m->FHyperlinks.Count(), 1);
+                QCOMPARE(m->FHyperlinks.Items(0)->FDescription, ty3::Value<QString>(S("Manual")));
+            }
+            // Each object owns copies: changing one leaves the next as read.
+            second.FCustomFields.Items(0)->FDescription = S("changed");
+            TMachine third;
+            QCOMPARE(third.FCustomFields.Items(0)->FDescription,
+                     ty3::Value<QString>(S("Asset Tag")));
+        }
+        TMachine after;
+        QCOMPARE(after.FCustomFields.Count(), 2);
+    }
+
     void createOfPackageAndUnknownWord_data() { ty3test::addEngineRows(); }
     void createOfPackageAndUnknownWord()
     {

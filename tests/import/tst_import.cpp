@@ -270,6 +270,62 @@ private slots:
         verifyNoOrphans();
     }
 
+    // The same after the run has prepared its statements and read the generic lists: a row
+    // refused between kept rows leaves nothing, the rows after it reuse the statements, and no
+    // statement is left unfinished (another client can still write).
+    void refusedRowMidwayLeavesNothing_data() { ty3test::addEngineRows(); }
+    void refusedRowMidwayLeavesNothing()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        addGenericField("MACHINE", "Asset Tag");
+        ty3::sql::exec(db, S("INSERT INTO GenericLinks (ItemType, Description) VALUES (?, ?)"),
+                       {S("MACHINE"), S("Manual")});
+        if (engine == QLatin1String("sqlite")) {
+            ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON Machines WHEN "
+                                 "NEW.Description='boom' BEGIN SELECT RAISE(ABORT, 'boom "
+                                 "refused'); END"));
+        } else {
+            ty3::sql::exec(db, S("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF "
+                                 "NEW.description='boom' THEN RAISE EXCEPTION 'boom refused'; "
+                                 "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+            ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON machines FOR EACH ROW "
+                                 "EXECUTE FUNCTION refuse()"));
+        }
+        const TImportResult result = importFile(S("Machines"), S("machines_refused_midway.csv"));
+        QCOMPARE(result.imported, 4);
+        QCOMPARE(result.failures.size(), 1);
+        QCOMPARE(result.failures[0].line, 4);
+        QVERIFY2(result.failures[0].reason.contains(S("boom refused")),
+                 qPrintable(result.failures[0].reason));
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Machines")), 4);
+        // Site C, made by the refused row, is gone and made again by the row after it.
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Organisations")), 3);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Items")), 7);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM CustomFields")), 4);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Hyperlinks")), 4);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Hyperlinks h JOIN Machines m ON m.ID=h.ItemID")), 4);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Machines m JOIN Organisations o ON "
+                         "o.ID=m.LocationID WHERE m.Description='PC-4' AND "
+                         "lower(o.Description)='site c'")),
+                 1);
+        verifyNoOrphans();
+        if (engine == QLatin1String("sqlite")) {
+            const QString other = S("i19other");
+            {
+                QSqlDatabase second =
+                    ty3::openSqlite(other, ty3test::lastDatabaseLocation(), false, true);
+                ty3::Transaction tx(second);
+                ty3::sql::exec(second, S("INSERT INTO Items (ItemType) VALUES ('MACHINE')"));
+                tx.commit();
+            }
+            ty3::closeConnection(other);
+        }
+        // The main connection still writes after the run.
+        ty3::sql::exec(db, S("INSERT INTO Items (ItemType) VALUES ('MACHINE')"));
+    }
+
     void findOrCreateRules_data() { ty3test::addEngineRows(); }
     void findOrCreateRules()
     {
