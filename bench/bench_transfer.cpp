@@ -94,10 +94,39 @@ double seconds(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-void report(const char* what, double anchor, double copy)
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMb(const char* field)
 {
-    std::printf("%s: anchor %.2f s, renumbering copy %.2f s, ratio %.2f\n", what, anchor, copy,
-                copy / anchor);
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The peak resident size counts from here on (Linux: "5" resets it to the current size).
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+struct Memory {
+    double before = 0; // resident when the copy started
+    double peak = 0;   // highest resident during the copy
+};
+
+void report(const char* what, double anchor, double copy, const Memory& memory)
+{
+    std::printf("%s: %lld records, anchor %.2f s, renumbering copy %.2f s, ratio %.2f; resident "
+                "%.0f MB before the copy, peak %.0f MB during it\n",
+                what, static_cast<long long>(rows()), anchor, copy, copy / anchor, memory.before,
+                memory.peak);
     std::fflush(stdout);
 }
 
@@ -106,6 +135,7 @@ void BM_SqliteToSqlite(benchmark::State& state)
     const QString source = makeSource();
     double anchor = 0;
     double copy = 0;
+    Memory memory;
     for (auto _ : state) {
         {
             QSqlDatabase target = newSqlite(QStringLiteral("anchor"));
@@ -128,10 +158,13 @@ void BM_SqliteToSqlite(benchmark::State& state)
         {
             QSqlDatabase target = newSqlite(QStringLiteral("target"));
             QSqlDatabase src = ty3::openSqlite(QStringLiteral("source"), source, true);
+            resetPeak();
+            memory.before = statusMb("VmRSS");
             QElapsedTimer t;
             t.start();
             ty3::transfer::Transfer(src, target).run(ty3::transfer::Method::Append);
             copy = seconds(t);
+            memory.peak = statusMb("VmHWM");
         }
         ty3::closeConnection(QStringLiteral("target"));
         ty3::closeConnection(QStringLiteral("source"));
@@ -139,7 +172,8 @@ void BM_SqliteToSqlite(benchmark::State& state)
     state.counters["anchor_s"] = anchor;
     state.counters["copy_s"] = copy;
     state.counters["ratio"] = copy / anchor;
-    report("SQLite -> SQLite (ATTACH + INSERT ... SELECT)", anchor, copy);
+    state.counters["peak_MB"] = memory.peak;
+    report("SQLite -> SQLite (ATTACH + INSERT ... SELECT)", anchor, copy, memory);
 }
 
 // A new database on the test server with the full schema.
@@ -207,6 +241,7 @@ void BM_SqliteToPostgres(benchmark::State& state)
     const QStringList csv = exportCsv(source);
     double anchor = 0;
     double copy = 0;
+    Memory memory;
     for (auto _ : state) {
         QString anchorDb;
         {
@@ -249,10 +284,13 @@ void BM_SqliteToPostgres(benchmark::State& state)
         {
             QSqlDatabase target = newPostgres(QStringLiteral("target"));
             QSqlDatabase src = ty3::openSqlite(QStringLiteral("source"), source, true);
+            resetPeak();
+            memory.before = statusMb("VmRSS");
             QElapsedTimer c;
             c.start();
             ty3::transfer::Transfer(src, target).run(ty3::transfer::Method::Append);
             copy = seconds(c);
+            memory.peak = statusMb("VmHWM");
         }
         ty3::closeConnection(QStringLiteral("target"));
         ty3::closeConnection(QStringLiteral("source"));
@@ -260,7 +298,8 @@ void BM_SqliteToPostgres(benchmark::State& state)
     state.counters["anchor_s"] = anchor;
     state.counters["copy_s"] = copy;
     state.counters["ratio"] = copy / anchor;
-    report("SQLite -> PostgreSQL (psql \\copy)", anchor, copy);
+    state.counters["peak_MB"] = memory.peak;
+    report("SQLite -> PostgreSQL (psql \\copy)", anchor, copy, memory);
 }
 
 } // namespace

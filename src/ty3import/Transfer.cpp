@@ -7,10 +7,12 @@
 #include "platform/data/Sql.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 
 namespace ty3::transfer {
 
@@ -47,8 +49,64 @@ QString sqliteFile(const QSqlDatabase& db)
     return {};
 }
 
+// Whether every wall-clock time of the day exists exactly once in the local zone: no change of
+// the offset from the end of the day before to the end of this one. Remembered per day.
+bool steadyDay(const QDate& day, QHash<qint64, bool>& known)
+{
+    const auto it = known.constFind(day.toJulianDay());
+    if (it != known.cend())
+        return *it;
+    const QTime last(23, 59, 59, 999);
+    const bool steady =
+        QDateTime(day.addDays(-1), last).offsetFromUtc() == QDateTime(day, last).offsetFromUtc();
+    known.insert(day.toJulianDay(), steady);
+    return steady;
+}
+
+// A date in the stored text form "yyyy-MM-ddTHH:mm:ss.zzz" of a day without a change of offset
+// reads back as itself: it is taken as it is rather than through the zone (which costs a time
+// zone look-up per value). Empty when the text is not in that form.
+std::optional<QString> canonicalLocalText(const QVariant& value, const Dialect& target,
+                                          QHash<qint64, bool>& steadyDays)
+{
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString& text = *static_cast<const QString*>(value.constData());
+    if (text.size() != 23)
+        return std::nullopt;
+    int parts[7] = {};
+    int part = 0;
+    for (int i = 0; i < 23; ++i) {
+        const char16_t c = text.at(i).unicode();
+        const char16_t separator = i == 4 || i == 7     ? u'-'
+                                   : i == 10            ? u'T'
+                                   : i == 13 || i == 16 ? u':'
+                                   : i == 19            ? u'.'
+                                                        : 0;
+        if (separator) {
+            if (c != separator)
+                return std::nullopt;
+            ++part;
+        } else if (c >= u'0' && c <= u'9') {
+            parts[part] = parts[part] * 10 + (c - u'0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!QDate::isValid(parts[0], parts[1], parts[2]) ||
+        !QTime::isValid(parts[3], parts[4], parts[5], parts[6]) ||
+        !steadyDay(QDate(parts[0], parts[1], parts[2]), steadyDays))
+        return std::nullopt;
+    if (target.engine() == Engine::Sqlite)
+        return text;
+    QString wallClock = text;
+    wallClock[10] = QLatin1Char(' ');
+    return wallClock;
+}
+
 // The value of a source column in the form the target column takes, as the schema declares it.
-QVariant toTargetType(const QVariant& value, const schema::Column& column, const Dialect& target)
+QVariant toTargetType(const QVariant& value, const schema::Column& column, const Dialect& target,
+                      QHash<qint64, bool>& steadyDays)
 {
     if (isNull(value))
         return QVariant();
@@ -72,6 +130,10 @@ QVariant toTargetType(const QVariant& value, const schema::Column& column, const
         break;
     }
     case schema::Type::DateTime: {
+        if (std::optional<QString> text = canonicalLocalText(value, target, steadyDays)) {
+            out = *text;
+            break;
+        }
         const QDateTime dt = dateTimeFromDb(value);
         ok = dt.isValid();
         out = target.dateTimeValue(dt);
@@ -236,26 +298,54 @@ void Transfer::advance()
         throw UserCancelled();
 }
 
+TargetWriter& Transfer::writer()
+{
+    // Made inside the run's transaction, on first use.
+    if (!m_writer)
+        m_writer = TargetWriter::create(m_target);
+    return *m_writer;
+}
+
 void Transfer::CopyItems()
 {
-    startTable(kItems, RecordCount(kItems));
+    const qint64 items = RecordCount(kItems);
+    startTable(kItems, items);
     m_map.clear();
+    // The one structure that grows with the source: sized once, not doubled on the way.
+    m_map.reserve(size_t(std::max<qint64>(items, 0)));
     // Read in ID order, so the map is filled sorted and new IDs keep the records' order.
     auto cursor = m_reader.read(kItems, {QStringLiteral("ID"), QStringLiteral("ItemType")},
                                 QStringLiteral("ID"));
+    TargetWriter& target = writer();
     qint64 row = 0;
-    while (cursor->next()) {
-        ++row;
-        const QVariant sourceId = cursor->value(0);
-        int newId = 0;
+    std::vector<QVariant> sourceIds;
+    QStringList types;
+    // A block at a time: on a server the IDs of a block come in one request and its rows in one
+    // COPY.
+    const auto flush = [&] {
+        std::vector<int> ids;
         try {
-            newId = NewItemID(cursor->value(1).toString());
-        } catch (const Error& e) {
-            throw TransferError(kItems, row, sourceId, e.message());
+            ids = target.newItems(types);
+        } catch (const RowRefused& e) {
+            const qint64 at = std::clamp<qint64>(e.row(), 1, qint64(sourceIds.size()));
+            throw TransferError(kItems, row + at, sourceIds[size_t(at - 1)], e.message());
         }
-        m_map.emplace_back(sourceId.toLongLong(), newId);
-        advance();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            m_map.emplace_back(sourceIds[i].toLongLong(), ids[i]);
+            ++row;
+            advance();
+        }
+        sourceIds.clear();
+        types.clear();
+    };
+    while (cursor->next()) {
+        sourceIds.push_back(cursor->value(0));
+        types.append(cursor->value(1).toString());
+        if (types.size() >= kItemBlock)
+            flush();
     }
+    if (!types.isEmpty())
+        flush();
     if (!std::is_sorted(m_map.begin(), m_map.end()))
         std::sort(m_map.begin(), m_map.end());
 }
@@ -268,7 +358,7 @@ QVariant Transfer::converted(const ColumnPlan& plan, const QVariant& value) cons
         const qint64 old = isNull(value) ? 0 : value.toLongLong(&ok);
         return ok ? MapID(old) : nullId();
     }
-    return toTargetType(value, *plan.column, *m_targetDialect);
+    return toTargetType(value, *plan.column, *m_targetDialect, m_steadyDays);
 }
 
 std::vector<Transfer::ColumnPlan> Transfer::plan(const CopyList& list) const
@@ -293,6 +383,66 @@ void Transfer::CopyTable(const CopyList& list)
         copyOptions(list);
         return;
     }
+    if (list.skipExisting) {
+        copyDistinct(list);
+        return;
+    }
+    startTable(list.table, RecordCount(list.table));
+    const std::vector<ColumnPlan> columns = plan(list);
+    std::unique_ptr<TableWriter> rows;
+    try {
+        rows = writer().table(declared(list.table), list.columns);
+    } catch (const RowRefused& e) {
+        throw DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
+                                           "rows: %2")
+                                .arg(list.table, e.message()));
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
+                                           "rows: %2")
+                                .arg(list.table, e.message()));
+    }
+    const auto refused = [&](const RowRefused& e) {
+        return TransferError(list.table, e.row(), e.sourceId(), e.message());
+    };
+
+    const int idColumn = list.columns.indexOf(QStringLiteral("ID"));
+    auto cursor = m_reader.read(list.table, list.columns);
+    qint64 row = 0;
+    QVariantList values;
+    values.reserve(list.columns.size());
+    while (cursor->next()) {
+        ++row;
+        const QVariant sourceId = idColumn >= 0 ? cursor->value(idColumn) : QVariant();
+        values.clear();
+        try {
+            for (size_t i = 0; i < columns.size(); ++i)
+                values.append(converted(columns[i], cursor->value(int(i))));
+        } catch (const Error& e) {
+            // A row held back and refused by the target comes first.
+            try {
+                rows->finish();
+            } catch (const RowRefused& earlier) {
+                throw refused(earlier);
+            }
+            throw TransferError(list.table, row, sourceId, e.message());
+        }
+        try {
+            rows->add(values, sourceId);
+        } catch (const RowRefused& e) {
+            throw refused(e);
+        }
+        advance();
+    }
+    try {
+        rows->finish();
+    } catch (const RowRefused& e) {
+        throw refused(e);
+    }
+}
+
+// Generic field and link definitions, row by row: each row must see the ones added before it.
+void Transfer::copyDistinct(const CopyList& list)
+{
     startTable(list.table, RecordCount(list.table));
     const schema::Table& table = declared(list.table);
     const Dialect& d = Dialect::forDatabase(m_target);
@@ -308,46 +458,38 @@ void Transfer::CopyTable(const CopyList& list)
                                            "rows: %2")
                                 .arg(list.table, sql::errorText(insert.lastError())));
     }
-    if (list.skipExisting) {
-        QStringList where;
-        for (const QString& c : list.columns)
-            where.append(d.quoteIdentifier(c) + QStringLiteral(" IS NOT DISTINCT FROM ?"));
-        existing.prepare(
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
-                .arg(d.quoteIdentifier(list.table), where.join(QStringLiteral(" AND "))));
-    }
+    QStringList where;
+    for (const QString& c : list.columns)
+        where.append(d.quoteIdentifier(c) + QStringLiteral(" IS NOT DISTINCT FROM ?"));
+    existing.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                         .arg(d.quoteIdentifier(list.table), where.join(QStringLiteral(" AND "))));
 
     const std::vector<ColumnPlan> columns = plan(list);
-    const int idColumn = list.columns.indexOf(QStringLiteral("ID"));
     auto cursor = m_reader.read(list.table, list.columns);
     qint64 row = 0;
     while (cursor->next()) {
         ++row;
-        const QVariant sourceId = idColumn >= 0 ? cursor->value(idColumn) : QVariant();
         QVariantList values;
         values.reserve(list.columns.size());
         try {
             for (size_t i = 0; i < columns.size(); ++i)
                 values.append(converted(columns[i], cursor->value(int(i))));
         } catch (const Error& e) {
-            throw TransferError(list.table, row, sourceId, e.message());
+            throw TransferError(list.table, row, QVariant(), e.message());
         }
-        bool skip = false;
-        if (list.skipExisting) {
-            for (int i = 0; i < values.size(); ++i)
-                existing.bindValue(i, values.at(i));
-            if (!existing.exec() || !existing.next()) {
-                throw TransferError(list.table, row, sourceId,
-                                    sql::errorText(existing.lastError()));
-            }
-            skip = existing.value(0).toLongLong() > 0;
-            existing.finish();
-        }
+        for (int i = 0; i < values.size(); ++i)
+            existing.bindValue(i, values.at(i));
+        if (!existing.exec() || !existing.next())
+            throw TransferError(list.table, row, QVariant(), sql::errorText(existing.lastError()));
+        const bool skip = existing.value(0).toLongLong() > 0;
+        existing.finish();
         if (!skip) {
             for (int i = 0; i < values.size(); ++i)
                 insert.bindValue(i, values.at(i));
             if (!insert.exec())
-                throw TransferError(list.table, row, sourceId, sql::errorText(insert.lastError()));
+                throw TransferError(list.table, row, QVariant(),
+                                    sql::errorText(insert.lastError()));
+            insert.finish();
         }
         advance();
     }
@@ -398,6 +540,7 @@ void Transfer::copyOptions(const CopyList& list)
 
 void Transfer::releaseStatements()
 {
+    m_writer.reset();
     m_newId = QSqlQuery();
     m_newIdPrepared = false;
     m_insert = QSqlQuery();

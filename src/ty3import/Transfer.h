@@ -2,16 +2,19 @@
 
 #include "CopyLists.h"
 #include "SourceReader.h"
+#include "TargetWriter.h"
 #include "api/Dialect.h"
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -93,11 +96,15 @@ public:
 
     /// Attempts of NewItemID before it gives up.
     static constexpr int kNewItemIdAttempts = 3;
+    /// Source Items rows given their new IDs at a time.
+    static constexpr int kItemBlock = 10000;
 
 private:
     void startTable(const QString& table, qint64 rows);
     void advance();
     void copyOptions(const CopyList& list);
+    void copyDistinct(const CopyList& list);
+    TargetWriter& writer();
     struct ColumnPlan {
         const schema::Column* column;
         bool translated;
@@ -109,10 +116,13 @@ private:
     QSqlDatabase m_target;
     SqlSourceReader m_reader;
     const Dialect* m_targetDialect;
+    /// Days on which the local zone keeps one offset (dates taken as they are written).
+    mutable QHash<qint64, bool> m_steadyDays;
     Observer m_observer;
     std::vector<std::pair<qint64, int>> m_map;
     void releaseStatements();
 
+    std::unique_ptr<TargetWriter> m_writer;
     QSqlQuery m_newId;
     bool m_newIdPrepared = false;
     QSqlQuery m_insert;

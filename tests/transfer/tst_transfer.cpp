@@ -8,6 +8,7 @@
 #include "support/TestMain.h"
 #include "transfer/TransferFixture.h"
 #include "ty3import/CopyLists.h"
+#include "ty3import/TargetWriter.h"
 #include "ty3import/Transfer.h"
 
 #include <QDir>
@@ -70,6 +71,43 @@ QVariant machineColumn(const QSqlDatabase& db, const QString& description, const
                             QStringLiteral("SELECT %1 FROM Machines WHERE Description = ?")
                                 .arg(d.quoteIdentifier(column)),
                             {description});
+}
+
+// `n` networks named N1..Nn, in that order of IDs.
+void addNetworks(const QSqlDatabase& db, int n)
+{
+    const QString first =
+        ty3::sql::scalar(db, QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM Items")).toString();
+    if (ty3::Dialect::forDatabase(db).engine() == ty3::Engine::Postgres) {
+        ty3::sql::exec(db,
+                       QStringLiteral("INSERT INTO Items (ItemType) SELECT 'NETWORK' FROM "
+                                      "generate_series(1, ?)"),
+                       {n});
+    } else {
+        ty3::sql::exec(db,
+                       QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                      "FROM s WHERE i < ?) INSERT INTO Items (ItemType) SELECT "
+                                      "'NETWORK' FROM s"),
+                       {n});
+    }
+    ty3::sql::exec(db, QStringLiteral("INSERT INTO Networks (ID, Description) SELECT ID, 'N' || "
+                                      "CAST(ID - %1 AS varchar(12)) FROM Items WHERE ID > %1 ORDER "
+                                      "BY ID")
+                           .arg(first));
+}
+
+void refuseNetwork(const QSqlDatabase& db, bool postgres, const QString& description)
+{
+    if (postgres) {
+        ty3::sql::exec(db, QStringLiteral("ALTER TABLE networks ADD CONSTRAINT refuse_test "
+                                          "CHECK (description <> '%1')")
+                               .arg(description));
+    } else {
+        ty3::sql::exec(db, QStringLiteral("CREATE TRIGGER refuse_test BEFORE INSERT ON Networks "
+                                          "WHEN NEW.Description = '%1' BEGIN SELECT "
+                                          "RAISE(ABORT, 'refused by the test'); END")
+                               .arg(description));
+    }
 }
 
 } // namespace
@@ -290,6 +328,223 @@ private slots:
                                 : QStringLiteral("DROP TRIGGER refuse_test"));
         transfer.run(method);
         QVERIFY(count(tgt, QStringLiteral("Machines")) >= count(src, QStringLiteral("Machines")));
+    }
+
+    // Texts that the bulk paths must carry as they are: the characters COPY's text form escapes,
+    // quotes, a literal \N, non-ASCII letters, an empty text beside a Null.
+    void awkwardTextsArrive_data()
+    {
+        addPairColumns();
+        addPairRows(false);
+    }
+    void awkwardTextsArrive()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(Method, method);
+        TY3_REQUIRE_ENGINE(from);
+        TY3_REQUIRE_ENGINE(to);
+        QSqlDatabase src = ty3test::freshDatabase(ty3test::engineFromName(from), kSource);
+        fillSource(src);
+        const QStringList texts{
+            QStringLiteral("back\\slash \\N \\. \\\\t"),
+            QStringLiteral("tab\there\tand\tthere"),
+            QStringLiteral("line\nbreak\r\nand\rreturn\n"),
+            QStringLiteral("quotes ' \" '' \"\" , ; |"),
+            QStringLiteral("Grüße aus Köln – ß € 東京 ñ"),
+            QStringLiteral("\\N"),
+            QStringLiteral("\\."),
+            QStringLiteral("trailing backslash \\"),
+        };
+        QStringList descriptions;
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString description = QStringLiteral("A%1 ").arg(i) + texts[i].left(30);
+            descriptions.append(description);
+            const int id = record(src, QStringLiteral("Machines"),
+                                  {{QStringLiteral("Description"), description},
+                                   {QStringLiteral("Name"), texts[i].left(20)},
+                                   {QStringLiteral("Make"), QString(QLatin1String(""))},
+                                   {QStringLiteral("Notes"), texts.join(texts[i])}});
+            insertRow(src, QStringLiteral("CustomFields"),
+                      {{QStringLiteral("Description"), description},
+                       {QStringLiteral("ItemID"), id},
+                       {QStringLiteral("Value"), texts[i]}});
+        }
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
+        fillTarget(tgt);
+        const QSet<qint64> idsBefore = itemIds(tgt);
+
+        Transfer(src, tgt).run(method);
+
+        const QString wrong = verifyCopy(src, tgt, idsBefore);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        // Exactly as written, checked apart from the comparison above.
+        for (int i = 0; i < texts.size(); ++i) {
+            QCOMPARE(machineColumn(tgt, descriptions[i], QStringLiteral("Notes")).toString(),
+                     texts.join(texts[i]));
+            QCOMPARE(machineColumn(tgt, descriptions[i], QStringLiteral("Name")).toString(),
+                     texts[i].left(20));
+            const QVariant empty = machineColumn(tgt, descriptions[i], QStringLiteral("Make"));
+            QVERIFY(!empty.isNull());
+            QCOMPARE(empty.toString(), QString());
+            QVERIFY(machineColumn(tgt, descriptions[i], QStringLiteral("Model")).isNull());
+            QCOMPARE(ty3::sql::scalar(tgt,
+                                      QStringLiteral("SELECT Value FROM CustomFields WHERE "
+                                                     "Description = ?"),
+                                      {descriptions[i]})
+                         .toString(),
+                     texts[i]);
+        }
+    }
+
+    // COPY's text form, byte for byte.
+    void copyTextEscaping()
+    {
+        QByteArray out;
+        ty3::transfer::appendCopyText(out, QStringLiteral("a\\b\tc\nd\re\\N ä€"));
+        QCOMPARE(out, QByteArray("a\\\\b\\tc\\nd\\re\\\\N \xc3\xa4\xe2\x82\xac"));
+        out.clear();
+        ty3::transfer::appendCopyText(out, QString());
+        QCOMPARE(out, QByteArray());
+    }
+
+    // A row refused far into a large table, after whole blocks of rows and IDs were sent: the
+    // target is exactly as it was, and the error names the row and its source ID.
+    void refusedRowInLaterBlockRollsBack_data()
+    {
+        addPairColumns();
+        addPairRows(false);
+    }
+    void refusedRowInLaterBlockRollsBack()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(Method, method);
+        TY3_REQUIRE_ENGINE(from);
+        TY3_REQUIRE_ENGINE(to);
+        const int rows = ty3::transfer::TargetWriter::kCopyBlockRows + 50;
+        const int refusedAt = ty3::transfer::TargetWriter::kCopyBlockRows + 7;
+        QSqlDatabase src = ty3test::freshDatabase(ty3test::engineFromName(from), kSource);
+        addNetworks(src, rows);
+        const QString refused = QStringLiteral("N%1").arg(refusedAt);
+        const qint64 refusedId =
+            ty3::sql::scalar(src, QStringLiteral("SELECT ID FROM Networks WHERE Description = ?"),
+                             {refused})
+                .toLongLong();
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
+        fillTarget(tgt);
+        refuseNetwork(tgt, to == QLatin1String("postgres"), refused);
+        const QStringList before = dump(tgt);
+        const qint64 itemsBefore = count(tgt, QStringLiteral("Items"));
+
+        Transfer transfer(src, tgt);
+        try {
+            transfer.run(method);
+            QFAIL("the refused row went unnoticed");
+        } catch (const ty3::transfer::TransferError& e) {
+            QCOMPARE(e.table(), QStringLiteral("Networks"));
+            QCOMPARE(e.row(), qint64(refusedAt));
+            QCOMPARE(e.sourceId().toLongLong(), refusedId);
+            QVERIFY2(e.message().contains(QStringLiteral("left as it was")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(count(tgt, QStringLiteral("Items")), itemsBefore);
+        QCOMPARE(dump(tgt), before);
+        // The connection is usable afterwards.
+        ty3::sql::exec(tgt, to == QLatin1String("postgres")
+                                ? QStringLiteral("ALTER TABLE networks DROP CONSTRAINT refuse_test")
+                                : QStringLiteral("DROP TRIGGER refuse_test"));
+        transfer.run(method);
+        QCOMPARE(count(tgt, QStringLiteral("Networks")), qint64(rows));
+    }
+
+    // An Items row refused in a later block of new IDs: nothing stays, the row is named.
+    void refusedItemRollsBack_data()
+    {
+        addPairColumns();
+        addPairRows(false);
+    }
+    void refusedItemRollsBack()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(Method, method);
+        TY3_REQUIRE_ENGINE(from);
+        TY3_REQUIRE_ENGINE(to);
+        const int rows = Transfer::kItemBlock + 40;
+        const int refusedAt = Transfer::kItemBlock + 3;
+        QSqlDatabase src = ty3test::freshDatabase(ty3test::engineFromName(from), kSource);
+        addNetworks(src, rows);
+        const qint64 refusedId =
+            ty3::sql::scalar(src, QStringLiteral("SELECT ID FROM Networks WHERE Description = ?"),
+                             {QStringLiteral("N%1").arg(refusedAt)})
+                .toLongLong();
+        ty3::sql::exec(src, QStringLiteral("UPDATE Items SET ItemType = 'REFUSED' WHERE ID = ?"),
+                       {refusedId});
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
+        fillTarget(tgt);
+        if (to == QLatin1String("postgres")) {
+            ty3::sql::exec(tgt, QStringLiteral("ALTER TABLE items ADD CONSTRAINT refuse_test "
+                                               "CHECK (itemtype <> 'REFUSED')"));
+        } else {
+            ty3::sql::exec(tgt,
+                           QStringLiteral("CREATE TRIGGER refuse_test BEFORE INSERT ON Items WHEN "
+                                          "NEW.ItemType = 'REFUSED' BEGIN SELECT RAISE(ABORT, "
+                                          "'refused by the test'); END"));
+        }
+        const QStringList before = dump(tgt);
+
+        Transfer transfer(src, tgt);
+        try {
+            transfer.run(method);
+            QFAIL("the refused row went unnoticed");
+        } catch (const ty3::transfer::TransferError& e) {
+            QCOMPARE(e.table(), QStringLiteral("Items"));
+            QCOMPARE(e.row(), qint64(refusedAt));
+            QCOMPARE(e.sourceId().toLongLong(), refusedId);
+            QVERIFY2(e.message().contains(QStringLiteral("REFUSED")), qPrintable(e.message()));
+        }
+        QCOMPARE(dump(tgt), before);
+    }
+
+    // A cancel while a block of rows is still on its way: nothing of the run stays, and the
+    // connection takes the next run.
+    void cancelInBlockRollsBack_data()
+    {
+        addPairColumns();
+        addPairRows(false);
+    }
+    void cancelInBlockRollsBack()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(Method, method);
+        TY3_REQUIRE_ENGINE(from);
+        TY3_REQUIRE_ENGINE(to);
+        const int rows = 3000;
+        QSqlDatabase src = ty3test::freshDatabase(ty3test::engineFromName(from), kSource);
+        addNetworks(src, rows);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
+        fillTarget(tgt);
+        const QStringList before = dump(tgt);
+
+        QString table;
+        qint64 tableDone = 0;
+        ty3::transfer::Observer observer;
+        observer.tableStarted = [&](const QString& t, qint64) { table = t; };
+        observer.advanced = [&](qint64 done, qint64) { tableDone = done; };
+        observer.cancelRequested = [&] {
+            return table == QLatin1String("Networks") && tableDone == rows / 2;
+        };
+        Transfer transfer(src, tgt);
+        transfer.setObserver(observer);
+        QVERIFY_THROWS_EXCEPTION(ty3::UserCancelled, transfer.run(method));
+        QCOMPARE(tableDone, qint64(rows / 2));
+        QCOMPARE(dump(tgt), before);
+
+        transfer.setObserver({});
+        transfer.run(method);
+        QCOMPARE(count(tgt, QStringLiteral("Networks")), qint64(rows));
     }
 
     // The target itself as the source is refused before anything is written, however the

@@ -1,0 +1,759 @@
+#include "TargetWriter.h"
+
+#include "api/Dialect.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace ty3::transfer {
+
+namespace {
+
+// Null as the Qt drivers take it: no value, or a null text, bytes or date.
+bool isSqlNull(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime*>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+bool isWholeNumber(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString itemsFailure(const QString& itemType, const QString& reason)
+{
+    return QStringLiteral("no new record ID of the type \"%1\" could be made: %2")
+        .arg(itemType, reason);
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQLite: the connection's own handle, one prepared statement per table, reset after each row.
+
+QString sqliteMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, const QString& text) : m_db(db)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                               &m_stmt, nullptr) != SQLITE_OK) {
+            const QString message = sqliteMessage(db);
+            sqlite3_finalize(m_stmt);
+            throw DatabaseError(message);
+        }
+    }
+    ~SqliteStatement() { sqlite3_finalize(m_stmt); }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    void bind(int index, const QVariant& v)
+    {
+        // Texts are bound as UTF-16 and copied, as the Qt driver binds them.
+        int rc = SQLITE_OK;
+        if (isSqlNull(v)) {
+            rc = sqlite3_bind_null(m_stmt, index);
+        } else if (v.typeId() == QMetaType::Bool) {
+            rc = sqlite3_bind_int64(m_stmt, index, v.toBool() ? 1 : 0);
+        } else if (isWholeNumber(v.typeId())) {
+            rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+            rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()),
+                                     SQLITE_TRANSIENT);
+        } else if (v.typeId() == QMetaType::QDateTime) {
+            const QString text = canonicalDateTimeText(v.toDateTime());
+            rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2),
+                                     SQLITE_TRANSIENT);
+        } else if (v.typeId() == QMetaType::QString) {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2),
+                                     SQLITE_TRANSIENT);
+        } else {
+            const QString text = v.toString();
+            rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2),
+                                     SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            throw DatabaseError(sqliteMessage(m_db));
+    }
+
+    /// Runs the statement; the first column of its first row where it returns one. Leaves the
+    /// statement reset for the next row; throws DatabaseError with the engine's message.
+    std::optional<qint64> step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        std::optional<qint64> out;
+        if (rc == SQLITE_ROW) {
+            out = sqlite3_column_int64(m_stmt, 0);
+            // RETURNING has written its row by the time the first one is handed out; stepping to
+            // the end keeps the statement from staying busy.
+            int more = SQLITE_ROW;
+            while (more == SQLITE_ROW)
+                more = sqlite3_step(m_stmt);
+            if (more != SQLITE_DONE)
+                return fail();
+        } else if (rc != SQLITE_DONE) {
+            return fail();
+        }
+        sqlite3_reset(m_stmt);
+        return out;
+    }
+
+private:
+    std::optional<qint64> fail()
+    {
+        // The message must be read before reset() clears it.
+        const QString message = sqliteMessage(m_db);
+        sqlite3_reset(m_stmt);
+        throw DatabaseError(message);
+    }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Rows go in many to a statement; when the engine refuses one, the statement is undone whole and
+// its rows are tried one by one, which names the refused row.
+class SqliteTableWriter final : public TableWriter {
+public:
+    SqliteTableWriter(sqlite3* db, const schema::Table& table, const QStringList& columns)
+        : m_db(db), m_table(table), m_columns(columns),
+          m_rowsPerStatement(int(std::clamp<qsizetype>(
+              kMaxParameters / std::max<qsizetype>(columns.size(), 1), 1, kMaxRowsPerStatement)))
+    {
+        m_pending.reserve(size_t(m_rowsPerStatement));
+        m_one = statement(1);
+    }
+
+    void add(const QVariantList& values, const QVariant& sourceId) override
+    {
+        m_pending.push_back({values, sourceId});
+        if (int(m_pending.size()) >= m_rowsPerStatement)
+            flush();
+    }
+    void finish() override { flush(); }
+
+private:
+    struct Row {
+        QVariantList values;
+        QVariant sourceId;
+    };
+
+    std::unique_ptr<SqliteStatement> statement(int rows) const
+    {
+        QString text = schema::insertStatement(Engine::Sqlite, m_table, m_columns);
+        const QString marks = text.mid(text.lastIndexOf(QStringLiteral(" VALUES ")) + 8);
+        for (int k = 1; k < rows; ++k)
+            text += QStringLiteral(", ") + marks;
+        return std::make_unique<SqliteStatement>(m_db, text);
+    }
+
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        const int rows = int(m_pending.size());
+        bool done = false;
+        if (rows > 1) {
+            if (!m_many || m_manyRows != rows) {
+                m_many = statement(rows);
+                m_manyRows = rows;
+            }
+            try {
+                int index = 0;
+                for (const Row& row : m_pending) {
+                    for (const QVariant& v : row.values)
+                        m_many->bind(++index, v);
+                }
+                m_many->step();
+                done = true;
+            } catch (const DatabaseError&) {
+                // Undone whole; the rows one by one below.
+            }
+        }
+        if (!done) {
+            for (int k = 0; k < rows; ++k) {
+                const Row& row = m_pending[size_t(k)];
+                try {
+                    for (int i = 0; i < row.values.size(); ++i)
+                        m_one->bind(i + 1, row.values.at(i));
+                    m_one->step();
+                } catch (const DatabaseError& e) {
+                    const qint64 place = m_sent + k + 1;
+                    const QVariant sourceId = row.sourceId;
+                    m_pending.clear();
+                    throw RowRefused(place, sourceId, e.message());
+                }
+            }
+        }
+        m_sent += rows;
+        m_pending.clear();
+    }
+
+    // Below the engine's limit of bound values in one statement (32766).
+    static constexpr qsizetype kMaxParameters = 30000;
+    static constexpr qsizetype kMaxRowsPerStatement = 100;
+
+    sqlite3* m_db;
+    const schema::Table& m_table;
+    QStringList m_columns;
+    int m_rowsPerStatement;
+    std::unique_ptr<SqliteStatement> m_one;
+    std::unique_ptr<SqliteStatement> m_many;
+    int m_manyRows = 0;
+    std::vector<Row> m_pending;
+    qint64 m_sent = 0;
+};
+
+class SqliteWriter final : public TargetWriter {
+public:
+    explicit SqliteWriter(sqlite3* db) : m_db(db) {}
+
+    std::vector<int> newItems(const QStringList& types) override
+    {
+        // The IDs AUTOINCREMENT would give one by one: after the largest ever given. The run's
+        // transaction holds the file's write lock, so nobody else takes them meanwhile; the
+        // engine moves its counter past them as the rows go in.
+        qint64 last = 0;
+        try {
+            SqliteStatement largest(
+                m_db, QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE "
+                                     "name = 'Items'), 0), COALESCE((SELECT MAX(ID) FROM Items), "
+                                     "0))"));
+            last = largest.step().value_or(0);
+        } catch (const DatabaseError& e) {
+            throw RowRefused(1, QVariant(), itemsFailure(types.value(0), e.message()));
+        }
+        std::vector<int> ids;
+        ids.reserve(size_t(types.size()));
+        for (qsizetype i = 0; i < types.size(); ++i) {
+            if (last + 1 + i > std::numeric_limits<int>::max()) {
+                throw RowRefused(
+                    i + 1, QVariant(),
+                    itemsFailure(types.at(i), QStringLiteral("the record IDs are used up")));
+            }
+            ids.push_back(int(last + 1 + i));
+        }
+        // Many rows a statement; a refused statement is undone whole and its rows are tried one
+        // by one to name the refused one.
+        for (qsizetype from = 0; from < types.size(); from += kItemsPerStatement) {
+            const int n = int(std::min<qsizetype>(kItemsPerStatement, types.size() - from));
+            try {
+                SqliteStatement& insert = itemsStatement(n);
+                for (int k = 0; k < n; ++k) {
+                    insert.bind(2 * k + 1, ids[size_t(from + k)]);
+                    insert.bind(2 * k + 2, types.at(from + k));
+                }
+                insert.step();
+            } catch (const DatabaseError&) {
+                SqliteStatement& single = itemsStatement(1);
+                for (int k = 0; k < n; ++k) {
+                    try {
+                        single.bind(1, ids[size_t(from + k)]);
+                        single.bind(2, types.at(from + k));
+                        single.step();
+                    } catch (const DatabaseError& e) {
+                        throw RowRefused(from + k + 1, QVariant(),
+                                         itemsFailure(types.at(from + k), e.message()));
+                    }
+                }
+            }
+        }
+        return ids;
+    }
+
+    std::unique_ptr<TableWriter> table(const schema::Table& table,
+                                       const QStringList& columns) override
+    {
+        return std::make_unique<SqliteTableWriter>(m_db, table, columns);
+    }
+
+    /// Items rows written by one statement.
+    static constexpr int kItemsPerStatement = 100;
+
+private:
+    // The statement for so many rows; the full-sized one is kept for the next block.
+    SqliteStatement& itemsStatement(int rows)
+    {
+        const auto make = [this](int n) {
+            QStringList values;
+            for (int k = 0; k < n; ++k)
+                values.append(QStringLiteral("(?, ?)"));
+            return std::make_unique<SqliteStatement>(
+                m_db, QStringLiteral("INSERT INTO Items (ID, ItemType) VALUES ") +
+                          values.join(QStringLiteral(", ")));
+        };
+        if (rows == 1) {
+            if (!m_oneItem)
+                m_oneItem = make(1);
+            return *m_oneItem;
+        }
+        if (!m_items || m_itemsRows != rows) {
+            m_items = make(rows);
+            m_itemsRows = rows;
+        }
+        return *m_items;
+    }
+
+    sqlite3* m_db;
+    std::unique_ptr<SqliteStatement> m_items;
+    int m_itemsRows = 0;
+    std::unique_ptr<SqliteStatement> m_oneItem;
+};
+
+// ---------------------------------------------------------------------------------------------
+// PostgreSQL: COPY FROM STDIN in text form on the connection's own libpq handle.
+
+QString trimmed(const char* text)
+{
+    return QString::fromUtf8(text ? text : "").trimmed();
+}
+
+// The failure of a result: the engine's message and its detail.
+QString resultMessage(const PGresult* res, PGconn* conn)
+{
+    QString message = trimmed(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+    if (message.isEmpty())
+        message = trimmed(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+    const QString detail = trimmed(PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL));
+    if (!detail.isEmpty())
+        message += QLatin1Char(' ') + detail;
+    return message.isEmpty() ? QStringLiteral("Unknown database error") : message;
+}
+
+// The 1-based line of a COPY that the server refused, from the error's context
+// ("COPY machines, line 2: ..."; translated servers keep the shape); 0 when it names none.
+qint64 copyLine(const PGresult* res)
+{
+    static const QRegularExpression line(QStringLiteral("(?:^|\\n)COPY [^,\\n]*, \\D*(\\d+)"));
+    const QRegularExpressionMatch m =
+        line.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONTEXT)));
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+struct PgResult {
+    PGresult* res;
+    explicit PgResult(PGresult* r) : res(r) {}
+    ~PgResult() { PQclear(res); }
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
+};
+
+void appendNumber(QByteArray& out, qint64 n)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, r.ptr - buf);
+}
+
+void appendDouble(QByteArray& out, double d)
+{
+    if (std::isnan(d)) {
+        out.append("NaN");
+    } else if (std::isinf(d)) {
+        out.append(d < 0 ? "-Infinity" : "Infinity");
+    } else {
+        // The shortest text that reads back as the same double.
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d);
+        out.append(buf, r.ptr - buf);
+    }
+}
+
+// The wall-clock time of the client's zone, which is the session's: the column has no zone.
+void appendTimestamp(QByteArray& out, const QDateTime& value)
+{
+    const QDateTime local = value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    const int year = d.year();
+    char buf[48];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d%s",
+                                year > 0 ? year : -year, d.month(), d.day(), t.hour(), t.minute(),
+                                t.second(), t.msec(), year > 0 ? "" : " BC");
+    out.append(buf, n);
+}
+
+void appendCopyValue(QByteArray& out, const QVariant& v)
+{
+    if (isSqlNull(v)) {
+        out.append("\\N");
+        return;
+    }
+    const int type = v.typeId();
+    if (type == QMetaType::Bool) {
+        out.append(v.toBool() ? 't' : 'f');
+    } else if (isWholeNumber(type)) {
+        appendNumber(out, v.toLongLong());
+    } else if (type == QMetaType::Double || type == QMetaType::Float) {
+        appendDouble(out, v.toDouble());
+    } else if (type == QMetaType::QDateTime) {
+        appendTimestamp(out, *static_cast<const QDateTime*>(v.constData()));
+    } else if (type == QMetaType::QByteArray) {
+        // bytea in hex; the backslash itself escaped for COPY.
+        out.append("\\\\x");
+        out.append(static_cast<const QByteArray*>(v.constData())->toHex());
+    } else if (type == QMetaType::QString) {
+        appendCopyText(out, *static_cast<const QString*>(v.constData()));
+    } else {
+        appendCopyText(out, v.toString());
+    }
+}
+
+class PgCopy {
+public:
+    PgCopy(PGconn* conn, QByteArray statement) : m_conn(conn), m_statement(std::move(statement)) {}
+    ~PgCopy()
+    {
+        // Unwinding (a refused value, a cancel): end the COPY as failed; the run rolls back.
+        if (m_open) {
+            try {
+                end("the import stopped");
+            } catch (...) {
+                // The transaction is lost either way; the rollback follows.
+            }
+        }
+    }
+    PgCopy(const PgCopy&) = delete;
+    PgCopy& operator=(const PgCopy&) = delete;
+
+    QByteArray& buffer() { return m_buffer; }
+    bool isOpen() const { return m_open; }
+
+    void open()
+    {
+        PgResult res(PQexec(m_conn, m_statement.constData()));
+        if (PQresultStatus(res.res) != PGRES_COPY_IN)
+            throw DatabaseError(resultMessage(res.res, m_conn));
+        m_open = true;
+    }
+
+    /// Sends the buffer once it is large enough, or whatever it holds with `all`.
+    void send(bool all)
+    {
+        if (m_buffer.isEmpty() || (!all && m_buffer.size() < kSendBytes))
+            return;
+        const int rc = PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size()));
+        m_buffer.clear();
+        if (rc != 1) {
+            // The server stopped the COPY: its error says why.
+            const QString lost = trimmed(PQerrorMessage(m_conn));
+            end(nullptr);
+            throw RowRefused(0, QVariant(), lost);
+        }
+    }
+
+    /// Ends the COPY, as failed when `abortMessage` is given. Throws the server's refusal as
+    /// RowRefused with the 1-based line (0 when it names none) and the message.
+    void end(const char* abortMessage)
+    {
+        m_open = false;
+        m_buffer.clear();
+        PQputCopyEnd(m_conn, abortMessage);
+        QString failure;
+        qint64 line = 0;
+        // Every result must be read, or the connection stays busy.
+        while (PGresult* r = PQgetResult(m_conn)) {
+            PgResult res(r);
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+                failure = QStringLiteral("the COPY could not be ended: ") +
+                          trimmed(PQerrorMessage(m_conn));
+                break;
+            }
+            if (status != PGRES_COMMAND_OK && failure.isEmpty()) {
+                failure = resultMessage(r, m_conn);
+                line = copyLine(r);
+            }
+        }
+        if (!failure.isEmpty() && !abortMessage)
+            throw RowRefused(line, QVariant(), failure);
+    }
+
+private:
+    static constexpr qsizetype kSendBytes = 256 * 1024;
+    PGconn* m_conn;
+    QByteArray m_statement;
+    QByteArray m_buffer;
+    bool m_open = false;
+};
+
+QByteArray copyStatement(const schema::Table& table, const QStringList& columns)
+{
+    const Dialect& d = Dialect::forEngine(Engine::Postgres);
+    QStringList names;
+    for (const QString& c : columns)
+        names.append(d.quoteIdentifier(c));
+    return QStringLiteral("COPY %1 (%2) FROM STDIN")
+        .arg(d.quoteIdentifier(table.name), names.join(QStringLiteral(", ")))
+        .toUtf8();
+}
+
+class PgTableWriter final : public TableWriter {
+public:
+    PgTableWriter(PGconn* conn, QByteArray statement) : m_copy(conn, std::move(statement))
+    {
+        m_blockIds.reserve(TargetWriter::kCopyBlockRows);
+    }
+
+    void add(const QVariantList& values, const QVariant& sourceId) override
+    {
+        if (!m_copy.isOpen())
+            openBlock();
+        QByteArray& out = m_copy.buffer();
+        for (int i = 0; i < values.size(); ++i) {
+            if (i)
+                out.append('\t');
+            appendCopyValue(out, values.at(i));
+        }
+        out.append('\n');
+        m_blockIds.push_back(sourceId);
+        guarded([this] { m_copy.send(false); });
+        if (qsizetype(m_blockIds.size()) >= TargetWriter::kCopyBlockRows)
+            endBlock();
+    }
+
+    void finish() override
+    {
+        if (m_copy.isOpen())
+            endBlock();
+    }
+
+private:
+    void openBlock()
+    {
+        m_blockIds.clear();
+        m_copy.open();
+    }
+
+    void endBlock()
+    {
+        guarded([this] {
+            m_copy.send(true);
+            m_copy.end(nullptr);
+        });
+        m_blockStart += qint64(m_blockIds.size());
+        m_blockIds.clear();
+    }
+
+    // A refused line named by its place in the table and its source ID.
+    template <typename F> void guarded(F&& f)
+    {
+        try {
+            f();
+        } catch (const RowRefused& e) {
+            const qint64 line = e.row();
+            if (line >= 1 && line <= qint64(m_blockIds.size())) {
+                throw RowRefused(m_blockStart + line, m_blockIds[size_t(line - 1)], e.message());
+            }
+            // No line named: the rows of the block are all the place there is.
+            throw RowRefused(m_blockStart + 1, QVariant(),
+                             e.message() + QStringLiteral(" (in the rows %1 to %2)")
+                                               .arg(m_blockStart + 1)
+                                               .arg(m_blockStart + qint64(m_blockIds.size())));
+        }
+    }
+
+    PgCopy m_copy;
+    std::vector<QVariant> m_blockIds;
+    qint64 m_blockStart = 0;
+};
+
+class PgWriter final : public TargetWriter {
+public:
+    explicit PgWriter(PGconn* conn) : m_conn(conn)
+    {
+        // COPY carries UTF-8 text; the Qt driver sets the connection so, checked all the same.
+        if (QByteArray(pg_encoding_to_char(PQclientEncoding(conn))) != "UTF8") {
+            throw DatabaseError(
+                QStringLiteral("The target connection does not use UTF-8 (%1).")
+                    .arg(QString::fromLatin1(pg_encoding_to_char(PQclientEncoding(conn)))));
+        }
+    }
+
+    std::vector<int> newItems(const QStringList& types) override
+    {
+        if (types.isEmpty())
+            return {};
+        std::vector<int> ids = reserve(int(types.size()));
+        PgCopy copy(m_conn, copyStatement(*schema::findTable(QStringLiteral("Items")),
+                                          {QStringLiteral("ID"), QStringLiteral("ItemType")}));
+        try {
+            copy.open();
+            for (qsizetype i = 0; i < types.size(); ++i) {
+                QByteArray& out = copy.buffer();
+                appendNumber(out, ids[size_t(i)]);
+                out.append('\t');
+                if (types.at(i).isNull())
+                    out.append("\\N");
+                else
+                    appendCopyText(out, types.at(i));
+                out.append('\n');
+                copy.send(false);
+            }
+            copy.send(true);
+            copy.end(nullptr);
+        } catch (const RowRefused& e) {
+            const qint64 line = e.row() >= 1 && e.row() <= types.size() ? e.row() : 1;
+            throw RowRefused(line, QVariant(), itemsFailure(types.at(line - 1), e.message()));
+        }
+        return ids;
+    }
+
+    std::unique_ptr<TableWriter> table(const schema::Table& table,
+                                       const QStringList& columns) override
+    {
+        return std::make_unique<PgTableWriter>(m_conn, copyStatement(table, columns));
+    }
+
+private:
+    // IDs taken from the Items identity's own sequence, so that nothing else can be given them;
+    // ascending, as the rows' order.
+    std::vector<int> reserve(int n)
+    {
+        if (m_sequence.isEmpty()) {
+            PgResult res(PQexec(m_conn, "SELECT pg_get_serial_sequence('items', 'id')"));
+            if (PQresultStatus(res.res) != PGRES_TUPLES_OK || PQntuples(res.res) != 1 ||
+                PQgetisnull(res.res, 0, 0)) {
+                throw DatabaseError(itemsFailure(QString(), resultMessage(res.res, m_conn)));
+            }
+            m_sequence = QByteArray(PQgetvalue(res.res, 0, 0));
+        }
+        const QByteArray count = QByteArray::number(n);
+        const char* params[] = {m_sequence.constData(), count.constData()};
+        PgResult res(PQexecParams(
+            m_conn, "SELECT nextval($1::regclass) FROM generate_series(1, $2::integer)", 2, nullptr,
+            params, nullptr, nullptr, 0));
+        if (PQresultStatus(res.res) != PGRES_TUPLES_OK || PQntuples(res.res) != n)
+            throw DatabaseError(itemsFailure(QString(), resultMessage(res.res, m_conn)));
+        std::vector<int> ids;
+        ids.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const char* text = PQgetvalue(res.res, i, 0);
+            long long id = 0;
+            const auto r = std::from_chars(text, text + std::strlen(text), id);
+            if (r.ec != std::errc() || id <= 0 || id > std::numeric_limits<int>::max())
+                throw DatabaseError(itemsFailure(QString(), QStringLiteral("the database "
+                                                                           "returned no ID")));
+            ids.push_back(int(id));
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    PGconn* m_conn;
+    QByteArray m_sequence;
+};
+
+// The driver's own handle; its type is registered by the struct's name (PGconn is pg_conn).
+template <typename Handle>
+Handle driverHandle(const QSqlDatabase& db, std::initializer_list<const char*> typeNames)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || std::none_of(typeNames.begin(), typeNames.end(), [&](const char* name) {
+            return qstrcmp(v.typeName(), name) == 0;
+        }))
+        return nullptr;
+    return *static_cast<const Handle*>(v.constData());
+}
+
+} // namespace
+
+RowRefused::RowRefused(qint64 row, QVariant sourceId, const QString& reason)
+    : DatabaseError(reason), m_row(row), m_sourceId(std::move(sourceId))
+{}
+
+TableWriter::~TableWriter() = default;
+TargetWriter::~TargetWriter() = default;
+
+void appendCopyText(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const char* run = utf8.constData();
+    const char* end = run + utf8.size();
+    // UTF-8 continuation bytes are never ASCII, so byte-wise escaping is safe.
+    for (const char* p = run; p != end; ++p) {
+        char escaped = 0;
+        switch (*p) {
+        case '\\':
+            escaped = '\\';
+            break;
+        case '\t':
+            escaped = 't';
+            break;
+        case '\n':
+            escaped = 'n';
+            break;
+        case '\r':
+            escaped = 'r';
+            break;
+        default:
+            continue;
+        }
+        out.append(run, p - run);
+        out.append('\\');
+        out.append(escaped);
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
+std::unique_ptr<TargetWriter> TargetWriter::create(const QSqlDatabase& target)
+{
+    if (Dialect::forDatabase(target).engine() == Engine::Sqlite) {
+        if (sqlite3* db = driverHandle<sqlite3*>(target, {"sqlite3*"}))
+            return std::make_unique<SqliteWriter>(db);
+    } else if (PGconn* conn = driverHandle<PGconn*>(target, {"PGconn*", "pg_conn*"})) {
+        // The copy belongs in the run's transaction, which must be open and idle.
+        if (PQtransactionStatus(conn) != PQTRANS_INTRANS)
+            throw DatabaseError(QStringLiteral("The target connection is not idle in the "
+                                               "import's transaction."));
+        return std::make_unique<PgWriter>(conn);
+    }
+    throw DatabaseError(
+        QStringLiteral("The driver of the target database hands over no engine connection."));
+}
+
+} // namespace ty3::transfer
