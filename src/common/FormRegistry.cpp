@@ -16,6 +16,7 @@ struct Registries {
     QHash<QString, AreaForms> areas;
     QStringList areaOrder;
     RecordDetailData detailData;
+    QHash<QString, StockDialog> stockDialogs;
 };
 
 Registries& registries()
@@ -62,6 +63,12 @@ void setProgramProfile(const ProgramProfile& profile)
 void registerEditor(const QString& itemType, EditorFactory factory)
 {
     registries().editors.insert(itemType.toUpper(), std::move(factory));
+}
+
+bool hasEditor(const QString& itemType)
+{
+    const auto it = registries().editors.constFind(itemType.toUpper());
+    return it != registries().editors.cend() && *it;
 }
 
 TfrmDlgMenu* createEditor(const QString& itemType)
@@ -132,6 +139,26 @@ AreaForms areaForms(const QString& area)
 QStringList registeredAreas()
 {
     return registries().areaOrder;
+}
+
+void registerStockDialog(const QString& word, StockDialog dialog)
+{
+    registries().stockDialogs.insert(word, std::move(dialog));
+}
+
+bool hasStockDialog(const QString& word)
+{
+    const auto it = registries().stockDialogs.constFind(word);
+    return it != registries().stockDialogs.cend() && *it;
+}
+
+bool openStockDialog(const QString& word, int AMiscID, const QVariant& AUsesID)
+{
+    const auto it = registries().stockDialogs.constFind(word);
+    if (it == registries().stockDialogs.cend() || !*it)
+        return false;
+    (*it)(AMiscID, AUsesID);
+    return true;
 }
 
 void clearFormRegistries()

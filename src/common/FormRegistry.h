@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,8 @@ inline constexpr char kProductKey[] = "\\Software\\Corvane\\Tessaly 3";
 /// Creates an editor (not yet shown) for records of one item-type word.
 using EditorFactory = std::function<TfrmDlgMenu*()>;
 void registerEditor(const QString& itemType, EditorFactory factory);
+/// Whether an editor is registered for the word (commands that need one stay disabled without).
+bool hasEditor(const QString& itemType);
 /// A new editor for the word, or nullptr when none is registered.
 TfrmDlgMenu* createEditor(const QString& itemType);
 /// Opens the record in a new editor of its kind; false (and no editor) when the kind has none or
@@ -92,6 +95,14 @@ void registerArea(const QString& area, AreaForms forms);
 /// The forms of the area; empty functions when it has none.
 AreaForms areaForms(const QString& area);
 QStringList registeredAreas();
+
+/// The stock dialogs of a miscellany item, by their word ("Restock", "Loan", "Return", "Write
+/// Off"): each opens its modeless dialog on the item and, for a return, on one of its uses.
+using StockDialog = std::function<void(int AMiscID, const QVariant& AUsesID)>;
+void registerStockDialog(const QString& word, StockDialog dialog);
+bool hasStockDialog(const QString& word);
+/// Opens the dialog; false when none is registered for the word.
+bool openStockDialog(const QString& word, int AMiscID, const QVariant& AUsesID);
 
 /// Empties every registry and goes back to the main client's profile (tests).
 void clearFormRegistries();

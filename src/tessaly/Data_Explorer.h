@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include <utility>
+#include <vector>
+
+class TRefreshSpeaker;
+
+namespace ty3 {
+class DataSet;
+class DataSource;
+} // namespace ty3
+
+/// The flat lists behind the explorer trees: each row is a record of a parent or a child kind
+/// with its key, its parent's key, a description, a type word and a picture index.
+class TdmExplorer : public QObject {
+    Q_OBJECT
+public:
+    /// Builds the queries; nothing is opened until DataModuleCreate().
+    explicit TdmExplorer(QObject* parent = nullptr);
+    /// DataModuleDestroy: removes the registrations, then closes every data set.
+    ~TdmExplorer() override;
+
+    /// Builds the activity text, applies the placeholder rule, opens every query and registers
+    /// them with the refresh bus.
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    /// The start-up text of qryActivityExplorer: open service logs and active tasks.
+    static QString ActivitySql();
+
+    /// The data sets in component order.
+    QList<ty3::DataSet*> dataSets() const;
+
+    ty3::DataSet* qryNetworkExplorer;
+    ty3::DataSet* qryMachineExplorer;
+    ty3::DataSet* qrySoftwareExplorer;
+    ty3::DataSet* qryContactExplorer;
+    ty3::DataSet* qryServicors;
+    ty3::DataSet* qryActivityExplorer;
+
+    ty3::DataSource* srcNetworkExplorer;
+    ty3::DataSource* srcMachineExplorer;
+    ty3::DataSource* srcSoftwareExplorer;
+    ty3::DataSource* srcContactExplorer;
+    ty3::DataSource* srcServicors;
+    ty3::DataSource* srcActivityExplorer;
+
+private:
+    std::vector<std::pair<TRefreshSpeaker*, ty3::DataSet*>> FRegistrations;
+};
+
+/// The program's explorer module: set by the first TdmExplorer created, cleared when it goes.
+extern TdmExplorer* dmExplorer;

@@ -1,0 +1,238 @@
+// The explorer data module on both engines: the trees its flat lists give (key, parent, text,
+// picture and type columns), the start-up activity list, and the refresh registrations.
+
+#include "api/RecordFixtures.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "platform/data/DataSet.h"
+#include "platform/widgets/TreeModel.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+#include "tessaly/Data_Explorer.h"
+
+#include <memory>
+
+using fixtures::S;
+using ty3::DataSet;
+
+namespace {
+
+class DataSetRows final : public ty3::TreeRows {
+public:
+    explicit DataSetRows(const DataSet& ds) : m_ds(ds) {}
+    int rowCount() const override { return m_ds.recordCount(); }
+    QVariant value(int row, const QString& field) const override
+    {
+        return m_ds.valueAt(row, m_ds.fieldIndex(field));
+    }
+
+private:
+    const DataSet& m_ds;
+};
+
+/// One node of a built tree: its parent's key (Null at the top), text, picture and type word.
+struct Node {
+    QVariant parent;
+    QString text;
+    QVariant image;
+    QString type;
+};
+
+/// The tree an explorer window would build, by key.
+QHash<int, Node> tree(const DataSet& ds, const QString& key, const QString& parent)
+{
+    ty3::TreeModel model;
+    model.setKeyField(key);
+    model.setParentField(parent);
+    model.setDisplayField(S("Description"));
+    model.setImageField(S("ImageIndex"));
+    model.build(DataSetRows(ds));
+    QHash<int, Node> out;
+    for (int row = 0; row < ds.recordCount(); ++row) {
+        const int k = ds.valueAt(row, ds.fieldIndex(key)).toInt();
+        const QModelIndex index = model.indexOfKey(k);
+        if (!index.isValid())
+            continue;
+        const QModelIndex up = index.parent();
+        out.insert(k, {up.isValid() ? model.keyOf(up) : QVariant(),
+                       index.data(Qt::DisplayRole).toString(),
+                       ds.valueAt(row, ds.fieldIndex(S("ImageIndex"))),
+                       ds.valueAt(row, ds.fieldIndex(S("Type"))).toString()});
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDataExplorer : public QObject {
+    Q_OBJECT
+
+    QSqlDatabase m_db;
+    std::unique_ptr<TdmRefresh> m_refresh;
+    std::unique_ptr<TdmExplorer> m_explorer;
+
+    int record(const char* word, const char* table, const char* description, bool archived = false,
+               bool isTemplate = false)
+    {
+        return fixtures::makeRecord(m_db, S(word), S(table), S(description), isTemplate, archived);
+    }
+    void set(const char* table, int id, const QStringList& columns, const QVariantList& values)
+    {
+        fixtures::setColumns(m_db, S(table), id, columns, values);
+    }
+    void open(const QString& engine)
+    {
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        m_refresh = std::make_unique<TdmRefresh>();
+    }
+    void create()
+    {
+        m_explorer = std::make_unique<TdmExplorer>();
+        m_explorer->DataModuleCreate();
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_explorer.reset();
+        m_refresh.reset();
+        m_db = QSqlDatabase();
+    }
+
+    void networkAndMachineTrees_data() { ty3test::addEngineRows(); }
+    void networkAndMachineTrees()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const int lan = record("NETWORK", "Networks", "LAN");
+        record("NETWORK", "Networks", "Gone", true);
+        const int host = record("MACHINE", "Machines", "Host");
+        set("Machines", host, {S("Type")}, {S("Server")});
+        const int printer = record("MACHINE", "Machines", "Printer");
+        set("Machines", printer, {S("AttachmentID"), S("Type")}, {host, S("No such type")});
+        record("MACHINE", "Machines", "Template", false, true);
+        const int card = record("PART", "Parts", "Card");
+        set("Parts", card, {S("AttachmentID"), S("Type")}, {host, S("Expansion Card")});
+        record("PART", "Parts", "Loose part");
+        const int onLan = record("NETWORK_INSTALL", "NetworkInstalls", "x");
+        set("NetworkInstalls", onLan, {S("MachineID"), S("NetworkID")}, {host, lan});
+        // An installation whose machine row is missing.
+        const int orphan = record("NETWORK_INSTALL", "NetworkInstalls", "y");
+        set("NetworkInstalls", orphan, {S("MachineID"), S("NetworkID")}, {999999, lan});
+        create();
+
+        const QHash<int, Node> net =
+            tree(*m_explorer->qryNetworkExplorer, S("KeyID"), S("AttachmentID"));
+        QCOMPARE(net.size(), 3);
+        QVERIFY(net[lan].parent.isNull());
+        QCOMPARE(net[lan].type, S("NETWORK"));
+        QCOMPARE(net[lan].image.toInt(), 0);
+        QCOMPARE(net[onLan].parent.toInt(), lan);
+        QCOMPARE(net[onLan].text, S("Host"));
+        QCOMPARE(net[onLan].type, S("NETWORK_INSTALL"));
+        QCOMPARE(net[onLan].image.toInt(), 1);
+        QCOMPARE(net[orphan].parent.toInt(), lan);
+        QCOMPARE(net[orphan].text, QString());
+        QVERIFY(m_explorer->qryNetworkExplorer->locate(S("KeyID"), onLan));
+        QCOMPARE(m_explorer->qryNetworkExplorer->value(S("ID")).toInt(), host);
+
+        const QHash<int, Node> mac =
+            tree(*m_explorer->qryMachineExplorer, S("ID"), S("AttachmentID"));
+        QCOMPARE(mac.size(), 3);
+        QVERIFY(mac[host].parent.isNull());
+        QCOMPARE(mac[host].type, S("MACHINE"));
+        QCOMPARE(mac[host].image.toInt(), 4);
+        QCOMPARE(mac[printer].parent.toInt(), host);
+        QVERIFY(mac[printer].image.isNull());
+        QCOMPARE(mac[card].parent.toInt(), host);
+        QCOMPARE(mac[card].type, S("PART"));
+        QCOMPARE(mac[card].image.toInt(), 10);
+
+        // A post in Parts reaches the machine tree through the bus.
+        const int added = record("PART", "Parts", "Memory");
+        set("Parts", added, {S("AttachmentID")}, {printer});
+        dmRefresh->Parts()->Refresh();
+        QCOMPARE(
+            tree(*m_explorer->qryMachineExplorer, S("ID"), S("AttachmentID"))[added].parent.toInt(),
+            printer);
+    }
+
+    void softwareAndContactTrees_data() { ty3test::addEngineRows(); }
+    void softwareAndContactTrees()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const int editor = record("SOFTWARE", "Software", "Editor");
+        const int disc = record("MEDIUM", "Media", "Disc");
+        set("Media", disc, {S("SoftwareID")}, {editor});
+        const int acme = record("ORGANISATION", "Organisations", "Acme");
+        set("Organisations", acme, {S("ServiceVendor")}, {true});
+        const int jo = record("CONTACT", "Contacts", "Jo");
+        set("Contacts", jo, {S("OrganisationID"), S("Technician")}, {acme, true});
+        const int solo = record("CONTACT", "Contacts", "Solo");
+        record("CONTACT", "Contacts", "Left", true);
+        create();
+
+        const QHash<int, Node> soft =
+            tree(*m_explorer->qrySoftwareExplorer, S("ID"), S("SoftwareID"));
+        QCOMPARE(soft.size(), 2);
+        QCOMPARE(soft[disc].parent.toInt(), editor);
+        QCOMPARE(soft[disc].type, S("MEDIUM"));
+        QCOMPARE(soft[editor].type, S("SOFTWARE"));
+
+        const QHash<int, Node> people =
+            tree(*m_explorer->qryContactExplorer, S("ID"), S("OrganisationID"));
+        QCOMPARE(people.size(), 3);
+        QCOMPARE(people[jo].parent.toInt(), acme);
+        QVERIFY(people[solo].parent.isNull());
+        QCOMPARE(people[acme].type, S("ORGANISATION"));
+
+        const QHash<int, Node> servicors =
+            tree(*m_explorer->qryServicors, S("ID"), S("OrganisationID"));
+        QCOMPARE(servicors.size(), 2);
+        QCOMPARE(servicors[jo].parent.toInt(), acme);
+    }
+
+    void activityAtStart_data() { ty3test::addEngineRows(); }
+    void activityAtStart()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const ty3::Dialect& d = ty3::Dialect::forDatabase(m_db);
+        const QDateTime now = QDateTime::currentDateTime();
+        const int openLog = record("SERVICE", "Service", "open log");
+        const int closedLog = record("SERVICE", "Service", "closed log");
+        set("Service", closedLog, {S("Closed")}, {true});
+        const int noDate = record("TASK", "Tasks", "no date");
+        set("Tasks", noDate, {S("ServiceID")}, {openLog});
+        const int past = record("TASK", "Tasks", "past");
+        set("Tasks", past, {S("ActivationDate")}, {d.dateTimeValue(now.addDays(-2))});
+        const int future = record("TASK", "Tasks", "future");
+        set("Tasks", future, {S("ActivationDate")}, {d.dateTimeValue(now.addDays(2))});
+        const int closedTask = record("TASK", "Tasks", "closed");
+        set("Tasks", closedTask, {S("Closed")}, {true});
+        create();
+
+        const QHash<int, Node> act = tree(*m_explorer->qryActivityExplorer, S("ID"), S("ParentID"));
+        QCOMPARE(QSet<int>(act.keyBegin(), act.keyEnd()), (QSet<int>{openLog, noDate, past}));
+        QCOMPARE(act[noDate].parent.toInt(), openLog);
+        QCOMPARE(act[noDate].type, S("TASK"));
+        QCOMPARE(act[openLog].type, S("SERVICE"));
+        QVERIFY(m_explorer->qryActivityExplorer->sql().contains(SQL_DATE()));
+
+        // Closing the log reaches the tree through the bus.
+        set("Service", openLog, {S("Closed")}, {true});
+        dmRefresh->Service()->Refresh();
+        QVERIFY(!tree(*m_explorer->qryActivityExplorer, S("ID"), S("ParentID")).contains(openLog));
+
+        // Destroying the module takes its registrations back.
+        const int before = dmRefresh->Parts()->Count();
+        m_explorer.reset();
+        QCOMPARE(dmRefresh->Parts()->Count(), before - 1);
+    }
+};
+
+TY3_TEST_MAIN(TestDataExplorer)
+#include "tst_dataexplorer.moc"
