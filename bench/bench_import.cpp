@@ -77,11 +77,11 @@ int main(int argc, char** argv)
     ty3::schema::createDatabase(db);
     DBType = QStringLiteral("Access");
     ty3::fileio::TextReader reader(csv, ty3::fileio::TextOptions());
-    TImportSpec spec;
+    TImportProfile profile;
     for (const QString& c : reader.columnNames())
-        spec.columnMap.insert(c, c);
+        profile.columnMap.insert(c, c);
     clock.restart();
-    const TImportResult result = TImportRun(QStringLiteral("Machines"), spec).run(reader);
+    const TImportResult result = TImportRun(QStringLiteral("Machines"), profile).run(reader);
     const double importSeconds = double(clock.nsecsElapsed()) / 1e9;
 
     const double anchorRate = kRows / anchorSeconds;

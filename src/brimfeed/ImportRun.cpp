@@ -48,13 +48,13 @@ private:
 
 } // namespace
 
-TImportRun::TImportRun(QString ATable, TImportSpec ASpec)
-    : m_table(std::move(ATable)), m_spec(std::move(ASpec))
+TImportRun::TImportRun(QString ATable, TImportProfile AProfile)
+    : m_table(std::move(ATable)), m_profile(std::move(AProfile))
 {}
 
 TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* partial)
 {
-    const TImportConverter converter(importFields(m_table), m_spec, AReader.columnNames());
+    const TImportConverter converter(importFields(m_table), m_profile, AReader.columnNames());
     const QSqlDatabase db = ty3::mainConnection();
     // For the whole run: the generic lists read once, the writers' statements prepared once.
     // Each row has a savepoint of its own below, so the writers need none.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brimfeed/ImportSpec.h"
+#include "brimfeed/ImportProfile.h"
 #include "platform/fileio/TableReader.h"
 
 #include <QList>
@@ -33,7 +33,7 @@ public:
     /// row (what was imported so far is kept).
     using Progress = std::function<bool(double fraction, const TImportResult& sofar)>;
 
-    TImportRun(QString ATable, TImportSpec ASpec);
+    TImportRun(QString ATable, TImportProfile AProfile);
 
     void setProgress(Progress AProgress) { m_progress = std::move(AProgress); }
     void setBatchSize(int ARows) { m_batchSize = ARows > 0 ? ARows : 1; }
@@ -44,7 +44,7 @@ public:
 
 private:
     QString m_table;
-    TImportSpec m_spec;
+    TImportProfile m_profile;
     Progress m_progress;
     int m_batchSize = 500;
 };

@@ -79,9 +79,9 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     setObjectName(QStringLiteral("SMIWizard"));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::HaveCustomButton1);
-    btnSaveSpec = named(new QPushButton(QStringLiteral("&Save Specification...")), "btnSaveSpec");
-    setButton(QWizard::CustomButton1, btnSaveSpec);
-    connect(btnSaveSpec, &QPushButton::clicked, this, [this] { saveSpec(); });
+    btnSaveProfile = named(new QPushButton(QStringLiteral("&Save Profile...")), "btnSaveProfile");
+    setButton(QWizard::CustomButton1, btnSaveProfile);
+    connect(btnSaveProfile, &QPushButton::clicked, this, [this] { saveProfile(); });
 
     // File and format.
     QWizardPage* file =
@@ -92,18 +92,18 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     cboFormat = named(new QComboBox, "cboFormat");
     for (ty3::fileio::FileKind kind : ty3::fileio::fileKinds())
         cboFormat->addItem(ty3::fileio::fileKindName(kind), int(kind));
-    cboSpec = named(new QComboBox, "cboSpec");
-    cboSpec->addItem(QStringLiteral("(none)"));
-    cboSpec->addItems(TY3_ImportSpecNames());
+    cboProfile = named(new QComboBox, "cboProfile");
+    cboProfile->addItem(QStringLiteral("(none)"));
+    cboProfile->addItems(TY3_ImportProfileNames());
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(edFileName, 1);
     fileRow->addWidget(btnBrowse);
     auto* fileForm = new QFormLayout(file);
     fileForm->addRow(QStringLiteral("&File:"), fileRow);
     fileForm->addRow(QStringLiteral("F&ormat:"), cboFormat);
-    fileForm->addRow(QStringLiteral("Saved &specification:"), cboSpec);
+    fileForm->addRow(QStringLiteral("Saved &profile:"), cboProfile);
     connect(btnBrowse, &QPushButton::clicked, this, [this] { browse(); });
-    connect(cboSpec, &QComboBox::activated, this, [this] { loadChosenSpec(); });
+    connect(cboProfile, &QComboBox::activated, this, [this] { loadChosenProfile(); });
     connect(cboFormat, &QComboBox::activated, this, [this] { m_kindChosen = true; });
     connect(edFileName, &QLineEdit::textEdited, this, [this] { m_guessed = false; });
     setPage(FilePage, file);
@@ -174,7 +174,7 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     setPage(MappingPage, mapping);
 
     connect(this, &QWizard::currentIdChanged, this,
-            [this](int id) { btnSaveSpec->setVisible(id == MappingPage); });
+            [this](int id) { btnSaveProfile->setVisible(id == MappingPage); });
     resize(640, 520);
 }
 
@@ -228,9 +228,9 @@ TImportFormats TImportWizard::formats() const
     return f;
 }
 
-TImportSpec TImportWizard::spec() const
+TImportProfile TImportWizard::profile() const
 {
-    TImportSpec s;
+    TImportProfile s;
     s.table = m_table;
     s.text = textOptions();
     s.formats = formats();
@@ -246,26 +246,26 @@ TImportSpec TImportWizard::spec() const
     return s;
 }
 
-void TImportWizard::applySpec(const TImportSpec& ASpec)
+void TImportWizard::applyProfile(const TImportProfile& AProfile)
 {
     const QSignalBlocker b1(cboEncoding), b2(cboDelimiter), b3(cboQualifier), b4(chkHeader);
-    if (ASpec.text.layout == ty3::fileio::TextOptions::Layout::FixedWidth) {
+    if (AProfile.text.layout == ty3::fileio::TextOptions::Layout::FixedWidth) {
         cboFormat->setCurrentIndex(cboFormat->findData(int(ty3::fileio::FileKind::FixedWidthText)));
         m_kindChosen = true;
     }
-    cboEncoding->setCurrentIndex(cboEncoding->findData(int(ASpec.text.encoding)));
-    select(cboDelimiter, ASpec.text.delimiter);
-    select(cboQualifier, ASpec.text.qualifier);
-    chkHeader->setChecked(ASpec.text.headerRow);
+    cboEncoding->setCurrentIndex(cboEncoding->findData(int(AProfile.text.encoding)));
+    select(cboDelimiter, AProfile.text.delimiter);
+    select(cboQualifier, AProfile.text.qualifier);
+    chkHeader->setChecked(AProfile.text.headerRow);
     QStringList widths;
-    for (int w : ASpec.text.widths)
+    for (int w : AProfile.text.widths)
         widths << QString::number(w);
     edWidths->setText(widths.join(QStringLiteral(", ")));
-    cboDateOrder->setCurrentIndex(cboDateOrder->findData(int(ASpec.formats.dateOrder)));
-    cboDecimal->setCurrentIndex(ASpec.formats.decimalSeparator == QLatin1Char(',') ? 1 : 0);
-    m_pendingMap = ASpec.columnMap;
+    cboDateOrder->setCurrentIndex(cboDateOrder->findData(int(AProfile.formats.dateOrder)));
+    cboDecimal->setCurrentIndex(AProfile.formats.decimalSeparator == QLatin1Char(',') ? 1 : 0);
+    m_pendingMap = AProfile.columnMap;
     grdMapping->setRowCount(0);
-    m_guessed = true; // the specification's options stand over a guess
+    m_guessed = true; // the profile's options stand over a guess
 }
 
 void TImportWizard::browse()
@@ -277,35 +277,35 @@ void TImportWizard::browse()
         setFileName(chosenFile);
 }
 
-void TImportWizard::loadChosenSpec()
+void TImportWizard::loadChosenProfile()
 {
-    if (cboSpec->currentIndex() <= 0)
+    if (cboProfile->currentIndex() <= 0)
         return;
     try {
-        applySpec(TY3_LoadImportSpec(cboSpec->currentText()));
+        applyProfile(TY3_LoadImportProfile(cboProfile->currentText()));
     } catch (const ty3::Error& e) {
         ty3::prompter().message(e.message(), QString(), ty3::Prompter::Icon::Warning);
     }
 }
 
-void TImportWizard::saveSpec()
+void TImportWizard::saveProfile()
 {
     const std::optional<QString> name = ty3::prompter().input(
-        QStringLiteral("Save Specification"), QStringLiteral("Name of the specification:"),
-        cboSpec->currentIndex() > 0 ? cboSpec->currentText() : QString());
+        QStringLiteral("Save Profile"), QStringLiteral("Name of the profile:"),
+        cboProfile->currentIndex() > 0 ? cboProfile->currentText() : QString());
     if (!name || name->trimmed().isEmpty())
         return;
-    TImportSpec s = spec();
+    TImportProfile s = profile();
     s.name = name->trimmed();
     try {
-        TY3_SaveImportSpec(s);
+        TY3_SaveImportProfile(s);
     } catch (const ty3::Error& e) {
         ty3::prompter().message(e.message(), QString(), ty3::Prompter::Icon::Warning);
         return;
     }
-    if (cboSpec->findText(s.name) < 0)
-        cboSpec->addItem(s.name);
-    cboSpec->setCurrentText(s.name);
+    if (cboProfile->findText(s.name) < 0)
+        cboProfile->addItem(s.name);
+    cboProfile->setCurrentText(s.name);
 }
 
 QStringList TImportWizard::fileColumns() const
@@ -363,7 +363,7 @@ void TImportWizard::initializePage(int id)
         refreshPreview();
     } else if (id == MappingPage) {
         const QStringList columns = fileColumns();
-        const QMap<QString, QString> previous = spec().columnMap;
+        const QMap<QString, QString> previous = profile().columnMap;
         const QMap<QString, QString> wanted = previous.isEmpty() ? m_pendingMap : previous;
         grdMapping->setRowCount(int(m_fields.size()));
         for (int r = 0; r < m_fields.size(); ++r) {
@@ -417,7 +417,7 @@ bool TImportWizard::validateCurrentPage()
             return false;
         }
     } else if (currentId() == MappingPage) {
-        if (spec().columnMap.isEmpty()) {
+        if (profile().columnMap.isEmpty()) {
             ty3::prompter().message(QStringLiteral("Choose at least one file column to import."),
                                     QString(), ty3::Prompter::Icon::Warning);
             return false;

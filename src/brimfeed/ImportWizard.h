@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brimfeed/ImportSpec.h"
+#include "brimfeed/ImportProfile.h"
 #include "platform/fileio/SourceFile.h"
 
 #include <QWizard>
@@ -14,7 +14,7 @@ class QTableWidget;
 
 /// The import wizard: the file and its layout, a preview with the reading options, and which
 /// file column fills which column of the import table; the choices can be saved as a named
-/// specification and loaded again. It reads only the first rows, for the preview: the import
+/// profile and loaded again. It reads only the first rows, for the preview: the import
 /// itself streams the file afterwards.
 class TImportWizard : public QWizard {
     Q_OBJECT
@@ -32,17 +32,17 @@ public:
     /// A reader of the file as chosen; throws ty3::FileError as the reader does.
     std::unique_ptr<ty3::fileio::TableReader> openReader() const;
     /// The choices as they stand (the column map as on the mapping page).
-    TImportSpec spec() const;
-    /// Puts a specification's choices into the pages.
-    void applySpec(const TImportSpec& ASpec);
+    TImportProfile profile() const;
+    /// Puts a profile's choices into the pages.
+    void applyProfile(const TImportProfile& AProfile);
 
     bool validateCurrentPage() override;
     void initializePage(int id) override;
 
 private:
     void browse();
-    void loadChosenSpec();
-    void saveSpec();
+    void loadChosenProfile();
+    void saveProfile();
     void refreshPreview();
     QStringList fileColumns() const;
     ty3::fileio::TextOptions textOptions() const;
@@ -50,14 +50,14 @@ private:
 
     QString m_table;
     QList<TImportField> m_fields;
-    QMap<QString, QString> m_pendingMap; // from a loaded specification, until the mapping page
+    QMap<QString, QString> m_pendingMap; // from a loaded profile, until the mapping page
     bool m_guessed = false;
     bool m_kindChosen = false; // the user picked the kind: no guess from the file overrides it
 
     QLineEdit* edFileName;
     QPushButton* btnBrowse;
     QComboBox* cboFormat;
-    QComboBox* cboSpec;
+    QComboBox* cboProfile;
     QComboBox* cboEncoding;
     QComboBox* cboDelimiter;
     QComboBox* cboQualifier;
@@ -68,5 +68,5 @@ private:
     QLabel* labPreview;
     QTableWidget* grdPreview;
     QTableWidget* grdMapping;
-    QPushButton* btnSaveSpec;
+    QPushButton* btnSaveProfile;
 };

@@ -89,7 +89,7 @@ void TfrmMain::btnOKClick()
 
 void TfrmMain::ImportRecords(TImportWizard& AWizard)
 {
-    const TImportSpec spec = AWizard.spec();
+    const TImportProfile profile = AWizard.profile();
     TImportResult partial;
     try {
         const std::unique_ptr<ty3::fileio::TableReader> reader = AWizard.openReader();
@@ -101,7 +101,7 @@ void TfrmMain::ImportRecords(TImportWizard& AWizard)
         progress.setWindowTitle(QStringLiteral("Importing..."));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(400);
-        TImportRun run(cboTable->currentText(), spec);
+        TImportRun run(cboTable->currentText(), profile);
         run.setProgress([&progress](double fraction, const TImportResult& sofar) {
             progress.setValue(int(fraction * kProgressSteps));
             progress.setLabelText(QStringLiteral("Importing... %1 rows imported, %2 failed.")

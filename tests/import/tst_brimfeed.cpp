@@ -88,7 +88,7 @@ private slots:
             if (!map || map->currentText() != S("Location"))
                 return int(QDialog::Rejected);
             shoot(&w, S("wizard-mapping"));
-            w.findChild<QPushButton*>(S("btnSaveSpec"))->click();
+            w.findChild<QPushButton*>(S("btnSaveProfile"))->click();
             w.button(QWizard::FinishButton)->click();
             return w.result();
         });
@@ -99,7 +99,7 @@ private slots:
                  qPrintable(prompter.asks()[1].text));
         QVERIFY(prompter.asks()[1].text.contains(S("3 rows were imported.")));
         QCOMPARE(form.findChild<QStatusBar*>(S("statBar"))->currentMessage(), S("Done."));
-        QVERIFY(TY3_ImportSpecNames().contains(S("Weekly stock")));
+        QVERIFY(TY3_ImportProfileNames().contains(S("Weekly stock")));
 
         // Three records in file order, one location for both spellings.
         const QList<QSqlRecord> rows = ty3::sql::rows(

@@ -1,8 +1,8 @@
 // The import core on both engines: the import table of each target, the find-or-create rules, and
 // whole files imported row by row, each row whole or not at all.
 #include "api/Connection.h"
+#include "brimfeed/ImportProfile.h"
 #include "brimfeed/ImportRun.h"
-#include "brimfeed/ImportSpec.h"
 #include "brimfeed/ImportTable.h"
 #include "brimfeed/RecordBuilders.h"
 #include "platform/data/Sql.h"
@@ -29,22 +29,22 @@ int count(const QString& sql, const QVariantList& binds = {})
     return ty3::sql::scalar(ty3::mainConnection(), sql, binds).toInt();
 }
 
-/// A specification that fills every import column from the file column of the same name.
-TImportSpec specFor(const QString& table, const QStringList& fileColumns)
+/// A profile that fills every import column from the file column of the same name.
+TImportProfile profileFor(const QString& table, const QStringList& fileColumns)
 {
-    TImportSpec spec;
-    spec.table = table;
+    TImportProfile profile;
+    profile.table = table;
     for (const TImportField& f : importFields(table)) {
         if (fileColumns.contains(f.name, Qt::CaseInsensitive))
-            spec.columnMap.insert(f.name, f.name);
+            profile.columnMap.insert(f.name, f.name);
     }
-    return spec;
+    return profile;
 }
 
 TImportResult importFile(const QString& table, const QString& file)
 {
     ty3::fileio::TextReader reader(fixture(file), ty3::fileio::TextOptions());
-    TImportRun run(table, specFor(table, reader.columnNames()));
+    TImportRun run(table, profileFor(table, reader.columnNames()));
     run.setBatchSize(64);
     return run.run(reader);
 }
@@ -443,25 +443,25 @@ private slots:
         }
     }
 
-    void savedSpecifications()
+    void savedProfiles()
     {
-        TImportSpec spec;
-        spec.name = S("Stock/2024 \"weekly\"");
-        spec.table = S("Miscellany");
-        spec.text.layout = ty3::fileio::TextOptions::Layout::FixedWidth;
-        spec.text.widths = {10, 5};
-        spec.text.encoding = ty3::fileio::TextEncoding::Windows1252;
-        spec.text.qualifier = QChar();
-        spec.formats.dateOrder = TImportFormats::DateOrder::DayMonthYear;
-        spec.formats.decimalSeparator = QLatin1Char(',');
-        spec.columnMap = {{S("Description"), S("Item")}, {S("Total"), S("Column 2")}};
-        TY3_SaveImportSpec(spec);
-        QVERIFY(TY3_ImportSpecNames().contains(spec.name));
-        const TImportSpec back = TY3_LoadImportSpec(spec.name);
-        QCOMPARE(back.toJson(), spec.toJson());
-        TY3_DeleteImportSpec(spec.name);
-        QVERIFY(!TY3_ImportSpecNames().contains(spec.name));
-        QVERIFY_THROWS_EXCEPTION(ty3::Error, TY3_LoadImportSpec(spec.name));
+        TImportProfile profile;
+        profile.name = S("Stock/2024 \"weekly\"");
+        profile.table = S("Miscellany");
+        profile.text.layout = ty3::fileio::TextOptions::Layout::FixedWidth;
+        profile.text.widths = {10, 5};
+        profile.text.encoding = ty3::fileio::TextEncoding::Windows1252;
+        profile.text.qualifier = QChar();
+        profile.formats.dateOrder = TImportFormats::DateOrder::DayMonthYear;
+        profile.formats.decimalSeparator = QLatin1Char(',');
+        profile.columnMap = {{S("Description"), S("Item")}, {S("Total"), S("Column 2")}};
+        TY3_SaveImportProfile(profile);
+        QVERIFY(TY3_ImportProfileNames().contains(profile.name));
+        const TImportProfile back = TY3_LoadImportProfile(profile.name);
+        QCOMPARE(back.toJson(), profile.toJson());
+        TY3_DeleteImportProfile(profile.name);
+        QVERIFY(!TY3_ImportProfileNames().contains(profile.name));
+        QVERIFY_THROWS_EXCEPTION(ty3::Error, TY3_LoadImportProfile(profile.name));
         // A map naming a column the file lacks is refused before anything is read.
         QVERIFY_THROWS_EXCEPTION(ty3::Error, TImportConverter(importFields(S("Miscellany")), back,
                                                               QStringList{S("Item")}));

@@ -3,8 +3,8 @@
 // malformed files of every format give a clear message and never bring the program down.
 #include "api/Connection.h"
 #include "api/Dialect.h"
+#include "brimfeed/ImportProfile.h"
 #include "brimfeed/ImportRun.h"
-#include "brimfeed/ImportSpec.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Money.h"
 #include "platform/data/Sql.h"
@@ -149,11 +149,11 @@ QStringList importMachines(const QString& file, FileKind kind)
 {
     const std::unique_ptr<TableReader> reader =
         ty3::fileio::openTableReader(file, kind, ty3::fileio::TextOptions());
-    TImportSpec spec;
-    spec.table = S("Machines");
+    TImportProfile profile;
+    profile.table = S("Machines");
     for (const QString& c : reader->columnNames())
-        spec.columnMap.insert(c, c);
-    TImportRun run(S("Machines"), spec);
+        profile.columnMap.insert(c, c);
+    TImportRun run(S("Machines"), profile);
     const TImportResult result = run.run(*reader);
     if (!result.failures.isEmpty() || result.imported != 3)
         return {TY3_ImportReport(result)};

@@ -1,4 +1,4 @@
-#include "brimfeed/ImportSpec.h"
+#include "brimfeed/ImportProfile.h"
 
 #include "platform/core/Money.h"
 #include "platform/settings/Settings.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kSpecKey = QStringLiteral("\\Brimfeed\\Import Specifications");
+const QString kProfileKey = QStringLiteral("\\Brimfeed\\Import Profiles");
 
 QString q(const QString& text)
 {
@@ -107,7 +107,7 @@ QDateTime parseDateTime(const QString& text, const TImportFormats& f)
 
 } // namespace
 
-QByteArray TImportSpec::toJson() const
+QByteArray TImportProfile::toJson() const
 {
     QJsonObject o;
     o[QStringLiteral("name")] = name;
@@ -137,15 +137,15 @@ QByteArray TImportSpec::toJson() const
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-TImportSpec TImportSpec::fromJson(const QByteArray& json)
+TImportProfile TImportProfile::fromJson(const QByteArray& json)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (!doc.isObject())
         throw ty3::Error(
-            QStringLiteral("The import specification cannot be read: %1").arg(error.errorString()));
+            QStringLiteral("The import profile cannot be read: %1").arg(error.errorString()));
     const QJsonObject o = doc.object();
-    TImportSpec s;
+    TImportProfile s;
     s.name = o.value(QStringLiteral("name")).toString();
     s.table = o.value(QStringLiteral("table")).toString();
     s.text.layout = o.value(QStringLiteral("layout")).toString() == QLatin1String("fixed")
@@ -174,49 +174,49 @@ TImportSpec TImportSpec::fromJson(const QByteArray& json)
     return s;
 }
 
-QStringList TY3_ImportSpecNames()
+QStringList TY3_ImportProfileNames()
 {
-    QStringList names = ty3::Settings(kSpecKey).valueNames();
+    QStringList names = ty3::Settings(kProfileKey).valueNames();
     names.sort(Qt::CaseInsensitive);
     return names;
 }
 
-void TY3_SaveImportSpec(const TImportSpec& ASpec)
+void TY3_SaveImportProfile(const TImportProfile& AProfile)
 {
-    if (ASpec.name.trimmed().isEmpty())
-        throw ty3::Error(QStringLiteral("Give the import specification a name."));
-    ty3::Settings settings(kSpecKey);
-    settings.writeString(ASpec.name, QString::fromUtf8(ASpec.toJson()));
+    if (AProfile.name.trimmed().isEmpty())
+        throw ty3::Error(QStringLiteral("Give the import profile a name."));
+    ty3::Settings settings(kProfileKey);
+    settings.writeString(AProfile.name, QString::fromUtf8(AProfile.toJson()));
     if (!settings.sync())
         throw ty3::Error(
-            QStringLiteral("The import specification %1 could not be saved.").arg(q(ASpec.name)));
+            QStringLiteral("The import profile %1 could not be saved.").arg(q(AProfile.name)));
 }
 
-TImportSpec TY3_LoadImportSpec(const QString& AName)
+TImportProfile TY3_LoadImportProfile(const QString& AName)
 {
-    const ty3::Settings settings(kSpecKey);
+    const ty3::Settings settings(kProfileKey);
     if (!settings.valueExists(AName))
-        throw ty3::Error(QStringLiteral("There is no import specification %1.").arg(q(AName)));
-    TImportSpec spec = TImportSpec::fromJson(settings.readString(AName).toUtf8());
-    spec.name = AName;
-    return spec;
+        throw ty3::Error(QStringLiteral("There is no import profile %1.").arg(q(AName)));
+    TImportProfile profile = TImportProfile::fromJson(settings.readString(AName).toUtf8());
+    profile.name = AName;
+    return profile;
 }
 
-void TY3_DeleteImportSpec(const QString& AName)
+void TY3_DeleteImportProfile(const QString& AName)
 {
-    ty3::Settings settings(kSpecKey);
+    ty3::Settings settings(kProfileKey);
     settings.deleteValue(AName);
     settings.sync();
 }
 
-TImportConverter::TImportConverter(const QList<TImportField>& AFields, const TImportSpec& ASpec,
-                                   const QStringList& AFileColumns)
-    : m_fields(AFields), m_formats(ASpec.formats), m_fileColumns(int(AFileColumns.size()))
+TImportConverter::TImportConverter(const QList<TImportField>& AFields,
+                                   const TImportProfile& AProfile, const QStringList& AFileColumns)
+    : m_fields(AFields), m_formats(AProfile.formats), m_fileColumns(int(AFileColumns.size()))
 {
     for (const TImportField& f : m_fields) {
         QSqlField field(f.name, QMetaType(QMetaType::QString));
         m_empty.append(field);
-        const QString caption = ASpec.columnMap.value(f.name);
+        const QString caption = AProfile.columnMap.value(f.name);
         int index = -1;
         if (!caption.isEmpty()) {
             index = int(AFileColumns.indexOf(caption));
@@ -226,7 +226,7 @@ TImportConverter::TImportConverter(const QList<TImportField>& AFields, const TIm
             }
             if (index < 0)
                 throw ty3::Error(QStringLiteral("The file has no column %1, which the import "
-                                                "specification puts into %2.")
+                                                "profile puts into %2.")
                                      .arg(q(caption), q(f.name)));
         }
         m_source << index;

@@ -26,8 +26,8 @@ struct TImportFormats {
     QString falseText = QStringLiteral("False");
 };
 
-/// A saved import specification.
-struct TImportSpec {
+/// A saved import profile.
+struct TImportProfile {
     QString name;
     QString table; // the import table it was made for
     ty3::fileio::TextOptions text;
@@ -37,17 +37,17 @@ struct TImportSpec {
     QMap<QString, QString> columnMap;
 
     QByteArray toJson() const;
-    /// Throws ty3::Error when the text is not a specification.
-    static TImportSpec fromJson(const QByteArray& json);
+    /// Throws ty3::Error when the text is not a profile.
+    static TImportProfile fromJson(const QByteArray& json);
 };
 
-/// The names of the saved specifications, sorted.
-QStringList TY3_ImportSpecNames();
-/// Saves (or replaces) the specification under its name.
-void TY3_SaveImportSpec(const TImportSpec& ASpec);
-/// The saved specification; throws ty3::Error when there is none of that name.
-TImportSpec TY3_LoadImportSpec(const QString& AName);
-void TY3_DeleteImportSpec(const QString& AName);
+/// The names of the saved profiles, sorted.
+QStringList TY3_ImportProfileNames();
+/// Saves (or replaces) the profile under its name.
+void TY3_SaveImportProfile(const TImportProfile& AProfile);
+/// The saved profile; throws ty3::Error when there is none of that name.
+TImportProfile TY3_LoadImportProfile(const QString& AName);
+void TY3_DeleteImportProfile(const QString& AName);
 
 /// A row that cannot be imported; the message says why.
 class TImportRowError : public ty3::Error {
@@ -61,7 +61,7 @@ public:
 class TImportConverter {
 public:
     /// Throws ty3::Error when the map names a file column that the file does not have.
-    TImportConverter(const QList<TImportField>& AFields, const TImportSpec& ASpec,
+    TImportConverter(const QList<TImportField>& AFields, const TImportProfile& AProfile,
                      const QStringList& AFileColumns);
 
     /// Throws TImportRowError naming the column and the cause.
