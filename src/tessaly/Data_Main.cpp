@@ -220,7 +220,7 @@ enum class Kind {
     None, // no handler: stays disabled
 };
 
-struct ActionSpec {
+struct ActionEntry {
     Action action;
     const char* name;
     const char* category;
@@ -233,7 +233,7 @@ struct ActionSpec {
     std::initializer_list<std::pair<LogField, const char*>> fills; // Service: log field <- column
 };
 
-const ActionSpec kActions[] = {
+const ActionEntry kActions[] = {
     {&TdmMain::actNewNetwork,
      "actNewNetwork",
      "New",
@@ -803,19 +803,19 @@ void TdmMain::createQueries()
 
 void TdmMain::createActions()
 {
-    for (const ActionSpec& spec : kActions) {
-        auto* action = new QAction(QString::fromLatin1(spec.caption), this);
-        action->setObjectName(QString::fromLatin1(spec.name));
-        action->setProperty("category", QString::fromLatin1(spec.category));
-        if (*spec.hint)
-            action->setToolTip(QString::fromLatin1(spec.hint));
-        if (*spec.shortcut)
-            action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
+    for (const ActionEntry& entry : kActions) {
+        auto* action = new QAction(QString::fromLatin1(entry.caption), this);
+        action->setObjectName(QString::fromLatin1(entry.name));
+        action->setProperty("category", QString::fromLatin1(entry.category));
+        if (*entry.hint)
+            action->setToolTip(QString::fromLatin1(entry.hint));
+        if (*entry.shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(entry.shortcut)));
         action->setEnabled(false);
-        this->*spec.action = action;
+        this->*entry.action = action;
         FActions.append(action);
 
-        const ActionSpec* s = &spec;
+        const ActionEntry* s = &entry;
         connect(action, &QAction::triggered, this, ty3::handler([this, s] {
                     const QString word = QString::fromLatin1(s->word);
                     DataSet* ds = s->query ? this->*s->query : nullptr;
@@ -887,10 +887,10 @@ void TdmMain::createActions()
 
 void TdmMain::UpdateActions()
 {
-    for (const ActionSpec& spec : kActions) {
-        const QString word = QString::fromLatin1(spec.word);
+    for (const ActionEntry& entry : kActions) {
+        const QString word = QString::fromLatin1(entry.word);
         bool enabled = false;
-        switch (spec.kind) {
+        switch (entry.kind) {
         case Kind::New:
         case Kind::Edit:
         case Kind::Service:
@@ -908,7 +908,7 @@ void TdmMain::UpdateActions()
         case Kind::None:
             break;
         }
-        (this->*spec.action)->setEnabled(enabled);
+        (this->*entry.action)->setEnabled(enabled);
     }
 }
 
