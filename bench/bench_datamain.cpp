@@ -1,6 +1,7 @@
 // Creating the main data module (every query opened, display columns and stock figures worked
 // out) over 100,000 machines on the file engine, against the anchor of forward-only QSqlQuery
 // reads of its eleven list queries in the same run. Target: at most twice the anchor.
+#include "BenchInventory.h"
 #include "api/Connection.h"
 #include "api/DataSetSchemaSupport.h"
 #include "api/Data_Lookup.h"
@@ -39,47 +40,6 @@ World& world()
     return w;
 }
 
-void fill(const QSqlDatabase& db)
-{
-    ty3::Transaction tx(db);
-    QSqlQuery item(db);
-    item.prepare(QStringLiteral("INSERT INTO Items (ItemType) VALUES (?) RETURNING ID"));
-    auto newId = [&](const char* word) {
-        item.addBindValue(QString::fromLatin1(word));
-        item.exec();
-        item.next();
-        const int id = item.value(0).toInt();
-        item.finish();
-        return id;
-    };
-    QList<int> orgs;
-    QSqlQuery org(db);
-    org.prepare(QStringLiteral(
-        "INSERT INTO Organisations (ID, Description, SalesVendor) VALUES (?, ?, 1)"));
-    for (int i = 0; i < 50; ++i) {
-        const int id = newId("ORGANISATION");
-        org.addBindValue(id);
-        org.addBindValue(QStringLiteral("Organisation %1").arg(i));
-        org.exec();
-        orgs << id;
-    }
-    QSqlQuery m(db);
-    m.prepare(QStringLiteral("INSERT INTO Machines (ID, Description, Type, Name, VendorID, "
-                             "LocationID, SerialNumber, PurchasePrice) VALUES (?, ?, 'Desktop', "
-                             "?, ?, ?, ?, 1234.5)"));
-    for (int i = 0; i < kMachines; ++i) {
-        const int id = newId("MACHINE");
-        m.addBindValue(id);
-        m.addBindValue(QStringLiteral("Machine %1").arg(i));
-        m.addBindValue(QStringLiteral("PC-%1").arg(i));
-        m.addBindValue(orgs[i % orgs.size()]);
-        m.addBindValue(orgs[(i + 7) % orgs.size()]);
-        m.addBindValue(QStringLiteral("SN%1").arg(i, 8, 10, QLatin1Char('0')));
-        m.exec();
-    }
-    tx.commit();
-}
-
 void setUp()
 {
     World& w = world();
@@ -88,7 +48,7 @@ void setUp()
     ty3::schema::createDatabase(db);
     DBType = QStringLiteral("Access");
     ty3::installDataSetSupport();
-    fill(db);
+    bench::fillMachines(db, kMachines);
     w.refresh = std::make_unique<TdmRefresh>();
     w.lookup = std::make_unique<TdmLookup>();
     w.lookup->dbLookupCreate();

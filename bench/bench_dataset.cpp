@@ -2,6 +2,7 @@
 // and a refresh that keeps the position, against the anchor of a forward-only QSqlQuery that
 // reads every value of the same statement in the same run. Targets: at most 1.5 times the anchor
 // each, and at most 2 KB of memory per row. Prints both figures and the ratios.
+#include "BenchInventory.h"
 #include "api/Connection.h"
 #include "api/DataSetSchemaSupport.h"
 #include "api/Data_Lookup.h"
@@ -43,61 +44,6 @@ World& world()
     return w;
 }
 
-void fill(const QSqlDatabase& db)
-{
-    ty3::Transaction tx(db);
-    QSqlQuery item(db);
-    item.prepare(QStringLiteral("INSERT INTO Items (ItemType) VALUES (?) RETURNING ID"));
-    auto newId = [&](const char* word) {
-        item.addBindValue(QString::fromLatin1(word));
-        item.exec();
-        item.next();
-        const int id = item.value(0).toInt();
-        item.finish();
-        return id;
-    };
-    QList<int> orgs;
-    QList<int> users;
-    QSqlQuery org(db);
-    org.prepare(QStringLiteral(
-        "INSERT INTO Organisations (ID, Description, SalesVendor) VALUES (?, ?, 1)"));
-    for (int i = 0; i < 50; ++i) {
-        const int id = newId("ORGANISATION");
-        org.addBindValue(id);
-        org.addBindValue(QStringLiteral("Organisation %1").arg(i));
-        org.exec();
-        orgs << id;
-    }
-    QSqlQuery person(db);
-    person.prepare(
-        QStringLiteral("INSERT INTO Contacts (ID, Description, \"User\") VALUES (?, ?, 1)"));
-    for (int i = 0; i < 200; ++i) {
-        const int id = newId("CONTACT");
-        person.addBindValue(id);
-        person.addBindValue(QStringLiteral("User %1").arg(i));
-        person.exec();
-        users << id;
-    }
-    QSqlQuery m(db);
-    m.prepare(QStringLiteral(
-        "INSERT INTO Machines (ID, Description, Type, Name, UserID, VendorID, LocationID, Make, "
-        "Model, SerialNumber, DateAcquired, PurchasePrice, Notes) "
-        "VALUES (?, ?, 'Desktop', ?, ?, ?, ?, 'Make', 'Model 7', ?, "
-        "'2023-01-02T03:04:05.000', 1234.5, 'Some notes about this machine')"));
-    for (int i = 0; i < kMachines; ++i) {
-        const int id = newId("MACHINE");
-        m.addBindValue(id);
-        m.addBindValue(QStringLiteral("Machine %1").arg(i));
-        m.addBindValue(QStringLiteral("PC-%1").arg(i));
-        m.addBindValue(users[i % users.size()]);
-        m.addBindValue(orgs[i % orgs.size()]);
-        m.addBindValue(orgs[(i + 7) % orgs.size()]);
-        m.addBindValue(QStringLiteral("SN%1").arg(i, 8, 10, QLatin1Char('0')));
-        m.exec();
-    }
-    tx.commit();
-}
-
 void setUp()
 {
     World& w = world();
@@ -106,7 +52,7 @@ void setUp()
     ty3::schema::createDatabase(db);
     DBType = QStringLiteral("Access");
     ty3::installDataSetSupport();
-    fill(db);
+    bench::fillMachines(db, kMachines);
     w.lookup = std::make_unique<TdmLookup>();
     w.lookup->dbLookupCreate();
     w.machines = std::make_unique<ty3::DataSet>(QStringLiteral("qryMachines"), nullptr);
