@@ -11,8 +11,10 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTY3_BUILD_TESTS=OFF
   -DTY3_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 
-if [ -x "$BUILD/bin/tessaly" ]; then
-  exec "$BUILD/bin/tessaly" "$@"
+if [ ! -x "$BUILD/bin/tessaly" ]; then
+  echo "The build did not produce $BUILD/bin/tessaly." >&2
+  exit 1
 fi
-echo "Built into $BUILD/bin; the default database is $BUILD/bin/TY3.mdb."
-echo "The main program (tessaly) is not part of this build yet."
+# Tessaly opens the database the user's settings name; on a first run the default
+# "$BUILD/bin/TY3.mdb" beside the program.
+exec "$BUILD/bin/tessaly" "$@"

@@ -1,0 +1,10 @@
+#include "tessaly/RegisterForms.h"
+
+#include "common/FormRegistry.h"
+
+void TY3_RegisterTessalyForms()
+{
+    ty3::setProgramProfile(ty3::ProgramProfile::mainClient());
+    // The forms of each part of the program register here as they are added (list grids,
+    // tabbed panes, explorers, editors and pages).
+}

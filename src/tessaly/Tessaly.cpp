@@ -1,0 +1,135 @@
+#include "tessaly/Tessaly.h"
+
+#include "api/About.h"
+#include "api/Data_Lookup.h"
+#include "api/Data_Reports.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "api/TY3_Constants.h"
+#include "api/TdmAPI.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/Handler.h"
+#include "platform/ui/Prompter.h"
+#include "tessaly/Data_Explorer.h"
+#include "tessaly/Data_Main.h"
+#include "tessaly/Main.h"
+#include "tessaly/RegisterForms.h"
+#include "tessaly/TY3_API_Login.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+bool loginRequired()
+{
+    return dmMain && dmMain->qryOptions->isOpen() && dmMain->qryOptions->recordCount() > 0 &&
+           dmMain->qryOptions->value(QStringLiteral("Login_Required")).toBool();
+}
+
+QVariant nullID()
+{
+    return QVariant(QMetaType(QMetaType::Int));
+}
+
+template <class T> void freeGlobal(T*& global) noexcept
+{
+    T* object = global;
+    global = nullptr;
+    try {
+        delete object;
+    } catch (...) {
+        // Errors while the program ends are not reported.
+    }
+}
+
+} // namespace
+
+TStartUpResult TY3_Tessaly_StartUp()
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly 3.0"));
+    TY3_SetCurrentProgram(TY3_Program::Tessaly);
+    dmAPI = new TdmAPI;
+    if (!dmAPI->Connected())
+        return TStartUpResult::NoConnection;
+
+    TY3_About_ShowAbout(assStartUp);
+    // The splash goes when the start-up ends, however it ends.
+    const std::unique_ptr<TfrmAbout> splash(frmAbout.data());
+
+    new TdmRefresh;
+    (new TdmLookup)->dbLookupCreate();
+    (new TdmExplorer)->DataModuleCreate();
+    (new TdmMain)->dbMainCreate();
+    dmReports = new TdmReports;
+
+    CurrentUser = new TCurrentUser;
+    if (loginRequired()) {
+        CurrentUser->setID(nullID());
+        CurrentUser->setDescription(QStringLiteral("Anonymous"));
+        // The splash stays on top of other windows: it would hide the login form.
+        if (splash)
+            splash->hide();
+        {
+            TfrmLogin login;
+            login.exec();
+        }
+        if (splash) {
+            splash->show();
+            splash->repaint();
+        }
+    } else if (NotNull(CurrentUser->ID())) {
+        // Someone archived, made a template of or removed since is no longer the user.
+        if (!dmLookup->qryIndividuals->locate(QStringLiteral("ID"), CurrentUser->ID()))
+            CurrentUser->setID(nullID());
+    }
+
+    if (loginRequired() && !NotNull(CurrentUser->ID()) &&
+        dmLookup->qryIndividuals->recordCount() > 0) {
+        freeGlobal(CurrentUser);
+        return TStartUpResult::LoginRefused;
+    }
+
+    frmMain = new TfrmMain;
+    frmMain->show();
+    return TStartUpResult::Running;
+}
+
+void TY3_Tessaly_ShutDown() noexcept
+{
+    freeGlobal(frmMain);
+    freeGlobal(CurrentUser);
+    freeGlobal(dmReports);
+    freeGlobal(dmMain);
+    freeGlobal(dmExplorer);
+    freeGlobal(dmLookup);
+    freeGlobal(dmRefresh);
+    freeGlobal(dmAPI);
+}
+
+int TY3_Tessaly_Run()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    int code = 0;
+    try {
+        TY3_RegisterTessalyForms();
+        if (TY3_Tessaly_StartUp() == TStartUpResult::Running) {
+            // Closing the main window ends the program, whatever other windows are open.
+            QObject::connect(frmMain, &TfrmMain::closed, qApp, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
+            try {
+                code = QApplication::exec();
+            } catch (...) {
+                ty3::prompter().beep();
+            }
+        }
+    } catch (const std::exception& e) {
+        ty3::showError(e);
+        code = 1;
+    } catch (...) {
+        ty3::showUnknownError();
+        code = 1;
+    }
+    TY3_Tessaly_ShutDown();
+    return code;
+}
