@@ -6,6 +6,7 @@
 #include "platform/widgets/GridView.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -36,6 +37,8 @@ TfrmGrid::TfrmGrid(QWidget* parent)
     layout->addWidget(dxDBGrid);
     dxDBGrid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dxDBGrid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The columns reach across the pane; the last one takes what is left.
+    dxDBGrid->view()->header()->setStretchLastSection(true);
     dxDBGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dxDBGrid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         mnuItem->popup(dxDBGrid->view()->viewport()->mapToGlobal(p));

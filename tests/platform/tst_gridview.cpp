@@ -275,6 +275,45 @@ private slots:
         QCOMPARE(shown(grid), ids("1 2 3 4 5"));
     }
 
+    // Where the selection goes when the current row leaves: the row shown next, or at the end
+    // the one shown before; group rows are passed over.
+    void neighbourOfTheCurrentRow()
+    {
+        Machines m;
+        GridView grid(&m.src);
+        grid.setColumns(columns());
+        grid.resize(600, 300);
+        grid.show();
+        const auto neighbourID = [&] {
+            const int row = grid.neighbourDataRow();
+            return row < 0 ? 0 : m.ds.valueAt(row, 0).toInt();
+        };
+        m.ds.moveTo(1); // ID 2
+        QCOMPARE(neighbourID(), 3);
+        m.ds.moveTo(4); // ID 5, the last
+        QCOMPARE(neighbourID(), 4);
+
+        grid.setGrouping({QStringLiteral("Type")}); // 1 4 | 2 5 | 3
+        m.ds.moveTo(3);                             // ID 4, last of its group
+        QCOMPARE(neighbourID(), 2);
+        m.ds.moveTo(2); // ID 3, the last shown
+        QCOMPARE(neighbourID(), 5);
+        grid.view()->setCurrentIndex(grid.view()->model()->index(0, 0));
+        QCOMPARE(grid.neighbourDataRow(), -1);
+
+        // Groups of all-different values come in the order of their values, case aside.
+        grid.setGrouping({QStringLiteral("Description")});
+        QStringList groups;
+        for (const QString& row : shown(grid)) {
+            if (row.startsWith(QLatin1Char('[')))
+                groups << row;
+        }
+        QCOMPARE(groups,
+                 (QStringList{"[Description : Accounts laptop]", "[Description : Boardroom laptop]",
+                              "[Description : Design PC]", "[Description : file server]",
+                              "[Description : Reception PC]"}));
+    }
+
     void layoutComesBackAfterARestart()
     {
         {

@@ -27,6 +27,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ty3 {
 
 namespace {
@@ -136,17 +138,34 @@ public:
         rebuild();
     }
 
-    bool isGroup(const QModelIndex& index) const { return index.isValid() && node(index).row < 0; }
+    bool isGroup(const QModelIndex& index) const
+    {
+        return index.isValid() && !flat() && node(index).row < 0;
+    }
     /// The row of the sorted rows a data row stands for; -1 for a group row.
-    int rowOf(const QModelIndex& index) const { return index.isValid() ? node(index).row : -1; }
+    int rowOf(const QModelIndex& index) const
+    {
+        if (!index.isValid())
+            return -1;
+        return flat() ? index.row() : node(index).row;
+    }
     QModelIndex indexOfRow(int row) const
     {
+        if (flat())
+            return row >= 0 && row < m_flatRows ? createIndex(row, 0, quintptr(row))
+                                                : QModelIndex();
         const int n = row >= 0 && row < m_nodeOfRow.size() ? m_nodeOfRow.at(row) : -1;
         return n < 0 ? QModelIndex() : createIndex(m_nodes.at(n).position, 0, quintptr(n));
     }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
     {
+        if (flat()) {
+            if (parent.isValid() || row < 0 || row >= m_flatRows || column < 0 ||
+                column >= columnCount())
+                return {};
+            return createIndex(row, column, quintptr(row));
+        }
         const QList<int>& list = parent.isValid() ? node(parent).children : m_top;
         if (row < 0 || row >= list.size() || column < 0 || column >= columnCount())
             return {};
@@ -154,7 +173,7 @@ public:
     }
     QModelIndex parent(const QModelIndex& child) const override
     {
-        if (!child.isValid())
+        if (!child.isValid() || flat())
             return {};
         const int p = node(child).parent;
         return p < 0 ? QModelIndex() : createIndex(m_nodes.at(p).position, 0, quintptr(p));
@@ -163,6 +182,8 @@ public:
     {
         if (parent.column() > 0)
             return 0;
+        if (flat())
+            return parent.isValid() ? 0 : m_flatRows;
         return int(parent.isValid() ? node(parent).children.size() : m_top.size());
     }
     int columnCount(const QModelIndex& = {}) const override { return m_rows->columnCount(); }
@@ -170,6 +191,8 @@ public:
     {
         if (!index.isValid())
             return {};
+        if (flat())
+            return m_rows->index(index.row(), index.column()).data(role);
         const Node& n = node(index);
         if (n.row >= 0)
             return m_rows->index(n.row, index.column()).data(role);
@@ -198,6 +221,9 @@ private:
         QList<int> children;
     };
 
+    // Without grouping the rows are the sorted rows as they stand: no nodes are built, so that a
+    // long list costs nothing here.
+    bool flat() const { return m_grouping.isEmpty(); }
     const Node& node(const QModelIndex& index) const { return m_nodes.at(int(index.internalId())); }
 
     int addNode(int parent, Node n)
@@ -219,20 +245,22 @@ private:
             return;
         }
         const int column = m_grouping.at(level);
-        // Groups in the order of their values; rows keep their sorted order within a group.
-        QList<QPair<QVariant, QList<int>>> groups;
-        for (const int r : rows) {
-            const QVariant v = m_rows->index(r, column).data(DataSetModel::ValueRole);
-            qsizetype at = 0;
-            while (at < groups.size() && compareValues(groups.at(at).first, v) != 0)
-                ++at;
-            if (at == groups.size())
-                groups.append({v, {}});
-            groups[at].second.append(r);
-        }
-        std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+        // Groups in the order of their values; rows keep their sorted order within a group. A
+        // stable sort by value, then runs of equal values: a column of all-different values in a
+        // long list groups as quickly as one of a few.
+        QList<QPair<QVariant, int>> keyed;
+        keyed.reserve(rows.size());
+        for (const int r : rows)
+            keyed.append({m_rows->index(r, column).data(DataSetModel::ValueRole), r});
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
             return compareValues(a.first, b.first) < 0;
         });
+        QList<QPair<QVariant, QList<int>>> groups;
+        for (const auto& [value, r] : std::as_const(keyed)) {
+            if (groups.isEmpty() || compareValues(groups.last().first, value) != 0)
+                groups.append({value, {}});
+            groups.last().second.append(r);
+        }
         const QString caption = m_rows->headerData(column, Qt::Horizontal).toString();
         for (const auto& [value, members] : std::as_const(groups)) {
             QString shown = m_rows->index(members.first(), column).data().toString();
@@ -251,6 +279,13 @@ private:
         beginResetModel();
         m_nodes.clear();
         m_top.clear();
+        m_flatRows = 0;
+        if (flat()) {
+            m_nodeOfRow.clear();
+            m_flatRows = m_rows->rowCount();
+            endResetModel();
+            return;
+        }
         const int n = m_rows->rowCount();
         m_nodeOfRow = QList<int>(n, -1);
         QList<int> rows(n);
@@ -267,6 +302,7 @@ private:
     QList<Node> m_nodes;
     QList<int> m_top;
     QList<int> m_nodeOfRow;
+    int m_flatRows = 0;
 };
 
 GridView::GridView(DataSource* source, QWidget* parent)
@@ -371,6 +407,15 @@ GridView::GridView(DataSource* source, QWidget* parent)
 GridView::~GridView()
 {
     saveLayout();
+    // The base class closes a shown window after this object's members are gone, and the
+    // header answers the close with a last geometry change: nothing may reach this object then.
+    const QObject* senders[] = {
+        m_view->header(), m_view->horizontalScrollBar(), m_view->selectionModel(), m_view, m_groups,
+        m_model->source()};
+    for (const QObject* sender : senders) {
+        if (sender)
+            disconnect(sender, nullptr, this, nullptr);
+    }
 }
 
 void GridView::setColumns(const QList<GridColumn>& columns)
@@ -667,6 +712,23 @@ QModelIndex GridView::viewIndexOfRow(int dataSetRow) const
 int GridView::currentDataRow() const
 {
     return dataRowOf(m_view->currentIndex());
+}
+
+int GridView::neighbourDataRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (dataRowOf(current) < 0)
+        return -1;
+    // The view walks rows as shown: into open groups, past closed ones.
+    for (QModelIndex i = m_view->indexBelow(current); i.isValid(); i = m_view->indexBelow(i)) {
+        if (!m_groups->isGroup(i))
+            return dataRowOf(i);
+    }
+    for (QModelIndex i = m_view->indexAbove(current); i.isValid(); i = m_view->indexAbove(i)) {
+        if (!m_groups->isGroup(i))
+            return dataRowOf(i);
+    }
+    return -1;
 }
 
 void GridView::syncFromDataSet()

@@ -83,6 +83,10 @@ public:
 
     /// The data set row of the view's current row; -1 on a group row or none.
     int currentDataRow() const;
+    /// The data set row shown next after the current one, or, at the end, the one shown before
+    /// it (group rows skipped); -1 when there is none. Where the selection goes when the current
+    /// row leaves the list.
+    int neighbourDataRow() const;
     /// The texts of the footer per column, for tests and printing.
     QString footerText(const QString& field) const;
 
