@@ -19,8 +19,23 @@
 namespace {
 
 const QString kHiddenValue = QStringLiteral("Hidden");
+const char kCaptionProperty[] = "ty3ItemCaption";
 
 QWidget* rowEditor(QFormLayout* layout, int row)
+{
+    QLayoutItem* item = layout->itemAt(row, QFormLayout::FieldRole);
+    if (!item)
+        item = layout->itemAt(row, QFormLayout::SpanningRole);
+    QWidget* w = item ? item->widget() : nullptr;
+    // An item with its caption above: the editor inside the frame that holds both.
+    if (w && w->property(kCaptionProperty).isValid()) {
+        if (auto* inner = w->property("ty3ItemEditor").value<QWidget*>())
+            return inner;
+    }
+    return w;
+}
+
+QWidget* rowWidget(QFormLayout* layout, int row)
 {
     QLayoutItem* item = layout->itemAt(row, QFormLayout::FieldRole);
     if (!item)
@@ -34,6 +49,8 @@ QString rowCaption(QFormLayout* layout, int row)
     auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
     if (label)
         return label->text();
+    if (QWidget* w = rowWidget(layout, row); w && w->property(kCaptionProperty).isValid())
+        return w->property(kCaptionProperty).toString();
     QWidget* editor = rowEditor(layout, row);
     return editor ? editor->objectName() : QString();
 }
@@ -76,6 +93,24 @@ void TfrmDetails::addItem(const QString& caption, QWidget* editor)
     dxLayoutGroup_Root->addRow(caption, editor);
     if (m_hidden.contains(editor->objectName()))
         dxLayoutGroup_Root->setRowVisible(editor, false);
+}
+
+void TfrmDetails::addItemAbove(const QString& caption, QWidget* editor)
+{
+    auto* frame = new QWidget;
+    frame->setObjectName(QStringLiteral("itm") + editor->objectName());
+    frame->setProperty(kCaptionProperty, caption);
+    frame->setProperty("ty3ItemEditor", QVariant::fromValue(editor));
+    auto* box = new QVBoxLayout(frame);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(2);
+    auto* label = new QLabel(caption, frame);
+    label->setBuddy(editor);
+    box->addWidget(label);
+    box->addWidget(editor, 1);
+    dxLayoutGroup_Root->addRow(frame);
+    if (m_hidden.contains(editor->objectName()))
+        dxLayoutGroup_Root->setRowVisible(frame, false);
 }
 
 void TfrmDetails::setLayoutKey(const QString& key)

@@ -29,6 +29,8 @@ public:
 
     /// Adds a labelled item to the layout (the editor's object name identifies it).
     void addItem(const QString& caption, QWidget* editor);
+    /// Adds an item whose caption stands above its editor, across the whole width (a memo).
+    void addItemAbove(const QString& caption, QWidget* editor);
     /// The settings sub-key of the layout ("LayoutMachines"); empty keeps nothing.
     void setLayoutKey(const QString& key);
     QString layoutKey() const { return m_layoutKey; }

@@ -251,6 +251,8 @@ void TfrmDlgMenu::startNewRecord()
     qryItem->append();
     actDelete->setEnabled(false);
     rebindPages();
+    if (const QString caption = NewItemCaption(); !caption.isEmpty())
+        setWindowTitle(caption);
 }
 
 void TfrmDlgMenu::placeOnScreen()
@@ -334,6 +336,11 @@ QString TfrmDlgMenu::ReportCriterion(int AID) const
 int TfrmDlgMenu::HelpContext() const
 {
     return 0;
+}
+
+QString TfrmDlgMenu::NewItemCaption() const
+{
+    return {};
 }
 
 TRefreshSpeaker* TfrmDlgMenu::Speaker() const

@@ -146,6 +146,9 @@ protected:
     virtual QString ReportCriterion(int AID) const;
     /// The help topic of the editor; 0 for none.
     virtual int HelpContext() const;
+    /// The caption of the window on a new record ("New Machine"); empty leaves the caption to
+    /// the description.
+    virtual QString NewItemCaption() const;
 
     void closeEvent(QCloseEvent* event) override;
 

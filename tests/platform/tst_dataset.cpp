@@ -693,6 +693,64 @@ private slots:
         QVERIFY(src.dataSet() == nullptr);
     }
 
+    // The forms' part in a post: every attached, enabled source's update-data handler before the
+    // data set's own before-post handler, its after-post handler once the row is written; a
+    // throwing update-data handler stops the post and writes nothing.
+    void sourcePostHandlers_data() { ty3test::addEngineRows(); }
+    void sourcePostHandlers()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        start(engine);
+        DataSet ds(QStringLiteral("qryNetworks"), nullptr);
+        ds.setSql(networksSql());
+        ds.open();
+        DataSource first(QStringLiteral("srcFirst"), &ds, nullptr);
+        DataSource second(QStringLiteral("srcSecond"), &ds, nullptr);
+        DataSource elsewhere(QStringLiteral("srcElsewhere"), nullptr);
+        QStringList order;
+        QString writtenWhenPosted;
+        first.onUpdateData = [&](DataSet& d) {
+            order << QStringLiteral("first update");
+            d.setValue(QStringLiteral("Notes"), QStringLiteral("from the page"));
+        };
+        second.onUpdateData = [&](DataSet&) { order << QStringLiteral("second update"); };
+        elsewhere.onUpdateData = [&](DataSet&) { order << QStringLiteral("elsewhere"); };
+        ds.hooks().beforePost = [&](DataSet&) { order << QStringLiteral("before post"); };
+        first.onAfterPost = [&](DataSet& d) {
+            order << QStringLiteral("first after");
+            writtenWhenPosted = sql::scalar(ty3::mainConnection(),
+                                            QStringLiteral("SELECT Notes FROM Networks WHERE ID=?"),
+                                            {d.value(QStringLiteral("ID"))})
+                                    .toString();
+        };
+        ds.hooks().afterPost = [&](DataSet&) { order << QStringLiteral("after post"); };
+
+        ds.setValue(QStringLiteral("Description"), QStringLiteral("Alpha 2"));
+        ds.post();
+        QCOMPARE(order, (QStringList{QStringLiteral("first update"),
+                                     QStringLiteral("second update"), QStringLiteral("before post"),
+                                     QStringLiteral("first after"), QStringLiteral("after post")}));
+        QCOMPARE(writtenWhenPosted, QStringLiteral("from the page"));
+
+        // Disabled or moved to another data set: no part in the post.
+        order.clear();
+        second.setEnabled(false);
+        first.setDataSet(nullptr);
+        ds.setValue(QStringLiteral("Description"), QStringLiteral("Alpha 3"));
+        ds.post();
+        QCOMPARE(order, (QStringList{QStringLiteral("before post"), QStringLiteral("after post")}));
+
+        second.setEnabled(true);
+        second.onUpdateData = [](DataSet&) { throw ty3::DatabaseError(QStringLiteral("refused")); };
+        ds.setValue(QStringLiteral("Description"), QStringLiteral("Never"));
+        QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, ds.post());
+        QCOMPARE(ds.state(), DataSet::State::Edit);
+        QCOMPARE(description(ty3::mainConnection(), ds.value(QStringLiteral("ID")).toInt()),
+                 QStringLiteral("Alpha 3"));
+        ds.cancel();
+    }
+
     // The memory data set: the same states in memory, rows kept across a refresh.
     void memDataSet()
     {

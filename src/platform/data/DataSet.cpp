@@ -1263,6 +1263,15 @@ void DataSet::post()
     ensureOpen("post");
     if (!isEditing())
         return;
+    // The forms showing the row first (their editors' texts, journal entries to come), then the
+    // data set's own handler. A copy: a handler may rebind a source.
+    const QList<QPointer<DataSource>> sources = m_sources;
+    for (const QPointer<DataSource>& src : sources) {
+        if (src && src->isEnabled() && src->onUpdateData && isEditing())
+            src->onUpdateData(*this);
+    }
+    if (!isEditing())
+        return; // a handler cancelled
     if (m_hooks.beforePost)
         m_hooks.beforePost(*this);
     if (!isEditing())
@@ -1283,6 +1292,10 @@ void DataSet::post()
     emitStateChanged();
     if (!quiet())
         emit rowChanged(row);
+    for (const QPointer<DataSource>& src : sources) {
+        if (src && src->isEnabled() && src->onAfterPost && src->boundDataSet() == this)
+            src->onAfterPost(*this);
+    }
     if (m_hooks.afterPost)
         m_hooks.afterPost(*this);
     emit posted();

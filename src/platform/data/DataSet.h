@@ -360,6 +360,7 @@ private:
     QList<QMetaObject::Connection> m_lookupConnections;
 
     Hooks m_hooks;
+    QList<QPointer<DataSource>> m_sources; // attached sources, for their post handlers
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DataSet::LocateOptions)

@@ -79,6 +79,8 @@ void DataSource::connectDataSet()
     DataSet* ds = m_dataSet.data();
     if (!ds)
         return;
+    ds->m_sources.removeAll(nullptr);
+    ds->m_sources.append(this);
     m_connections << connect(ds, &DataSet::stateChanged, this, &DataSource::stateChanged)
                   << connect(ds, &DataSet::aboutToReset, this, &DataSource::aboutToReset)
                   << connect(ds, &DataSet::reset, this, &DataSource::reset)
@@ -116,6 +118,8 @@ void DataSource::connectDataSet()
 
 void DataSource::disconnectDataSet()
 {
+    if (DataSet* ds = m_dataSet.data())
+        ds->m_sources.removeAll(this);
     for (const auto& c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();

@@ -36,6 +36,15 @@ public:
     /// State of the data set; Inactive when there is none.
     DataSet::State state() const;
 
+    /// The data source's own part in a post of its data set, for the form that shows the row:
+    /// `updateData` runs just before the row is written (before the data set's before-post hook)
+    /// and may set fields or throw to stop the post; `afterPost` runs right after the row is
+    /// written (before the data set's after-post hook), inside the caller's transaction if there
+    /// is one, and may throw, which the caller of post() sees. Neither runs while the source is
+    /// disabled. Sources run in the order they were attached to the data set.
+    DataSet::Handler onUpdateData;
+    DataSet::Handler onAfterPost;
+
 signals:
     void dataSetChanged(ty3::DataSet* dataSet);
     void stateChanged(ty3::DataSet::State state);

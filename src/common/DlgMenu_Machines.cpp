@@ -1,0 +1,293 @@
+#include "common/DlgMenu_Machines.h"
+
+#include "api/TY3_API_Archive.h"
+#include "api/TY3_API_Data.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "api/TY3_API_InventoryObjects.h"
+#include "api/TY3_API_ProgramHooks.h"
+#include "api/TY3_API_Records.h"
+#include "common/FormRegistry.h"
+#include "common/details/Details_Financials.h"
+#include "common/details/Details_Machines.h"
+#include "platform/data/DataSource.h"
+
+#include <QSignalBlocker>
+#include <QTabBar>
+
+namespace {
+
+const QString kID = QStringLiteral("ID");
+const QString kBarcode = QStringLiteral("BarcodeNumber");
+
+/// The tabs of the editor in order; those between "Financials" and "Links" come from the page
+/// registry.
+const char* const kOwnTabs[] = {"Financials", "Components", "Software", "Peripherals", "Networks"};
+const char* const kRegisteredTabs[] = {"Components", "Software", "Peripherals", "Networks"};
+
+bool sameText(const QVariant& a, const QVariant& b)
+{
+    const QString x = a.isNull() ? QString() : a.toString();
+    const QString y = b.isNull() ? QString() : b.toString();
+    return x == y;
+}
+
+} // namespace
+
+TfrmDlgMenu_Machines::TfrmDlgMenu_Machines()
+    : TfrmDlgMenu(QStringLiteral("Machines"), QStringLiteral("MACHINE")),
+      qryMacParts(new ty3::DataSet(QStringLiteral("qryMacParts"), this)),
+      qryMacSoftware(new ty3::DataSet(QStringLiteral("qryMacSoftware"), this)),
+      qryMacPeripherals(new ty3::DataSet(QStringLiteral("qryMacPeripherals"), this)),
+      qryMacNetworks(new ty3::DataSet(QStringLiteral("qryMacNetworks"), this)),
+      srcMacParts(new ty3::DataSource(QStringLiteral("srcMacParts"), qryMacParts, this)),
+      srcMacSoftware(new ty3::DataSource(QStringLiteral("srcMacSoftware"), qryMacSoftware, this)),
+      srcMacPeripherals(
+          new ty3::DataSource(QStringLiteral("srcMacPeripherals"), qryMacPeripherals, this)),
+      srcMacNetworks(new ty3::DataSource(QStringLiteral("srcMacNetworks"), qryMacNetworks, this))
+{
+    setObjectName(QStringLiteral("frmDlgMenu_Machines"));
+    setToolbarKey(QStringLiteral("Machines"));
+    setPlacementSection(QStringLiteral("Edit Machine"));
+    resize(560, 640);
+    {
+        const QSignalBlocker block(tabMenu);
+        int at = 1;
+        for (const char* caption : kOwnTabs)
+            tabMenu->insertTab(at++, QString::fromLatin1(caption));
+        for (const char* caption : kRegisteredTabs) {
+            const QString c = QString::fromLatin1(caption);
+            tabMenu->setTabVisible(tabIndex(c), ty3::hasPage(c));
+        }
+    }
+
+    // The machine's own lists; a template's lists are templates too, so only archived rows are
+    // left out.
+    qryMacParts->setSql(
+        QStringLiteral("Select * From Parts Where Archive=:SQLFALSE and AttachmentID = :ID"));
+    qryMacSoftware->setSql(QStringLiteral(
+        "Select * From SoftwareInstalls Where Archive=:SQLFALSE and ContainerID = :ID"));
+    qryMacPeripherals->setSql(
+        QStringLiteral("Select * From Machines Where Archive=:SQLFALSE and AttachmentID=:ID"));
+    qryMacNetworks->setSql(QStringLiteral(
+        "Select * From NetworkInstalls Where Archive=:SQLFALSE and MachineID = :ID"));
+    for (ty3::DataSet* ds : {qryMacParts, qryMacSoftware, qryMacPeripherals, qryMacNetworks})
+        ds->setMasterSource(srcItem);
+    qryMacParts->hooks().onNewRecord = [this](ty3::DataSet& ds) { qryMacPartsNewRecord(ds); };
+    qryMacSoftware->hooks().onNewRecord = [this](ty3::DataSet& ds) { qryMacSoftwareNewRecord(ds); };
+    qryMacPeripherals->hooks().onNewRecord = [this](ty3::DataSet& ds) {
+        qryMacPeripheralsNewRecord(ds);
+    };
+    qryMacNetworks->hooks().onNewRecord = [this](ty3::DataSet& ds) { qryMacNetworksNewRecord(ds); };
+
+    FormCreate();
+    if (dmRefresh) {
+        dmRefresh->FrsParts.AddListener(qryMacParts);
+        dmRefresh->FrsSoftwareInstalls.AddListener(qryMacSoftware);
+        dmRefresh->FrsMachines.AddListener(qryMacPeripherals);
+        dmRefresh->FrsNetworkInstalls.AddListener(qryMacNetworks);
+    }
+    // The copies of a template's lists are in the database once the machine is: show them.
+    connect(this, &TfrmDlgMenu::saved, this, [this] {
+        if (!std::exchange(m_subItemsWritten, false))
+            return;
+        for (ty3::DataSet* ds : {qryMacParts, qryMacSoftware, qryMacPeripherals, qryMacNetworks})
+            TY3_API_DataRefresh_Refresh(ds);
+    });
+}
+
+TfrmDlgMenu_Machines::~TfrmDlgMenu_Machines()
+{
+    if (dmRefresh) {
+        dmRefresh->FrsNetworkInstalls.RemoveListener(qryMacNetworks);
+        dmRefresh->FrsMachines.RemoveListener(qryMacPeripherals);
+        dmRefresh->FrsSoftwareInstalls.RemoveListener(qryMacSoftware);
+        dmRefresh->FrsParts.RemoveListener(qryMacParts);
+    }
+    // The pages before the lists they show.
+    for (const auto& page : {frmDetails_Machines_Parts, frmDetails_Container_Software,
+                             frmDetails_Machines_Peripherals, frmDetails_Machines_Networks})
+        delete page.data();
+}
+
+TMachine* TfrmDlgMenu_Machines::GetTemplate() const
+{
+    return dynamic_cast<TMachine*>(TfrmDlgMenu::GetTemplate());
+}
+
+TRefreshSpeaker* TfrmDlgMenu_Machines::Speaker() const
+{
+    return dmRefresh ? &dmRefresh->FrsMachines : nullptr;
+}
+
+QString TfrmDlgMenu_Machines::ReportName() const
+{
+    return QStringLiteral("MachineDetails");
+}
+
+int TfrmDlgMenu_Machines::HelpContext() const
+{
+    return 40;
+}
+
+QString TfrmDlgMenu_Machines::NewItemCaption() const
+{
+    return ty3::programProfile().kind == ty3::ProgramProfile::Kind::TemplateEditor
+               ? QStringLiteral("New Machine Template")
+               : QStringLiteral("New Machine");
+}
+
+TfrmDetails* TfrmDlgMenu_Machines::CreatePane(const QString& caption)
+{
+    TfrmDetails* page = nullptr;
+    ty3::DataSet* shows = qryItem;
+    if (caption == QLatin1String("Details")) {
+        page = frmDetails_Machines = new TfrmDetails_Machines;
+    } else if (caption == QLatin1String("Financials")) {
+        page = frmDetails_Financials = new TfrmDetails_Financials;
+    } else if (caption == QLatin1String("Components")) {
+        page = frmDetails_Machines_Parts = ty3::createPage(caption);
+        shows = qryMacParts;
+    } else if (caption == QLatin1String("Software")) {
+        page = frmDetails_Container_Software = ty3::createPage(caption);
+        shows = qryMacSoftware;
+    } else if (caption == QLatin1String("Peripherals")) {
+        page = frmDetails_Machines_Peripherals = ty3::createPage(caption);
+        shows = qryMacPeripherals;
+    } else if (caption == QLatin1String("Networks")) {
+        page = frmDetails_Machines_Networks = ty3::createPage(caption);
+        shows = qryMacNetworks;
+    }
+    if (page)
+        page->SetDataSource(shows);
+    return page;
+}
+
+void TfrmDlgMenu_Machines::CopyFromTemplate(ty3::DataSet& ds, const TInventoryItem& ATemplate)
+{
+    const auto* t = dynamic_cast<const TMachine*>(&ATemplate);
+    if (!t)
+        return;
+    const auto set = [&ds](const char* field, const QVariant& value) {
+        ds.setValue(QString::fromLatin1(field), value);
+    };
+    // The columns in the order a new machine takes them from its template.
+    set("AttachmentID", ty3::toVariant(t->FAttachmentID));
+    set("BarcodeNumber", ty3::toVariant(t->FBarcodeNumber));
+    set("DateAcquired", ty3::toVariant(t->FDateAcquired));
+    set("DateSold", ty3::toVariant(t->FDateSold));
+    set("DepreciationRate", ty3::toVariant(t->FDepreciationRate));
+    set("DepreciationMethod", ty3::toVariant(t->FDepreciationMethod));
+    set("LocationID", ty3::toVariant(t->FLocationID));
+    set("Type", ty3::toVariant(t->FMachineType));
+    set("Make", ty3::toVariant(t->FMake));
+    set("Model", ty3::toVariant(t->FModel));
+    set("ModelNumber", ty3::toVariant(t->FModelNumber));
+    set("Name", ty3::toVariant(t->FName));
+    set("PurchasePrice", ty3::toVariant(t->FPurchasePrice));
+    set("SalePrice", ty3::toVariant(t->FSalePrice));
+    set("SerialNumber", ty3::toVariant(t->FSerialNumber));
+    set("UserID", ty3::toVariant(t->FUserID));
+    set("VendorID", ty3::toVariant(t->FVendorID));
+    set("WarrantyDetails", ty3::toVariant(t->FWarrantyDetails));
+    set("WarrantyExpires", ty3::toVariant(t->FWarrantyExpires));
+    m_stampedBarcode = ds.value(kBarcode);
+}
+
+void TfrmDlgMenu_Machines::NewRecordID(int AID)
+{
+    // The ID is known only now; a bar code the user typed meanwhile is the user's.
+    if (!ty3::programProfile().barCodes ||
+        !ty3::programHooks().OptionFlag(QStringLiteral("BarCodes_Generate")))
+        return;
+    if (!sameText(qryItem->value(kBarcode), m_stampedBarcode))
+        return;
+    qryItem->setValue(kBarcode, TY3_API_Data_PadBarCode(AID));
+}
+
+QList<ty3::DataSet*> TfrmDlgMenu_Machines::SubLists() const
+{
+    return {qryMacParts, qryMacSoftware, qryMacPeripherals, qryMacNetworks};
+}
+
+void TfrmDlgMenu_Machines::SaveSubLists(int AID, bool ANewRecord)
+{
+    TMachine* t = ANewRecord ? GetTemplate() : nullptr;
+    if (!t)
+        return;
+    // The template's lists, for this machine, with the template's own flags. The objects stay
+    // with the template, so "Save and New" copies them again.
+    t->FInstalledSoftware.SetTemplates(t->FTemplate);
+    t->FInstalledSoftware.SetSystem(t->FSystem);
+    t->FInstalledSoftware.SetContainerIDs(AID);
+    TY3_API_SoftwareInstalls_New(t->FInstalledSoftware);
+    t->FNetworkInstallations.SetTemplates(t->FTemplate);
+    t->FNetworkInstallations.SetSystem(t->FSystem);
+    t->FNetworkInstallations.SetMachineIDs(AID);
+    TY3_API_NetworkInstalls_New(t->FNetworkInstallations);
+    t->FParts.SetTemplates(t->FTemplate);
+    t->FParts.SetSystem(t->FSystem);
+    t->FParts.SetAttachmentIDs(AID);
+    TY3_API_Parts_New(t->FParts);
+    t->FPeripherals.SetTemplates(t->FTemplate);
+    t->FPeripherals.SetSystem(t->FSystem);
+    t->FPeripherals.SetAttachmentIDs(AID);
+    TY3_API_Machines_New(t->FPeripherals);
+    m_subItemsWritten = !t->FInstalledSoftware.isEmpty() || !t->FNetworkInstallations.isEmpty() ||
+                        !t->FParts.isEmpty() || !t->FPeripherals.isEmpty();
+}
+
+bool TfrmDlgMenu_Machines::DeleteItem(int AID)
+{
+    return TY3_API_Machines_Delete(AID, true);
+}
+
+// --- New rows of the machine's lists ---------------------------------------------------------
+
+template <typename T> std::unique_ptr<T> TfrmDlgMenu_Machines::subItem() const
+{
+    auto item = std::make_unique<T>();
+    item->FSystem = qryItem->value(QStringLiteral("System")).toBool();
+    item->FTemplate = qryItem->value(QStringLiteral("Template")).toBool();
+    return item;
+}
+
+void TfrmDlgMenu_Machines::openSubEditor(ty3::DataSet& ds, const QString& AItemType,
+                                         std::unique_ptr<TInventoryItem> AItem)
+{
+    // The list never types a row itself: the kind's own editor makes it.
+    ds.cancel();
+    if (IsNewRecord() || qryItem->isNull(kID))
+        return; // no machine to belong to yet
+    ty3::newItem(AItemType, std::move(AItem));
+}
+
+void TfrmDlgMenu_Machines::qryMacPartsNewRecord(ty3::DataSet& ds)
+{
+    auto part = subItem<TPart>();
+    ty3::fromDb(qryItem->value(kID), part->FAttachmentID);
+    ty3::fromDb(qryItem->value(QStringLiteral("LocationID")), part->FLocationID);
+    openSubEditor(ds, QStringLiteral("PART"), std::move(part));
+}
+
+void TfrmDlgMenu_Machines::qryMacSoftwareNewRecord(ty3::DataSet& ds)
+{
+    auto install = subItem<TSoftwareInstallation>();
+    ty3::fromDb(qryItem->value(kID), install->FContainerID);
+    openSubEditor(ds, QStringLiteral("SOFTWARE_INSTALL"), std::move(install));
+}
+
+void TfrmDlgMenu_Machines::qryMacPeripheralsNewRecord(ty3::DataSet& ds)
+{
+    auto peripheral = subItem<TMachine>();
+    ty3::fromDb(qryItem->value(kID), peripheral->FAttachmentID);
+    ty3::fromDb(qryItem->value(QStringLiteral("LocationID")), peripheral->FLocationID);
+    ty3::fromDb(qryItem->value(QStringLiteral("UserID")), peripheral->FUserID);
+    openSubEditor(ds, QStringLiteral("MACHINE"), std::move(peripheral));
+}
+
+void TfrmDlgMenu_Machines::qryMacNetworksNewRecord(ty3::DataSet& ds)
+{
+    auto install = subItem<TNetworkInstallation>();
+    ty3::fromDb(qryItem->value(kID), install->FMachineID);
+    openSubEditor(ds, QStringLiteral("NETWORK_INSTALL"), std::move(install));
+}

@@ -1,0 +1,38 @@
+#include "common/TypeImages.h"
+
+#include <QDir>
+#include <QMap>
+#include <QVariant>
+
+const QList<QIcon>& imgTypes()
+{
+    // Files "<index>-<name>-<size>.png", read once: the sizes of one index make one icon.
+    static const QList<QIcon> icons = [] {
+        QMap<int, QIcon> byIndex;
+        const QDir dir(QStringLiteral(":/typeimages"));
+        for (const QString& file : dir.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+            bool ok = false;
+            const int index = file.section(QLatin1Char('-'), 0, 0).toInt(&ok);
+            if (ok)
+                byIndex[index].addFile(dir.filePath(file));
+        }
+        QList<QIcon> out;
+        for (auto it = byIndex.cbegin(); it != byIndex.cend(); ++it) {
+            while (out.size() < it.key())
+                out.append(QIcon());
+            out.append(it.value());
+        }
+        return out;
+    }();
+    return icons;
+}
+
+QIcon TypeImage(const QVariant& AImageIndex)
+{
+    if (!AImageIndex.isValid() || AImageIndex.isNull())
+        return {};
+    bool ok = false;
+    const int index = AImageIndex.toInt(&ok);
+    const QList<QIcon>& icons = imgTypes();
+    return ok && index >= 0 && index < icons.size() ? icons.at(index) : QIcon();
+}

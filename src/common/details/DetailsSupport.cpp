@@ -1,0 +1,234 @@
+#include "common/details/DetailsSupport.h"
+
+#include "api/TY3_API_InventoryObjects.h"
+#include "api/TY3_API_Journal.h"
+#include "api/TY3_API_ProgramHooks.h"
+#include "api/TY3_Constants.h"
+#include "common/FormRegistry.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/ui/Handler.h"
+#include "platform/ui/Prompter.h"
+#include "platform/widgets/LookupCombo.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+
+namespace ty3::details {
+
+namespace {
+
+/// Moves the focus on when Enter is pressed in a single-line box.
+class QuickTyper final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w)
+            return false;
+        // What Tab does, so the order is the page's own tab order.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &tab);
+        return true;
+    }
+};
+
+/// Shows a lookup box's hint for a key typed while its list is empty.
+class EmptyListHelp final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            return false;
+        default:
+            break;
+        }
+        // Characters only: a modifier or a cursor key alone asks for nothing.
+        if (key->text().isEmpty() && key->key() != Qt::Key_Delete)
+            return false;
+        auto* combo = qobject_cast<LookupCombo*>(watched);
+        if (!combo || combo->count() > 0)
+            return false;
+        if (key->key() == Qt::Key_Delete)
+            return false; // clearing an empty box is harmless
+        CheckHelpNeeded(combo);
+        return true;
+    }
+};
+
+QStringList descriptions(const DataSource* list)
+{
+    QStringList out;
+    const DataSet* ds = list ? list->dataSet() : nullptr;
+    if (!ds || !ds->isOpen())
+        return out;
+    const int column = ds->fieldIndex(QStringLiteral("Description"));
+    if (column < 0)
+        return out;
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        const QVariant v = ds->valueAt(r, column);
+        // A row still being typed in the type manager has no text yet.
+        if (!v.isNull() && !v.toString().isEmpty())
+            out.append(v.toString());
+    }
+    return out;
+}
+
+} // namespace
+
+void setTabOrder(std::initializer_list<QWidget*> editors)
+{
+    QWidget* before = nullptr;
+    for (QWidget* w : editors) {
+        if (before)
+            QWidget::setTabOrder(before, w);
+        before = w;
+    }
+}
+
+void installQuickTyper(QWidget* page)
+{
+    auto* typer = new QuickTyper(page);
+    typer->setObjectName(QStringLiteral("QuickTyper"));
+    for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+        edit->installEventFilter(typer);
+    for (QComboBox* combo : page->findChildren<QComboBox*>())
+        combo->installEventFilter(typer);
+}
+
+void installEmptyListHelp(LookupCombo* combo)
+{
+    combo->installEventFilter(new EmptyListHelp(combo));
+}
+
+bool CheckHelpNeeded(LookupCombo* combo)
+{
+    if (!combo || combo->count() > 0)
+        return false;
+    if (!combo->emptyHint().isEmpty())
+        prompter().message(combo->emptyHint());
+    return true;
+}
+
+void followTypeList(QComboBox* combo, DataSource* page, const QString& field, DataSource* list)
+{
+    const auto fill = [combo, list] {
+        const QStringList items = descriptions(list);
+        QStringList shown;
+        for (int i = 0; i < combo->count(); ++i)
+            shown.append(combo->itemText(i));
+        if (shown == items)
+            return;
+        const QString text = combo->currentText();
+        const QSignalBlocker block(combo);
+        combo->clear();
+        combo->addItems(items);
+        combo->setCurrentIndex(-1);
+        combo->setEditText(text);
+    };
+    if (list) {
+        for (auto signal : {&DataSource::reset, &DataSource::opened, &DataSource::closed,
+                            &DataSource::posted, &DataSource::deleted, &DataSource::cancelled})
+            QObject::connect(list, signal, combo, fill);
+        QObject::connect(list, &DataSource::dataSetChanged, combo, fill);
+        QObject::connect(list, &DataSource::rowInserted, combo, fill);
+        QObject::connect(list, &DataSource::rowRemoved, combo, fill);
+        QObject::connect(list, &DataSource::rowChanged, combo, fill);
+    }
+    fill();
+
+    // The text as the user leaves it or picks it, without surrounding blanks.
+    const auto trim = [combo, page, field] {
+        DataSet* ds = page ? page->dataSet() : nullptr;
+        if (!ds || !ds->isEditing() || !ds->hasField(field))
+            return;
+        const QString text = combo->currentText().trimmed();
+        const QVariant value = text.isEmpty() ? QVariant() : QVariant(text);
+        if (differs(ds->value(field), value) || ds->value(field).toString() != text)
+            ds->setValue(field, value);
+        if (combo->currentText() != text) {
+            const QSignalBlocker block(combo);
+            combo->setEditText(text);
+        }
+    };
+    if (combo->lineEdit())
+        QObject::connect(combo->lineEdit(), &QLineEdit::editingFinished, combo, handler(trim));
+    QObject::connect(combo, &QComboBox::activated, combo, handler(trim));
+}
+
+QString shownText(const QComboBox* box)
+{
+    return box && box->currentIndex() >= 0 ? box->currentText() : QString();
+}
+
+void copyShownText(DataSet& ds, const QString& field, const QComboBox* box)
+{
+    const int index = ds.fieldIndex(field);
+    if (index < 0 || ds.field(index).kind != DataSet::FieldKind::Data || !ds.field(index).writable)
+        return;
+    ds.setValue(index, shownText(box));
+}
+
+bool journalWanted(const QString& optionFlag)
+{
+    return programProfile().journalEntries && programHooks().OptionFlag(optionFlag);
+}
+
+bool differs(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = !a.isValid() || a.isNull();
+    const bool bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull)
+        return aNull != bNull;
+    return a != b;
+}
+
+QString textOf(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() ? QString() : v.toString();
+}
+
+void PendingJournal::write(const DataSet& ADataSet)
+{
+    const QStringList texts = std::exchange(m_texts, {});
+    if (texts.isEmpty())
+        return;
+    const QVariant id = ADataSet.value(QStringLiteral("ID"));
+    for (const QString& text : texts) {
+        TJournalEntry entry;
+        entry.FDescription = text;
+        entry.FSystem = false;
+        entry.FTemplate = false;
+        if (programProfile().currentUser && CurrentUser)
+            fromDb(CurrentUser->ID(), entry.FContactID);
+        entry.FEventDate = QDateTime::currentDateTime();
+        fromDb(id, entry.FItemID);
+        TY3_API_Journal_New(entry, ADataSet.database());
+    }
+}
+
+} // namespace ty3::details

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <initializer_list>
+
+class QComboBox;
+class QWidget;
+
+namespace ty3 {
+class DataSet;
+class DataSource;
+class LookupCombo;
+} // namespace ty3
+
+// What the record pages share: quick typing, the empty-list help of their lookup boxes, the type
+// boxes fed by the type lists, and the journal entries a page writes with its row.
+
+namespace ty3::details {
+
+/// Tab goes through the editors in this order.
+void setTabOrder(std::initializer_list<QWidget*> editors);
+
+/// Enter in a single-line box of the page moves on to the next control, as Tab does.
+void installQuickTyper(QWidget* page);
+
+/// A key typed into a lookup box whose list is empty shows the box's hint instead and is
+/// dropped; Tab still moves on.
+void installEmptyListHelp(LookupCombo* combo);
+/// When the box's list is empty: shows its hint and returns true.
+bool CheckHelpNeeded(LookupCombo* combo);
+
+/// Keeps the entries of an editable type box equal to the "Description" texts of a type list
+/// (the machine or part types of the lookup module), at once when the list changes. When the
+/// user leaves the box or picks an entry, the field takes the text trimmed (empty: Null).
+void followTypeList(QComboBox* combo, DataSource* page, const QString& field, DataSource* list);
+
+/// The text a box shows for its chosen entry; empty when none is chosen.
+QString shownText(const QComboBox* box);
+/// Where the data set has a text column of that name of its own (not a display field), it takes
+/// the text the box shows.
+void copyShownText(DataSet& ADataSet, const QString& field, const QComboBox* box);
+
+/// Whether journal entries are written in this program and the Options flag asks for them.
+bool journalWanted(const QString& optionFlag);
+/// Whether two values differ, Null against a value counting as a difference.
+bool differs(const QVariant& a, const QVariant& b);
+/// The text of a value for a journal entry: Null reads as empty.
+QString textOf(const QVariant& v);
+
+/// The journal entries a page decides on while its row is being posted; written once the row
+/// is, on the row's connection (inside the saving transaction, when there is one), so a failed
+/// post leaves none and a repeated one writes them once.
+class PendingJournal {
+public:
+    void clear() { m_texts.clear(); }
+    void add(const QString& text) { m_texts.append(text); }
+    bool isEmpty() const { return m_texts.isEmpty(); }
+    /// Writes every entry about the data set's current row and forgets them.
+    void write(const DataSet& ADataSet);
+
+private:
+    QStringList m_texts;
+};
+
+} // namespace ty3::details
