@@ -22,7 +22,15 @@ const QString kBarcode = QStringLiteral("BarcodeNumber");
 /// The tabs of the editor in order; those between "Financials" and "Links" come from the page
 /// registry.
 const char* const kOwnTabs[] = {"Financials", "Components", "Software", "Peripherals", "Networks"};
-const char* const kRegisteredTabs[] = {"Components", "Software", "Peripherals", "Networks"};
+// Tabs whose pages come from the page registry, keyed by the page's class name (the same key the
+// main window's tabbed pane uses); a tab stays hidden until its page is registered.
+const struct {
+    const char* caption;
+    const char* page;
+} kRegisteredTabs[] = {{"Components", "TfrmDetails_Machines_Parts"},
+                       {"Software", "TfrmDetails_Container_Software"},
+                       {"Peripherals", "TfrmDetails_Machines_Peripherals"},
+                       {"Networks", "TfrmDetails_Machines_Networks"}};
 
 bool sameText(const QVariant& a, const QVariant& b)
 {
@@ -54,10 +62,9 @@ TfrmDlgMenu_Machines::TfrmDlgMenu_Machines()
         int at = 1;
         for (const char* caption : kOwnTabs)
             tabMenu->insertTab(at++, QString::fromLatin1(caption));
-        for (const char* caption : kRegisteredTabs) {
-            const QString c = QString::fromLatin1(caption);
-            tabMenu->setTabVisible(tabIndex(c), ty3::hasPage(c));
-        }
+        for (const auto& tab : kRegisteredTabs)
+            tabMenu->setTabVisible(tabIndex(QString::fromLatin1(tab.caption)),
+                                   ty3::hasPage(QString::fromLatin1(tab.page)));
     }
 
     // The machine's own lists; a template's lists are templates too, so only archived rows are
@@ -145,16 +152,20 @@ TfrmDetails* TfrmDlgMenu_Machines::CreatePane(const QString& caption)
     } else if (caption == QLatin1String("Financials")) {
         page = frmDetails_Financials = new TfrmDetails_Financials;
     } else if (caption == QLatin1String("Components")) {
-        page = frmDetails_Machines_Parts = ty3::createPage(caption);
+        page = frmDetails_Machines_Parts =
+            ty3::createPage(QStringLiteral("TfrmDetails_Machines_Parts"));
         shows = qryMacParts;
     } else if (caption == QLatin1String("Software")) {
-        page = frmDetails_Container_Software = ty3::createPage(caption);
+        page = frmDetails_Container_Software =
+            ty3::createPage(QStringLiteral("TfrmDetails_Container_Software"));
         shows = qryMacSoftware;
     } else if (caption == QLatin1String("Peripherals")) {
-        page = frmDetails_Machines_Peripherals = ty3::createPage(caption);
+        page = frmDetails_Machines_Peripherals =
+            ty3::createPage(QStringLiteral("TfrmDetails_Machines_Peripherals"));
         shows = qryMacPeripherals;
     } else if (caption == QLatin1String("Networks")) {
-        page = frmDetails_Machines_Networks = ty3::createPage(caption);
+        page = frmDetails_Machines_Networks =
+            ty3::createPage(QStringLiteral("TfrmDetails_Machines_Networks"));
         shows = qryMacNetworks;
     }
     if (page)
