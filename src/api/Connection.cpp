@@ -196,6 +196,37 @@ QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& logi
     return QSqlDatabase::database(connectionName, false);
 }
 
+QSqlDatabase openCopy(const QString& connectionName, const QSqlDatabase& source)
+{
+    if (!source.isValid())
+        throw DatabaseError(QStringLiteral("There is no database connection to copy."));
+    if (Dialect::forDatabase(source).engine() == Engine::Sqlite)
+        return openSqlite(connectionName, source.databaseName());
+
+    closeConnection(connectionName);
+    QString failure;
+    {
+        // The copy keeps host, port, database, user and password as the driver holds them.
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, connectionName);
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!db.open()) {
+            failure = QStringLiteral("Tessaly could not connect to the database \"%1\" a second "
+                                     "time: %2")
+                          .arg(source.databaseName(), sql::errorText(db.lastError()));
+        } else {
+            try {
+                sql::exec(db, QStringLiteral("SET client_min_messages TO warning"));
+                setSessionTimeZone(db);
+            } catch (const DatabaseError& e) {
+                failure = e.message();
+            }
+        }
+    }
+    if (!failure.isEmpty())
+        failOpen(connectionName, failure);
+    return QSqlDatabase::database(connectionName, false);
+}
+
 void closeConnection(const QString& connectionName)
 {
     if (!QSqlDatabase::contains(connectionName))

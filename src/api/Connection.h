@@ -32,6 +32,10 @@ QSqlDatabase openSqlite(const QString& connectionName, const QString& file, bool
 /// the session time zone set to the client's. Throws DatabaseError naming the cause.
 QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& login);
 
+/// Opens a second connection to the database of `source` under another name, with the same
+/// login and the same session settings, without asking anything. Throws DatabaseError.
+QSqlDatabase openCopy(const QString& connectionName, const QSqlDatabase& source);
+
 /// Closes and forgets a named connection.
 void closeConnection(const QString& connectionName);
 

@@ -281,6 +281,38 @@ private slots:
         QCOMPARE(again.state(), DataSet::State::Browse); // a refused value starts no edit
     }
 
+    // Joins in parentheses name their tables too: the columns keep their declared types, and the
+    // data set cannot write through the join.
+    void parenthesisedJoinTypes_data() { ty3test::addEngineRows(); }
+    void parenthesisedJoinTypes()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        start(engine);
+        const int contact =
+            newRecord(QStringLiteral("Contacts"), QStringLiteral("CONTACT"), QStringLiteral("A."),
+                      {{QStringLiteral("FirstName"), QStringLiteral("Anna")}});
+        const QDateTime when(QDate(2024, 3, 1), QTime(10, 15));
+        const int entry =
+            newRecord(QStringLiteral("Journal"), QStringLiteral("JOURNAL"), QStringLiteral("Entry"),
+                      {{QStringLiteral("ContactID"), contact},
+                       {QStringLiteral("EventDate"), TY3_Dialect().dateTimeValue(when)}});
+        DataSet journal(QStringLiteral("qryJournal"), nullptr);
+        journal.setSql(QStringLiteral(
+            "SELECT Journal.ID, Journal.Archive, Journal.EventDate, ContactDetails.FullName AS "
+            "Contact\nFROM (Journal LEFT JOIN ContactDetails ON Journal.ContactID = "
+            "ContactDetails.ID) \nWHERE Journal.Archive=:SQLFalse"));
+        journal.open();
+        QCOMPARE(journal.recordCount(), 1);
+        QCOMPARE(journal.value(QStringLiteral("ID")).toInt(), entry);
+        QCOMPARE(journal.value(QStringLiteral("EventDate")).metaType(),
+                 QMetaType::fromType<QDateTime>());
+        QCOMPARE(journal.value(QStringLiteral("EventDate")).toDateTime(), when);
+        QCOMPARE(journal.value(QStringLiteral("Archive")).metaType(), QMetaType::fromType<bool>());
+        QCOMPARE(journal.value(QStringLiteral("Contact")).toString(), QStringLiteral("Anna"));
+        QVERIFY(journal.updateTable().isEmpty());
+    }
+
     // A post writes only the changed columns; a conflicting post by a second client fails,
     // changes nothing and keeps the user's edit; a removed row is reported as such.
     void concurrency_data() { ty3test::addEngineRows(); }

@@ -174,6 +174,67 @@ private slots:
         }
     }
 
+    // A region kept together moves to the next page whole instead of being cut; one taller than
+    // a page is cut all the same, and nothing is drawn below the footer's top.
+    void keepTogether_data()
+    {
+        QTest::addColumn<int>("lines"); // of the memo inside the region
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("fits on a page") << 15 << true;
+        QTest::newRow("taller than a page") << 80 << false;
+    }
+    void keepTogether()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, whole);
+        QStringList body;
+        for (int i = 1; i <= lines; ++i)
+            body.append(QStringLiteral("line %1").arg(i));
+        // Row 1 fills most of the first page, so row 2's region does not fit below it.
+        QString filler;
+        for (int i = 1; i <= 55; ++i)
+            filler += QStringLiteral("filler %1\n").arg(i);
+        auto ds = items({{1, {}, {}, filler.trimmed()}, {2, {}, {}, body.join(u'\n')}});
+        ReportData pipes;
+        pipes.add(QStringLiteral("pipItems"), ds.get());
+        ReportLayout layout = listLayout(10);
+        ReportBand& detail = *layout.band(BandKind::Detail);
+        detail.elements.clear();
+        ReportElement region;
+        region.kind = ElementKind::Region;
+        region.id = QStringLiteral("record");
+        region.rect = QRectF(0, 0, 200, 10);
+        region.stretch = true;
+        region.keepTogether = true;
+        detail.elements.append(region);
+        detail.elements.append(text(ElementKind::Field, "id", QRectF(0, 0, 20, 4), "ID"));
+        ReportElement memo = text(ElementKind::Memo, "notes", QRectF(25, 0, 150, 4), "Notes");
+        memo.stretch = true;
+        detail.elements.append(memo);
+
+        RecordingCanvas canvas;
+        runReport(layout, pipes, canvas);
+        const auto ids = canvas.itemsOf(QStringLiteral("id"));
+        QCOMPARE(ids.size(), 2);
+        QList<int> pagesOfRow2;
+        for (const auto& item : canvas.itemsOf(QStringLiteral("notes"))) {
+            if (item.op.text.startsWith(QLatin1String("line ")) && !pagesOfRow2.contains(item.page))
+                pagesOfRow2.append(item.page);
+            QVERIFY(item.op.rect.bottom() <= 279.401 - 6.35 - 8 + 1e-6);
+        }
+        if (whole) {
+            // Row 2 starts a page of its own and stays on it.
+            QCOMPARE(ids.at(1).page, ids.at(0).page + 1);
+            QCOMPARE(pagesOfRow2, QList<int>{ids.at(1).page});
+        } else {
+            // Cut on the first page where it starts, rather than overflow past the footer.
+            QVERIFY(pagesOfRow2.size() >= 2);
+        }
+        // No visible box: the region only keeps its contents together.
+        for (const auto& item : canvas.itemsOf(QStringLiteral("record")))
+            QCOMPARE(item.op.penWidth, 0.0);
+    }
+
     // A memo that grows pushes what is placed below it down, and across a page break, without
     // anything overlapping; what is not tied to it stays where it was drawn.
     void memoGrowth()

@@ -66,6 +66,7 @@ ReportLayout sampleLayout()
     box.fillColor = QColor(Qt::yellow);
     box.lineWidth = 0.5;
     box.stretch = true;
+    box.keepTogether = true;
     detail.elements.append(box);
     ReportElement sub;
     sub.kind = ElementKind::SubReport;
@@ -142,7 +143,8 @@ private slots:
         QCOMPARE(sum->format, QStringLiteral("$#,0.00;-$#,0.00"));
         const ReportElement& region = read.bands.at(2).elements.at(1);
         QCOMPARE(region.kind, ElementKind::Region);
-        QVERIFY(region.frame && region.stretch);
+        QVERIFY(region.frame && region.stretch && region.keepTogether);
+        QVERIFY(!read.element(QStringLiteral("notes"))->keepTogether);
         QCOMPARE(region.fillColor, QColor(Qt::yellow));
         QCOMPARE(region.lineWidth, 0.5);
         const ReportElement* parts = read.element(QStringLiteral("parts"));

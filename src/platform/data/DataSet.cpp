@@ -29,9 +29,12 @@ const QString kMsgAmbiguous = QStringLiteral(
 
 void registerConverters()
 {
+    // A report plug-in carries a copy of this code: the first copy in the process registers.
     static const bool done = [] {
-        QMetaType::registerConverter<Money, QString>(&Money::toString);
-        QMetaType::registerConverter<Money, double>(&Money::toDouble);
+        if (!QMetaType::hasRegisteredConverterFunction<Money, QString>())
+            QMetaType::registerConverter<Money, QString>(&Money::toString);
+        if (!QMetaType::hasRegisteredConverterFunction<Money, double>())
+            QMetaType::registerConverter<Money, double>(&Money::toDouble);
         return true;
     }();
     Q_UNUSED(done);
@@ -181,12 +184,32 @@ TableRefs tableRefs(const QString& sql)
                 plain = false;
         }
         if (word == QLatin1String("FROM") || word == QLatin1String("JOIN")) {
+            const int fromDepth = depth;
+            // Joins written in parentheses, "FROM (a LEFT JOIN b ON ...)": the first table is
+            // inside them (a sub-select is not a table).
+            qsizetype k = i;
+            int opened = 0;
+            while (k < n && (s[k].isSpace() || s[k] == QLatin1Char('('))) {
+                opened += s[k] == QLatin1Char('(') ? 1 : 0;
+                ++k;
+            }
+            if (opened > 0) {
+                qsizetype e = k;
+                while (e < n && isIdentChar(s[e]))
+                    ++e;
+                if (s.mid(k, e - k).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0) {
+                    depth += opened;
+                    i = k;
+                    if (fromDepth == 0)
+                        plain = false;
+                }
+            }
             const QString name = readName(s, i);
             if (name.isEmpty())
                 continue;
             if (!out.tables.contains(name, Qt::CaseInsensitive))
                 out.tables.append(name);
-            if (depth == 0 && word == QLatin1String("FROM")) {
+            if (fromDepth == 0 && word == QLatin1String("FROM")) {
                 if (++topFroms == 1)
                     firstTop = name;
                 qsizetype k = i;

@@ -39,6 +39,8 @@ struct DrawOp {
     std::optional<SystemVar> pageVariable;
     QString format;
     bool splittable = false;
+    // An invisible op that keeps what it covers on one page while that fits on a page.
+    bool keepTogether = false;
 };
 
 struct ReportPage {

@@ -67,13 +67,14 @@ void append(Block& into, Block b)
 
 // The largest position in (0, limit] at which the block can be cut without cutting an op that
 // must stay whole and with something left to print after it; 0 when there is none. A band
-// that does not grow therefore moves to the next page whole.
-double breakPoint(const Block& block, double limit)
+// that does not grow therefore moves to the next page whole. `keptApart`: a region kept
+// together may be cut (it is taller than a page).
+double breakPoint(const Block& block, double limit, bool keptApart = false)
 {
     std::vector<std::pair<double, double>> spans;
     spans.reserve(std::size_t(block.ops.size()));
     for (const DrawOp& op : block.ops) {
-        if (!op.splittable)
+        if (!op.splittable && !(keptApart && op.keepTogether))
             spans.emplace_back(op.rect.top(), op.rect.bottom());
     }
     std::sort(spans.begin(), spans.end());
@@ -628,6 +629,12 @@ private:
             ops.append(std::move(op));
             return;
         case ElementKind::Region:
+            if (e.keepTogether) {
+                DrawOp guard = op;
+                guard.kind = DrawOp::Kind::Rect;
+                guard.keepTogether = true;
+                ops.append(std::move(guard));
+            }
             if (!e.frame && !e.fillColor.isValid())
                 return;
             op.kind = DrawOp::Kind::Rect;
@@ -755,7 +762,9 @@ private:
                 break;
             }
             const bool emptyColumn = m_y <= (inColumns ? m_columnTop : m_bodyStart) + kEps;
-            const double cut = inColumns && !emptyColumn ? 0 : breakPoint(block, room);
+            double cut = inColumns && !emptyColumn ? 0 : breakPoint(block, room);
+            if (cut <= kEps && emptyColumn)
+                cut = breakPoint(block, room, true); // nothing fits whole on a fresh page
             if (cut > kEps) {
                 Block rest = splitAt(block, cut);
                 putOps(std::move(block.ops), left + dx, m_y);

@@ -153,6 +153,8 @@ QJsonObject elementToJson(const ReportElement& e)
         o.insert(QStringLiteral("fill"), e.fillColor.name());
     if (e.frame)
         o.insert(QStringLiteral("frame"), true);
+    if (e.keepTogether)
+        o.insert(QStringLiteral("keepTogether"), true);
     if (!e.image.isEmpty())
         o.insert(QStringLiteral("image"), QString::fromLatin1(e.image.toBase64()));
     if (e.kind == ElementKind::BarCode) {
@@ -201,6 +203,7 @@ ReportElement elementFromJson(const QJsonObject& o, int depth)
     e.lineWidth = o.value(QStringLiteral("lineWidth")).toDouble(e.lineWidth);
     e.fillColor = colorOf(o.value(QStringLiteral("fill")), QColor());
     e.frame = o.value(QStringLiteral("frame")).toBool();
+    e.keepTogether = o.value(QStringLiteral("keepTogether")).toBool();
     e.image = QByteArray::fromBase64(o.value(QStringLiteral("image")).toString().toLatin1());
     e.barWidth = o.value(QStringLiteral("barWidth")).toDouble(e.barWidth);
     if (!(e.barWidth > 0) || e.barWidth > 10)

@@ -91,6 +91,7 @@ struct ReportElement {
     double lineWidth = 0.25;           // lines and frames
     QColor fillColor;                  // regions: invalid means no fill
     bool frame = false;                // regions: draw the outline
+    bool keepTogether = false;         // regions: to the next page whole, unless taller than it
     QByteArray image;                  // PNG bytes of a picture stored in the layout
     double barWidth = 0.254;           // bar codes: the narrowest bar in mm
     bool humanReadable = true;         // bar codes: the value printed below the bars

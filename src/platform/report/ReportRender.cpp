@@ -74,6 +74,8 @@ void PainterCanvas::draw(const DrawOp& op)
         return;
     }
     case DrawOp::Kind::Rect:
+        if (op.penWidth <= 0 && !op.fill.isValid())
+            return; // a region that only keeps its contents together
         p.setPen(op.penWidth > 0 ? QPen(op.color, std::max(op.penWidth * s, 1.0)) : Qt::NoPen);
         p.setBrush(op.fill.isValid() ? QBrush(op.fill) : Qt::NoBrush);
         p.drawRect(r);

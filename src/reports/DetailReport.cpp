@@ -1,0 +1,76 @@
+#include "reports/DetailReport.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+
+using ty3::DataSet;
+using ty3::DataSource;
+
+TfrmDetailReport::TfrmDetailReport(const QString& objectName, const QStringList& sqlLines,
+                                   const ty3::reports::DetailDesign& design, QObject* parent)
+    : TfrmReport(objectName, design.layoutName, parent),
+      qryCustom(addQuery(QStringLiteral("qryCustom"),
+                         QStringLiteral("Select * From CustomFields\nWhere ItemID = :ID\n"
+                                        "Order By Description"))),
+      srcCustom(new DataSource(QStringLiteral("srcCustom"), qryCustom, this)),
+      qryLinks(addQuery(QStringLiteral("qryLinks"),
+                        QStringLiteral("Select * From Hyperlinks\nWhere ItemID = :ID\n"
+                                       "Order By Description"))),
+      srcLinks(new DataSource(QStringLiteral("srcLinks"), qryLinks, this))
+{
+    qryMain->setSql(sqlLines.join(QLatin1Char('\n')));
+    qryCustom->setMasterSource(srcMain);
+    qryLinks->setMasterSource(srcMain);
+    repMain->setLayout(ty3::reports::detailLayout(design));
+    repMain->data().add(design.pipeline, qryMain);
+    repMain->data().add(QStringLiteral("pipCustom"), qryCustom);
+    repMain->data().add(QStringLiteral("pipLinks"), qryLinks);
+}
+
+DataSet* TfrmDetailReport::addDetailTable(const QString& objectName, const QString& tableOrView,
+                                          const QString& indexField, const QString& pipeline)
+{
+    // The rows of the current record, in the order they were made.
+    DataSet* ds = addQuery(
+        objectName,
+        QStringLiteral("Select * From %1 Where %2 = :ID Order By ID").arg(tableOrView, indexField));
+    ds->setMasterSource(srcMain);
+    repMain->data().add(pipeline, ds);
+    return ds;
+}
+
+DataSet* TfrmDetailReport::addLookupTable(const QString& objectName, const QString& table,
+                                          const QString& columns)
+{
+    DataSet* ds = addQuery(objectName, QStringLiteral("Select %1 From %2").arg(columns, table));
+    repMain->addLookupSource(ds);
+    return ds;
+}
+
+namespace ty3::reports {
+
+void DetailRule(TfrmReport& window, const QString& criterion)
+{
+    window.qryMain->close();
+    if (!criterion.isEmpty())
+        addSqlLine(*window.qryMain, QStringLiteral(" WHERE ") + criterion);
+}
+
+void PartRule(TfrmReport& window, const QString& criterion)
+{
+    window.qryMain->close();
+    addSqlLine(*window.qryMain, criterion.isEmpty() ? QStringLiteral(" WHERE AttachmentID Is Null")
+                                                    : QStringLiteral(" WHERE ") + criterion);
+}
+
+void JournalRule(TfrmReport& window, const QString& criterion)
+{
+    window.qryMain->close();
+    addSqlLine(*window.qryMain, criterion.isEmpty()
+                                    ? QStringLiteral(" ORDER BY Journal.Description")
+                                    : QStringLiteral(" AND ") + criterion +
+                                          QStringLiteral(" ORDER BY Journal.Description"));
+    window.qryMain->open();
+}
+
+} // namespace ty3::reports

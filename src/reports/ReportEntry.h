@@ -1,0 +1,44 @@
+#pragma once
+
+#include "api/ReportPluginEntry.h"
+#include "reports/ReportTemplate.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ty3::reports {
+
+/// What one report plug-in adds to the common steps of its entry procedure.
+struct ReportPlugin {
+    /// The report's name as the host asks for it ("MachineDetails", "OrganizationDetails").
+    const char* name = "";
+    /// Builds and prepares the report window (createReportWindow()).
+    std::function<std::unique_ptr<TfrmReport>()> createWindow;
+    /// Step 7: adapts the window's queries to the call's criterion; may be empty.
+    std::function<void(TfrmReport&, const QString& criterion)> prepare;
+    /// Step 3, for reports with a parameter dialog: false when the user cancelled it.
+    std::function<bool()> dialog;
+};
+
+/// The entry procedure's common steps: the call's values into the plug-in's own connection
+/// globals; the parameter dialog, if any; the plug-in's own connection module under a name of its
+/// own (the calling program's connection stays untouched), whose opening shows the "Tessaly
+/// Report" messages when the database cannot be opened, after which the call returns normally;
+/// the report host data module; the report window; the preparation; print, preview (modal) or
+/// nothing by the report type; and everything freed before it returns. The designer is not part
+/// of this build: a design request fails. Never lets an exception out: a failure gives
+/// TY3_REPORT_FAILED (the caller beeps) with a line on standard error.
+int runReportPlugin(const ReportPlugin& plugin, TY3_REPORT_ENTRY_PARAMS) noexcept;
+
+} // namespace ty3::reports
+
+/// The export of a report plug-in: TY3_Report_<Report>, running `plugin` (a ReportPlugin).
+#define TY3_REPORT_PLUGIN(Report, plugin)                                                          \
+    TY3_REPORT_EXPORT int TY3_Report_##Report(TY3_REPORT_ENTRY_PARAMS) noexcept                    \
+    {                                                                                              \
+        return ty3::reports::runReportPlugin((plugin), AReportType, ADBIntegratedSecurity,         \
+                                             ADBType, ADBLocation, ADBServer, ADBName, ADBUserID,  \
+                                             ADBPassword, ACriterion);                             \
+    }

@@ -1,0 +1,141 @@
+#include "reports/ReportTemplate.h"
+
+#include "api/Connection.h"
+#include "api/TY3_Constants.h"
+#include "api/TdmAPI.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/report/ReportPrint.h"
+#include "platform/settings/Settings.h"
+
+#include <QDateTime>
+
+using ty3::DataSet;
+using ty3::DataSource;
+
+TfrmReport::TfrmReport(const QString& objectName, const QString& layoutName, QObject* parent)
+    : QObject(parent), qryMain(new DataSet(QStringLiteral("qryMain"), this)),
+      srcMain(new DataSource(QStringLiteral("srcMain"), qryMain, this)),
+      tblReportItems(new DataSet(QStringLiteral("tblReportItems"), this)),
+      srcReportItems(new DataSource(QStringLiteral("srcReportItems"), tblReportItems, this)),
+      repMain(new ty3::reports::ReportComponent(QStringLiteral("repMain"), this)),
+      m_layoutName(layoutName)
+{
+    setObjectName(objectName);
+    const QSqlDatabase db = reportDatabase();
+    qryMain->setDatabase(db);
+    qryMain->setReadOnly(true);
+    tblReportItems->setDatabase(db);
+    tblReportItems->setSql(
+        QStringLiteral("Select * From Report_Items Where ItemName = :ItemName Order By ItemId"));
+    tblReportItems->hooks().beforePost = [this](DataSet& ds) { tblReportItemsBeforePost(ds); };
+    repMain->BeforePrint = [this] { repMainBeforePrint(); };
+}
+
+TfrmReport::~TfrmReport() = default;
+
+QSqlDatabase TfrmReport::reportDatabase()
+{
+    // The calling program's connection carries the main name; the plug-in's own has another.
+    const QSqlDatabase host = QSqlDatabase::database(ty3::mainConnectionName(), false);
+    if (host.isValid() && host.isOpen())
+        return host;
+    if (dmAPI && dmAPI->Connected())
+        return dmAPI->adoMain();
+    return host;
+}
+
+DataSet* TfrmReport::addQuery(const QString& objectName, const QString& sql)
+{
+    auto* q = new DataSet(objectName, this);
+    q->setDatabase(reportDatabase());
+    q->setSql(sql);
+    q->setReadOnly(true);
+    return q;
+}
+
+QList<DataSet*> TfrmReport::placeholderQueries() const
+{
+    QList<DataSet*> out;
+    for (QObject* child : children()) {
+        auto* ds = qobject_cast<DataSet*>(child);
+        if (ds && ds->objectName().startsWith(QLatin1String("qry")))
+            out.append(ds);
+    }
+    return out;
+}
+
+void TfrmReport::FormCreate()
+{
+    m_databaseType =
+        TY3_IsServerEngine() ? QStringLiteral("MS SQL Server") : QStringLiteral("MS Access");
+    for (DataSet* q : placeholderQueries()) {
+        q->close();
+        q->setSql(TY3_ApplyPlaceholders(q->sql()));
+    }
+    if (m_layoutName.isEmpty())
+        return;
+    try {
+        tblReportItems->close();
+        tblReportItems->setParam(QStringLiteral("ItemName"), m_layoutName);
+        tblReportItems->open();
+        if (!tblReportItems->isEmpty()) {
+            tblReportItems->first();
+            ty3::report::ReportLayout saved = ty3::report::fromJson(
+                tblReportItems->value(QStringLiteral("Template")).toByteArray());
+            repMain->setLayout(std::move(saved));
+        }
+    } catch (const std::exception&) {
+        // No saved layout, or one that cannot be read: the built-in layout stays.
+    }
+    tblReportItems->close();
+}
+
+void TfrmReport::repMainBeforePrint()
+{
+    const ty3::report::PrinterPaper paper = ty3::report::printTarget().defaultPaper();
+    auto& setup = repMain->printerSetup();
+    if (paper.isValid()) {
+        setup.paperName = paper.name;
+        setup.paperSize = paper.size;
+    } else {
+        setup = {};
+    }
+}
+
+void TfrmReport::tblReportItemsBeforePost(DataSet& dataSet)
+{
+    dataSet.setValue(QStringLiteral("Modified"),
+                     ty3::Settings::toDateNumber(QDateTime::currentDateTime()));
+    dataSet.setValue(QStringLiteral("FolderId"), 0);
+    dataSet.setValue(QStringLiteral("ItemType"), 1);
+}
+
+void TfrmReport::SaveLayout(const ty3::report::ReportLayout& layout)
+{
+    const QByteArray bytes = ty3::report::toJson(layout);
+    tblReportItems->close();
+    tblReportItems->setParam(QStringLiteral("ItemName"), m_layoutName);
+    tblReportItems->open();
+    if (tblReportItems->isEmpty()) {
+        tblReportItems->append();
+        tblReportItems->setValue(QStringLiteral("ItemName"), m_layoutName);
+    } else {
+        tblReportItems->first();
+        tblReportItems->edit();
+    }
+    tblReportItems->setValue(QStringLiteral("Template"), bytes);
+    tblReportItems->setValue(QStringLiteral("ItemSize"), int(bytes.size()));
+    tblReportItems->post();
+    tblReportItems->close();
+}
+
+namespace ty3::reports {
+
+void addSqlLine(DataSet& query, const QString& line)
+{
+    query.close();
+    query.setSql(query.sql() + QLatin1Char('\n') + line);
+}
+
+} // namespace ty3::reports

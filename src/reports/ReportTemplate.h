@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/report/ReportLayout.h"
+#include "reports/ReportComponent.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+namespace ty3 {
+class DataSet;
+class DataSource;
+} // namespace ty3
+
+/// The base of every report window `TfrmReport_<Report>`: the container of a report's queries,
+/// its report `repMain` with the built-in layout, and the table `Report_Items` where a user's
+/// version of the layout is kept under the report's layout name. The window is never shown.
+///
+/// A subclass builds its queries and its built-in layout in its constructor; the window is then
+/// prepared by FormCreate() (createReportWindow() does both), which adapts the queries to the
+/// dialect and puts the saved layout in place of the built-in one.
+class TfrmReport : public QObject {
+    Q_OBJECT
+public:
+    ~TfrmReport() override;
+    TfrmReport(const TfrmReport&) = delete;
+    TfrmReport& operator=(const TfrmReport&) = delete;
+
+    ty3::DataSet* const qryMain;
+    ty3::DataSource* const srcMain;
+    ty3::DataSet* const tblReportItems;
+    ty3::DataSource* const srcReportItems;
+    ty3::reports::ReportComponent* const repMain;
+
+    /// The name the saved layout is stored under; empty for a report that keeps none.
+    QString LayoutName() const { return m_layoutName; }
+    /// "MS SQL Server" or "MS Access", as FormCreate found the database.
+    QString DatabaseType() const { return m_databaseType; }
+
+    /// Prepares the window: the database type, the dialect placeholders of the queries, and the
+    /// saved layout in place of the built-in one (any failure to load it keeps the built-in one).
+    void FormCreate();
+    /// Before every print: the report takes the paper of the default printer.
+    void repMainBeforePrint();
+    /// Before a layout row is written: the time of the save, folder 0, item type 1 (a report).
+    void tblReportItemsBeforePost(ty3::DataSet& dataSet);
+
+    /// Stores a layout under the report's layout name, replacing the one stored there.
+    void SaveLayout(const ty3::report::ReportLayout& layout);
+
+    /// The connection the report's data sets run on: the calling program's main connection when
+    /// it has one open, else the plug-in's own.
+    static QSqlDatabase reportDatabase();
+
+protected:
+    TfrmReport(const QString& objectName, const QString& layoutName, QObject* parent = nullptr);
+
+    /// A query of the window on the report's connection, read-only, closed.
+    ty3::DataSet* addQuery(const QString& objectName, const QString& sql);
+    /// The queries whose dialect placeholders FormCreate replaces, in creation order.
+    virtual QList<ty3::DataSet*> placeholderQueries() const;
+
+private:
+    QString m_layoutName;
+    QString m_databaseType;
+};
+
+/// Creates a report window and prepares it.
+template <typename Window, typename... Args> std::unique_ptr<Window> createReportWindow(Args&&... a)
+{
+    auto window = std::make_unique<Window>(std::forward<Args>(a)...);
+    window->FormCreate();
+    return window;
+}
+
+namespace ty3::reports {
+
+/// Adds a line of its own at the end of a query's SQL text.
+void addSqlLine(DataSet& query, const QString& line);
+
+} // namespace ty3::reports
