@@ -1,10 +1,34 @@
 #include "tessaly/RegisterForms.h"
 
 #include "common/FormRegistry.h"
+#include "common/details/Details_Custom.h"
+#include "common/menus/Menu_Records.h"
+#include "platform/data/DataSet.h"
+#include "tessaly/Data_Main.h"
+#include "tessaly/Main.h"
 
 void TY3_RegisterTessalyForms()
 {
     ty3::setProgramProfile(ty3::ProgramProfile::mainClient());
     // The forms of each part of the program register here as they are added (list grids,
     // tabbed panes, explorers, editors and pages).
+    TY3_RegisterCustomPages();
+    TY3_RegisterRecordPanes();
+}
+
+void TY3_RegisterRecordPanes()
+{
+    for (const QString& section : TfrmMain::AreaSections()) {
+        const QString paneClass = TfrmMain::AreaDetailsClass(section);
+        if (!TfrmMenu_Records::MemberClasses().contains(paneClass))
+            continue;
+        ty3::AreaForms forms = ty3::areaForms(section);
+        forms.pane = [paneClass]() -> TfrmMenu* {
+            return TfrmMenu_Records::Create(paneClass, [](const QString& name) {
+                return dmMain ? dmMain->findChild<ty3::DataSet*>(name, Qt::FindDirectChildrenOnly)
+                              : nullptr;
+            });
+        };
+        ty3::registerArea(section, forms);
+    }
 }
