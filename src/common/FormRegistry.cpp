@@ -91,20 +91,20 @@ TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> it
     return editor;
 }
 
-void registerPage(const QString& tabCaption, PageFactory factory)
+void registerPage(const QString& key, PageFactory factory)
 {
-    registries().pages.insert(tabCaption, std::move(factory));
+    registries().pages.insert(key, std::move(factory));
 }
 
-TfrmDetails* createPage(const QString& tabCaption)
+TfrmDetails* createPage(const QString& key)
 {
-    const auto it = registries().pages.constFind(tabCaption);
+    const auto it = registries().pages.constFind(key);
     return it == registries().pages.cend() || !*it ? nullptr : (*it)();
 }
 
-bool hasPage(const QString& tabCaption)
+bool hasPage(const QString& key)
 {
-    return registries().pages.contains(tabCaption);
+    return registries().pages.contains(key);
 }
 
 void setRecordDetailData(RecordDetailData data)

@@ -67,12 +67,19 @@ bool editItem(const QString& itemType, int id);
 /// editor, or nullptr when the kind has none.
 TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> itemTemplate);
 
-/// Creates the page shown under a tab caption ("Links", "Custom"), without parent.
+/// Creates a page (a details pane), without parent. Pages are registered under one of two kinds
+/// of key:
+/// - the tab captions "Links" and "Custom", whose pages every tabbed pane and editor shows on
+///   the record's hyperlinks and custom fields (TY3_RegisterCustomPages());
+/// - the page's class name ("TfrmDetails_Machines", "TfrmDetails_Financials", ...) for every
+///   other page: the tabbed panes of the main window make their tabs' pages by these names, and
+///   each kind of record registers its pages under them when its forms are added. The pane then
+///   hands the page its data set through SetDataSource().
 using PageFactory = std::function<TfrmDetails*()>;
-void registerPage(const QString& tabCaption, PageFactory factory);
-/// A new page for the caption, or nullptr when none is registered.
-TfrmDetails* createPage(const QString& tabCaption);
-bool hasPage(const QString& tabCaption);
+void registerPage(const QString& key, PageFactory factory);
+/// A new page for the key, or nullptr when none is registered.
+TfrmDetails* createPage(const QString& key);
+bool hasPage(const QString& key);
 
 /// The hyperlinks and custom fields of the main window's current record: the main data module
 /// installs these; the tabbed panes of the main window show them on "Links" and "Custom".

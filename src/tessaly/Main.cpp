@@ -337,6 +337,12 @@ QStringList TfrmMain::AreaSections()
     return out;
 }
 
+QString TfrmMain::AreaDetailsClass(const QString& ASection)
+{
+    const TAreaInfo* info = areaBySection(ASection);
+    return info ? QString::fromLatin1(info->detailsClass) : QString();
+}
+
 void TfrmMain::createPanes()
 {
     panSplitter = new QSplitter(Qt::Horizontal, this);

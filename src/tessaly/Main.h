@@ -63,6 +63,8 @@ public:
 
     /// The section names of the view settings, in the order of the areas.
     static QStringList AreaSections();
+    /// The class of the tabbed pane an area shows ("TfrmMenu_Machines"); empty for none.
+    static QString AreaDetailsClass(const QString& ASection);
 
     // Areas.
     /// Switches to the area with this header text ("Software" follows the software combo).

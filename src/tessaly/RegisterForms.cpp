@@ -2,6 +2,11 @@
 
 #include "common/FormRegistry.h"
 #include "common/MachineAndPartForms.h"
+#include "common/details/Details_Custom.h"
+#include "common/menus/Menu_Records.h"
+#include "platform/data/DataSet.h"
+#include "tessaly/Data_Main.h"
+#include "tessaly/Main.h"
 #include "tessaly/grids/ListGrids.h"
 
 void TY3_RegisterTessalyForms()
@@ -11,4 +16,23 @@ void TY3_RegisterTessalyForms()
     // tabbed panes, explorers, editors and pages).
     TY3_RegisterListGrids();
     TY3_RegisterMachineAndPartForms();
+    TY3_RegisterCustomPages();
+    TY3_RegisterRecordPanes();
+}
+
+void TY3_RegisterRecordPanes()
+{
+    for (const QString& section : TfrmMain::AreaSections()) {
+        const QString paneClass = TfrmMain::AreaDetailsClass(section);
+        if (!TfrmMenu_Records::MemberClasses().contains(paneClass))
+            continue;
+        ty3::AreaForms forms = ty3::areaForms(section);
+        forms.pane = [paneClass]() -> TfrmMenu* {
+            return TfrmMenu_Records::Create(paneClass, [](const QString& name) {
+                return dmMain ? dmMain->findChild<ty3::DataSet*>(name, Qt::FindDirectChildrenOnly)
+                              : nullptr;
+            });
+        };
+        ty3::registerArea(section, forms);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Money.h"
 #include "platform/data/DataSource.h"
+#include "platform/ui/Handler.h"
 #include "platform/widgets/DisplayFormat.h"
 
 namespace ty3 {
@@ -120,6 +121,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
             type == FieldType::Integer || type == FieldType::Money || type == FieldType::Double;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
+    case Qt::EditRole:
+        if (ds->field(field).type == FieldType::Text)
+            return value.isNull() ? QString() : value.toString();
+        return value;
     case ValueRole:
         return value;
     default:
@@ -134,6 +139,39 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     if (role == Qt::DisplayRole)
         return m_columns.at(section).title();
     return {};
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const DataSet* ds = dataSet();
+    const int field = fieldIndex(index.column());
+    if (m_editable && index.isValid() && ds && field >= 0 && !ds->isReadOnly()) {
+        const DataSet::Field& def = ds->field(field);
+        if (def.kind == DataSet::FieldKind::Data && def.writable)
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    DataSet* ds = dataSet();
+    const int field = fieldIndex(index.column());
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !ds ||
+        index.row() >= ds->recordCount())
+        return false;
+    return guard([&] {
+        if (ds->currentRow() != index.row())
+            ds->moveTo(index.row());
+        // Leaving a cell as it was does not put the row into edit.
+        const QVariant now = ds->value(field);
+        const bool bothEmpty = (now.isNull() || now.toString().isEmpty()) &&
+                               (value.isNull() || value.toString().isEmpty());
+        if (bothEmpty || (!now.isNull() && now == value))
+            return;
+        ds->setValue(field, value);
+    });
 }
 
 } // namespace ty3

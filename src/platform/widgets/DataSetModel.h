@@ -28,7 +28,8 @@ struct GridColumn {
 
 /// The rows of a data source's data set as a table, one column per GridColumn (every field when
 /// none are given). Follows the data set: re-opening resets it, inserts and deletes add and
-/// remove rows, edits change their row. Read-only: editing happens in the data set.
+/// remove rows, edits change their row. Read-only unless made editable (setEditable()): then the
+/// cells of the data set's writable fields take edits, which go into the data set's row.
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -50,11 +51,20 @@ public:
     /// The field index behind a column, -1 when the data set has no such field.
     int fieldIndex(int column) const;
 
+    /// Whether views may edit the cells of writable fields. An edit moves the data set to the
+    /// cell's row (posting a pending edit of another row, as moving does) and sets the field,
+    /// which puts the data set into edit; a value the data set refuses is shown in the standard
+    /// error box and not taken.
+    void setEditable(bool editable) { m_editable = editable; }
+    bool isEditable() const { return m_editable; }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
     void resetFields();
@@ -63,6 +73,7 @@ private:
     QList<GridColumn> m_given;
     QList<GridColumn> m_columns;
     QList<int> m_fieldIndex;
+    bool m_editable = false;
 };
 
 } // namespace ty3
