@@ -1,6 +1,7 @@
-// The readers of tables: HTML, XML (records and spreadsheet XML) and .xlsx. Each gives the
-// same rows as the text reader for the same machines, and the same database after an import;
-// malformed files of every format give a clear message and never bring the program down.
+// The readers of tables: HTML, XML (records and spreadsheet XML), .xlsx, .xls and Lotus 1-2-3
+// (the last two through the helper process). Each gives the same rows as the text reader for the
+// same machines, and the same database after an import; malformed files of every format give a
+// clear message and never bring the program down.
 #include "api/Connection.h"
 #include "api/Dialect.h"
 #include "brimfeed/ImportProfile.h"
@@ -8,11 +9,13 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Money.h"
 #include "platform/data/Sql.h"
+#include "platform/fileio/FramedSheetReader.h"
 #include "platform/fileio/SheetReader.h"
 #include "platform/fileio/SourceFile.h"
 #include "platform/fileio/XlsxReader.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/Wk1Writer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -102,6 +105,12 @@ QString writeMachinesXlsx()
     return path;
 }
 
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
 /// A zip file of the given parts, written with minizip (for sheets no writer would make).
 bool writeZip(const QString& path, const QList<QPair<const char*, QByteArray>>& parts)
 {
@@ -169,7 +178,25 @@ class TestReaders : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(!writeMachinesXlsx().isEmpty()); }
+    void initTestCase()
+    {
+        ty3::fileio::setSheetHelperProgram(S(TY3_BIN_DIR "/ty3sheetread"));
+        QVERIFY(!writeMachinesXlsx().isEmpty());
+        const QByteArray wk1 = ty3test::machinesWk1();
+        QVERIFY(writeFile(tempFile(S("machines.wk1")), wk1));
+        // Damaged Lotus files: cut inside a record, a record longer than the file, nothing but
+        // the beginning and the end, not Lotus at all.
+        QVERIFY(writeFile(tempFile(S("truncated.wk1")), wk1.left(wk1.size() / 2 + 3)));
+        ty3test::Wk1Writer longer;
+        longer.label(0, 0, "Name");
+        // A label that claims 0x7F00 bytes; the file ends after eight.
+        QVERIFY(writeFile(tempFile(S("overrun.wk1")),
+                          longer.finish(false) + QByteArray("\x0F\0\0\x7F\xFF\0\0\1\0'x", 11)));
+        QVERIFY(writeFile(tempFile(S("no_cells.wk1")), ty3test::Wk1Writer().finish()));
+        QVERIFY(writeFile(tempFile(S("not_lotus.wk1")), "Description,Location\nPC-1,Office\n"));
+        QVERIFY(writeFile(tempFile(S("empty.wk1")), QByteArray()));
+        QVERIFY(writeFile(tempFile(S("not_quattro.wq1")), QByteArray(600, '\x5A')));
+    }
 
     // The same three machines in every format, and the cells each reader gives for them.
     void wellFormed_data()
@@ -202,6 +229,11 @@ private slots:
         QTest::newRow("spreadsheet xml")
             << fixture(S("machines_sheet.xml")) << FileKind::Xml << typed;
         QTest::newRow("xlsx") << tempFile(S("machines.xlsx")) << FileKind::Xlsx << typed;
+        QTest::newRow("xls") << fixture(S("machines.xls")) << FileKind::Xls << typed;
+        QStringList lotus102 = pc102;
+        lotus102[6] = S("Ünïcode & <notes>");
+        QTest::newRow("lotus") << tempFile(S("machines.wk1")) << FileKind::Lotus
+                               << QList<QStringList>{pc101, lotus102, pc103};
     }
 
     void wellFormed()
@@ -225,20 +257,63 @@ private slots:
         QCOMPARE(reader->progress(), 1.0);
     }
 
+    // The kind of a file from its first bytes when its name says nothing, or what its name says
+    // when the bytes are shared by several kinds.
+    void guessKind_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<FileKind>("kind");
+        QFile xls(fixture(S("machines.xls")));
+        QVERIFY(xls.open(QIODevice::ReadOnly));
+        const QByteArray compound = xls.readAll();
+        const QByteArray wk1 = ty3test::machinesWk1();
+        QByteArray wq1 = wk1;
+        wq1[4] = '\x20'; // version 0x5120: Quattro Pro for DOS
+        wq1[5] = '\x51';
+        QTest::newRow("xls without suffix") << compound << S("book") << FileKind::Xls;
+        QTest::newRow("compound .xlsx") << compound << S("book.xlsx") << FileKind::Xlsx;
+        QTest::newRow("compound .wb3") << compound << S("book.wb3") << FileKind::Quattro;
+        QTest::newRow("compound .qpw") << compound << S("book.QPW") << FileKind::Quattro;
+        QTest::newRow("lotus without suffix") << wk1 << S("sheet.dat") << FileKind::Lotus;
+        QTest::newRow("lotus .wks") << wk1 << S("sheet.wks") << FileKind::Lotus;
+        QTest::newRow("quattro without suffix") << wq1 << S("sheet") << FileKind::Quattro;
+        QTest::newRow("text named .xls") << QByteArray("a,b\n1,2\n") << S("t.xls") << FileKind::Xls;
+        QTest::newRow("text") << QByteArray("a,b\n1,2\n") << S("t.dat") << FileKind::DelimitedText;
+    }
+
+    void guessKind()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(FileKind, kind);
+        const QString dir = tempFile(S("guess-%1")
+                                         .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                  .replace(QLatin1Char(' '), QLatin1Char('-'))));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(writeFile(dir + QLatin1Char('/') + name, bytes));
+        QCOMPARE(ty3::fileio::guessFileKind(dir + QLatin1Char('/') + name), kind);
+    }
+
     // Every format gives the database the CSV file gives.
     void sameDatabase_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("file");
         QTest::addColumn<FileKind>("kind");
+        QTest::addColumn<QString>("csv");
         for (const char* engine : {"sqlite", "postgres"}) {
-            const auto row = [&](const char* name, const QString& file, FileKind kind) {
-                QTest::addRow("%s %s", name, engine) << S(engine) << file << kind;
+            const auto row = [&](const char* name, const QString& file, FileKind kind,
+                                 const char* csv = "machines.csv") {
+                QTest::addRow("%s %s", name, engine)
+                    << S(engine) << file << kind << fixture(S(csv));
             };
             row("html", fixture(S("machines.html")), FileKind::Html);
             row("xml records", fixture(S("machines_records.xml")), FileKind::Xml);
             row("spreadsheet xml", fixture(S("machines_sheet.xml")), FileKind::Xml);
             row("xlsx", tempFile(S("machines.xlsx")), FileKind::Xlsx);
+            row("xls", fixture(S("machines.xls")), FileKind::Xls);
+            row("lotus", tempFile(S("machines.wk1")), FileKind::Lotus, "machines_lotus.csv");
         }
     }
 
@@ -247,10 +322,10 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(QString, file);
         QFETCH(FileKind, kind);
+        QFETCH(QString, csv);
         TY3_REQUIRE_ENGINE(engine);
         ty3test::freshDatabase(ty3test::engineFromName(engine));
-        const QStringList fromCsv =
-            importMachines(fixture(S("machines.csv")), FileKind::DelimitedText);
+        const QStringList fromCsv = importMachines(csv, FileKind::DelimitedText);
         QCOMPARE(fromCsv.size(), 4);
         QVERIFY2(fromCsv[0].startsWith(S("PC-101 | Head Office | Acme Supplies | Dell | "
                                          "2021-03-14T00:00:00 | 1234.5")),
@@ -310,8 +385,10 @@ private slots:
         QTest::addColumn<int>("goodRows");
         const auto row = [](const char* name, FileKind kind, const char* openError,
                             const char* rowError = "", int goodRows = 0) {
-            QTest::newRow(name) << fixture(S(name)) << kind << S(openError) << S(rowError)
-                                << goodRows;
+            // Lotus files are written by the test; the others are kept in the tree.
+            const bool written = kind == FileKind::Lotus || kind == FileKind::Quattro;
+            QTest::newRow(name) << (written ? tempFile(S(name)) : fixture(S(name))) << kind
+                                << S(openError) << S(rowError) << goodRows;
         };
         row("empty.html", FileKind::Html, "empty.html is empty.");
         row("no_table.html", FileKind::Html, "holds no table with rows");
@@ -336,6 +413,28 @@ private slots:
         row("cut_sheet.xlsx", FileKind::Xlsx, "", "cut off", 0);
         row("past_last_column.xlsx", FileKind::Xlsx, "", "past the last column", 0);
         row("missing.xlsx", FileKind::Xlsx, "missing.xlsx cannot be opened");
+        row("empty.xls", FileKind::Xls, "empty.xls is empty.");
+        row("not_xls.xls", FileKind::Xls,
+            "not_xls.xls could not be read: it is not an Excel 97-2003 workbook (.xls).");
+        row("no_workbook.xls", FileKind::Xls, "it is not an Excel 97-2003 workbook (.xls).");
+        row("truncated.xls", FileKind::Xls, "truncated.xls could not be read: it is damaged");
+        row("protected.xls", FileKind::Xls,
+            "protected.xls could not be read: it is protected with a password");
+        // Damaged so that FreeXL oversteps a buffer: in its own process it can do no harm.
+        row("crashes_reader.xls", FileKind::Xls, "crashes_reader.xls could not be read: ");
+        row("missing.xls", FileKind::Xls, "missing.xls cannot be opened");
+        row("longest_cell.xls", FileKind::Xls,
+            "longest_cell.xls could not be read: the spreadsheet reader cannot take it apart; "
+            "save it as .xlsx and import that.");
+        row("empty.wk1", FileKind::Lotus, "empty.wk1 is empty.");
+        row("not_lotus.wk1", FileKind::Lotus,
+            "not_lotus.wk1 could not be read: it is not a Lotus 1-2-3 or Quattro Pro file.");
+        row("truncated.wk1", FileKind::Lotus, "", "", 1);
+        // libwps looks the records over before it reads: these it does not take for Lotus.
+        row("overrun.wk1", FileKind::Lotus, "overrun.wk1 could not be read: it is not a Lotus");
+        row("no_cells.wk1", FileKind::Lotus, "no_cells.wk1 could not be read: it is not a Lotus");
+        row("not_quattro.wq1", FileKind::Quattro,
+            "not_quattro.wq1 could not be read: it is not a Lotus 1-2-3 or Quattro Pro file.");
     }
 
     void malformed()
@@ -356,7 +455,13 @@ private slots:
         QVERIFY2(openError.isEmpty(), "the file was expected to be refused");
         QStringList errors;
         int good = 0;
-        for (const ReadRow& r : readAll(*reader)) {
+        QList<ReadRow> rows;
+        try {
+            rows = readAll(*reader);
+        } catch (const ty3::FileError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        for (const ReadRow& r : rows) {
             if (r.error.isEmpty())
                 ++good;
             else
@@ -430,6 +535,43 @@ private slots:
         QCOMPARE(rows[1].cells, QStringList{S("after")});
     }
 
+    // Long cells of the binary formats come through whole (neither can hold a cell past the
+    // readers' limit; the stream's own limit is tested with the helper). A longer text FreeXL
+    // cannot read: see longest_cell.xls in malformed().
+    void longestCell_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<FileKind>("kind");
+        QTest::addColumn<int>("length");
+        QTest::newRow("xls") << fixture(S("long_cell.xls")) << FileKind::Xls << 16384;
+        QTest::newRow("lotus") << tempFile(S("long_cell.wk1")) << FileKind::Lotus << 65000;
+    }
+
+    void longestCell()
+    {
+        QFETCH(QString, file);
+        QFETCH(FileKind, kind);
+        QFETCH(int, length);
+        QByteArray text(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            text[i] = char('a' + i % 26);
+        if (kind == FileKind::Lotus) {
+            ty3test::Wk1Writer w;
+            w.label(0, 0, "Name");
+            w.label(0, 1, text);
+            w.label(0, 2, "after");
+            QVERIFY(writeFile(file, w.finish()));
+        }
+        const std::unique_ptr<TableReader> reader =
+            ty3::fileio::openTableReader(file, kind, ty3::fileio::TextOptions());
+        QCOMPARE(reader->columnNames(), QStringList{S("Name")});
+        const QList<ReadRow> rows = readAll(*reader);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[0].error.isEmpty(), qPrintable(rows[0].error));
+        QCOMPARE(rows[0].cells, QStringList{QString::fromLatin1(text)});
+        QCOMPARE(rows[1].cells, QStringList{S("after")});
+    }
+
     // An external entity is never read; the text around it is.
     void externalEntityNotRead()
     {
@@ -453,10 +595,10 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<FileKind>("kind");
-        const QList<QPair<const char*, FileKind>> readers = {{"text", FileKind::DelimitedText},
-                                                             {"html", FileKind::Html},
-                                                             {"xml", FileKind::Xml},
-                                                             {"xlsx", FileKind::Xlsx}};
+        // The .xls and Lotus inputs go through the helper process, as the import reads them.
+        const QList<QPair<const char*, FileKind>> readers = {
+            {"text", FileKind::DelimitedText}, {"html", FileKind::Html}, {"xml", FileKind::Xml},
+            {"xlsx", FileKind::Xlsx},          {"xls", FileKind::Xls},   {"wps", FileKind::Lotus}};
         for (const auto& [folder, kind] : readers) {
             QDirIterator it(QStringLiteral(TY3_SOURCE_DIR "/fuzz/corpus/") + S(folder),
                             QDir::Files);

@@ -4,9 +4,11 @@
 #include "brimfeed/ImportWizard.h"
 #include "brimfeed/TfrmMain.h"
 #include "platform/data/Sql.h"
+#include "platform/fileio/FramedSheetReader.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/Wk1Writer.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -39,6 +41,14 @@ class TestReaderWizard : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        ty3::fileio::setSheetHelperProgram(S(TY3_BIN_DIR "/ty3sheetread"));
+        QFile wk1(ty3test::tempRoot() + S("/machines.wk1"));
+        QVERIFY(wk1.open(QIODevice::WriteOnly));
+        wk1.write(ty3test::machinesWk1());
+    }
+
     void kindFromTheFile_data()
     {
         QTest::addColumn<QString>("file");
@@ -50,6 +60,11 @@ private slots:
         QTest::newRow("html") << fixture("machines.html") << S("HTML table") << true << 7
                               << machines;
         QTest::newRow("xml") << fixture("machines_sheet.xml") << S("XML") << true << 7 << machines;
+        QTest::newRow("xls") << fixture("machines.xls") << S("Excel 97-2003 workbook (.xls)")
+                             << false << 7 << machines;
+        QTest::newRow("lotus") << ty3test::tempRoot() + S("/machines.wk1")
+                               << S("Lotus 1-2-3 (.wks, .wk1, .wk3, .wk4, .123)") << false << 7
+                               << machines;
         // A row that cannot be read shows why in the preview.
         QTest::newRow("xlsx") << fixture("bad_shared_index.xlsx") << S("Excel workbook (.xlsx)")
                               << false << 1
@@ -85,30 +100,62 @@ private slots:
         shoot(&w, S("wizard-") + QString::fromLatin1(QTest::currentDataTag()));
     }
 
-    // A file that is not what its name says: the message names the cause, the page stays.
+    // A file that is not what its name says, or that the reader cannot take: the message names
+    // the cause, the page stays.
+    void damagedFileStopsOnFirstPage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("format"); // picked by the user; empty: guessed
+        QTest::addColumn<QString>("message");
+        QTest::newRow("xlsx") << fixture("not_zip.xlsx") << S("Excel workbook (.xlsx)")
+                              << S("not_zip.xlsx cannot be read as an Excel workbook (.xlsx): it "
+                                   "is not a zip file");
+        QTest::newRow("xls") << fixture("crashes_reader.xls") << QString()
+                             << S("crashes_reader.xls could not be read: ");
+        QTest::newRow("quattro") << fixture("machines.csv")
+                                 << S("Quattro Pro (.wq1, .wq2, .wb1, .wb2, .wb3, .qpw)")
+                                 << S("machines.csv could not be read: it is not a Lotus 1-2-3 or "
+                                      "Quattro Pro file.");
+    }
+
     void damagedFileStopsOnFirstPage()
     {
+        QFETCH(QString, file);
+        QFETCH(QString, format);
+        QFETCH(QString, message);
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
         TImportWizard w(S("Machines"), importFields(S("Machines")));
         w.show();
-        w.setFileName(fixture("not_zip.xlsx"));
-        auto* format = w.findChild<QComboBox*>(S("cboFormat"));
-        format->setCurrentIndex(format->findText(S("Excel workbook (.xlsx)")));
-        emit format->activated(format->currentIndex()); // as the user picking it
+        w.setFileName(file);
+        auto* formats = w.findChild<QComboBox*>(S("cboFormat"));
+        if (!format.isEmpty()) {
+            formats->setCurrentIndex(formats->findText(format));
+            QVERIFY(formats->currentIndex() >= 0);
+            emit formats->activated(formats->currentIndex()); // as the user picking it
+        }
         w.next();
         QCOMPARE(w.currentId(), int(TImportWizard::FilePage));
         QCOMPARE(prompter.asks().size(), 1);
-        QVERIFY2(prompter.asks()[0].text.contains(S("not_zip.xlsx cannot be read as an Excel "
-                                                    "workbook (.xlsx): it is not a zip file")),
-                 qPrintable(prompter.asks()[0].text));
-        shoot(&w, S("wizard-file-kinds"));
+        QVERIFY2(prompter.asks()[0].text.contains(message), qPrintable(prompter.asks()[0].text));
+        if (QTest::currentDataTag() == QLatin1String("xlsx"))
+            shoot(&w, S("wizard-file-kinds"));
     }
 
-    void importHtmlThroughWizard_data() { ty3test::addEngineRows(); }
-    void importHtmlThroughWizard()
+    void importThroughWizard_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("file");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            QTest::addRow("html %s", engine) << S(engine) << fixture("machines.html");
+            QTest::addRow("xls %s", engine) << S(engine) << fixture("machines.xls");
+        }
+    }
+
+    void importThroughWizard()
     {
         QFETCH(QString, engine);
+        QFETCH(QString, file);
         TY3_REQUIRE_ENGINE(engine);
         ty3test::freshDatabase(ty3test::engineFromName(engine));
         ty3::ScriptedPrompter prompter;
@@ -118,7 +165,7 @@ private slots:
         form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
         form.setWizardRunner([&](TImportWizard& w) {
             w.show();
-            w.findChild<QLineEdit*>(S("edFileName"))->setText(fixture("machines.html"));
+            w.findChild<QLineEdit*>(S("edFileName"))->setText(file);
             w.next();
             w.next();
             if (w.currentId() != TImportWizard::MappingPage)

@@ -11,7 +11,7 @@
 namespace ty3::fileio {
 
 /// The kinds of file an import reads.
-enum class FileKind { DelimitedText, FixedWidthText, Html, Xml, Xlsx };
+enum class FileKind { DelimitedText, FixedWidthText, Html, Xml, Xlsx, Xls, Lotus, Quattro };
 
 /// Every kind, in the order a wizard offers them.
 QList<FileKind> fileKinds();
