@@ -11,6 +11,12 @@ class DataSource;
 class GridView;
 } // namespace ty3
 
+/// A column of a list grid: the field and, where it differs from the field's name, its caption.
+struct ListGridColumn {
+    QString field;
+    QString caption;
+};
+
 /// A list grid hosted by the main window: the rows of one of the main data module's lists, with a
 /// pop-up menu whose New, Edit and Delete items a descendant binds to the main data module's
 /// actions. A double-click runs Edit. The grid's layout is kept under "\Grids\<sub-key>".
@@ -31,7 +37,8 @@ public:
     /// Makes a pop-up item run `action` and follow its enabled state.
     static void BindItem(QAction* item, QAction* action);
 
-    void dxDBGridDblClick();
+    /// Runs Edit; the lists of the template chooser run their own action instead.
+    virtual void dxDBGridDblClick();
     void mnuCustomizeClick();
 
     ty3::DataSource* srcGrid; // relays the data set of the source handed in

@@ -4,12 +4,14 @@
 #include "api/Data_Reports.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
+#include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_Constants.h"
 #include "common/ExplorerTemplate.h"
 #include "common/FormRegistry.h"
 #include "common/GridTemplate.h"
 #include "common/MenuTemplate.h"
 #include "common/TY3_Lib.h"
+#include "common/dialogs/DlgSelectTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/settings/FormStorage.h"
@@ -581,6 +583,7 @@ void TfrmMain::createActions()
     dxBarButtonFind->setIcon(commandGlyph(Glyph::Find));
     addAction(actInventoryEdit); // in no menu: its shortcut and the grids reach it
     on(dxBarButtonNew, [this] { dxBarButtonNewClick(); });
+    on(dxBarButtonChooseTemplate, [this] { dxBarButtonChooseTemplateClick(); });
     on(actInventoryEdit, [this] { actInventoryEditExecute(); });
     on(actInventoryDelete, [this] { actInventoryDeleteExecute(); });
     on(actInventoryPrint, [this] { actInventoryPrintExecute(); });
@@ -654,9 +657,9 @@ void TfrmMain::createActions()
     on(actPerformanceTips, [] { ty3::desktop().showHelp(300); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a : {dxBarButtonChooseTemplate, dxBarButtonFind, actAlarms, actMoldwell,
-                       actReportCentre, actFieldManager, actOptions, actSelectDatabase, actImport,
-                       actExport, actCompactAndRepair, actHeirarchy})
+    for (QAction* a :
+         {dxBarButtonFind, actAlarms, actMoldwell, actReportCentre, actFieldManager, actOptions,
+          actSelectDatabase, actImport, actExport, actCompactAndRepair, actHeirarchy})
         a->setEnabled(false);
 }
 
@@ -1339,6 +1342,27 @@ void TfrmMain::dxBarButtonNewClick()
 {
     if (const TAreaInfo* info = currentInfo(); info && dmMain)
         (dmMain->*info->newAction)->trigger();
+}
+
+void TfrmMain::dxBarButtonChooseTemplateClick()
+{
+    const QString area = CurrentArea();
+    TTemplateSelctionSet kinds = TTemplateSelction::Machines | TTemplateSelction::Parts;
+    if (area == QLatin1String("Machines"))
+        kinds = TTemplateSelction::Machines;
+    else if (area == QLatin1String("Parts"))
+        kinds = TTemplateSelction::Parts;
+    std::unique_ptr<TInventoryItem> chosen = TY3_SelectTemplate_Select(kinds);
+    if (!chosen)
+        return;
+    chosen->FTemplate = false;
+    chosen->FSystem = false;
+    if (auto* machine = dynamic_cast<TMachine*>(chosen.get())) {
+        machine->FName = ty3::Value<QString>::null();
+        ty3::newItem(QStringLiteral("MACHINE"), std::move(chosen));
+    } else if (dynamic_cast<TPart*>(chosen.get())) {
+        ty3::newItem(QStringLiteral("PART"), std::move(chosen));
+    }
 }
 
 void TfrmMain::actInventoryEditExecute()

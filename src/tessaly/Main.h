@@ -118,6 +118,9 @@ public:
     void actInventoryLoginExecute();
     void actInventoryExitExecute();
     void dxBarButtonNewClick();
+    /// A new machine or part from a template: machine templates in the Machines area, part
+    /// templates in Parts, both elsewhere. The editor opened is a window of its own.
+    void dxBarButtonChooseTemplateClick();
     void actInventoryEditExecute();
     void actInventoryDeleteExecute();
     void actInventoryPrintExecute();

@@ -412,7 +412,7 @@ private slots:
                               S("mnuChooseTemplate"), S("mnuPart_Install"), S("mnuServicePart"),
                               S("mnuTaskPart"), S("-"), S("mnuCustomize")}));
         QCOMPARE(parts.mnuChooseTemplate->text(), S("Choose Template..."));
-        QVERIFY(!parts.mnuChooseTemplate->isEnabled());
+        QVERIFY(parts.mnuChooseTemplate->isEnabled());
 
         TfrmGrid_Software_Installs installs(m_main.get());
         QCOMPARE(menuNames(installs.mnuItem),

@@ -23,12 +23,6 @@ enum class ListGridSort {
     InMemory,      // the grid sorts the rows it holds
 };
 
-/// A column of a list grid: the field and, where it differs from the field's name, its caption.
-struct ListGridColumn {
-    QString field;
-    QString caption;
-};
-
 struct ListGridFooter {
     QString field;
     ty3::GridColumn::Summary summary = ty3::GridColumn::Summary::None;

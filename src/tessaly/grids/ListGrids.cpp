@@ -1,7 +1,9 @@
 #include "tessaly/grids/ListGrids.h"
 
 #include "api/TY3_API_Archive.h"
+#include "api/TY3_API_InventoryObjects.h"
 #include "common/FormRegistry.h"
+#include "common/dialogs/DlgSelectTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/BusyCursor.h"
@@ -263,9 +265,21 @@ TfrmGrid_Parts::TfrmGrid_Parts(TdmMain* AModule, QWidget* parent)
       mnuChooseTemplate(new QAction(QStringLiteral("Choose Template..."), this))
 {
     mnuChooseTemplate->setObjectName(QStringLiteral("mnuChooseTemplate"));
-    mnuChooseTemplate->setEnabled(false);
     if (!extraItems().isEmpty())
         mnuItem->insertAction(extraItems().first(), mnuChooseTemplate);
+    connect(mnuChooseTemplate, &QAction::triggered, this,
+            ty3::handler([this] { mnuChooseTemplateClick(); }));
+}
+
+void TfrmGrid_Parts::mnuChooseTemplateClick()
+{
+    std::unique_ptr<TInventoryItem> chosen = TY3_SelectTemplate_Select(TTemplateSelction::Parts);
+    if (!chosen)
+        return;
+    chosen->FTemplate = false;
+    chosen->FSystem = false;
+    // Not owned by this list: switching area frees the list, never the user's unsaved part.
+    ty3::newItem(S("PART"), std::move(chosen));
 }
 
 TfrmGrid_Software::TfrmGrid_Software(TdmMain* AModule, QWidget* parent)

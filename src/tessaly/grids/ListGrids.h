@@ -37,12 +37,15 @@ public:
     explicit TfrmGrid_Machines(TdmMain* AModule = nullptr, QWidget* parent = nullptr);
 };
 
-/// The parts list also offers "Choose Template...", which makes a part from a template; the
-/// item stays disabled until a template chooser is wired to it.
+/// The parts list also offers "Choose Template...", which makes a part from a template.
 class TfrmGrid_Parts final : public TfrmListGrid {
     Q_OBJECT
 public:
     explicit TfrmGrid_Parts(TdmMain* AModule = nullptr, QWidget* parent = nullptr);
+
+    /// Asks for a part template and opens the part editor on a new part made from it. The
+    /// editor is a window of its own: it stays when the list goes (another area).
+    void mnuChooseTemplateClick();
 
     QAction* mnuChooseTemplate;
 };
