@@ -314,15 +314,6 @@ bool numericKey(const QVariant& v, qint64* out)
     }
 }
 
-/// Dates read from a text column are kept as read and turned into QDateTime when asked for:
-/// the conversion to local time costs more than everything else a row needs.
-QVariant typed(FieldType type, const QVariant& stored)
-{
-    if (type == FieldType::DateTime && stored.metaType() == QMetaType::fromType<QString>())
-        return DataSetSupport::instance().fromDb(type, stored);
-    return stored;
-}
-
 QSqlQuery runQuery(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
 {
     QSqlQuery q(db);
@@ -658,23 +649,17 @@ DataSet::Result DataSet::fetch()
     std::vector<FieldType> types;
     for (const Field& f : r.fields)
         types.push_back(f.type);
-    // One block per row: small blocks come from the heap and are reused by the next re-query,
-    // where one block for the whole result would be fresh memory, page by page, every time.
-    const std::size_t width = std::size_t(cols) + m_extraFields.size();
-    if (m_rowCount > 0)
-        r.rows.reserve(std::size_t(m_rowCount));
+    // The calculated fields' columns come with the rows (Null until calculated), so that none
+    // has to be added to every row afterwards.
+    for (const Field& f : m_extraFields) {
+        if (f.kind == FieldKind::Calculated)
+            types.push_back(f.type);
+    }
+    r.rows = RowStore(types);
     while (q.next()) {
-        std::vector<QVariant> row;
-        row.reserve(width);
-        for (int i = 0; i < cols; ++i) {
-            QVariant raw = q.value(i);
-            if (types[std::size_t(i)] == FieldType::DateTime &&
-                raw.metaType() == QMetaType::fromType<QString>() && !raw.isNull())
-                row.push_back(std::move(raw));
-            else
-                row.push_back(sup.fromDb(types[std::size_t(i)], raw));
-        }
-        r.rows.push_back(std::move(row));
+        for (int i = 0; i < cols; ++i)
+            r.rows.appendRaw(i, q.value(i), sup);
+        r.rows.endRow();
     }
     q.finish();
     return r;
@@ -703,17 +688,12 @@ void DataSet::applyResult(Result result)
         m_fields.push_back(f);
     }
     m_stride = stored;
-    m_rowCount = int(result.rows.size());
-    if (std::size_t(m_stride) != dataCount) {
-        std::vector<QVariant> calculated;
-        for (std::size_t i = dataCount; i < m_fields.size(); ++i) {
-            if (m_storeIndex[i] >= 0)
-                calculated.push_back(nullValue(m_fields[i].type));
-        }
-        for (auto& row : result.rows)
-            row.insert(row.end(), calculated.begin(), calculated.end());
+    for (std::size_t i = dataCount; i < m_fields.size(); ++i) {
+        if (m_storeIndex[i] >= result.rows.columnCount())
+            result.rows.addColumn(m_fields[i].type);
     }
     m_rows = std::move(result.rows);
+    m_rowCount = m_rows.rowCount();
     m_lookupCache.assign(m_fields.size(), LookupMap());
     m_lookupKeyIndex.assign(m_fields.size(), -1);
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -768,8 +748,7 @@ void DataSet::close()
     if (isEditing())
         discardEdit();
     emitAboutToReset();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_rows = RowStore();
     m_rowCount = 0;
     m_current = -1;
     m_bof = m_eof = true;
@@ -880,37 +859,58 @@ void DataSet::moveTo(int row)
     setCurrent(row);
 }
 
-bool DataSet::valuesEqual(const Field& f, const QVariant& stored, const QVariant& wanted,
-                          LocateOptions options) const
-{
-    if (isNullValue(wanted))
-        return isNullValue(stored);
-    if (isNullValue(stored))
-        return false;
-    if (f.type == FieldType::Text || f.type == FieldType::Unknown) {
-        const QString s = stored.toString();
-        const QString w = wanted.toString();
-        const Qt::CaseSensitivity cs =
-            options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        if (options.testFlag(PartialKey))
-            return s.startsWith(w, cs);
-        return s.compare(w, cs) == 0;
-    }
-    bool ok = false;
-    const QVariant w = coerce(f, wanted, &ok);
-    return ok && sameValue(stored, w);
-}
-
 int DataSet::find(const QString& field, const QVariant& value, LocateOptions options) const
 {
     const int fi = fieldIndex(field);
     if (fi < 0 || !isOpen())
         return -1;
     const Field& f = m_fields[std::size_t(fi)];
+    // The wanted value is made ready once; texts are compared where they are stored.
+    const bool wantNull = isNullValue(value);
+    const bool asText = f.type == FieldType::Text || f.type == FieldType::Unknown;
+    const bool partial = options.testFlag(PartialKey);
+    const Qt::CaseSensitivity cs =
+        options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QString wantedText;
+    QVariant wanted;
+    if (!wantNull) {
+        if (asText) {
+            wantedText = value.toString();
+        } else {
+            bool ok = false;
+            wanted = coerce(f, value, &ok);
+            if (!ok)
+                return -1;
+        }
+    }
+    const auto textMatches = [&](QStringView text) {
+        return partial ? text.startsWith(wantedText, cs) : text.compare(wantedText, cs) == 0;
+    };
+    const int col = m_storeIndex[std::size_t(fi)];
+    const bool asNumber = col >= 0 && !wantNull && wanted.typeId() == QMetaType::Int;
+    const qint64 wantedNumber = asNumber ? wanted.toInt() : 0;
     for (int r = 0; r < m_rowCount; ++r) {
         if (r == m_current && m_state == State::Insert)
             continue;
-        if (valuesEqual(f, valueAt(r, fi), value, options))
+        qint64 number = 0;
+        if (asNumber && m_rows.numberAt(r, col, &number)) {
+            if (number == wantedNumber)
+                return r;
+            continue;
+        }
+        QStringView text;
+        if (asText && !wantNull && col >= 0 && m_rows.textAt(r, col, &text)) {
+            if (textMatches(text))
+                return r;
+            continue;
+        }
+        const QVariant stored = valueAt(r, fi);
+        if (wantNull || isNullValue(stored)) {
+            if (wantNull && isNullValue(stored))
+                return r;
+            continue;
+        }
+        if (asText ? textMatches(stored.toString()) : sameValue(stored, wanted))
             return r;
     }
     return -1;
@@ -974,8 +974,7 @@ bool DataSet::gotoBookmark(const Bookmark& b)
 
 QVariant DataSet::storedAt(int row, int fieldIndex) const
 {
-    return typed(m_fields[std::size_t(fieldIndex)].type,
-                 m_rows[std::size_t(row)][std::size_t(m_storeIndex[std::size_t(fieldIndex)])]);
+    return m_rows.value(row, m_storeIndex[std::size_t(fieldIndex)]);
 }
 
 QVariant DataSet::lookupValue(int row, int fieldIndex) const
@@ -985,9 +984,17 @@ QVariant DataSet::lookupValue(int row, int fieldIndex) const
     const int ki = m_lookupKeyIndex[std::size_t(fieldIndex)];
     if (!src || !src->isOpen() || ki < 0)
         return nullValue(f.type);
-    const QVariant key = valueAt(row, ki);
-    if (isNullValue(key))
-        return nullValue(f.type);
+    // A whole-number key is read as a number, without a QVariant in between.
+    qint64 n = 0;
+    const int kc = m_storeIndex[std::size_t(ki)];
+    bool numeric = kc >= 0 && m_rows.numberAt(row, kc, &n);
+    QVariant key;
+    if (!numeric) {
+        key = valueAt(row, ki);
+        if (isNullValue(key))
+            return nullValue(f.type);
+        numeric = numericKey(key, &n);
+    }
     LookupMap& map = m_lookupCache[std::size_t(fieldIndex)];
     if (!map.built) {
         map.built = true;
@@ -1007,8 +1014,7 @@ QVariant DataSet::lookupValue(int row, int fieldIndex) const
             }
         }
     }
-    qint64 n = 0;
-    if (numericKey(key, &n)) {
+    if (numeric) {
         const auto found = map.numbers.constFind(n);
         if (found != map.numbers.cend())
             return *found;
@@ -1160,7 +1166,7 @@ void DataSet::setValue(int fieldIndex, const QVariant& value)
                 QStringLiteral("%1: Field '%2' cannot be modified").arg(displayName(), f.name));
         const int row = m_calcRow >= 0 ? m_calcRow : m_current;
         if (row >= 0)
-            m_rows[std::size_t(row)][std::size_t(col)] = v;
+            m_rows.setValue(row, col, v);
         return;
     }
 
@@ -1168,12 +1174,11 @@ void DataSet::setValue(int fieldIndex, const QVariant& value)
         edit();
     if (m_current < 0)
         throw DatabaseError(QStringLiteral("%1: No current record").arg(displayName()));
-    QVariant& slot = m_rows[std::size_t(m_current)][std::size_t(col)];
-    slot = v;
+    m_rows.setValue(m_current, col, v);
     if (m_state == State::Insert)
         m_changed[std::size_t(col)] = true;
     else
-        m_changed[std::size_t(col)] = !sameValue(v, typed(f.type, m_original[std::size_t(col)]));
+        m_changed[std::size_t(col)] = !sameValue(v, m_original[std::size_t(col)]);
     m_modified = true;
     calcRow(m_current);
     if (!quiet()) {
@@ -1187,7 +1192,7 @@ QVariant DataSet::oldValue(const QString& field) const
     const int fi = requireField(field);
     const int col = m_storeIndex[std::size_t(fi)];
     if (m_state == State::Edit && col >= 0)
-        return typed(m_fields[std::size_t(fi)].type, m_original[std::size_t(col)]);
+        return m_original[std::size_t(col)];
     if (m_state == State::Insert)
         return nullValue(m_fields[std::size_t(fi)].type);
     return value(fi);
@@ -1232,7 +1237,7 @@ void DataSet::edit()
         append();
         return;
     }
-    m_original = m_rows[std::size_t(m_current)];
+    m_original = m_rows.row(m_current);
     m_changed.assign(std::size_t(m_stride), false);
     m_modified = false;
     m_state = State::Edit;
@@ -1251,7 +1256,7 @@ void DataSet::append()
     m_original.clear();
     for (const Field* f : storedFields())
         m_original.push_back(nullValue(f->type));
-    m_rows.push_back(m_original);
+    m_rows.insertRow(row, m_original);
     ++m_rowCount;
     m_changed.assign(std::size_t(m_stride), false);
     m_modified = false;
@@ -1300,10 +1305,10 @@ void DataSet::post()
     if (!isEditing())
         return; // the handler cancelled
     const int row = m_current;
-    std::vector<QVariant> values = m_rows[std::size_t(row)];
+    std::vector<QVariant> values = m_rows.row(row);
     if (m_state == State::Insert) {
         writeInsert(row, values, m_changed);
-        m_rows[std::size_t(row)] = values;
+        m_rows.setRow(row, values);
     } else if (std::find(m_changed.begin(), m_changed.end(), true) != m_changed.end()) {
         writeUpdate(row, values, m_original, m_changed);
     }
@@ -1333,7 +1338,7 @@ void DataSet::cancel()
     if (m_state == State::Insert) {
         if (!quiet())
             emit aboutToRemoveRow(row);
-        m_rows.erase(m_rows.begin() + row);
+        m_rows.removeRow(row);
         --m_rowCount;
         int back = m_insertReturnRow;
         if (back >= m_rowCount)
@@ -1349,7 +1354,7 @@ void DataSet::cancel()
         if (!quiet())
             emit currentRowChanged(m_current);
     } else {
-        m_rows[std::size_t(row)] = m_original;
+        m_rows.setRow(row, m_original);
         m_original.clear();
         m_changed.clear();
         m_modified = false;
@@ -1369,11 +1374,11 @@ void DataSet::discardEdit()
 {
     // Used where every row is replaced next: no view signal of its own.
     if (m_state == State::Insert) {
-        m_rows.erase(m_rows.begin() + m_current);
+        m_rows.removeRow(m_current);
         --m_rowCount;
         m_current = std::min(m_insertReturnRow, m_rowCount - 1);
     } else if (m_state == State::Edit) {
-        m_rows[std::size_t(m_current)] = m_original;
+        m_rows.setRow(m_current, m_original);
     }
     m_original.clear();
     m_changed.clear();
@@ -1397,10 +1402,10 @@ void DataSet::remove()
     if (m_hooks.beforeDelete)
         m_hooks.beforeDelete(*this);
     const int row = m_current;
-    writeDelete(row, m_rows[std::size_t(row)]);
+    writeDelete(row, m_rows.row(row));
     if (!quiet())
         emit aboutToRemoveRow(row);
-    m_rows.erase(m_rows.begin() + row);
+    m_rows.removeRow(row);
     --m_rowCount;
     m_current = std::min(row, m_rowCount - 1);
     m_eof = m_rowCount == 0;
@@ -1446,8 +1451,7 @@ QString DataSet::whereForRow(const std::vector<QVariant>& original, QVariantList
         if (isNullValue(key))
             throw DatabaseError(
                 QStringLiteral("%1: the record has no '%2'").arg(displayName(), m_base.keyColumn));
-        binds.append(sup.toDb(db, m_fields[std::size_t(ki)].type,
-                              typed(m_fields[std::size_t(ki)].type, key)));
+        binds.append(sup.toDb(db, m_fields[std::size_t(ki)].type, key));
         return sup.quoteIdentifier(db, m_base.keyColumn) + QStringLiteral(" = ?");
     }
     if (m_base.singleRow)
@@ -1459,7 +1463,7 @@ QString DataSet::whereForRow(const std::vector<QVariant>& original, QVariantList
             continue;
         parts.append(sup.quoteIdentifier(db, f.name) + QLatin1Char(' ') + sup.nullSafeEquals(db) +
                      QStringLiteral(" ?"));
-        binds.append(sup.toDb(db, f.type, typed(f.type, original[std::size_t(m_storeIndex[i])])));
+        binds.append(sup.toDb(db, f.type, original[std::size_t(m_storeIndex[i])]));
     }
     return parts.join(QStringLiteral(" AND "));
 }
@@ -1476,7 +1480,7 @@ void DataSet::writeInsert(int, std::vector<QVariant>& values, const std::vector<
         if (f.kind != FieldKind::Data || !f.writable || !changed[std::size_t(c)])
             continue;
         cols.append(sup.quoteIdentifier(db, f.name));
-        binds.append(sup.toDb(db, f.type, typed(f.type, values[std::size_t(c)])));
+        binds.append(sup.toDb(db, f.type, values[std::size_t(c)]));
     }
     QString text = QStringLiteral("INSERT INTO ") + sup.quoteIdentifier(db, m_base.name);
     if (cols.isEmpty()) {
@@ -1547,8 +1551,8 @@ void DataSet::writeUpdate(int, const std::vector<QVariant>& values,
         for (qsizetype j = 0; j < fieldsChanged.size(); ++j) {
             const Field& f = m_fields[std::size_t(fieldsChanged[j])];
             const QVariant now = sup.fromDb(f.type, q.value(int(j)));
-            const QVariant before =
-                typed(f.type, original[std::size_t(m_storeIndex[std::size_t(fieldsChanged[j])])]);
+            const QVariant& before =
+                original[std::size_t(m_storeIndex[std::size_t(fieldsChanged[j])])];
             if (!sameValue(now, before)) {
                 q.finish();
                 throw DatabaseError(kMsgChanged);
@@ -1565,8 +1569,7 @@ void DataSet::writeUpdate(int, const std::vector<QVariant>& values,
         const int fi = fieldsChanged[j];
         const Field& f = m_fields[std::size_t(fi)];
         sets.append(cols[j] + QStringLiteral(" = ?"));
-        binds.append(sup.toDb(db, f.type,
-                              typed(f.type, values[std::size_t(m_storeIndex[std::size_t(fi)])])));
+        binds.append(sup.toDb(db, f.type, values[std::size_t(m_storeIndex[std::size_t(fi)])]));
     }
     binds += whereBinds;
     QSqlQuery u = runQuery(db,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/DataSetSupport.h"
+#include "platform/data/RowStore.h"
 
 #include <QHash>
 #include <QList>
@@ -258,7 +259,9 @@ protected:
     /// The SQL backend is the default; MemDataSet keeps its rows instead.
     struct Result {
         std::vector<Field> fields;
-        std::vector<std::vector<QVariant>> rows; // fields.size() values per row
+        // A column per field, and may have one per calculated field after them (in the order
+        // they were added); missing ones are added Null.
+        RowStore rows;
     };
     virtual Result fetch();
     /// Writes row `row` (values and changed flags by stored field, see storedFields()); an insert
@@ -297,8 +300,6 @@ private:
     QVariant storedAt(int row, int fieldIndex) const;
     QVariant lookupValue(int row, int fieldIndex) const;
     void calcRow(int row);
-    bool valuesEqual(const Field& f, const QVariant& stored, const QVariant& wanted,
-                     LocateOptions options) const;
     QString whereForRow(const std::vector<QVariant>& original, QVariantList& binds) const;
     void rebuildParams();
     void updateParamsFromMaster(bool* changed);
@@ -313,8 +314,8 @@ private:
     void emitRowChanged(int row);
 
     std::vector<Field> m_fields;
-    std::vector<std::vector<QVariant>> m_rows; // m_stride values each (data, then calculated)
-    std::vector<int> m_storeIndex;             // field -> position in a row, -1 for lookup fields
+    RowStore m_rows;               // m_stride columns (data, then calculated)
+    std::vector<int> m_storeIndex; // field -> position in a row, -1 for lookup fields
     int m_stride = 0;
     int m_rowCount = 0;
     int m_current = -1;

@@ -64,7 +64,10 @@ public:
     /// Ending of a SELECT that locks the rows it reads until the transaction ends (the server
     /// engine); empty where the write transaction already excludes other writers.
     virtual QString lockRowsSuffix(const QSqlDatabase& db) const;
-    /// A value as read from the driver, turned into the field's type.
+    /// A value as read from the driver, turned into the field's type. The row store takes the
+    /// drivers' plain forms itself (Null; a whole number for Integer and Boolean; a double for
+    /// Double; a number for Money as Money::fromVariant() reads it; a text for Text), and keeps
+    /// date texts as read, asking here each time such a date is read.
     virtual QVariant fromDb(FieldType type, const QVariant& raw) const;
     /// A field value as it must be bound for this connection's engine.
     virtual QVariant toDb(const QSqlDatabase& db, FieldType type, const QVariant& value) const;

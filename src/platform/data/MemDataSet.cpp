@@ -25,8 +25,7 @@ void MemDataSet::addField(const QString& name, FieldType type, int width, bool r
     f.required = required;
     f.writable = true;
     m_declared.push_back(f);
-    for (auto& row : m_store)
-        row.push_back(nullValue(type));
+    m_store.addColumn(type);
 }
 
 void MemDataSet::clear()
@@ -50,15 +49,14 @@ void MemDataSet::copyFrom(const DataSet& source)
     for (const Field& f : m_declared)
         from.push_back(source.fieldIndex(f.name));
     m_store.clear();
-    m_store.reserve(std::size_t(source.recordCount()));
+    std::vector<QVariant> row;
     for (int r = 0; r < source.recordCount(); ++r) {
-        std::vector<QVariant> row;
-        row.reserve(m_declared.size());
+        row.clear();
         for (std::size_t i = 0; i < m_declared.size(); ++i) {
             row.push_back(from[i] >= 0 ? source.valueAt(r, from[i])
                                        : nullValue(m_declared[i].type));
         }
-        m_store.push_back(std::move(row));
+        m_store.insertRow(m_store.rowCount(), row);
     }
     if (wasOpen)
         open();
@@ -74,24 +72,22 @@ MemDataSet::Result MemDataSet::fetch()
 
 void MemDataSet::writeInsert(int row, std::vector<QVariant>& values, const std::vector<bool>&)
 {
-    std::vector<QVariant> data(values.begin(), values.begin() + std::ptrdiff_t(m_declared.size()));
-    const auto at = std::min<std::size_t>(std::size_t(row), m_store.size());
-    m_store.insert(m_store.begin() + std::ptrdiff_t(at), std::move(data));
+    // Only the declared fields are kept (the calculated ones follow them in `values`).
+    m_store.insertRow(std::min(row, m_store.rowCount()), values);
 }
 
 void MemDataSet::writeUpdate(int row, const std::vector<QVariant>& values,
                              const std::vector<QVariant>&, const std::vector<bool>&)
 {
-    if (row < 0 || std::size_t(row) >= m_store.size())
+    if (row < 0 || row >= m_store.rowCount())
         return;
-    m_store[std::size_t(row)].assign(values.begin(),
-                                     values.begin() + std::ptrdiff_t(m_declared.size()));
+    m_store.setRow(row, values);
 }
 
 void MemDataSet::writeDelete(int row, const std::vector<QVariant>&)
 {
-    if (row >= 0 && std::size_t(row) < m_store.size())
-        m_store.erase(m_store.begin() + std::ptrdiff_t(row));
+    if (row >= 0 && row < m_store.rowCount())
+        m_store.removeRow(row);
 }
 
 } // namespace ty3

@@ -37,7 +37,7 @@ private:
     std::vector<Field> m_declared;
     // The rows in the data set's order: an append adds at the end, so a row's position in the
     // data set is its position here.
-    std::vector<std::vector<QVariant>> m_store;
+    RowStore m_store;
 };
 
 } // namespace ty3

@@ -1,0 +1,322 @@
+#include "platform/core/Money.h"
+#include "platform/data/DataSetSupport.h"
+#include "platform/data/RowStore.h"
+#include "support/TestMain.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QPoint>
+#include <QTest>
+#include <QTimeZone>
+
+#include <bit>
+#include <limits>
+
+using ty3::FieldType;
+using ty3::Money;
+using ty3::RowStore;
+
+Q_DECLARE_METATYPE(ty3::FieldType)
+
+namespace {
+
+QVariant money(qint64 units)
+{
+    return QVariant::fromValue(Money::fromUnits(units));
+}
+
+/// The same value in every respect a caller can see: type, Null, contents, and for dates the
+/// kind of time (local, UTC, offset) and the wall-clock reading as well as the instant.
+void compareExactly(const QVariant& got, const QVariant& want)
+{
+    QCOMPARE(got.isValid(), want.isValid());
+    QCOMPARE(got.metaType(), want.metaType());
+    QCOMPARE(got.isNull(), want.isNull());
+    if (want.isNull() || !want.isValid())
+        return;
+    if (want.typeId() == QMetaType::QString) {
+        QCOMPARE(got.toString().isNull(), want.toString().isNull());
+        QCOMPARE(got.toString(), want.toString());
+    } else if (want.typeId() == QMetaType::QDateTime) {
+        const QDateTime g = got.toDateTime();
+        const QDateTime w = want.toDateTime();
+        QCOMPARE(g.isValid(), w.isValid());
+        QCOMPARE(g.timeSpec(), w.timeSpec());
+        QCOMPARE(g.date(), w.date());
+        QCOMPARE(g.time(), w.time());
+        QCOMPARE(g.toMSecsSinceEpoch(), w.toMSecsSinceEpoch());
+    } else if (want.metaType() == QMetaType::fromType<Money>()) {
+        QCOMPARE(got.value<Money>().units(), want.value<Money>().units());
+    } else if (want.typeId() == QMetaType::Double) {
+        QCOMPARE(qint64(std::bit_cast<quint64>(got.toDouble())),
+                 qint64(std::bit_cast<quint64>(want.toDouble())));
+    } else {
+        QCOMPARE(got, want);
+    }
+}
+
+} // namespace
+
+class TestRowStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A value set into a row comes back exactly, and the rows around it keep their Null.
+    void keepsValuesExactly_data()
+    {
+        QTest::addColumn<FieldType>("type");
+        QTest::addColumn<QVariant>("value");
+        const QDateTime local(QDate(2023, 1, 2), QTime(3, 4, 5, 678));
+        QTest::newRow("integer") << FieldType::Integer << QVariant(42);
+        QTest::newRow("integer smallest")
+            << FieldType::Integer << QVariant(std::numeric_limits<int>::min());
+        QTest::newRow("integer Null") << FieldType::Integer << ty3::nullValue(FieldType::Integer);
+        QTest::newRow("integer as long long, kept as such")
+            << FieldType::Integer << QVariant(qlonglong(1) << 40);
+        QTest::newRow("flag true") << FieldType::Boolean << QVariant(true);
+        QTest::newRow("flag false") << FieldType::Boolean << QVariant(false);
+        QTest::newRow("flag Null") << FieldType::Boolean << ty3::nullValue(FieldType::Boolean);
+        QTest::newRow("double") << FieldType::Double << QVariant(-1234.5678);
+        QTest::newRow("negative zero") << FieldType::Double << QVariant(-0.0);
+        QTest::newRow("money") << FieldType::Money << money(-123456789);
+        QTest::newRow("money Null") << FieldType::Money << ty3::nullValue(FieldType::Money);
+        QTest::newRow("text") << FieldType::Text << QVariant(QStringLiteral("Grüße, 東京"));
+        QTest::newRow("empty text") << FieldType::Text << QVariant(QStringLiteral(""));
+        QTest::newRow("null string, not a Null value") << FieldType::Text << QVariant(QString());
+        QTest::newRow("text Null") << FieldType::Text << ty3::nullValue(FieldType::Text);
+        QTest::newRow("text longer than a block")
+            << FieldType::Text << QVariant(QString(70000, QLatin1Char('x')));
+        QTest::newRow("text in an integer column")
+            << FieldType::Integer << QVariant(QStringLiteral("7"));
+        QTest::newRow("local date") << FieldType::DateTime << QVariant(local);
+        QTest::newRow("date in UTC keeps its zone")
+            << FieldType::DateTime << QVariant(QDateTime(local.date(), local.time(), Qt::UTC));
+        QTest::newRow("date with an offset")
+            << FieldType::DateTime
+            << QVariant(QDateTime(local.date(), local.time(), QTimeZone(3600)));
+        QTest::newRow("invalid date, not Null") << FieldType::DateTime << QVariant(QDateTime());
+        QTest::newRow("date Null") << FieldType::DateTime << ty3::nullValue(FieldType::DateTime);
+        QTest::newRow("blob") << FieldType::Blob << QVariant(QByteArray("\0\1\2", 3));
+        QTest::newRow("unknown") << FieldType::Unknown << QVariant(QPoint(1, 2));
+        QTest::newRow("unknown, unassigned") << FieldType::Unknown << QVariant();
+    }
+    void keepsValuesExactly()
+    {
+        QFETCH(FieldType, type);
+        QFETCH(QVariant, value);
+        RowStore store({FieldType::Integer, type});
+        store.insertRow(0, {QVariant(1), ty3::nullValue(type)});
+        store.insertRow(1, {QVariant(2), ty3::nullValue(type)});
+        store.insertRow(2, {QVariant(3), ty3::nullValue(type)});
+        store.setValue(1, 1, value);
+        compareExactly(store.value(1, 1), value);
+        compareExactly(store.value(0, 1), ty3::nullValue(type));
+        compareExactly(store.value(2, 1), ty3::nullValue(type));
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(store.value(r, 0), QVariant(r + 1));
+        // A second value after the first, so that a column turned into QVariants stays right.
+        store.setValue(2, 1, value);
+        compareExactly(store.value(2, 1), value);
+        compareExactly(store.value(1, 1), value);
+    }
+
+    // Values read from a driver come out as the support's conversion makes them.
+    void readsAsTheSupportConverts_data()
+    {
+        QTest::addColumn<FieldType>("type");
+        QTest::addColumn<QVariant>("raw");
+        QTest::newRow("integer") << FieldType::Integer << QVariant(qlonglong(-5));
+        QTest::newRow("integer from real") << FieldType::Integer << QVariant(3.0);
+        QTest::newRow("integer from text") << FieldType::Integer << QVariant(QStringLiteral("12"));
+        QTest::newRow("flag from integer") << FieldType::Boolean << QVariant(qlonglong(2));
+        QTest::newRow("flag from zero") << FieldType::Boolean << QVariant(qlonglong(0));
+        QTest::newRow("flag") << FieldType::Boolean << QVariant(true);
+        QTest::newRow("flag from text") << FieldType::Boolean << QVariant(QStringLiteral("true"));
+        QTest::newRow("double") << FieldType::Double << QVariant(0.1);
+        QTest::newRow("double from integer") << FieldType::Double << QVariant(qlonglong(7));
+        QTest::newRow("money from real") << FieldType::Money << QVariant(1234.5);
+        QTest::newRow("money from integer") << FieldType::Money << QVariant(qlonglong(-3));
+        QTest::newRow("money from text")
+            << FieldType::Money << QVariant(QStringLiteral("123456789012345.6789"));
+        QTest::newRow("text") << FieldType::Text << QVariant(QStringLiteral("Machine 7"));
+        QTest::newRow("empty text") << FieldType::Text << QVariant(QStringLiteral(""));
+        QTest::newRow("text from integer") << FieldType::Text << QVariant(qlonglong(7));
+        QTest::newRow("date text")
+            << FieldType::DateTime << QVariant(QStringLiteral("2023-01-02T03:04:05.000"));
+        QTest::newRow("date text without milliseconds")
+            << FieldType::DateTime << QVariant(QStringLiteral("2023-01-02T03:04:05"));
+        QTest::newRow("not a date") << FieldType::DateTime << QVariant(QStringLiteral("soon"));
+        QTest::newRow("date") << FieldType::DateTime
+                              << QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59)));
+        QTest::newRow("blob") << FieldType::Blob << QVariant(QByteArray("abc"));
+        QTest::newRow("unknown") << FieldType::Unknown << QVariant(qlonglong(9));
+        for (FieldType t :
+             {FieldType::Integer, FieldType::Boolean, FieldType::Double, FieldType::Money,
+              FieldType::Text, FieldType::DateTime, FieldType::Blob, FieldType::Unknown}) {
+            QTest::addRow("driver Null, type %d", int(t))
+                << t << QVariant(QMetaType::fromType<QString>());
+            QTest::addRow("unassigned, type %d", int(t)) << t << QVariant();
+        }
+    }
+    void readsAsTheSupportConverts()
+    {
+        QFETCH(FieldType, type);
+        QFETCH(QVariant, raw);
+        const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
+        RowStore store({type, FieldType::Integer});
+        for (int r = 0; r < 2; ++r) {
+            store.appendRaw(0, raw, support);
+            store.appendRaw(1, QVariant(qlonglong(r)), support);
+            store.endRow();
+        }
+        QCOMPARE(store.rowCount(), 2);
+        compareExactly(store.value(0, 0), support.fromDb(type, raw));
+        compareExactly(store.value(1, 0), support.fromDb(type, raw));
+        QCOMPARE(store.value(1, 1), QVariant(1));
+        // A row taken out and put back is unchanged.
+        const std::vector<QVariant> row = store.row(1);
+        store.setRow(0, row);
+        compareExactly(store.value(0, 0), support.fromDb(type, raw));
+    }
+
+    // Many rows: blocks fill up, rows are inserted and removed in the middle, a copy is separate.
+    void manyRowsInsertRemoveAndCopy()
+    {
+        const int n = 70000; // more rows than one block of flags holds
+        const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
+        RowStore store({FieldType::Integer, FieldType::Text, FieldType::Boolean});
+        for (int i = 0; i < n; ++i) {
+            store.appendRaw(0, QVariant(qlonglong(i)), support);
+            store.appendRaw(1,
+                            i % 10 == 3 ? QVariant(QMetaType::fromType<QString>())
+                                        : QVariant(QStringLiteral("row %1").arg(i)),
+                            support);
+            store.appendRaw(2, QVariant(qlonglong(i % 2)), support);
+            store.endRow();
+        }
+        auto expectRow = [&](const RowStore& s, int at, int i) {
+            QCOMPARE(s.value(at, 0), QVariant(i));
+            if (i % 10 == 3)
+                QVERIFY(s.value(at, 1).isNull());
+            else
+                QCOMPARE(s.value(at, 1), QVariant(QStringLiteral("row %1").arg(i)));
+            QCOMPARE(s.value(at, 2), QVariant(i % 2 == 1));
+        };
+        for (int i : {0, 1, 8191, 8192, 32767, 65535, 65536, n - 1})
+            expectRow(store, i, i);
+
+        store.insertRow(8192, {QVariant(-1), QVariant(QStringLiteral("inserted"))});
+        QCOMPARE(store.rowCount(), n + 1);
+        QCOMPARE(store.value(8192, 1), QVariant(QStringLiteral("inserted")));
+        QVERIFY(store.value(8192, 2).isNull());
+        expectRow(store, 8191, 8191);
+        expectRow(store, 8193, 8192);
+        expectRow(store, n, n - 1);
+        store.removeRow(0);
+        store.removeRow(store.rowCount() - 1);
+        QCOMPARE(store.rowCount(), n - 1);
+        expectRow(store, 0, 1);
+        expectRow(store, 8190, 8191);
+        QCOMPARE(store.value(8191, 0), QVariant(-1));
+        expectRow(store, 65536, 65536);
+        expectRow(store, n - 2, n - 2);
+
+        QStringView text;
+        QVERIFY(store.textAt(5, 1, &text));
+        QCOMPARE(text, QStringLiteral("row 6"));
+        QVERIFY(!store.textAt(2, 1, &text)); // the row of 3: Null
+        QVERIFY(!store.textAt(5, 0, &text));
+
+        RowStore copy = store;
+        copy.setValue(100, 1, QVariant(QStringLiteral("changed")));
+        copy.removeRow(0);
+        expectRow(store, 0, 1);
+        expectRow(store, 100, 101);
+        QCOMPARE(copy.value(99, 1), QVariant(QStringLiteral("changed")));
+        expectRow(copy, 0, 2);
+        QCOMPARE(copy.rowCount(), n - 2);
+    }
+
+    // Columns a result does not fill (calculated ones) are Null in every row read, and take
+    // values afterwards; so does a column that turned into QVariants while it was read.
+    void columnsNotReadAreNull()
+    {
+        const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
+        RowStore store(
+            {FieldType::Integer, FieldType::DateTime, FieldType::Integer, FieldType::Unknown});
+        const QVariant text(QStringLiteral("2023-01-02T03:04:05.000"));
+        // A date in UTC in the middle: the column holds QVariants from there on.
+        const QVariant utc(QDateTime(QDate(2023, 1, 2), QTime(3, 4), Qt::UTC));
+        const QVariant raws[] = {text, utc, text};
+        for (int i = 0; i < 3; ++i) {
+            store.appendRaw(0, QVariant(qlonglong(i)), support);
+            store.appendRaw(1, raws[i], support);
+            store.endRow();
+        }
+        QCOMPARE(store.rowCount(), 3);
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(store.value(r, 0), QVariant(r));
+            compareExactly(store.value(r, 1), support.fromDb(FieldType::DateTime, raws[r]));
+            compareExactly(store.value(r, 2), ty3::nullValue(FieldType::Integer));
+            QVERIFY(!store.value(r, 3).isValid());
+        }
+        store.setValue(1, 2, QVariant(7));
+        store.setValue(2, 3, QVariant(QPoint(3, 4)));
+        QCOMPARE(store.value(1, 2), QVariant(7));
+        QCOMPARE(store.value(2, 3), QVariant(QPoint(3, 4)));
+        compareExactly(store.value(0, 2), ty3::nullValue(FieldType::Integer));
+    }
+
+    // A column added later is Null in the rows there are; clear() keeps the columns.
+    void addColumnAndClear()
+    {
+        RowStore store({FieldType::Text});
+        store.insertRow(0, {QVariant(QStringLiteral("a"))});
+        store.insertRow(1, {QVariant(QStringLiteral("b"))});
+        store.addColumn(FieldType::Money);
+        store.addColumn(FieldType::Unknown);
+        QCOMPARE(store.columnCount(), 3);
+        compareExactly(store.value(1, 1), ty3::nullValue(FieldType::Money));
+        QVERIFY(!store.value(1, 2).isValid());
+        store.setValue(0, 1, money(5));
+        compareExactly(store.value(0, 1), money(5));
+        store.clear();
+        QCOMPARE(store.rowCount(), 0);
+        QCOMPARE(store.columnCount(), 3);
+        store.insertRow(0, {QVariant(QStringLiteral("c")), money(7)});
+        QCOMPARE(store.value(0, 0), QVariant(QStringLiteral("c")));
+        compareExactly(store.value(0, 1), money(7));
+    }
+
+    // The blocks of a store that is gone are taken by the next one, and can be freed.
+    void blocksAreKeptForTheNextStore()
+    {
+        RowStore::releaseSpareBlocks();
+        QCOMPARE(RowStore::spareBytes(), std::size_t(0));
+        const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
+        auto fill = [&](RowStore& s) {
+            for (int i = 0; i < 50000; ++i) {
+                s.appendRaw(0, QVariant(qlonglong(i)), support);
+                s.endRow();
+            }
+        };
+        std::size_t kept = 0;
+        {
+            RowStore store({FieldType::Integer});
+            fill(store);
+        }
+        kept = RowStore::spareBytes();
+        QVERIFY(kept > 0);
+        {
+            RowStore store({FieldType::Integer});
+            fill(store);
+            QVERIFY(RowStore::spareBytes() < kept);
+        }
+        QCOMPARE(RowStore::spareBytes(), kept);
+        RowStore::releaseSpareBlocks();
+        QCOMPARE(RowStore::spareBytes(), std::size_t(0));
+    }
+};
+
+TY3_TEST_MAIN(TestRowStore)
+#include "tst_rowstore.moc"
