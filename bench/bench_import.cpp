@@ -47,6 +47,17 @@ long peakKb()
     return u.ru_maxrss;
 }
 
+/// Processor time (user and system) of this process or of its finished children, in seconds.
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,6 +71,7 @@ int main(int argc, char** argv)
 
     // Anchor: the sqlite3 shell's .import into a plain table.
     QElapsedTimer clock;
+    const double anchorCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     clock.start();
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("anchor.db"))});
@@ -70,6 +82,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const double anchorSeconds = double(clock.nsecsElapsed()) / 1e9;
+    const double anchorCpu = cpuSeconds(RUSAGE_CHILDREN) - anchorCpuBefore;
 
     const long before = peakKb();
     QSqlDatabase db = ty3::openSqlite(QStringLiteral("adoMain"),
@@ -80,9 +93,11 @@ int main(int argc, char** argv)
     TImportProfile profile;
     for (const QString& c : reader.columnNames())
         profile.columnMap.insert(c, c);
+    const double importCpuBefore = cpuSeconds(RUSAGE_SELF);
     clock.restart();
     const TImportResult result = TImportRun(QStringLiteral("Machines"), profile).run(reader);
     const double importSeconds = double(clock.nsecsElapsed()) / 1e9;
+    const double importCpu = cpuSeconds(RUSAGE_SELF) - importCpuBefore;
 
     const double anchorRate = kRows / anchorSeconds;
     const double importRate = result.imported / importSeconds;
@@ -91,6 +106,9 @@ int main(int argc, char** argv)
     std::printf("Brimfeed import: %d rows (%lld failed) in %.2f s = %.0f rows/s\n", result.imported,
                 static_cast<long long>(result.failures.size()), importSeconds, importRate);
     std::printf("ratio: %.3f (target at least 0.2)\n", importRate / anchorRate);
+    // On a busy machine the processor times show the same comparison with less noise.
+    std::printf("processor time: sqlite3 %.2f s, Brimfeed %.2f s, ratio %.3f\n", anchorCpu,
+                importCpu, anchorCpu / importCpu);
     std::printf("peak memory: %ld KB before the import, %ld KB after\n", before, peakKb());
     db = QSqlDatabase();
     ty3::closeConnection(QStringLiteral("adoMain"));

@@ -98,7 +98,34 @@ const Dialect& Dialect::forDatabase(const QSqlDatabase& db)
 
 QString canonicalDateTimeText(const QDateTime& value)
 {
-    return asLocal(value).toString(kIsoFormat);
+    const QDateTime local = asLocal(value);
+    const QDate date = local.date();
+    const QTime time = local.time();
+    // Written by hand: formatting by pattern costs more than the insert that stores the text.
+    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999)
+        return local.toString(kIsoFormat);
+    QString text(23, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto put = [&out](int number, int digits) {
+        for (int i = digits - 1; i >= 0; --i, number /= 10)
+            out[i] = QLatin1Char(char('0' + number % 10));
+        out += digits;
+    };
+    const auto mark = [&out](char c) { *out++ = QLatin1Char(c); };
+    put(date.year(), 4);
+    mark('-');
+    put(date.month(), 2);
+    mark('-');
+    put(date.day(), 2);
+    mark('T');
+    put(time.hour(), 2);
+    mark(':');
+    put(time.minute(), 2);
+    mark(':');
+    put(time.second(), 2);
+    mark('.');
+    put(time.msec(), 3);
+    return text;
 }
 
 QDateTime dateTimeFromDb(const QVariant& value)

@@ -86,14 +86,16 @@ template <typename Twin> struct Routines {
 
     static void insertOne(const Object& object)
     {
+        // One text for every call, so a write cache finds its statement at once.
+        static const QString sql =
+            QStringLiteral("INSERT INTO %1 (ItemID, Description, %2) VALUES (?, ?, ?)")
+                .arg(S(Twin::table), S(Twin::valueColumn));
         const QSqlDatabase db = ty3::mainConnection();
         const ty3::Dialect& d = ty3::Dialect::forDatabase(db);
-        ty3::RecordWriteCache::exec(
-            db,
-            QStringLiteral("INSERT INTO %1 (ItemID, Description, %2) VALUES (?, ?, ?)")
-                .arg(S(Twin::table), S(Twin::valueColumn)),
-            {ty3::toDb(object.FItemId, d), ty3::toDb(object.FDescription, d),
-             ty3::toDb(object.*Twin::value, d)});
+        ty3::RecordWriteCache::exec(db, sql,
+                                    {ty3::toDb(object.FItemId, d),
+                                     ty3::toDb(object.FDescription, d),
+                                     ty3::toDb(object.*Twin::value, d)});
     }
 
     static void insertList(const List& list)

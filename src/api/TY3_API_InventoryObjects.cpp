@@ -53,20 +53,28 @@ TGenericListsCache::~TGenericListsCache()
     t_genericLists = m_outer;
 }
 
-void TGenericListsCache::fill(const QString& AItemType, TInventoryItem& AItem)
+void TGenericListsCache::fill(const char* AItemType, TInventoryItem& AItem)
 {
-    auto it = m_lists.find(AItemType);
-    if (it == m_lists.end()) {
-        Lists lists;
-        for (const auto& f : TY3_API_CustomFields_ForType(AItemType))
-            lists.fields << f->FDescription;
-        for (const auto& l : TY3_API_Hyperlinks_ForType(AItemType))
-            lists.links << l->FDescription;
-        it = m_lists.insert(AItemType, lists);
+    const Kind* kind = nullptr;
+    for (const Kind& k : m_kinds) {
+        if (k.address == AItemType || k.word == AItemType) {
+            kind = &k;
+            break;
+        }
     }
-    for (const ty3::Value<QString>& d : std::as_const(it->links))
+    if (!kind) {
+        const QString word = QString::fromLatin1(AItemType);
+        Lists lists;
+        for (const auto& f : TY3_API_CustomFields_ForType(word))
+            lists.fields << f->FDescription;
+        for (const auto& l : TY3_API_Hyperlinks_ForType(word))
+            lists.links << l->FDescription;
+        m_kinds.push_back(Kind{AItemType, QByteArray(AItemType), lists});
+        kind = &m_kinds.back();
+    }
+    for (const ty3::Value<QString>& d : std::as_const(kind->lists.links))
         AItem.FHyperlinks.AddItem(std::make_unique<THyperlink>())->FDescription = d;
-    for (const ty3::Value<QString>& d : std::as_const(it->fields))
+    for (const ty3::Value<QString>& d : std::as_const(kind->lists.fields))
         AItem.FCustomFields.AddItem(std::make_unique<TCustomField>())->FDescription = d;
 }
 
@@ -77,11 +85,11 @@ TInventoryItem::TInventoryItem() = default;
 TInventoryItem::TInventoryItem(const char* AItemType)
 {
     // Every new object carries the fields and links that every new record of its kind receives.
-    const QString word = QString::fromLatin1(AItemType);
     if (t_genericLists) {
-        t_genericLists->fill(word, *this);
+        t_genericLists->fill(AItemType, *this);
         return;
     }
+    const QString word = QString::fromLatin1(AItemType);
     FHyperlinks = TY3_API_Hyperlinks_ForType(word);
     FCustomFields = TY3_API_CustomFields_ForType(word);
 }

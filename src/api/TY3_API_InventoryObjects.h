@@ -125,9 +125,14 @@ private:
         QList<ty3::Value<QString>> links;
     };
     /// Gives the item copies of the lists of its kind.
-    void fill(const QString& AItemType, TInventoryItem& AItem);
+    void fill(const char* AItemType, TInventoryItem& AItem);
 
-    QHash<QString, Lists> m_lists;
+    struct Kind {
+        const char* address; // the word as the class names it, found by address first
+        QByteArray word;
+        Lists lists;
+    };
+    std::vector<Kind> m_kinds;
     TGenericListsCache* m_outer;
 };
 

@@ -20,7 +20,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstring>
+#include <deque>
+#include <limits>
 #include <vector>
 
 // The write cache
@@ -39,11 +41,72 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-/// Binds a value as the SQLite driver of Qt does for the types the writers hand over.
-int bindSqlite(sqlite3_stmt* st, int index, const QVariant& v)
+/// Room for the texts bound to a running statement: what it hands out stays where it is until
+/// the next reset, and its blocks are kept for the next statement.
+class TextArena {
+public:
+    char* take(std::size_t size)
+    {
+        while (m_block < m_blocks.size() && m_used + size > m_blocks[m_block].size) {
+            ++m_block;
+            m_used = 0;
+        }
+        if (m_block == m_blocks.size()) {
+            const std::size_t blockSize = std::max<std::size_t>(size, 8192);
+            m_blocks.push_back(Block{std::make_unique<char[]>(blockSize), blockSize});
+            m_used = 0;
+        }
+        char* out = m_blocks[m_block].data.get() + m_used;
+        m_used += size;
+        return out;
+    }
+    /// Gives back the last `size` bytes taken.
+    void giveBack(std::size_t size) { m_used -= size; }
+    void reset()
+    {
+        m_block = 0;
+        m_used = 0;
+    }
+
+private:
+    struct Block {
+        std::unique_ptr<char[]> data;
+        std::size_t size;
+    };
+    std::vector<Block> m_blocks;
+    std::size_t m_block = 0;
+    std::size_t m_used = 0;
+};
+
+/// Binds a text. Plain ASCII is handed over as the database's own UTF-8, terminated (checks of
+/// a column's length read it as a C string, and SQLite would copy an unterminated text to
+/// terminate it), which spares SQLite converting it. Other texts are handed over as UTF-16:
+/// `kept` says whether the caller keeps the text alive until the statement is reset.
+int bindText(sqlite3_stmt* st, int index, const QString& text, TextArena& arena, bool kept)
+{
+    const auto size = std::size_t(text.size());
+    char* out = arena.take(size + 1);
+    const QChar* in = text.constData();
+    char16_t outside = 0; // nonzero for a character outside 1..127
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t c = in[i].unicode();
+        outside |= char16_t(c - 1) >= 0x7F ? 1 : 0;
+        out[i] = char(c);
+    }
+    out[size] = '\0';
+    if (!outside)
+        return sqlite3_bind_text(st, index, out, -1, SQLITE_STATIC);
+    arena.giveBack(size + 1);
+    return sqlite3_bind_text16(st, index, text.utf16(), int(size * 2),
+                               kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
+}
+
+/// Binds a value as the SQLite driver of Qt does for the types the writers hand over. Null
+/// values are not bound: every parameter is Null after sqlite3_clear_bindings.
+int bindSqlite(sqlite3_stmt* st, int index, const QVariant& v, TextArena& arena)
 {
     if (v.isNull())
-        return sqlite3_bind_null(st, index);
+        return SQLITE_OK;
     switch (v.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -57,11 +120,9 @@ int bindSqlite(sqlite3_stmt* st, int index, const QVariant& v)
         const QByteArray bytes = v.toByteArray();
         return sqlite3_bind_blob(st, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     }
-    case QMetaType::QString: {
+    case QMetaType::QString:
         // The value lives in the caller's list until the statement is reset.
-        const QString& text = *static_cast<const QString*>(v.constData());
-        return sqlite3_bind_text16(st, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
-    }
+        return bindText(st, index, *static_cast<const QString*>(v.constData()), arena, true);
     case QMetaType::QDateTime:
         return sqlite3_bind_text16(st, index, v.toDateTime().toString(Qt::ISODateWithMs).utf16(),
                                    -1, SQLITE_TRANSIENT);
@@ -72,6 +133,36 @@ int bindSqlite(sqlite3_stmt* st, int index, const QVariant& v)
     }
 }
 
+/// Statements kept by their text. The writers hand over the same text object again and again (a
+/// literal, or the one made once per table), so the text's storage is compared first; the text
+/// itself is kept, so that storage cannot be reused for another text while the entry lives.
+template <typename Statement> class StatementMap {
+public:
+    Statement* find(const QString& sql)
+    {
+        for (auto& [text, statement] : m_entries) {
+            if (text.constData() == sql.constData() && text.size() == sql.size())
+                return &statement;
+        }
+        for (auto& [text, statement] : m_entries) {
+            if (text == sql)
+                return &statement;
+        }
+        return nullptr;
+    }
+    Statement& add(const QString& sql, Statement statement)
+    {
+        m_entries.emplace_back(sql, std::move(statement));
+        return m_entries.back().second;
+    }
+    auto begin() { return m_entries.begin(); }
+    auto end() { return m_entries.end(); }
+
+private:
+    // A run uses a handful of statements: a list is quicker than hashing long insert texts.
+    std::deque<std::pair<QString, Statement>> m_entries;
+};
+
 } // namespace
 
 /// The kept statements. On SQLite they are the engine's own: binding through QSqlQuery costs more
@@ -79,8 +170,9 @@ int bindSqlite(sqlite3_stmt* st, int index, const QVariant& v)
 struct RecordWriteCache::Statements {
     QSqlDatabase db;
     sqlite3* sqlite = nullptr;
-    std::unordered_map<QString, sqlite3_stmt*> native;
-    std::unordered_map<QString, QSqlQuery> queries;
+    StatementMap<sqlite3_stmt*> native;
+    StatementMap<QSqlQuery> queries;
+    TextArena texts; // the texts bound to the running statement
 
     explicit Statements(const QSqlDatabase& d) : db(d), sqlite(sqliteHandle(d)) {}
     ~Statements()
@@ -94,42 +186,63 @@ struct RecordWriteCache::Statements {
     /// Runs the statement; gives the first column of its first row (invalid when it has none).
     QVariant run(const QString& sql, const QVariantList& binds)
     {
-        return sqlite ? runSqlite(sql, binds) : runQuery(sql, binds);
+        if (!sqlite)
+            return runQuery(sql, binds);
+        QVariant first;
+        runSqlite(sql, binds, &first);
+        return first;
     }
 
-    QVariant runSqlite(const QString& sql, const QVariantList& binds)
+    sqlite3_stmt* prepared(const QString& sql)
     {
-        auto it = native.find(sql);
-        if (it == native.end()) {
-            const QByteArray text = sql.toUtf8();
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v3(sqlite, text.constData(), int(text.size()),
-                                   SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-                sqlite3_finalize(st);
-                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite)));
-            }
-            it = native.emplace(sql, st).first;
+        if (sqlite3_stmt** found = native.find(sql))
+            return *found;
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(sqlite, text.constData(), int(text.size()),
+                               SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite)));
         }
-        sqlite3_stmt* st = it->second;
+        return native.add(sql, st);
+    }
+
+    /// Runs the statement on the engine's own handle; `first` receives the first column of the
+    /// first row when there is one.
+    void runSqlite(const QString& sql, const QVariantList& binds, QVariant* first = nullptr)
+    {
+        sqlite3_stmt* st = prepared(sql);
+        texts.reset();
         int rc = SQLITE_OK;
         for (qsizetype i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
-            rc = bindSqlite(st, int(i + 1), binds.at(i));
-        QVariant first;
+            rc = bindSqlite(st, int(i + 1), binds.at(i), texts);
+        step(st, rc, first);
+    }
+
+    /// Steps a bound statement (unless binding failed with `rc`) and finishes it at once, so it
+    /// holds no lock; throws DatabaseError when it failed.
+    void step(sqlite3_stmt* st, int rc, QVariant* first = nullptr)
+    {
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW)
-                first = sqlite3_column_int64(st, 0);
+            if (rc == SQLITE_ROW && first)
+                *first = sqlite3_column_int64(st, 0);
         }
         const bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
         const QString failure = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(sqlite));
-        // Finished at once, so the statement holds no lock; a RETURNING insert is complete
-        // after its first row.
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         if (!ok)
             throw DatabaseError(failure);
-        return first;
     }
+
+    /// The insert of a table's own row, bound column by column (see SqliteRowBinder).
+    struct OwnRowInsert {
+        const char* table;
+        sqlite3_stmt* statement;
+        QList<QStringView> columns; // literals, in the order they are bound
+    };
+    std::deque<OwnRowInsert> ownRowInserts; // a deque: references to them stay valid
 
     QVariant runQuery(const QString& sql, const QVariantList& binds)
     {
@@ -138,24 +251,23 @@ struct RecordWriteCache::Statements {
             sql::exec(db, sql);
             return {};
         }
-        auto it = queries.find(sql);
-        if (it == queries.end()) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!q.prepare(sql))
-                throw DatabaseError(sql::errorText(q.lastError()));
-            it = queries.emplace(sql, std::move(q)).first;
+        QSqlQuery* q = queries.find(sql);
+        if (!q) {
+            QSqlQuery made(db);
+            made.setForwardOnly(true);
+            if (!made.prepare(sql))
+                throw DatabaseError(sql::errorText(made.lastError()));
+            q = &queries.add(sql, std::move(made));
         }
-        QSqlQuery& q = it->second;
         for (qsizetype i = 0; i < binds.size(); ++i)
-            q.bindValue(int(i), binds.at(i));
-        if (!q.exec()) {
-            const QString text = sql::errorText(q.lastError());
-            q.finish();
+            q->bindValue(int(i), binds.at(i));
+        if (!q->exec()) {
+            const QString text = sql::errorText(q->lastError());
+            q->finish();
             throw DatabaseError(text);
         }
-        const QVariant first = q.next() ? q.value(0) : QVariant();
-        q.finish();
+        const QVariant first = q->next() ? q->value(0) : QVariant();
+        q->finish();
         return first;
     }
 };
@@ -184,6 +296,12 @@ RecordWriteCache* RecordWriteCache::forConnection(const QSqlDatabase& db)
     return nullptr;
 }
 
+RecordWriteCache::Statements* RecordWriteCache::statementsFor(const QSqlDatabase& db)
+{
+    RecordWriteCache* cache = forConnection(db);
+    return cache ? cache->m_statements.get() : nullptr;
+}
+
 bool RecordWriteCache::inUse(const QSqlDatabase& db)
 {
     return forConnection(db) != nullptr;
@@ -204,15 +322,21 @@ int RecordWriteCache::newId(const QSqlDatabase& db, const QString& itemType)
         return TY3_API_Data_NewID(itemType);
     QString failure = QStringLiteral("the database returned no ID");
     try {
-        // Read back on the same statement, so no other insert can come between.
-        bool ok = false;
-        const int value =
-            cache->m_statements
-                ->run(QStringLiteral("INSERT INTO Items (ItemType) VALUES (?) RETURNING ID"),
-                      {itemType})
-                .toInt(&ok);
-        if (ok && value > 0)
-            return value;
+        Statements& s = *cache->m_statements;
+        qint64 value = 0;
+        if (s.sqlite) {
+            // The row ID of the insert just made on this handle: nothing can come between on
+            // the one thread that uses the connection, and RETURNING costs SQLite a second pass.
+            s.runSqlite(QStringLiteral("INSERT INTO Items (ItemType) VALUES (?)"), {itemType});
+            value = sqlite3_last_insert_rowid(s.sqlite);
+        } else {
+            // Read back on the same statement, so no other insert can come between.
+            value = s.run(QStringLiteral("INSERT INTO Items (ItemType) VALUES (?) RETURNING ID"),
+                          {itemType})
+                        .toLongLong();
+        }
+        if (value > 0 && value <= std::numeric_limits<int>::max())
+            return int(value);
     } catch (const DatabaseError& e) {
         failure = e.message();
     }
@@ -343,6 +467,7 @@ struct RowWriter {
         columns << column;
         values << ty3::toDb(field, dialect);
     }
+    void notes(QStringView column, const QStringList& lines);
 
     void insert(const QSqlDatabase& db, const QString& table) const
     {
@@ -357,12 +482,26 @@ struct RowWriter {
             const ty3::Dialect* dialect;
             QString table;
             QStringList columns;
+            QList<const QChar*> literals; // where the names it was made from are stored
             QString sql;
+        };
+        // The column names are literals, so the same storage holds the same name: comparing
+        // where they are stored spares comparing their texts for every row.
+        const auto matches = [this](const Made& m) {
+            if (m.columns.size() != columns.size())
+                return false;
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                const QStringView c = columns.at(i);
+                const bool sameStorage =
+                    c.data() == m.literals.at(i) && c.size() == m.columns.at(i).size();
+                if (!sameStorage && c != m.columns.at(i))
+                    return false;
+            }
+            return true;
         };
         thread_local std::vector<Made> made;
         for (const Made& m : made) {
-            if (m.dialect == &dialect && m.table == table &&
-                std::equal(m.columns.begin(), m.columns.end(), columns.begin(), columns.end()))
+            if (m.dialect == &dialect && m.table == table && matches(m))
                 return m.sql;
         }
         QStringList names;
@@ -376,7 +515,10 @@ struct RowWriter {
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(dialect.quoteIdentifier(table), quoted.join(QLatin1Char(',')),
                                      marks.join(QLatin1Char(',')));
-        made.push_back(Made{&dialect, table, names, sql});
+        QList<const QChar*> literals;
+        for (QStringView c : columns)
+            literals << c.data();
+        made.push_back(Made{&dialect, table, names, literals, sql});
         return sql;
     }
 };
@@ -406,24 +548,185 @@ QStringList notesFromDb(const QVariant& v)
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-/// Takes a new ID and writes the record's custom fields and links with it; returns the writer
-/// of the record's own row, already holding the header columns.
-RowWriter startRecord(const QSqlDatabase& db, TInventoryItem& item, const char* itemType, int* id)
+void RowWriter::notes(QStringView column, const QStringList& lines)
 {
-    *id = ty3::RecordWriteCache::newId(db, QString::fromLatin1(itemType));
-    item.FCustomFields.SetItemIDs(*id);
-    TY3_API_CustomFields_New(item.FCustomFields);
-    item.FHyperlinks.SetItemIDs(*id);
-    TY3_API_Hyperlinks_New(item.FHyperlinks);
+    columns << column;
+    values << notesToDb(lines);
+}
 
+/// Binds the columns of a record's own row straight to the engine's insert statement (SQLite,
+/// while a write cache is in use): the values the RowWriter would hand over, without a QVariant
+/// and a list entry for each. The columns come in the order the statement was made with.
+class SqliteRowBinder {
+public:
+    using Insert = ty3::RecordWriteCache::Statements::OwnRowInsert;
+
+    SqliteRowBinder(ty3::RecordWriteCache::Statements& s, const Insert& insert)
+        : m_s(s), m_insert(insert), m_st(insert.statement)
+    {
+        m_s.texts.reset();
+    }
+    ~SqliteRowBinder()
+    {
+        // Never leave values bound for the next row: unbound columns are written as Null.
+        if (!m_ran) {
+            sqlite3_reset(m_st);
+            sqlite3_clear_bindings(m_st);
+        }
+    }
+    SqliteRowBinder(const SqliteRowBinder&) = delete;
+    SqliteRowBinder& operator=(const SqliteRowBinder&) = delete;
+
+    void operator()(QStringView column, const ty3::Value<int>& v)
+    {
+        const int at = next(column);
+        if (v.hasValue())
+            check(sqlite3_bind_int(m_st, at, v.value()));
+    }
+    void operator()(QStringView column, const ty3::Value<double>& v)
+    {
+        const int at = next(column);
+        if (v.hasValue())
+            check(sqlite3_bind_double(m_st, at, v.value()));
+    }
+    void operator()(QStringView column, const ty3::Value<ty3::Money>& v)
+    {
+        const int at = next(column);
+        if (v.hasValue())
+            check(sqlite3_bind_double(m_st, at, v.value().toDouble()));
+    }
+    void operator()(QStringView column, const ty3::Value<QString>& v)
+    {
+        const int at = next(column);
+        // An empty text stays an empty text: only a missing one is Null.
+        if (v.hasValue())
+            check(bindText(m_st, at, v.value(), m_s.texts, true));
+    }
+    void operator()(QStringView column, const ty3::Value<QDateTime>& v)
+    {
+        const int at = next(column);
+        if (v.hasValue() && v.value().isValid())
+            check(bindText(m_st, at, ty3::canonicalDateTimeText(v.value()), m_s.texts, false));
+    }
+    void operator()(QStringView column, bool v)
+    {
+        check(sqlite3_bind_int(m_st, next(column), v ? 1 : 0));
+    }
+    void notes(QStringView column, const QStringList& lines)
+    {
+        const int at = next(column);
+        if (!lines.isEmpty())
+            check(bindText(m_st, at, lines.join(QLatin1Char('\n')), m_s.texts, false));
+    }
+
+    void run()
+    {
+        m_ran = true;
+        if (m_mismatch || m_next != m_insert.columns.size()) {
+            sqlite3_reset(m_st);
+            sqlite3_clear_bindings(m_st);
+            throw ty3::DatabaseError(
+                QStringLiteral("The columns of %1 are not those of its insert.")
+                    .arg(QString::fromLatin1(m_insert.table)));
+        }
+        m_s.step(m_st, m_rc);
+    }
+
+private:
+    /// The parameter of the next column, which must be the one the statement has there.
+    int next(QStringView column)
+    {
+        const qsizetype at = m_next++;
+        if (at >= m_insert.columns.size()) {
+            m_mismatch = true;
+            return int(at + 1);
+        }
+        const QStringView expected = m_insert.columns.at(at);
+        if ((expected.data() != column.data() || expected.size() != column.size()) &&
+            expected != column)
+            m_mismatch = true;
+        return int(at + 1);
+    }
+    void check(int rc)
+    {
+        if (m_rc == SQLITE_OK)
+            m_rc = rc;
+    }
+
+    ty3::RecordWriteCache::Statements& m_s;
+    const Insert& m_insert;
+    sqlite3_stmt* m_st;
+    qsizetype m_next = 0;
+    int m_rc = SQLITE_OK;
+    bool m_mismatch = false;
+    bool m_ran = false;
+};
+
+/// Names the columns a visitor is given.
+struct ColumnNames {
+    QList<QStringView> columns;
+    void operator()(QStringView column, const auto&) { columns << column; }
+    void notes(QStringView column, const QStringList&) { columns << column; }
+};
+
+/// Takes a new ID and writes the record's custom fields and links with it.
+int startRecord(const QSqlDatabase& db, TInventoryItem& item, const char* itemType)
+{
+    const int id = ty3::RecordWriteCache::newId(db, QString::fromLatin1(itemType));
+    item.FCustomFields.SetItemIDs(id);
+    TY3_API_CustomFields_New(item.FCustomFields);
+    item.FHyperlinks.SetItemIDs(id);
+    TY3_API_Hyperlinks_New(item.FHyperlinks);
+    return id;
+}
+
+/// The columns every record table starts with.
+template <typename V> void headerColumns(V& v, TInventoryItem& item, int id)
+{
+    v(u"ID", ty3::Value<int>(id));
+    v(u"Description", item.FDescription);
+    v.notes(u"Notes", item.FNotes);
+    v(u"System", item.FSystem);
+    v(u"Template", item.FTemplate);
+}
+
+/// The kept insert of the table's own row on SQLite, made on first use from the column lists.
+template <typename T, typename Columns>
+const SqliteRowBinder::Insert& ownRowInsert(ty3::RecordWriteCache::Statements& s,
+                                            const QSqlDatabase& db, const char* table, T& item,
+                                            Columns columns)
+{
+    for (const auto& insert : s.ownRowInserts) {
+        if (insert.table == table || std::strcmp(insert.table, table) == 0)
+            return insert;
+    }
+    ColumnNames names;
+    headerColumns(names, item, 0);
+    columns(names, item);
+    const RowWriter w{ty3::Dialect::forDatabase(db), names.columns, {}};
+    sqlite3_stmt* st = s.prepared(w.insertSql(QString::fromLatin1(table)));
+    s.ownRowInserts.push_back({table, st, names.columns});
+    return s.ownRowInserts.back();
+}
+
+/// Writes the record's own row.
+template <typename T, typename Columns>
+void insertOwnRow(const QSqlDatabase& db, const char* table, T& item, int id, Columns columns)
+{
+    if (ty3::RecordWriteCache::Statements* s = ty3::RecordWriteCache::statementsFor(db);
+        s && s->sqlite) {
+        SqliteRowBinder b(*s, ownRowInsert(*s, db, table, item, columns));
+        headerColumns(b, item, id);
+        columns(b, item);
+        b.run();
+        return;
+    }
     RowWriter w{ty3::Dialect::forDatabase(db), {}, {}};
-    w(u"ID", ty3::Value<int>(*id));
-    w(u"Description", item.FDescription);
-    w.columns << u"Notes";
-    w.values << notesToDb(item.FNotes);
-    w(u"System", item.FSystem);
-    w(u"Template", item.FTemplate);
-    return w;
+    w.columns.reserve(32);
+    w.values.reserve(32);
+    headerColumns(w, item, id);
+    columns(w, item);
+    w.insert(db, QString::fromLatin1(table));
 }
 
 /// `New` of a kind without sub-lists.
@@ -432,10 +735,8 @@ int newRecord(T& item, const char* table, const char* itemType, WriteColumns wri
 {
     const QSqlDatabase db = ty3::mainConnection();
     ty3::WriterWork tx(db);
-    int id = 0;
-    RowWriter w = startRecord(db, item, itemType, &id);
-    writeColumns(w, item);
-    w.insert(db, QString::fromLatin1(table));
+    const int id = startRecord(db, item, itemType);
+    insertOwnRow(db, table, item, id, writeColumns);
     tx.commit();
     return id;
 }
@@ -490,12 +791,12 @@ QList<QSqlRecord> liveRowsWith(const char* table, const char* column, const ty3:
 
 // Per-kind readers and writers.
 
-const auto writeMachineColumns = [](RowWriter& w, TMachine& m) { machineColumns(w, m); };
-const auto writePartColumns = [](RowWriter& w, TPart& p) { partColumns(w, p); };
-const auto writeSoftwareInstallColumns = [](RowWriter& w, TSoftwareInstallation& s) {
+const auto writeMachineColumns = [](auto& w, TMachine& m) { machineColumns(w, m); };
+const auto writePartColumns = [](auto& w, TPart& p) { partColumns(w, p); };
+const auto writeSoftwareInstallColumns = [](auto& w, TSoftwareInstallation& s) {
     softwareInstallColumns(w, s);
 };
-const auto writeNetworkInstallColumns = [](RowWriter& w, TNetworkInstallation& n) {
+const auto writeNetworkInstallColumns = [](auto& w, TNetworkInstallation& n) {
     networkInstallColumns(w, n);
 };
 
@@ -514,8 +815,7 @@ int newMachine(TMachine& m)
 {
     const QSqlDatabase db = ty3::mainConnection();
     ty3::WriterWork tx(db);
-    int id = 0;
-    RowWriter w = startRecord(db, m, "MACHINE", &id);
+    const int id = startRecord(db, m, "MACHINE");
     // Every sub-item takes the machine's flags and is owned by the new row. An object tree has
     // no cycles (each machine owns its peripherals), so this walk ends.
     m.FInstalledSoftware.SetTemplates(m.FTemplate);
@@ -534,8 +834,7 @@ int newMachine(TMachine& m)
     m.FPeripherals.SetSystem(m.FSystem);
     m.FPeripherals.SetAttachmentIDs(id);
     TY3_API_Machines_New(m.FPeripherals);
-    writeMachineColumns(w, m);
-    w.insert(db, QStringLiteral("Machines"));
+    insertOwnRow(db, "Machines", m, id, writeMachineColumns);
     tx.commit();
     return id;
 }

@@ -43,8 +43,12 @@ public:
     /// use on the connection.
     static int newId(const QSqlDatabase& db, const QString& itemType);
 
-private:
+    /// The kept statements (the writers' own business).
     struct Statements;
+    /// Those of the cache in use on the connection; nullptr when there is none.
+    static Statements* statementsFor(const QSqlDatabase& db);
+
+private:
     static RecordWriteCache* forConnection(const QSqlDatabase& db);
 
     QString m_connection;

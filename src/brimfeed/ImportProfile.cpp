@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSqlField>
 
+#include <optional>
+
 namespace {
 
 const QString kProfileKey = QStringLiteral("\\Brimfeed\\Import Profiles");
@@ -44,65 +46,174 @@ QString plainNumber(QString text, const TImportFormats& f)
     return text;
 }
 
-QDateTime parseDateTime(const QString& text, const TImportFormats& f)
+struct DateParts {
+    QDate date;
+    QTime time;
+};
+
+/// Reads a run of `min` to `max` ASCII digits at `i`.
+bool digitsAt(QStringView s, qsizetype& i, int min, int max, int& out)
 {
-    static const QRegularExpression iso(QStringLiteral(
-        R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)"));
+    int count = 0;
+    int value = 0;
+    for (; i < s.size() && count <= max; ++i, ++count) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        value = value * 10 + (c - u'0');
+    }
+    if (count < min || count > max)
+        return false;
+    out = value;
+    return true;
+}
+
+bool charAt(QStringView s, qsizetype& i, QChar c)
+{
+    if (i >= s.size() || s[i] != c)
+        return false;
+    ++i;
+    return true;
+}
+
+/// The usual shapes, read without splitting the text: "2004-03-02[ 13:05[:07[.123]]]" and
+/// "3/2/2004[ 13:05[:07]]" in the profile's order and separators, in plain digits. False for
+/// anything else, which the general reader then judges.
+bool quickDateParts(QStringView s, const TImportFormats& f, int& year, int& month, int& day,
+                    int& hour, int& minute, int& second)
+{
+    hour = minute = second = 0;
+    qsizetype i = 0;
+    // ISO first, as the general reader tries it first.
+    if (digitsAt(s, i, 4, 4, year) && charAt(s, i, QLatin1Char('-')) &&
+        digitsAt(s, i, 1, 2, month) && charAt(s, i, QLatin1Char('-')) &&
+        digitsAt(s, i, 1, 2, day)) {
+        if (i == s.size())
+            return true;
+        if (s[i] != QLatin1Char(' ') && s[i] != QLatin1Char('T'))
+            return false;
+        ++i;
+        if (!digitsAt(s, i, 1, 2, hour) || !charAt(s, i, QLatin1Char(':')) ||
+            !digitsAt(s, i, 2, 2, minute))
+            return false;
+        if (i == s.size())
+            return true;
+        if (!charAt(s, i, QLatin1Char(':')) || !digitsAt(s, i, 2, 2, second))
+            return false;
+        if (i == s.size())
+            return true;
+        if (!charAt(s, i, QLatin1Char('.')) || i == s.size())
+            return false;
+        int fraction = 0;
+        return digitsAt(s, i, 1, 9, fraction) && i == s.size();
+    }
+    const auto plain = [](QChar c) {
+        return !c.isNull() && !c.isSpace() && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    };
+    if (!plain(f.dateSeparator) || !plain(f.timeSeparator))
+        return false;
+    i = 0;
+    int n[3];
+    qsizetype yearStart = 0;
+    qsizetype yearEnd = 0;
+    const int yearIndex = f.dateOrder == TImportFormats::DateOrder::YearMonthDay ? 0 : 2;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0 && !charAt(s, i, f.dateSeparator))
+            return false;
+        const qsizetype from = i;
+        if (!digitsAt(s, i, 1, 9, n[k]))
+            return false;
+        if (k == yearIndex) {
+            yearStart = from;
+            yearEnd = i;
+        }
+    }
+    // Years are written with four digits: "03" could be any century.
+    if (yearEnd - yearStart != 4)
+        return false;
+    switch (f.dateOrder) {
+    case TImportFormats::DateOrder::DayMonthYear:
+        day = n[0], month = n[1], year = n[2];
+        break;
+    case TImportFormats::DateOrder::MonthDayYear:
+        month = n[0], day = n[1], year = n[2];
+        break;
+    case TImportFormats::DateOrder::YearMonthDay:
+        year = n[0], month = n[1], day = n[2];
+        break;
+    }
+    if (i == s.size())
+        return true;
+    if (!charAt(s, i, QLatin1Char(' ')) || !digitsAt(s, i, 1, 9, hour) ||
+        !charAt(s, i, f.timeSeparator) || !digitsAt(s, i, 1, 9, minute))
+        return false;
+    if (i == s.size())
+        return true;
+    return charAt(s, i, f.timeSeparator) && digitsAt(s, i, 1, 9, second) && i == s.size();
+}
+
+/// The date and time a text gives; nothing when it is not a date.
+std::optional<DateParts> parseDateParts(const QString& text, const TImportFormats& f)
+{
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    bool ok = true;
-    if (const auto m = iso.match(text); m.hasMatch()) {
-        year = m.captured(1).toInt();
-        month = m.captured(2).toInt();
-        day = m.captured(3).toInt();
-        hour = m.captured(4).toInt();
-        minute = m.captured(5).toInt();
-        second = m.captured(6).toInt();
-    } else {
-        const QStringList halves = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (halves.isEmpty() || halves.size() > 2)
-            return {};
-        const QStringList parts = halves.at(0).split(f.dateSeparator);
-        if (parts.size() != 3)
-            return {};
-        int n[3];
-        for (int i = 0; i < 3; ++i) {
-            n[i] = parts.at(i).toInt(&ok);
-            if (!ok || parts.at(i).isEmpty())
-                return {};
-        }
-        int yearIndex = 2;
-        switch (f.dateOrder) {
-        case TImportFormats::DateOrder::DayMonthYear:
-            day = n[0], month = n[1], year = n[2];
-            break;
-        case TImportFormats::DateOrder::MonthDayYear:
-            month = n[0], day = n[1], year = n[2];
-            break;
-        case TImportFormats::DateOrder::YearMonthDay:
-            year = n[0], month = n[1], day = n[2], yearIndex = 0;
-            break;
-        }
-        // Years are written with four digits: "03" could be any century.
-        if (parts.at(yearIndex).size() != 4)
-            return {};
-        if (halves.size() == 2) {
-            const QStringList t = halves.at(1).split(f.timeSeparator);
-            if (t.size() < 2 || t.size() > 3)
-                return {};
-            int tn[3] = {0, 0, 0};
-            for (int i = 0; i < int(t.size()); ++i) {
-                tn[i] = t.at(i).toInt(&ok);
-                if (!ok)
-                    return {};
+    if (!quickDateParts(text, f, year, month, day, hour, minute, second)) {
+        static const QRegularExpression iso(QStringLiteral(
+            R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)"));
+        bool ok = true;
+        if (const auto m = iso.match(text); m.hasMatch()) {
+            year = m.captured(1).toInt();
+            month = m.captured(2).toInt();
+            day = m.captured(3).toInt();
+            hour = m.captured(4).toInt();
+            minute = m.captured(5).toInt();
+            second = m.captured(6).toInt();
+        } else {
+            const QStringList halves = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (halves.isEmpty() || halves.size() > 2)
+                return std::nullopt;
+            const QStringList parts = halves.at(0).split(f.dateSeparator);
+            if (parts.size() != 3)
+                return std::nullopt;
+            int n[3];
+            for (int i = 0; i < 3; ++i) {
+                n[i] = parts.at(i).toInt(&ok);
+                if (!ok || parts.at(i).isEmpty())
+                    return std::nullopt;
             }
-            hour = tn[0], minute = tn[1], second = tn[2];
+            int yearIndex = 2;
+            switch (f.dateOrder) {
+            case TImportFormats::DateOrder::DayMonthYear:
+                day = n[0], month = n[1], year = n[2];
+                break;
+            case TImportFormats::DateOrder::MonthDayYear:
+                month = n[0], day = n[1], year = n[2];
+                break;
+            case TImportFormats::DateOrder::YearMonthDay:
+                year = n[0], month = n[1], day = n[2], yearIndex = 0;
+                break;
+            }
+            // Years are written with four digits: "03" could be any century.
+            if (parts.at(yearIndex).size() != 4)
+                return std::nullopt;
+            if (halves.size() == 2) {
+                const QStringList t = halves.at(1).split(f.timeSeparator);
+                if (t.size() < 2 || t.size() > 3)
+                    return std::nullopt;
+                int tn[3] = {0, 0, 0};
+                for (int i = 0; i < int(t.size()); ++i) {
+                    tn[i] = t.at(i).toInt(&ok);
+                    if (!ok)
+                        return std::nullopt;
+                }
+                hour = tn[0], minute = tn[1], second = tn[2];
+            }
         }
     }
     const QDate date(year, month, day);
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time);
+        return std::nullopt;
+    return DateParts{date, time};
 }
 
 } // namespace
@@ -211,7 +322,8 @@ void TY3_DeleteImportProfile(const QString& AName)
 
 TImportConverter::TImportConverter(const QList<TImportField>& AFields,
                                    const TImportProfile& AProfile, const QStringList& AFileColumns)
-    : m_fields(AFields), m_formats(AProfile.formats), m_fileColumns(int(AFileColumns.size()))
+    : m_fields(AFields), m_formats(AProfile.formats), m_fileColumns(int(AFileColumns.size())),
+      m_layout(AFields)
 {
     for (const TImportField& f : m_fields) {
         QSqlField field(f.name, QMetaType(QMetaType::QString));
@@ -233,7 +345,7 @@ TImportConverter::TImportConverter(const QList<TImportField>& AFields,
     }
 }
 
-QSqlRecord TImportConverter::convert(const ty3::fileio::ReadRow& ARow) const
+void TImportConverter::convert(const ty3::fileio::ReadRow& ARow, TImportRow& AOut) const
 {
     if (!ARow.error.isEmpty())
         throw TImportRowError(ARow.error.at(0).toUpper() + ARow.error.mid(1) + QLatin1Char('.'));
@@ -241,11 +353,30 @@ QSqlRecord TImportConverter::convert(const ty3::fileio::ReadRow& ARow) const
         throw TImportRowError(QStringLiteral("The row has %1 fields where the file has %2 columns.")
                                   .arg(ARow.cells.size())
                                   .arg(m_fileColumns));
-    QSqlRecord record = m_empty;
+    if (AOut.layout != &m_layout || AOut.values.size() != m_fields.size()) {
+        AOut.layout = &m_layout;
+        AOut.values = QList<QVariant>(m_fields.size());
+    }
+    // The unmapped columns stay empty from row to row.
     for (int i = 0; i < m_fields.size(); ++i) {
         const int source = m_source.at(i);
         if (source >= 0)
-            record.setValue(i, parseValue(ARow.cells.at(source), m_fields.at(i), m_formats));
+            AOut.values[i] =
+                parse(ARow.cells.at(source), m_fields.at(i), m_formats, &m_dates, true);
+    }
+}
+
+QSqlRecord TImportConverter::convert(const ty3::fileio::ReadRow& ARow) const
+{
+    TImportRow row;
+    convert(ARow, row);
+    QSqlRecord record = m_empty;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        QVariant v = row.values.at(i);
+        if (v.metaType() == QMetaType::fromType<ty3::Money>())
+            v = v.value<ty3::Money>().toString();
+        if (m_source.at(i) >= 0)
+            record.setValue(i, v);
     }
     return record;
 }
@@ -253,8 +384,31 @@ QSqlRecord TImportConverter::convert(const ty3::fileio::ReadRow& ARow) const
 QVariant TImportConverter::parseValue(const QString& AText, const TImportField& AField,
                                       const TImportFormats& AFormats)
 {
+    return parse(AText, AField, AFormats, nullptr, false);
+}
+
+QDateTime TImportConverter::DateCache::localDateTime(QDate ADate, QTime ATime)
+{
+    constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+    const qint64 key = ADate.toJulianDay() * kDayMs + ATime.msecsSinceStartOfDay();
+    if (const auto it = m_made.constFind(key); it != m_made.constEnd())
+        return it.value();
+    // Made exactly as without the cache, so a time in a summer-time change is treated alike.
+    const QDateTime made(ADate, ATime);
+    if (m_made.size() >= 4096)
+        m_made.clear();
+    m_made.insert(key, made);
+    return made;
+}
+
+QVariant TImportConverter::parse(const QString& AText, const TImportField& AField,
+                                 const TImportFormats& AFormats, DateCache* ADates,
+                                 bool AMoneyAsValue)
+{
     using ty3::schema::Type;
-    const QString trimmed = AText.trimmed();
+    // Most cells have no spaces around them: spare making a trimmed copy of those.
+    const bool padded = !AText.isEmpty() && (AText.front().isSpace() || AText.back().isSpace());
+    const QString trimmed = padded ? AText.trimmed() : AText;
     if (trimmed.isEmpty())
         return {};
     auto refuse = [&](const QString& what) {
@@ -295,10 +449,14 @@ QVariant TImportConverter::parseValue(const QString& AText, const TImportField& 
         const auto v = ty3::Money::parse(plainNumber(trimmed, AFormats));
         if (!v)
             throw refuse(QStringLiteral("an amount"));
-        return v->toString();
+        return AMoneyAsValue ? QVariant::fromValue(*v) : QVariant(v->toString());
     }
     case Type::DateTime: {
-        const QDateTime v = parseDateTime(trimmed, AFormats);
+        const std::optional<DateParts> parts = parseDateParts(trimmed, AFormats);
+        if (!parts)
+            throw refuse(QStringLiteral("a date"));
+        const QDateTime v = ADates ? ADates->localDateTime(parts->date, parts->time)
+                                   : QDateTime(parts->date, parts->time);
         if (!v.isValid())
             throw refuse(QStringLiteral("a date"));
         return v;

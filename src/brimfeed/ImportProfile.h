@@ -5,6 +5,8 @@
 #include "platform/fileio/TableReader.h"
 #include "platform/fileio/TextReader.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSqlRecord>
@@ -55,29 +57,51 @@ public:
     using Error::Error;
 };
 
-/// Turns the cells of a file row into a row of the import table: a record with one field per
-/// import column, Null where the file gives nothing. Every value is checked here (a date that is
-/// not a date, a text too long for its column), before anything is written.
+/// Turns the cells of a file row into a row of the import table: one value per import column,
+/// Null where the file gives nothing. Every value is checked here (a date that is not a date, a
+/// text too long for its column), before anything is written.
 class TImportConverter {
 public:
     /// Throws ty3::Error when the map names a file column that the file does not have.
     TImportConverter(const QList<TImportField>& AFields, const TImportProfile& AProfile,
                      const QStringList& AFileColumns);
 
-    /// Throws TImportRowError naming the column and the cause.
+    /// Converts into `AOut`, whose values are replaced (one row kept for a whole file spares
+    /// allocations). Amounts are given as ty3::Money. Throws TImportRowError naming the column
+    /// and the cause.
+    void convert(const ty3::fileio::ReadRow& ARow, TImportRow& AOut) const;
+    /// The same as a record, with the values parseValue() gives.
     QSqlRecord convert(const ty3::fileio::ReadRow& ARow) const;
 
     /// An empty record with the import columns, for callers that build rows themselves.
     const QSqlRecord& emptyRecord() const { return m_empty; }
+    const TImportLayout& layout() const { return m_layout; }
 
     /// Parsers, public for the wizard's preview and the tests. Each throws TImportRowError.
+    /// Amounts are given as their text with four decimals.
     static QVariant parseValue(const QString& AText, const TImportField& AField,
                                const TImportFormats& AFormats);
 
 private:
+    /// The local date-times made so far, by date and time of day. Making one looks up the
+    /// system's time zone rules (the C library checks its zone file on every call), while a
+    /// file repeats the same dates over and over.
+    class DateCache {
+    public:
+        QDateTime localDateTime(QDate ADate, QTime ATime);
+
+    private:
+        QHash<qint64, QDateTime> m_made;
+    };
+
+    static QVariant parse(const QString& AText, const TImportField& AField,
+                          const TImportFormats& AFormats, DateCache* ADates, bool AMoneyAsValue);
+
     QList<TImportField> m_fields;
     TImportFormats m_formats;
     QList<int> m_source; // per import column: the file column index, -1 when unmapped
     int m_fileColumns = 0;
     QSqlRecord m_empty;
+    TImportLayout m_layout;
+    mutable DateCache m_dates;
 };

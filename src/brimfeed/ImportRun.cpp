@@ -12,6 +12,9 @@
 namespace {
 
 constexpr qint64 kProgressMs = 50;
+// A batch is committed after this long even when it has fewer rows, so that other clients are
+// never kept waiting for long.
+constexpr qint64 kBatchMs = 1000;
 constexpr int kReportedFailures = 50;
 
 /// The savepoint of one row, on the statements kept for the run: rolled back unless released.
@@ -83,24 +86,28 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
 
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer batchClock;
     int inBatch = 0;
+    // One file row and one converted row for the whole run: their lists keep their storage.
     ty3::fileio::ReadRow row;
+    TImportRow values;
     try {
         while (AReader.next(row)) {
-            QSqlRecord record;
             bool converted = false;
             try {
-                record = converter.convert(row);
+                converter.convert(row, values);
                 converted = true;
             } catch (const TImportRowError& e) {
                 result.failures << TImportFailure{row.line, e.message()};
             }
             if (converted) {
-                if (!batch)
+                if (!batch) {
                     batch.emplace(db);
+                    batchClock.start();
+                }
                 try {
                     RowSavepoint one(db);
-                    TY3_ImportRecord(m_table, record, lookups);
+                    TY3_ImportRecord(m_table, values, lookups);
                     one.release();
                     lookups.keep();
                     ++result.imported;
@@ -109,7 +116,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                     lookups.forget();
                     result.failures << TImportFailure{row.line, e.message()};
                 }
-                if (++inBatch >= m_batchSize) {
+                if (++inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs) {
                     commitBatch();
                     inBatch = 0;
                 }

@@ -25,7 +25,8 @@ struct TImportResult {
 
 /// Reads every row of a file into a table: each row is converted, built and written whole or not
 /// at all (a savepoint of its own), in batches of rows that share one transaction so that the
-/// file engine is not made to commit every row on its own. A row that fails is rolled back and
+/// engine is not made to commit (and flush to disk) every row on its own. A batch is committed
+/// when it has its number of rows, or after a second. A row that fails is rolled back and
 /// reported with its line and reason; the rows around it are still imported.
 class TImportRun {
 public:
@@ -46,7 +47,7 @@ private:
     QString m_table;
     TImportProfile m_profile;
     Progress m_progress;
-    int m_batchSize = 500;
+    int m_batchSize = 5000;
 };
 
 /// The message that ends an import: how many rows were imported, and which failed and why.

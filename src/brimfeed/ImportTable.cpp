@@ -1,6 +1,7 @@
 #include "brimfeed/ImportTable.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -59,4 +60,46 @@ QList<TImportField> importFields(const QString& ATable)
             fields << AddImportField(c);
     }
     return fields;
+}
+
+TImportLayout::TImportLayout(const QList<TImportField>& AFields)
+{
+    for (const TImportField& f : AFields)
+        m_names << f.name;
+}
+
+int TImportLayout::indexOf(const char* AName) const
+{
+    // A builder asks for its names in the same order for every row: try the one after the
+    // last answer first.
+    const std::size_t count = m_known.size();
+    std::size_t at = m_next < count ? m_next : 0;
+    for (std::size_t step = 0; step < count; ++step, ++at) {
+        if (at == count)
+            at = 0;
+        const Known& k = m_known[at];
+        if (k.address == AName && std::strcmp(k.name.c_str(), AName) == 0) {
+            m_next = at + 1;
+            return k.index;
+        }
+    }
+    const QLatin1StringView wanted(AName);
+    int index = -1;
+    for (int i = 0; i < m_names.size() && index < 0; ++i) {
+        if (m_names.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            index = i;
+    }
+    // Literals are few; anything else would only fill the list.
+    if (m_known.size() >= 256)
+        m_known.clear();
+    m_known.push_back(Known{AName, std::string(AName), index});
+    m_next = m_known.size();
+    return index;
+}
+
+const QVariant& TImportRow::value(const char* AName) const
+{
+    static const QVariant none;
+    const int index = layout ? layout->indexOf(AName) : -1;
+    return index >= 0 && index < values.size() ? values.at(index) : none;
 }

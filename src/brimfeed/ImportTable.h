@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <string>
+#include <vector>
 
 // The import table (`mdImport`): the columns of the chosen table that a file may fill. The file
 // gives references as names, which the record builders turn into IDs.
@@ -30,3 +34,34 @@ TImportField AddImportField(const ty3::schema::Column& ASource);
 
 /// Every import column of a table, in the table's order. Empty for a table that is not offered.
 QList<TImportField> importFields(const QString& ATable);
+
+/// Where each column of an import table stands in its rows.
+class TImportLayout {
+public:
+    explicit TImportLayout(const QList<TImportField>& AFields);
+
+    /// The position of the column of that name (without regard to case); -1 when there is none.
+    /// The record builders ask for the same few names, given as literals, for every row, so each
+    /// answer is remembered by the name's address (and checked against the name itself).
+    int indexOf(const char* AName) const;
+
+private:
+    struct Known {
+        const char* address;
+        std::string name;
+        int index;
+    };
+    QStringList m_names;
+    mutable std::vector<Known> m_known;
+    mutable std::size_t m_next = 0; // where the next question is looked for first
+};
+
+/// A row of the import table: one value per import column, in the layout's order; an invalid
+/// value where the file gives nothing.
+struct TImportRow {
+    const TImportLayout* layout = nullptr;
+    QList<QVariant> values;
+
+    /// The value of the column of that name; an invalid value when there is no such column.
+    const QVariant& value(const char* AName) const;
+};

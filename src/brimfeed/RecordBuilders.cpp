@@ -34,13 +34,28 @@ QVariant cell(const QSqlRecord& r, const char* name)
     return index >= 0 ? r.value(index) : QVariant();
 }
 
-template <typename T> void copy(const QSqlRecord& r, const char* name, ty3::Value<T>& out)
+const QVariant& cell(const TImportRow& r, const char* name)
+{
+    return r.value(name);
+}
+
+bool isEmptyRow(const QSqlRecord& r)
+{
+    return r.isEmpty();
+}
+
+bool isEmptyRow(const TImportRow& r)
+{
+    return r.values.isEmpty();
+}
+
+template <typename Row, typename T> void copy(const Row& r, const char* name, ty3::Value<T>& out)
 {
     ty3::fromDb(cell(r, name), out);
 }
 
 /// Booleans read an empty cell as false.
-void copy(const QSqlRecord& r, const char* name, bool& out)
+template <typename Row> void copy(const Row& r, const char* name, bool& out)
 {
     out = cell(r, name).toBool();
 }
@@ -54,15 +69,18 @@ QStringList lines(const QVariant& v)
     return text.split(QLatin1Char('\n'));
 }
 
-QString name(const QSqlRecord& r, const char* column)
+template <typename Row> QString name(const Row& r, const char* column)
 {
-    return cell(r, column).toString().trimmed();
+    QString text = cell(r, column).toString();
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        text = text.trimmed();
+    return text;
 }
 
 /// The header every builder fills the same way.
-template <typename T> std::unique_ptr<T> startObject(const QSqlRecord& r)
+template <typename T, typename Row> std::unique_ptr<T> startObject(const Row& r)
 {
-    if (r.isEmpty())
+    if (isEmptyRow(r))
         return nullptr;
     auto item = std::make_unique<T>();
     item->FSystem = false;
@@ -126,11 +144,6 @@ int writeRecord(T& item, const char* table, const char* itemType, Columns column
     return id;
 }
 
-QString caseKey(const QString& name)
-{
-    return name.toLower();
-}
-
 } // namespace
 
 // Find-or-create
@@ -138,53 +151,76 @@ QString caseKey(const QString& name)
 TImportLookups::TImportLookups() : m_db(ty3::mainConnection())
 {}
 
-ty3::Value<int> TImportLookups::lookup(const QString& key, const QString& select,
-                                       const QVariantList& binds,
-                                       const std::function<int()>& create)
+ty3::Value<int> TImportLookups::lookup(Names& names, const QString& name,
+                                       const std::function<int()>& findOrCreate)
 {
-    if (const auto it = m_pending.constFind(key); it != m_pending.constEnd())
+    if (const auto it = names.pending.constFind(name); it != names.pending.constEnd())
         return it.value();
-    if (const auto it = m_known.constFind(key); it != m_known.constEnd())
+    if (const auto it = names.known.constFind(name); it != names.known.constEnd())
         return it.value();
-    const QVariant found = ty3::sql::scalar(m_db, select, binds);
-    const int id = found.isValid() && !found.isNull() ? found.toInt() : create();
-    m_pending.insert(key, id);
+    const QString lower = name.toLower();
+    if (lower != name) {
+        if (const auto it = names.pending.constFind(lower); it != names.pending.constEnd()) {
+            const int id = it.value();
+            names.pending.insert(name, id); // pending is not empty: already touched
+            return id;
+        }
+        if (const auto it = names.known.constFind(lower); it != names.known.constEnd()) {
+            const int id = it.value();
+            names.known.insert(name, id);
+            return id;
+        }
+    }
+    const int id = findOrCreate();
+    if (names.pending.isEmpty())
+        m_touched.push_back(&names);
+    names.pending.insert(lower, id);
+    names.pending.insert(name, id);
     return id;
+}
+
+int TImportLookups::find(const QString& select, const QVariantList& binds,
+                         const std::function<int()>& create)
+{
+    const QVariant found = ty3::sql::scalar(m_db, select, binds);
+    return found.isValid() && !found.isNull() ? found.toInt() : create();
 }
 
 ty3::Value<int> TImportLookups::OrganisationIDFor(const QString& AName)
 {
     if (AName.isEmpty())
         return ty3::kNull;
-    return lookup(QStringLiteral("O|") + caseKey(AName),
-                  QStringLiteral("SELECT ID FROM Organisations WHERE lower(Description)=lower(?) "
-                                 "ORDER BY ID LIMIT 1"),
-                  {AName}, [&] {
-                      const int id = TY3_API_Data_NewID(QStringLiteral("ORGANISATION"));
-                      ty3::sql::exec(m_db,
-                                     QStringLiteral("INSERT INTO Organisations (ID, Description) "
-                                                    "VALUES (?, ?)"),
-                                     {id, AName});
-                      return id;
-                  });
+    return lookup(m_organisations, AName, [&] {
+        return find(QStringLiteral("SELECT ID FROM Organisations WHERE lower(Description)=lower(?) "
+                                   "ORDER BY ID LIMIT 1"),
+                    {AName}, [&] {
+                        const int id = TY3_API_Data_NewID(QStringLiteral("ORGANISATION"));
+                        ty3::sql::exec(m_db,
+                                       QStringLiteral("INSERT INTO Organisations (ID, Description) "
+                                                      "VALUES (?, ?)"),
+                                       {id, AName});
+                        return id;
+                    });
+    });
 }
 
 ty3::Value<int> TImportLookups::VendorIDFor(const QString& AName)
 {
     if (AName.isEmpty())
         return ty3::kNull;
-    return lookup(QStringLiteral("V|") + caseKey(AName),
-                  QStringLiteral("SELECT ID FROM Organisations WHERE lower(Description)=lower(?) "
-                                 "AND SalesVendor=%1 ORDER BY ID LIMIT 1")
-                      .arg(SQL_TRUE()),
-                  {AName}, [&] {
-                      const int id = TY3_API_Data_NewID(QStringLiteral("ORGANISATION"));
-                      ty3::sql::exec(m_db,
-                                     QStringLiteral("INSERT INTO Organisations (ID, Description, "
-                                                    "SalesVendor) VALUES (?, ?, ?)"),
-                                     {id, AName, true});
-                      return id;
-                  });
+    return lookup(m_vendors, AName, [&] {
+        return find(QStringLiteral("SELECT ID FROM Organisations WHERE lower(Description)=lower(?) "
+                                   "AND SalesVendor=%1 ORDER BY ID LIMIT 1")
+                        .arg(SQL_TRUE()),
+                    {AName}, [&] {
+                        const int id = TY3_API_Data_NewID(QStringLiteral("ORGANISATION"));
+                        ty3::sql::exec(m_db,
+                                       QStringLiteral("INSERT INTO Organisations (ID, Description, "
+                                                      "SalesVendor) VALUES (?, ?, ?)"),
+                                       {id, AName, true});
+                        return id;
+                    });
+    });
 }
 
 ty3::Value<int> TImportLookups::UserIDFor(const QString& AName,
@@ -192,45 +228,53 @@ ty3::Value<int> TImportLookups::UserIDFor(const QString& AName,
 {
     if (AName.isEmpty())
         return ty3::kNull;
-    const ty3::Dialect& d = ty3::Dialect::forDatabase(m_db);
-    const QString user = d.quoteIdentifier(QStringLiteral("User"));
     const bool none = !AOrganisationID.hasValue();
-    QString select = QStringLiteral("SELECT ID FROM Contacts WHERE lower(Description)=lower(?) "
-                                    "AND %1=%2 AND OrganisationID")
-                         .arg(user, SQL_TRUE());
-    select += none ? QStringLiteral(" IS NULL") : QStringLiteral("=?");
-    select += QStringLiteral(" ORDER BY ID LIMIT 1");
-    QVariantList binds{AName};
-    if (!none)
-        binds << AOrganisationID.value();
-    const QString key =
-        QStringLiteral("U|%1|").arg(none ? -1 : AOrganisationID.value()) + caseKey(AName);
-    return lookup(key, select, binds, [&] {
-        const int id = TY3_API_Data_NewID(QStringLiteral("CONTACT"));
-        ty3::sql::exec(m_db,
-                       QStringLiteral("INSERT INTO Contacts (ID, Description, OrganisationID, %1) "
-                                      "VALUES (?, ?, ?, ?)")
-                           .arg(user),
-                       {id, AName, ty3::toDb(AOrganisationID, d), true});
-        return id;
+    return lookup(m_users[none ? -1 : AOrganisationID.value()], AName, [&] {
+        const ty3::Dialect& d = ty3::Dialect::forDatabase(m_db);
+        const QString user = d.quoteIdentifier(QStringLiteral("User"));
+        QString select = QStringLiteral("SELECT ID FROM Contacts WHERE lower(Description)=lower(?) "
+                                        "AND %1=%2 AND OrganisationID")
+                             .arg(user, SQL_TRUE());
+        select += none ? QStringLiteral(" IS NULL") : QStringLiteral("=?");
+        select += QStringLiteral(" ORDER BY ID LIMIT 1");
+        QVariantList binds{AName};
+        if (!none)
+            binds << AOrganisationID.value();
+        return find(select, binds, [&] {
+            const int id = TY3_API_Data_NewID(QStringLiteral("CONTACT"));
+            ty3::sql::exec(
+                m_db,
+                QStringLiteral("INSERT INTO Contacts (ID, Description, OrganisationID, %1) "
+                               "VALUES (?, ?, ?, ?)")
+                    .arg(user),
+                {id, AName, ty3::toDb(AOrganisationID, d), true});
+            return id;
+        });
     });
 }
 
 void TImportLookups::keep()
 {
-    m_known.insert(m_pending);
-    m_pending.clear();
+    for (Names* n : m_touched) {
+        n->known.insert(n->pending);
+        n->pending.clear();
+    }
+    m_touched.clear();
 }
 
 void TImportLookups::forget()
 {
-    m_pending.clear();
+    for (Names* n : m_touched)
+        n->pending.clear();
+    m_touched.clear();
 }
 
 void TImportLookups::clear()
 {
-    m_pending.clear();
-    m_known.clear();
+    m_organisations = {};
+    m_vendors = {};
+    m_users.clear();
+    m_touched.clear();
 }
 
 QString TY3_HashPassword(const QString& APassword)
@@ -245,9 +289,12 @@ QString TY3_HashPassword(const QString& APassword)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
 }
 
-// Row builders
+// Row builders: the same for a record and for a row of a run.
 
-std::unique_ptr<TContact> ContactFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+namespace {
+
+template <typename Row>
+std::unique_ptr<TContact> contactFrom(const Row& ARecord, TImportLookups& ALookups)
 {
     auto c = startObject<TContact>(ARecord);
     if (!c)
@@ -272,7 +319,8 @@ std::unique_ptr<TContact> ContactFromRecord(const QSqlRecord& ARecord, TImportLo
     return c;
 }
 
-std::unique_ptr<TMachine> MachineFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+template <typename Row>
+std::unique_ptr<TMachine> machineFrom(const Row& ARecord, TImportLookups& ALookups)
 {
     auto m = startObject<TMachine>(ARecord);
     if (!m)
@@ -299,8 +347,8 @@ std::unique_ptr<TMachine> MachineFromRecord(const QSqlRecord& ARecord, TImportLo
     return m;
 }
 
-std::unique_ptr<TMiscellany> MiscellanyFromRecord(const QSqlRecord& ARecord,
-                                                  TImportLookups& ALookups)
+template <typename Row>
+std::unique_ptr<TMiscellany> miscellanyFrom(const Row& ARecord, TImportLookups& ALookups)
 {
     auto m = startObject<TMiscellany>(ARecord);
     if (!m)
@@ -314,7 +362,7 @@ std::unique_ptr<TMiscellany> MiscellanyFromRecord(const QSqlRecord& ARecord,
     return m;
 }
 
-std::unique_ptr<TNetwork> NetworkFromRecord(const QSqlRecord& ARecord)
+template <typename Row> std::unique_ptr<TNetwork> networkFrom(const Row& ARecord)
 {
     auto n = startObject<TNetwork>(ARecord);
     if (n)
@@ -322,7 +370,7 @@ std::unique_ptr<TNetwork> NetworkFromRecord(const QSqlRecord& ARecord)
     return n;
 }
 
-std::unique_ptr<TOrganisation> OrganisationFromRecord(const QSqlRecord& ARecord)
+template <typename Row> std::unique_ptr<TOrganisation> organisationFrom(const Row& ARecord)
 {
     auto o = startObject<TOrganisation>(ARecord);
     if (!o)
@@ -336,7 +384,8 @@ std::unique_ptr<TOrganisation> OrganisationFromRecord(const QSqlRecord& ARecord)
     return o;
 }
 
-std::unique_ptr<TPart> PartFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+template <typename Row>
+std::unique_ptr<TPart> partFrom(const Row& ARecord, TImportLookups& ALookups)
 {
     auto p = startObject<TPart>(ARecord);
     if (!p)
@@ -361,7 +410,8 @@ std::unique_ptr<TPart> PartFromRecord(const QSqlRecord& ARecord, TImportLookups&
     return p;
 }
 
-std::unique_ptr<TSoftware> SoftwareFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+template <typename Row>
+std::unique_ptr<TSoftware> softwareFrom(const Row& ARecord, TImportLookups& ALookups)
 {
     auto s = startObject<TSoftware>(ARecord);
     if (!s)
@@ -372,6 +422,44 @@ std::unique_ptr<TSoftware> SoftwareFromRecord(const QSqlRecord& ARecord, TImport
     copy(ARecord, "Version", s->FVersion);
     s->FPublisherID = ALookups.VendorIDFor(name(ARecord, "Publisher"));
     return s;
+}
+
+} // namespace
+
+std::unique_ptr<TContact> ContactFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+{
+    return contactFrom(ARecord, ALookups);
+}
+
+std::unique_ptr<TMachine> MachineFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+{
+    return machineFrom(ARecord, ALookups);
+}
+
+std::unique_ptr<TMiscellany> MiscellanyFromRecord(const QSqlRecord& ARecord,
+                                                  TImportLookups& ALookups)
+{
+    return miscellanyFrom(ARecord, ALookups);
+}
+
+std::unique_ptr<TNetwork> NetworkFromRecord(const QSqlRecord& ARecord)
+{
+    return networkFrom(ARecord);
+}
+
+std::unique_ptr<TOrganisation> OrganisationFromRecord(const QSqlRecord& ARecord)
+{
+    return organisationFrom(ARecord);
+}
+
+std::unique_ptr<TPart> PartFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+{
+    return partFrom(ARecord, ALookups);
+}
+
+std::unique_ptr<TSoftware> SoftwareFromRecord(const QSqlRecord& ARecord, TImportLookups& ALookups)
+{
+    return softwareFrom(ARecord, ALookups);
 }
 
 // Record writers
@@ -440,24 +528,39 @@ int NewSoftware(TSoftware& ASoftware)
     });
 }
 
-int TY3_ImportRecord(const QString& ATable, const QSqlRecord& ARecord, TImportLookups& ALookups)
+namespace {
+
+template <typename Row>
+int importRow(const QString& ATable, const Row& ARecord, TImportLookups& ALookups)
 {
-    if (ARecord.isEmpty())
+    if (isEmptyRow(ARecord))
         throw ty3::Error(QStringLiteral("There is no row to import."));
     // The row builder and the writer of each table.
     if (ATable == QLatin1String("Contacts"))
-        return NewContact(*ContactFromRecord(ARecord, ALookups));
+        return NewContact(*contactFrom(ARecord, ALookups));
     if (ATable == QLatin1String("Machines"))
-        return NewMachine(*MachineFromRecord(ARecord, ALookups));
+        return NewMachine(*machineFrom(ARecord, ALookups));
     if (ATable == QLatin1String("Miscellany"))
-        return NewMiscellany(*MiscellanyFromRecord(ARecord, ALookups));
+        return NewMiscellany(*miscellanyFrom(ARecord, ALookups));
     if (ATable == QLatin1String("Networks"))
-        return NewNetwork(*NetworkFromRecord(ARecord));
+        return NewNetwork(*networkFrom(ARecord));
     if (ATable == QLatin1String("Organisations"))
-        return NewOrganisation(*OrganisationFromRecord(ARecord));
+        return NewOrganisation(*organisationFrom(ARecord));
     if (ATable == QLatin1String("Parts"))
-        return TY3_API_Parts_New(*PartFromRecord(ARecord, ALookups));
+        return TY3_API_Parts_New(*partFrom(ARecord, ALookups));
     if (ATable == QLatin1String("Software"))
-        return NewSoftware(*SoftwareFromRecord(ARecord, ALookups));
+        return NewSoftware(*softwareFrom(ARecord, ALookups));
     throw ty3::Error(QStringLiteral("Records cannot be imported into the table %1.").arg(ATable));
+}
+
+} // namespace
+
+int TY3_ImportRecord(const QString& ATable, const QSqlRecord& ARecord, TImportLookups& ALookups)
+{
+    return importRow(ATable, ARecord, ALookups);
+}
+
+int TY3_ImportRecord(const QString& ATable, const TImportRow& ARow, TImportLookups& ALookups)
+{
+    return importRow(ATable, ARow, ALookups);
 }

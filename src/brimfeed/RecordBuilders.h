@@ -2,6 +2,7 @@
 
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/Value.h"
+#include "brimfeed/ImportTable.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -10,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 // Turning a row of the import table into a new record: a row builder `<Type>FromRecord` reads
 // the row into an object, turning the names of organisations, vendors, publishers, locations and
@@ -43,12 +46,24 @@ public:
     void clear();
 
 private:
-    ty3::Value<int> lookup(const QString& key, const QString& select, const QVariantList& binds,
-                           const std::function<int()>& create);
+    /// What one kind of look-up found or made, by name: every spelling met maps to the ID of the
+    /// name in lower case, so a name read before is found without changing its case again.
+    struct Names {
+        QHash<QString, int> known;
+        QHash<QString, int> pending; // found or made by the current row
+    };
+    /// The ID remembered for the name, else the one findOrCreate gives (then remembered for the
+    /// current row).
+    ty3::Value<int> lookup(Names& names, const QString& name,
+                           const std::function<int()>& findOrCreate);
+    /// The first ID the select gives, else the one create makes.
+    int find(const QString& select, const QVariantList& binds, const std::function<int()>& create);
 
     QSqlDatabase m_db;
-    QHash<QString, int> m_known;
-    QHash<QString, int> m_pending;
+    Names m_organisations;
+    Names m_vendors;
+    std::unordered_map<int, Names> m_users; // by organisation ID, -1 for none
+    std::vector<Names*> m_touched;          // those with entries for the current row
 };
 
 /// A salted PBKDF2-SHA256 hash in the form pbkdf2-sha256$<iterations>$<salt>$<hash> (salt and
@@ -79,3 +94,5 @@ int NewSoftware(TSoftware& ASoftware);
 /// Builds and writes one row of the import table into the table (one of TY3_ImportTables());
 /// returns the new ID.
 int TY3_ImportRecord(const QString& ATable, const QSqlRecord& ARecord, TImportLookups& ALookups);
+/// The same for a row as the converter gives it during a run.
+int TY3_ImportRecord(const QString& ATable, const TImportRow& ARow, TImportLookups& ALookups);

@@ -1,4 +1,5 @@
 #include "api/Connection.h"
+#include "api/Dialect.h"
 #include "api/TY3_API_Common.h"
 #include "api/TY3_API_Data.h"
 #include "api/TY3_Constants.h"
@@ -10,10 +11,18 @@
 
 #include <QTest>
 
+#include <ctime>
+
 class TestDialect : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // A zone with summer time, so that a value from another zone is really moved.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
     void cleanup() { TY3_ClearConnectionGlobals(); }
 
     void onlyExactSqlSelectsTheServer_data()
@@ -67,6 +76,29 @@ private slots:
         QFETCH(QString, expected);
         DBType = dbType;
         QCOMPARE(TY3_ApplyPlaceholders(sql), expected);
+    }
+
+    // The stored text of a date-time is written by hand: it must be what the pattern gives.
+    void canonicalDateTimeText_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        QTest::newRow("ordinary") << QDateTime(QDate(2024, 3, 9), QTime(7, 5, 3, 42));
+        QTest::newRow("end of a year") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999));
+        QTest::newRow("year 1") << QDateTime(QDate(1, 1, 1), QTime(0, 0));
+        QTest::newRow("three-digit year") << QDateTime(QDate(987, 6, 5), QTime(4, 3, 2, 1));
+        QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(12, 0));
+        QTest::newRow("year 10000") << QDateTime(QDate(10000, 1, 2), QTime(3, 4));
+        QTest::newRow("before year 1") << QDateTime(QDate(-44, 3, 15), QTime(11, 0));
+        QTest::newRow("in UTC") << QDateTime(QDate(2024, 7, 1), QTime(22, 30), Qt::UTC);
+        QTest::newRow("with an offset")
+            << QDateTime(QDate(2024, 1, 1), QTime(0, 15), Qt::OffsetFromUTC, -3600);
+        QTest::newRow("invalid") << QDateTime();
+    }
+    void canonicalDateTimeText()
+    {
+        QFETCH(QDateTime, value);
+        QCOMPARE(ty3::canonicalDateTimeText(value),
+                 value.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
     }
 
     void padBarCode_data()

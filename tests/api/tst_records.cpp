@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 using namespace fixtures;
 
 namespace {
@@ -153,19 +155,24 @@ private slots:
     }
 
     // Made with New, read back with FromRecord: every field as it went in, Null and empty text
-    // kept apart, money to four decimals, dates to the millisecond.
+    // kept apart, money to four decimals, dates to the millisecond. The same when a write cache
+    // is in use (on SQLite the row is then bound value by value to the engine's own statement).
     void roundTrip_data()
     {
         ty3test::addEngineColumn();
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("blanks");
+        QTest::addColumn<bool>("cached");
         for (const char* engine : {"sqlite", "postgres"}) {
             for (const char* kind : {"machine", "part", "software install", "network install"}) {
                 for (bool blanks : {false, true}) {
-                    ty3test::newEngineRow(S(engine),
-                                          qPrintable(S(engine) + u'/' + S(kind) +
-                                                     (blanks ? S("/blanks") : S("/values"))))
-                        << S(kind) << blanks;
+                    for (bool cached : {false, true}) {
+                        ty3test::newEngineRow(S(engine),
+                                              qPrintable(S(engine) + u'/' + S(kind) +
+                                                         (blanks ? S("/blanks") : S("/values")) +
+                                                         (cached ? S("/cached") : S(""))))
+                            << S(kind) << blanks << cached;
+                    }
                 }
             }
         }
@@ -175,9 +182,18 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(QString, kind);
         QFETCH(bool, blanks);
+        QFETCH(bool, cached);
         TY3_REQUIRE_ENGINE(engine);
         QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
         const Fill fill = blanks ? Fill::Blanks : Fill::Values;
+        // New writes within the cache's lifetime; reading back happens after it.
+        std::optional<ty3::RecordWriteCache> cache;
+        if (cached)
+            cache.emplace(db);
+        const auto written = [&cache](int id) {
+            cache.reset();
+            return id;
+        };
 
         if (kind == u"machine") {
             TMachine a;
@@ -186,7 +202,7 @@ private slots:
             a.FMachineType = text(fill, "Desktop");
             a.FName = text(fill, "PC-1");
             a.FUserID = pick(fill, 33);
-            const int id = TY3_API_Machines_New(a);
+            const int id = written(TY3_API_Machines_New(a));
             const auto b = TY3_API_Machines_FromRecord(rowOf(db, S("Machines"), id));
             QVERIFY(b);
             compareHeader(a, *b, id);
@@ -199,7 +215,7 @@ private slots:
             fillHeader(a, fill);
             fillAsset(a, fill);
             a.FPartType = text(fill, "Main Board");
-            const int id = TY3_API_Parts_New(a);
+            const int id = written(TY3_API_Parts_New(a));
             const auto b = TY3_API_Parts_FromRecord(rowOf(db, S("Parts"), id));
             QVERIFY(b);
             compareHeader(a, *b, id);
@@ -213,7 +229,7 @@ private slots:
             a.FInstalledByID = pick(fill, 41);
             a.FContainerID = pick(fill, 42);
             a.FSoftwareID = pick(fill, 43);
-            const int id = TY3_API_SoftwareInstalls_New(a);
+            const int id = written(TY3_API_SoftwareInstalls_New(a));
             const auto b =
                 TY3_API_SoftwareInstalls_FromRecord(rowOf(db, S("SoftwareInstalls"), id));
             QVERIFY(b);
@@ -229,7 +245,7 @@ private slots:
             a.FInstalledByID = pick(fill, 51);
             a.FMachineID = pick(fill, 52);
             a.FNetworkID = pick(fill, 53);
-            const int id = TY3_API_NetworkInstalls_New(a);
+            const int id = written(TY3_API_NetworkInstalls_New(a));
             const auto b = TY3_API_NetworkInstalls_FromRecord(rowOf(db, S("NetworkInstalls"), id));
             QVERIFY(b);
             compareHeader(a, *b, id);

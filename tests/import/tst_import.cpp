@@ -10,7 +10,10 @@
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <ctime>
 
 namespace {
 
@@ -75,6 +78,13 @@ class TestImport : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // A zone with summer time: dates in the hour that is skipped or repeated.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+
     void importTable_data()
     {
         QTest::addColumn<QString>("table");
@@ -324,6 +334,66 @@ private slots:
         }
         // The main connection still writes after the run.
         ty3::sql::exec(db, S("INSERT INTO Items (ItemType) VALUES ('MACHINE')"));
+    }
+
+    // Each date of a file is the local date and time QDateTime makes of it, also in the hour
+    // that summer time repeats, and also when the same text comes again (an import makes each
+    // date once and reuses it). A time in the hour that is skipped does not exist: the row is
+    // refused, again when it comes again.
+    void datesAcrossSummerTime_data() { ty3test::addEngineRows(); }
+    void datesAcrossSummerTime()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QList<QPair<const char*, QDateTime>> dates{
+            {"28/3/2021 2:30", QDateTime(QDate(2021, 3, 28), QTime(2, 30))}, // skipped
+            {"28/3/2021", QDateTime(QDate(2021, 3, 28), QTime(0, 0))},
+            {"2021-03-28 01:59:59", QDateTime(QDate(2021, 3, 28), QTime(1, 59, 59))},
+            {"28/3/2021 3:00", QDateTime(QDate(2021, 3, 28), QTime(3, 0))},
+            {"31/10/2021 2:30", QDateTime(QDate(2021, 10, 31), QTime(2, 30))}, // repeated
+            {"31/10/2021 3:30:15", QDateTime(QDate(2021, 10, 31), QTime(3, 30, 15))},
+            {"1/7/2021 12:00", QDateTime(QDate(2021, 7, 1), QTime(12, 0))},
+            {"1/7/2021 12:45:30", QDateTime(QDate(2021, 7, 1), QTime(12, 45, 30))},
+            {"31/10/2021 2:59", QDateTime(QDate(2021, 10, 31), QTime(2, 59))},
+            {"28/3/2021 2:30", QDateTime(QDate(2021, 3, 28), QTime(2, 30))},
+            {"2021-03-28", QDateTime(QDate(2021, 3, 28), QTime(0, 0))},
+        };
+        const QString file = ty3test::tempRoot() + S("/summer.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Description,DateAcquired\n");
+            for (int i = 0; i < dates.size(); ++i)
+                f.write("D" + QByteArray::number(i) + ',' + dates[i].first + '\n');
+        }
+        ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+        TImportProfile profile = profileFor(S("Machines"), reader.columnNames());
+        profile.formats.dateOrder = TImportFormats::DateOrder::DayMonthYear;
+        const TImportResult result = TImportRun(S("Machines"), profile).run(reader);
+        QList<qint64> refused;
+        for (int i = 0; i < dates.size(); ++i) {
+            if (!dates[i].second.isValid())
+                refused << i + 2;
+        }
+        QCOMPARE(refused.size(), 2);
+        QCOMPARE(result.failures.size(), refused.size());
+        for (int k = 0; k < refused.size(); ++k) {
+            QCOMPARE(result.failures[k].line, refused[k]);
+            QVERIFY2(result.failures[k].reason.contains(S("which is not a date")),
+                     qPrintable(result.failures[k].reason));
+        }
+        for (int i = 0; i < dates.size(); ++i) {
+            if (!dates[i].second.isValid())
+                continue;
+            const QVariant stored = ty3::sql::scalar(
+                ty3::mainConnection(), S("SELECT DateAcquired FROM Machines WHERE Description=?"),
+                {S("D%1").arg(i)});
+            const QDateTime got = ty3::dateTimeFromDb(stored);
+            QVERIFY2(got == dates[i].second, dates[i].first);
+            QCOMPARE(got.date(), dates[i].second.date());
+            QCOMPARE(got.time(), dates[i].second.time());
+        }
     }
 
     void findOrCreateRules_data() { ty3test::addEngineRows(); }

@@ -27,6 +27,30 @@ QList<ReadRow> readAll(TextReader& reader)
     return rows;
 }
 
+/// A file being written with the rows it should read back as.
+struct Written {
+    QByteArray bytes = "A,B,C\r\n";
+    qint64 line = 2;
+    QList<QStringList> cells;
+    QList<qint64> lines;
+
+    /// One row: `raw` as it stands in the file (without its row end), `values` as read back,
+    /// `breaks` the line breaks inside its quotes.
+    void add(const QByteArray& raw, const QStringList& values, int breaks, const char* end)
+    {
+        bytes += raw;
+        bytes += end;
+        cells << values;
+        lines << line;
+        line += breaks + 1;
+    }
+    bool save(const QString& file) const
+    {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+};
+
 } // namespace
 
 class TestTextReader : public QObject {
@@ -187,6 +211,117 @@ private slots:
                 QCOMPARE(all[i].cells.size(), reader.columnNames().size());
             }
         }
+    }
+
+    // A tricky row placed at every position across the end of the reader's first block of the
+    // file (64 KiB): a quote, a doubled quote or a CR LF split between two blocks reads the
+    // same.
+    void rowAtEveryBlockBorder()
+    {
+        const QByteArray tricky = "\"q\"\"uote\",\"one\r\ntwo\",\"a\rb\"";
+        const QStringList trickyCells{QStringLiteral("q\"uote"), QStringLiteral("one\ntwo"),
+                                      QStringLiteral("a\nb")};
+        constexpr int kBlock = 64 * 1024;
+        for (int shift = 0; shift <= tricky.size() + 2; ++shift) {
+            Written w;
+            // Plain rows up to `shift` bytes before the border.
+            int n = 0;
+            while (w.bytes.size() < kBlock - shift - 40) {
+                const QByteArray id = QByteArray::number(n++);
+                w.add("r" + id + ",x,y",
+                      {QStringLiteral("r") + QString::fromLatin1(id), QStringLiteral("x"),
+                       QStringLiteral("y")},
+                      0, "\n");
+            }
+            const QByteArray pad(qMax(0, kBlock - shift - int(w.bytes.size()) - 5), 'p');
+            w.add(pad + ",x,y",
+                  {QString::fromLatin1(pad), QStringLiteral("x"), QStringLiteral("y")}, 0, "\n");
+            w.add(tricky, trickyCells, 2, "\r\n");
+            w.add("last,\"\",z", {QStringLiteral("last"), QString(), QStringLiteral("z")}, 0,
+                  "\r\n");
+            const QString file = ty3test::tempRoot() + QStringLiteral("/border%1.csv").arg(shift);
+            QVERIFY(w.save(file));
+            TextReader reader(file, TextOptions());
+            const QList<ReadRow> rows = readAll(reader);
+            QCOMPARE(rows.size(), w.cells.size());
+            for (int i = 0; i < rows.size(); ++i) {
+                QVERIFY2(rows[i].error.isEmpty(), qPrintable(rows[i].error));
+                QCOMPARE(rows[i].cells, w.cells[i]);
+                QCOMPARE(rows[i].line, w.lines[i]);
+            }
+        }
+    }
+
+    // Many rows of every kind over many blocks, with fields longer than a block, row ends of
+    // each kind, empty lines and a broken row: each row read back as written, at its line.
+    void rowsAcrossBlocks()
+    {
+        Written w;
+        const char* ends[] = {"\r\n", "\n", "\r"};
+        int broken = -1;
+        for (int i = 0; i < 4000; ++i) {
+            const QByteArray id = QByteArray::number(i);
+            const QString first = QStringLiteral("row ") + QString::fromLatin1(id);
+            const char* end = ends[i % 3];
+            switch (i % 9) {
+            case 0: {
+                // Longer than a block at times, with doubled quotes spread through it.
+                QByteArray raw;
+                QString value;
+                for (int k = 0; k < (i % 4 == 0 ? 9000 : 40); ++k) {
+                    raw += "ab\"\"cd,ef ";
+                    value += QStringLiteral("ab\"cd,ef ");
+                }
+                w.add("row " + id + ",\"" + raw + "\",end", {first, value, QStringLiteral("end")},
+                      0, end);
+                break;
+            }
+            case 1:
+                w.add("row " + id + ",\"two\r\nlines\",\"three\nmore\rlines\"",
+                      {first, QStringLiteral("two\nlines"), QStringLiteral("three\nmore\nlines")},
+                      3, end);
+                break;
+            case 2:
+                w.add("row " + id + ",\xc3\x9c" + id + ",",
+                      {first, QStringLiteral("\u00dc") + QString::fromLatin1(id), QString()}, 0,
+                      end);
+                break;
+            case 3:
+                if (broken < 0 && i > 2000) {
+                    // Text after a closing quote: this row fails, the next is read.
+                    broken = int(w.cells.size());
+                    w.add("row " + id + ",\"bad\"x,y", {}, 0, end);
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                w.add("row " + id + ",plain " + id + ",\"quoted, " + id + "\"",
+                      {first, QStringLiteral("plain ") + QString::fromLatin1(id),
+                       QStringLiteral("quoted, ") + QString::fromLatin1(id)},
+                      0, end);
+            }
+            if (i % 11 == 0) {
+                w.bytes += end; // an empty line (a LF after a CR would end the row instead)
+                ++w.line;
+            }
+        }
+        QVERIFY(broken > 0);
+        const QString file = ty3test::tempRoot() + QStringLiteral("/long.csv");
+        QVERIFY(w.save(file));
+        TextReader reader(file, TextOptions());
+        const QList<ReadRow> rows = readAll(reader);
+        QCOMPARE(rows.size(), w.cells.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].line, w.lines[i]);
+            if (i == broken) {
+                QVERIFY2(rows[i].error.contains(QStringLiteral("closing quote")),
+                         qPrintable(rows[i].error));
+                continue;
+            }
+            QVERIFY2(rows[i].error.isEmpty(), qPrintable(rows[i].error));
+            QCOMPARE(rows[i].cells, w.cells[i]);
+        }
+        QCOMPARE(reader.progress(), 1.0);
     }
 
     void guessDelimiter()

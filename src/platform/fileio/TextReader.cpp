@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <array>
 
@@ -23,21 +24,20 @@ constexpr std::array<char16_t, 32> kCp1252High{
     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
-QString fromWindows1252(const QByteArray& bytes)
+QString fromWindows1252(const char* bytes, qsizetype size)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
+    QString out(size, Qt::Uninitialized);
     QChar* p = out.data();
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
         *p++ = (b >= 0x80 && b <= 0x9F) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
     }
     return out;
 }
 
-bool isUtf8(const QByteArray& bytes, bool allowCutEnd)
+bool isUtf8(const char* bytes, qsizetype n, bool allowCutEnd)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     qsizetype i = 0;
     while (i < n) {
         const unsigned char b = p[i];
@@ -130,7 +130,8 @@ TextEncoding encodingFromName(const QString& name)
 
 TextEncoding detectEncoding(const QByteArray& sample)
 {
-    return isUtf8(sample, true) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    return isUtf8(sample.constData(), sample.size(), true) ? TextEncoding::Utf8
+                                                           : TextEncoding::Windows1252;
 }
 
 TextGuess guessTextOptions(const QString& fileName)
@@ -233,6 +234,7 @@ int TextReader::peekByte()
             if (m_file.error() != QFileDevice::NoError)
                 throw FileError(QStringLiteral("The file %1 cannot be read: %2")
                                     .arg(quoted(m_fileName), m_file.errorString()));
+            m_eof = true;
             return -1;
         }
     }
@@ -259,23 +261,32 @@ void TextReader::seekTo(qint64 target)
     m_buffer.clear();
     m_bufferStart = target;
     m_pos = 0;
+    m_eof = false;
 }
 
-bool TextReader::decode(const QByteArray& bytes, QString& out) const
+bool TextReader::decode(const char* bytes, qsizetype size, QString& out) const
 {
     switch (m_options.encoding) {
     case TextEncoding::Windows1252:
-        out = fromWindows1252(bytes);
+        out = fromWindows1252(bytes, size);
         return true;
     case TextEncoding::Latin1:
-        out = QString::fromLatin1(bytes);
+        out = QString::fromLatin1(bytes, size);
         return true;
     case TextEncoding::Utf8:
         break;
     }
-    if (!isUtf8(bytes, false))
+    // Plain ASCII, the usual case, reads the same in every encoding.
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= static_cast<unsigned char>(bytes[i]);
+    if (high < 0x80) {
+        out = QString::fromLatin1(bytes, size);
+        return true;
+    }
+    if (!isUtf8(bytes, size, false))
         return false;
-    out = QString::fromUtf8(bytes);
+    out = QString::fromUtf8(bytes, size);
     return true;
 }
 
@@ -299,6 +310,30 @@ bool TextReader::readLine(QByteArray& line)
     return true;
 }
 
+bool TextReader::readMore()
+{
+    if (m_eof)
+        return false;
+    // Keep the row being read (from m_pos on) and read at least as much again, so that a long
+    // row is scanned a bounded number of times.
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_bufferStart += m_pos;
+        m_pos = 0;
+    }
+    const qsizetype had = m_buffer.size();
+    const qint64 want = qMax<qint64>(kChunk, had);
+    m_buffer.resize(had + qsizetype(want));
+    const qint64 got = m_file.read(m_buffer.data() + had, want);
+    if (got < 0)
+        throw FileError(QStringLiteral("The file %1 cannot be read: %2")
+                            .arg(quoted(m_fileName), m_file.errorString()));
+    m_buffer.resize(had + qsizetype(got));
+    if (got == 0)
+        m_eof = true;
+    return got > 0;
+}
+
 TextReader::Scan TextReader::readDelimited(ReadRow& row)
 {
     // Empty lines between rows carry nothing.
@@ -315,105 +350,188 @@ TextReader::Scan TextReader::readDelimited(ReadRow& row)
     }
 
     const qint64 startLine = m_line;
-    qint64 afterFirstBreak = -1; // where reading resumes when this row turns out broken
     row.line = startLine;
     row.cells.clear();
     row.error.clear();
     const char delimiter = char(m_options.delimiter.toLatin1());
     const int qualifier = m_options.qualifier.isNull() ? -1 : m_options.qualifier.toLatin1();
 
-    // Consumes a line break whose first byte has been read.
-    auto endOfLine = [this, &afterFirstBreak](int c) {
-        if (c == '\r' && peekByte() == '\n')
-            getByte();
-        ++m_line;
-        if (afterFirstBreak < 0)
-            afterFirstBreak = offset();
+    // The row is scanned in the buffer, which is refilled and the row scanned again from its
+    // start when it runs past the buffer's end.
+    struct Field {
+        qsizetype begin;
+        qsizetype end;
+        bool unescape; // doubled quotes or CR line breaks inside quotes
     };
-    auto fail = [&](const QString& why) {
-        row.error = why;
-        row.cells.clear();
+    enum class Outcome { Row, More, Unclosed, TextAfterQuote };
+    QVarLengthArray<Field, 32> fields;
+    qsizetype at = 0;               // where the scan stopped
+    qsizetype afterFirstBreak = -1; // just after the first line break inside the row
+    qint64 breaks = 0;              // line breaks inside quoted fields
+    Outcome outcome = Outcome::More;
+    while (outcome == Outcome::More) {
+        fields.clear();
+        afterFirstBreak = -1;
+        breaks = 0;
+        const char* b = m_buffer.constData();
+        const qsizetype n = m_buffer.size();
+        qsizetype i = m_pos;
+        // At the buffer's end: more is needed unless the file has ended.
+        const auto more = [&] { return i >= n && !m_eof; };
+        for (;;) {
+            if (qualifier >= 0 && i < n && static_cast<unsigned char>(b[i]) == qualifier) {
+                const qsizetype open = ++i;
+                bool unescape = false;
+                bool closed = false;
+                while (!closed) {
+                    if (i >= n) {
+                        outcome = m_eof ? Outcome::Unclosed : Outcome::More;
+                        at = i;
+                        break;
+                    }
+                    // A quote or CR at the buffer's end is judged again once more is read:
+                    // the scan stops there below.
+                    const auto c = static_cast<unsigned char>(b[i]);
+                    if (c == qualifier) {
+                        if (i + 1 < n && static_cast<unsigned char>(b[i + 1]) == qualifier) {
+                            unescape = true;
+                            i += 2;
+                        } else {
+                            closed = true;
+                        }
+                    } else if (c == '\n' || c == '\r') {
+                        if (c == '\r') {
+                            unescape = true;
+                            if (i + 1 < n && b[i + 1] == '\n')
+                                ++i;
+                        }
+                        ++i;
+                        ++breaks;
+                        if (afterFirstBreak < 0)
+                            afterFirstBreak = i;
+                    } else {
+                        ++i;
+                    }
+                    if (!closed && i - open > kMaxField) {
+                        outcome = Outcome::Unclosed;
+                        at = i;
+                        break;
+                    }
+                }
+                if (!closed)
+                    break;
+                fields.append(Field{open, i, unescape});
+                ++i; // the closing quote
+                if (more()) {
+                    outcome = Outcome::More;
+                    break;
+                }
+                if (i < n && b[i] == delimiter) {
+                    ++i;
+                    continue;
+                }
+                if (i < n && b[i] != '\n' && b[i] != '\r') {
+                    fields.pop_back(); // named by its number below
+                    at = i;
+                    outcome = Outcome::TextAfterQuote;
+                    break;
+                }
+            } else {
+                const qsizetype begin = i;
+                while (i < n && b[i] != delimiter && b[i] != '\n' && b[i] != '\r')
+                    ++i;
+                if (more()) {
+                    outcome = Outcome::More;
+                    break;
+                }
+                fields.append(Field{begin, i, false});
+                if (i < n && b[i] == delimiter) {
+                    ++i;
+                    continue;
+                }
+            }
+            // The end of the row: a line break (CR LF counts once) or the end of the file.
+            if (i < n && b[i] == '\r') {
+                if (i + 1 >= n && !m_eof) {
+                    outcome = Outcome::More;
+                    break;
+                }
+                if (i + 1 < n && b[i + 1] == '\n')
+                    ++i;
+            }
+            if (i < n) {
+                ++i;
+                ++breaks;
+            }
+            at = i;
+            outcome = Outcome::Row;
+            break;
+        }
+        if (outcome == Outcome::More && !readMore())
+            m_eof = true; // scanned again, now knowing that nothing follows
+    }
+
+    if (outcome != Outcome::Row) {
+        const int field = int(fields.size()) + 1;
+        row.error = outcome == Outcome::Unclosed
+                        ? QStringLiteral("the quote that opens field %1 is never closed").arg(field)
+                        : QStringLiteral("text follows the closing quote of field %1 (a quote "
+                                         "inside a quoted field must be doubled)")
+                              .arg(field);
         if (afterFirstBreak >= 0) {
             // Read on from the line after the one where the row began.
-            seekTo(afterFirstBreak);
+            m_pos = afterFirstBreak;
             m_line = startLine + 1;
         } else {
+            // Read on after the line where reading stopped.
+            m_pos = at;
             int c;
             while ((c = getByte()) >= 0 && c != '\n' && c != '\r') {
             }
-            if (c >= 0)
-                endOfLine(c);
+            if (c >= 0) {
+                if (c == '\r' && peekByte() == '\n')
+                    getByte();
+                ++m_line;
+            }
         }
         return Scan::Row;
-    };
-
-    QList<QByteArray> raw;
-    QByteArray field;
-    for (;;) {
-        field.clear();
-        int c = peekByte();
-        if (qualifier >= 0 && c == qualifier) {
-            getByte();
-            for (;;) {
-                c = getByte();
-                if (c < 0)
-                    return fail(QStringLiteral("the quote that opens field %1 is never closed")
-                                    .arg(raw.size() + 1));
-                if (c == qualifier) {
-                    if (peekByte() == qualifier) {
-                        getByte();
-                        field += char(c);
-                        continue;
-                    }
-                    break;
-                }
-                if (c == '\n' || c == '\r') {
-                    endOfLine(c);
-                    field += '\n';
-                    continue;
-                }
-                field += char(c);
-                if (field.size() > kMaxField)
-                    return fail(QStringLiteral("the quote that opens field %1 is never closed")
-                                    .arg(raw.size() + 1));
-            }
-            c = peekByte();
-            if (c == delimiter) {
-                getByte();
-                raw << field;
-                continue;
-            }
-            if (c < 0 || c == '\n' || c == '\r') {
-                raw << field;
-                if (c >= 0)
-                    endOfLine(getByte());
-                break;
-            }
-            return fail(QStringLiteral("text follows the closing quote of field %1 (a quote "
-                                       "inside a quoted field must be doubled)")
-                            .arg(raw.size() + 1));
-        }
-        while ((c = getByte()) >= 0 && c != delimiter && c != '\n' && c != '\r')
-            field += char(c);
-        raw << field;
-        if (c == delimiter)
-            continue;
-        if (c >= 0)
-            endOfLine(c);
-        break;
     }
 
-    row.cells.reserve(raw.size());
-    for (const QByteArray& bytes : std::as_const(raw)) {
+    const char* b = m_buffer.constData();
+    m_pos = at;
+    m_line += breaks;
+    row.cells.reserve(fields.size());
+    for (const Field& f : std::as_const(fields)) {
+        const char* data = b + f.begin;
+        qsizetype size = f.end - f.begin;
+        if (f.unescape) {
+            // A doubled quote stands for one; a line break inside quotes is read as LF.
+            m_scratch.resize(size);
+            char* out = m_scratch.data();
+            for (qsizetype k = 0; k < size; ++k) {
+                const char c = data[k];
+                if (static_cast<unsigned char>(c) == qualifier)
+                    ++k;
+                else if (c == '\r') {
+                    if (k + 1 < size && data[k + 1] == '\n')
+                        ++k;
+                    *out++ = '\n';
+                    continue;
+                }
+                *out++ = c;
+            }
+            data = m_scratch.constData();
+            size = out - m_scratch.constData();
+        }
         QString text;
-        if (!decode(bytes, text)) {
+        if (!decode(data, size, text)) {
             row.cells.clear();
             row.error = QStringLiteral("the row is not valid %1 text; choose the file's "
                                        "character set (perhaps Windows-1252)")
                             .arg(encodingName(m_options.encoding));
             return Scan::Row;
         }
-        row.cells << text;
+        row.cells.append(std::move(text));
     }
     return Scan::Row;
 }
@@ -429,7 +547,7 @@ TextReader::Scan TextReader::readFixed(ReadRow& row)
     row.cells.clear();
     row.error.clear();
     QString line;
-    if (!decode(bytes, line)) {
+    if (!decode(bytes.constData(), bytes.size(), line)) {
         row.error = QStringLiteral("the row is not valid %1 text; choose the file's character "
                                    "set (perhaps Windows-1252)")
                         .arg(encodingName(m_options.encoding));

@@ -66,13 +66,16 @@ private:
     enum class Scan { Row, End };
     Scan readDelimited(ReadRow& row);
     Scan readFixed(ReadRow& row);
+    /// Reads more of the file into the buffer, keeping the bytes from m_pos on; false at the end
+    /// of the file.
+    bool readMore();
     /// Reads one physical line as bytes, without its line break; false at the end of the file.
     bool readLine(QByteArray& line);
     int peekByte();
     int getByte();
     void seekTo(qint64 offset);
     qint64 offset() const { return m_bufferStart + m_pos; }
-    bool decode(const QByteArray& bytes, QString& out) const;
+    bool decode(const char* bytes, qsizetype size, QString& out) const;
 
     QString m_fileName;
     TextOptions m_options;
@@ -81,7 +84,9 @@ private:
     QByteArray m_buffer;
     qint64 m_bufferStart = 0; // file offset of m_buffer[0]
     qsizetype m_pos = 0;
-    qint64 m_line = 1; // line of the next byte
+    bool m_eof = false;   // the file has no bytes after the buffer
+    QByteArray m_scratch; // a quoted field with its quotes undoubled
+    qint64 m_line = 1;    // line of the next byte
     QStringList m_columns;
     bool m_havePending = false; // the first data row, read to count columns when there is no header
     ReadRow m_pending;
