@@ -25,6 +25,13 @@ QHash<QString, int>& transactionDepth()
     return depth;
 }
 
+// Work waiting for the outermost commit, per connection name.
+QHash<QString, QList<std::function<void()>>>& commitQueue()
+{
+    static QHash<QString, QList<std::function<void()>>> queue;
+    return queue;
+}
+
 [[noreturn]] void failOpen(const QString& connectionName, const QString& message)
 {
     closeConnection(connectionName);
@@ -254,7 +261,19 @@ QSqlDatabase mainConnection()
     return QSqlDatabase::database(g_mainConnectionName, false);
 }
 
-Transaction::Transaction(const QSqlDatabase& db) : m_db(db)
+void runAfterCommit(const QSqlDatabase& db, std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (transactionDepth().value(db.connectionName()) == 0) {
+        work();
+        return;
+    }
+    commitQueue()[db.connectionName()].append(std::move(work));
+}
+
+Transaction::Transaction(const QSqlDatabase& db)
+    : m_db(db), m_queuedBefore(commitQueue().value(db.connectionName()).size())
 {
     int& depth = transactionDepth()[db.connectionName()];
     if (depth == 0) {
@@ -293,7 +312,12 @@ void Transaction::commit()
         throw;
     }
     m_done = true;
-    --transactionDepth()[m_db.connectionName()];
+    if (--transactionDepth()[m_db.connectionName()] > 0)
+        return;
+    // Kept for good: what waited for it runs now, in the order queued.
+    const QList<std::function<void()>> work = commitQueue().take(m_db.connectionName());
+    for (const auto& w : work)
+        w();
 }
 
 void Transaction::rollback()
@@ -302,6 +326,11 @@ void Transaction::rollback()
         return;
     m_done = true;
     --transactionDepth()[m_db.connectionName()];
+    {
+        auto it = commitQueue().find(m_db.connectionName());
+        if (it != commitQueue().end() && it->size() > m_queuedBefore)
+            it->resize(m_queuedBefore);
+    }
     if (m_savepoint.isEmpty()) {
         sql::exec(m_db, QStringLiteral("ROLLBACK"));
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "api/Dialect.h"
 
 #include <QSqlDatabase>
@@ -44,6 +46,12 @@ QString mainConnectionName();
 void setMainConnectionName(const QString& name);
 QSqlDatabase mainConnection();
 
+/// Runs `work` once what is being written on the connection is kept: at once when no transaction
+/// is open, else when the outermost one commits. Work queued inside a transaction or savepoint
+/// that rolls back is dropped. For what must follow a saved change but never a failed one (a
+/// window opened about it).
+void runAfterCommit(const QSqlDatabase& db, std::function<void()> work);
+
 /// One piece of work on a connection: BEGIN IMMEDIATE on SQLite (a deferred transaction would
 /// fail at its first write when another client wrote meanwhile), a savepoint when nested. Rolls
 /// back on destruction unless committed.
@@ -59,7 +67,8 @@ public:
 
 private:
     QSqlDatabase m_db;
-    QString m_savepoint; // empty for the outermost transaction
+    QString m_savepoint;          // empty for the outermost transaction
+    qsizetype m_queuedBefore = 0; // work queued after commit when this one began
     bool m_done = false;
 };
 

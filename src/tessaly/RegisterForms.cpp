@@ -2,6 +2,7 @@
 
 #include "common/FormRegistry.h"
 #include "common/MachineAndPartForms.h"
+#include "common/NetworkForms.h"
 #include "common/details/Details_Custom.h"
 #include "common/menus/Menu_Records.h"
 #include "platform/data/DataSet.h"
@@ -16,6 +17,7 @@ void TY3_RegisterTessalyForms()
     // tabbed panes, explorers, editors and pages).
     TY3_RegisterListGrids();
     TY3_RegisterMachineAndPartForms();
+    TY3_RegisterNetworkForms();
     TY3_RegisterCustomPages();
     TY3_RegisterRecordPanes();
 }

@@ -1,5 +1,6 @@
 #include "common/details/DetailsSupport.h"
 
+#include "api/Connection.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_API_Journal.h"
 #include "api/TY3_API_ProgramHooks.h"
@@ -7,6 +8,7 @@
 #include "common/FormRegistry.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/Sql.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 #include "platform/widgets/LookupCombo.h"
@@ -212,23 +214,64 @@ QString textOf(const QVariant& v)
     return !v.isValid() || v.isNull() ? QString() : v.toString();
 }
 
+void writeJournal(const QSqlDatabase& db, const QVariant& AItemID, const QString& ADescription,
+                  const QString& ANotes)
+{
+    TJournalEntry entry;
+    entry.FDescription = ADescription;
+    if (!ANotes.isEmpty())
+        entry.FNotes = QStringList{ANotes};
+    entry.FSystem = false;
+    entry.FTemplate = false;
+    if (programProfile().currentUser && CurrentUser)
+        fromDb(CurrentUser->ID(), entry.FContactID);
+    entry.FEventDate = QDateTime::currentDateTime();
+    fromDb(AItemID, entry.FItemID);
+    TY3_API_Journal_New(entry, db);
+}
+
+QString machineText(const QSqlDatabase& db, const QVariant& AMachineID)
+{
+    if (!AMachineID.isValid() || AMachineID.isNull())
+        return QString();
+    return textOf(sql::scalar(db, QStringLiteral("SELECT Description FROM Machines WHERE ID=?"),
+                              {AMachineID}));
+}
+
+std::unique_ptr<TServiceLog> serviceLog(const QString& ADescription)
+{
+    auto log = std::make_unique<TServiceLog>();
+    log->FSystem = false;
+    log->FTemplate = false;
+    if (programProfile().currentUser && CurrentUser)
+        fromDb(CurrentUser->ID(), log->FServicedByID);
+    const QDateTime now = QDateTime::currentDateTime();
+    log->FServiceDate = now;
+    log->FDateCompleted = now;
+    log->FDescription = ADescription;
+    return log;
+}
+
+void newServiceLogAfterSave(const QSqlDatabase& db, std::unique_ptr<TServiceLog> ALog)
+{
+    if (!ALog || !programProfile().serviceLogs)
+        return;
+    // Shared so the queued work can be copied; it hands the log on exactly once.
+    auto held = std::make_shared<std::unique_ptr<TServiceLog>>(std::move(ALog));
+    runAfterCommit(db, [held] {
+        if (*held)
+            programHooks().NewServiceLog(std::move(*held));
+    });
+}
+
 void PendingJournal::write(const DataSet& ADataSet)
 {
-    const QStringList texts = std::exchange(m_texts, {});
+    const auto texts = std::exchange(m_texts, {});
     if (texts.isEmpty())
         return;
     const QVariant id = ADataSet.value(QStringLiteral("ID"));
-    for (const QString& text : texts) {
-        TJournalEntry entry;
-        entry.FDescription = text;
-        entry.FSystem = false;
-        entry.FTemplate = false;
-        if (programProfile().currentUser && CurrentUser)
-            fromDb(CurrentUser->ID(), entry.FContactID);
-        entry.FEventDate = QDateTime::currentDateTime();
-        fromDb(id, entry.FItemID);
-        TY3_API_Journal_New(entry, ADataSet.database());
-    }
+    for (const auto& [text, notes] : texts)
+        writeJournal(ADataSet.database(), id, text, notes);
 }
 
 } // namespace ty3::details

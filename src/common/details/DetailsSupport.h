@@ -5,6 +5,10 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <memory>
+
+class QSqlDatabase;
+class TServiceLog;
 
 class QComboBox;
 class QWidget;
@@ -45,6 +49,19 @@ void copyShownText(DataSet& ADataSet, const QString& field, const QComboBox* box
 
 /// Whether journal entries are written in this program and the Options flag asks for them.
 bool journalWanted(const QString& optionFlag);
+/// Opens the service-log editor on `ALog` once the change now being saved on `db` is kept
+/// (at once when nothing is being saved); never for a save that fails.
+void newServiceLogAfterSave(const QSqlDatabase& db, std::unique_ptr<TServiceLog> ALog);
+/// A service log as the record pages start one: neither system nor template, serviced by the
+/// current user now and done now, with the text.
+std::unique_ptr<TServiceLog> serviceLog(const QString& ADescription);
+/// Writes one journal entry about `AItemID` now, on the connection.
+void writeJournal(const QSqlDatabase& db, const QVariant& AItemID, const QString& ADescription,
+                  const QString& ANotes = {});
+
+/// The description of a machine by its ID, read from the database; empty when there is none.
+QString machineText(const QSqlDatabase& db, const QVariant& AMachineID);
+
 /// Whether two values differ, Null against a value counting as a difference.
 bool differs(const QVariant& a, const QVariant& b);
 /// The text of a value for a journal entry: Null reads as empty.
@@ -56,13 +73,13 @@ QString textOf(const QVariant& v);
 class PendingJournal {
 public:
     void clear() { m_texts.clear(); }
-    void add(const QString& text) { m_texts.append(text); }
+    void add(const QString& text, const QString& notes = {}) { m_texts.append({text, notes}); }
     bool isEmpty() const { return m_texts.isEmpty(); }
     /// Writes every entry about the data set's current row and forgets them.
     void write(const DataSet& ADataSet);
 
 private:
-    QStringList m_texts;
+    QList<QPair<QString, QString>> m_texts; // description, notes
 };
 
 } // namespace ty3::details

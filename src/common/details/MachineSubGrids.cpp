@@ -1,0 +1,128 @@
+#include "common/details/MachineSubGrids.h"
+
+#include "api/Connection.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "common/FormRegistry.h"
+#include "platform/data/DataSource.h"
+#include "platform/widgets/DataSetModel.h"
+#include "platform/widgets/GridView.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+TfrmMachineSubGrid::TfrmMachineSubGrid(QWidget* parent) : TfrmSubDetails(parent)
+{
+    // After the base's own step, which was connected first.
+    const auto changed = [this] { updateOwnActions(); };
+    connect(srcItem, &ty3::DataSource::dataChanged, this, changed);
+    connect(srcItem, &ty3::DataSource::reset, this, changed);
+    connect(srcItem, &ty3::DataSource::rowInserted, this, changed);
+    connect(srcItem, &ty3::DataSource::rowRemoved, this, changed);
+    connect(srcItem, &ty3::DataSource::stateChanged, this, changed);
+    connect(srcItem, &ty3::DataSource::dataSetChanged, this, changed);
+}
+
+ty3::DataSet* TfrmMachineSubGrid::master() const
+{
+    ty3::DataSet* ds = srcItem->boundDataSet();
+    return ds && ds->masterSource() ? ds->masterSource()->boundDataSet() : nullptr;
+}
+
+QVariant TfrmMachineSubGrid::masterValue(const QString& field) const
+{
+    ty3::DataSet* m = master();
+    if (!m || !m->isOpen() || m->isEmpty() || !m->hasField(field))
+        return QVariant();
+    return m->value(field);
+}
+
+bool TfrmMachineSubGrid::hasChild() const
+{
+    ty3::DataSet* ds = srcItem->boundDataSet();
+    return ds && ds->isOpen() && !ds->isEmpty() && ds->currentRow() >= 0;
+}
+
+QVariant TfrmMachineSubGrid::childValue(const QString& field) const
+{
+    if (!hasChild() || !srcItem->boundDataSet()->hasField(field))
+        return QVariant();
+    return srcItem->boundDataSet()->value(field);
+}
+
+void TfrmMachineSubGrid::setOwnActions(QList<QAction*> enabledWithRows, QList<QAction*> liveOnly)
+{
+    m_withRows = std::move(enabledWithRows);
+    m_liveOnly = std::move(liveOnly);
+    updateOwnActions();
+}
+
+void TfrmMachineSubGrid::updateOwnActions()
+{
+    const bool rows = srcItem->dataSet() && hasChild();
+    for (QAction* a : std::as_const(m_withRows))
+        a->setEnabled(rows);
+    // A template's rows (the tabs of a machine template) are never moved or serviced.
+    const bool live = rows && !childValue(QStringLiteral("Template")).toBool();
+    for (QAction* a : std::as_const(m_liveOnly))
+        a->setVisible(live);
+}
+
+void TfrmMachineSubGrid::changeChild(std::initializer_list<std::pair<QString, QVariant>> values,
+                                     const std::function<void()>& alsoWrite)
+{
+    ty3::DataSet* ds = srcItem->boundDataSet();
+    if (!ds)
+        return;
+    if (ds->isEditing())
+        ds->post();
+    try {
+        ty3::Transaction tx(ds->database());
+        ds->edit();
+        for (const auto& [field, value] : values)
+            ds->setValue(field, value);
+        ds->post();
+        if (alsoWrite)
+            alsoWrite();
+        tx.commit();
+    } catch (...) {
+        // Rolled back: the grid shows the row as the database has it again.
+        if (ds->isEditing())
+            ds->cancel();
+        else
+            TY3_API_DataRefresh_Refresh(ds);
+        throw;
+    }
+}
+
+void TfrmMachineSubGrid::setGrid(const QString& key, const QStringList& hidden)
+{
+    dxDBGrid->setSettingsKey(QString::fromLatin1(ty3::kProductKey) + QStringLiteral("\\Grids\\") +
+                             key);
+    ty3::GridColumn description;
+    description.field = QStringLiteral("Description");
+    QList<ty3::GridColumn> columns{description};
+    for (const QString& field : hidden) {
+        ty3::GridColumn c;
+        c.field = field;
+        c.visible = false;
+        columns.append(c);
+    }
+    dxDBGrid->setColumns(columns);
+}
+
+QMenu* TfrmMachineSubGrid::newMenu(QAction* fromTemplate, const QString& newCaption)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mnuNew"));
+    menu->addAction(fromTemplate);
+    QAction* plain = menu->addAction(newCaption);
+    plain->setObjectName(QStringLiteral("mnuNewPlain"));
+    connect(plain, &QAction::triggered, actNew, &QAction::trigger);
+    if (auto* button = qobject_cast<QToolButton*>(dxBarMan_Main->widgetForAction(actNew))) {
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    return menu;
+}

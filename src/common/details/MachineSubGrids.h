@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/SubDetailsTemplate.h"
+
+#include <QVariant>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QMenu;
+class QToolButton;
+
+/// What the three lists of a machine's tab pages share: the machine they belong to (the master
+/// row of the shown data set), the row values, the commands shown only on live rows, and the
+/// change of a row that moves it to or from a machine, saved in one transaction with the journal
+/// entries about it.
+class TfrmMachineSubGrid : public TfrmSubDetails {
+    Q_OBJECT
+public:
+    explicit TfrmMachineSubGrid(QWidget* parent = nullptr);
+
+protected:
+    /// The machine's data set (nullptr without one) and a value of its current row.
+    ty3::DataSet* master() const;
+    QVariant masterValue(const QString& field) const;
+    /// A value of the current child row (Null when there is none).
+    QVariant childValue(const QString& field) const;
+    bool hasChild() const;
+
+    /// Own commands: enabled with a child row, shown only while that row is not a template.
+    void setOwnActions(QList<QAction*> enabledWithRows, QList<QAction*> liveOnly);
+    void updateOwnActions();
+
+    /// Sets the fields of the current child row and posts it; then runs `alsoWrite` (journal
+    /// entries), all in one transaction. On failure the row is as it was and nothing is kept.
+    void changeChild(std::initializer_list<std::pair<QString, QVariant>> values,
+                     const std::function<void()>& alsoWrite);
+
+    /// The grid's settings key below "Grids" and its columns: "Description" shown, the others
+    /// hidden until the user shows them.
+    void setGrid(const QString& key, const QStringList& hidden);
+
+    /// New as a drop-down: its menu holds `fromTemplate` and New.
+    QMenu* newMenu(QAction* fromTemplate, const QString& newCaption);
+
+private:
+    QList<QAction*> m_withRows;
+    QList<QAction*> m_liveOnly;
+};
