@@ -21,6 +21,7 @@
 #include "platform/ui/Handler.h"
 #include "platform/widgets/GridView.h"
 #include "tessaly/Data_Main.h"
+#include "tessaly/DlgSearch.h"
 #include "tessaly/TY3_API_Login.h"
 
 #include <QAction>
@@ -588,6 +589,7 @@ void TfrmMain::createActions()
     on(actInventoryDelete, [this] { actInventoryDeleteExecute(); });
     on(actInventoryPrint, [this] { actInventoryPrintExecute(); });
     on(actInventoryPreview, [this] { actInventoryPreviewExecute(); });
+    on(dxBarButtonFind, [this] { dxBarButtonFindClick(); });
     on(dxBarButtonService, [this] { dxBarButtonServiceClick(); });
     on(dxBarButtonTask, [this] { dxBarButtonTaskClick(); });
     on(actInventoryLogin, [this] { actInventoryLoginExecute(); });
@@ -657,9 +659,8 @@ void TfrmMain::createActions()
     on(actPerformanceTips, [] { ty3::desktop().showHelp(300); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a :
-         {dxBarButtonFind, actAlarms, actMoldwell, actReportCentre, actFieldManager, actOptions,
-          actSelectDatabase, actImport, actExport, actCompactAndRepair, actHeirarchy})
+    for (QAction* a : {actAlarms, actMoldwell, actReportCentre, actFieldManager, actOptions,
+                       actSelectDatabase, actImport, actExport, actCompactAndRepair, actHeirarchy})
         a->setEnabled(false);
 }
 
@@ -1400,6 +1401,12 @@ void TfrmMain::actInventoryPrintExecute()
 void TfrmMain::actInventoryPreviewExecute()
 {
     runReport(false);
+}
+
+void TfrmMain::dxBarButtonFindClick()
+{
+    auto* search = new TfrmDlgSearch(this);
+    search->show();
 }
 
 void TfrmMain::dxBarButtonServiceClick()

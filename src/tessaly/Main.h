@@ -125,6 +125,8 @@ public:
     void actInventoryDeleteExecute();
     void actInventoryPrintExecute();
     void actInventoryPreviewExecute();
+    /// A new search window, modeless; it closes when the main window goes.
+    void dxBarButtonFindClick();
     void dxBarButtonServiceClick();
     void dxBarButtonTaskClick();
     void dxBarDBNavPostClick();

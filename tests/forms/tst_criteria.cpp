@@ -1,0 +1,248 @@
+// The criterion frames: operator lists, which editors each operator shows, and the condition text
+// each frame builds on either engine, numbers in the C form whatever the locale.
+
+#include "api/TY3_Constants.h"
+#include "common/criteria/Criterion.h"
+
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString kField = S("\"Service\".\"TaskID\"");
+
+/// Sets the frame's value editors from text: the number, date (ISO) or text each one takes.
+void setValue(TfrmCriterion* frame, const char* editor, const QString& value)
+{
+    QWidget* w = frame->findChild<QWidget*>(S(editor));
+    QVERIFY2(w, editor);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(value);
+    else if (auto* e = qobject_cast<QSpinBox*>(w))
+        e->setValue(value.toInt());
+    else if (auto* e = qobject_cast<QDoubleSpinBox*>(w))
+        e->setValue(value.toDouble());
+    else if (auto* e = qobject_cast<QDateEdit*>(w))
+        e->setDate(QDate::fromString(value, Qt::ISODate));
+    else
+        QFAIL(editor);
+}
+
+} // namespace
+
+class TestCriteria : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        DBType.clear();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void frameForEachType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("frame");
+        using T = ty3::schema::Type;
+        const std::pair<T, const char*> rows[] = {
+            {T::Text, "TfrmCriterion_Text"},
+            {T::Memo, "TfrmCriterion_Memo"},
+            {T::Integer, "TfrmCriterion_LongInteger"},
+            {T::SmallInteger, "TfrmCriterion_LongInteger"},
+            {T::AutoNumber, "TfrmCriterion_LongInteger"},
+            {T::Boolean, "TfrmCriterion_Boolean"},
+            {T::Double, "TfrmCriterion_Single"},
+            {T::Currency, "TfrmCriterion_Currency"},
+            {T::DateTime, "TfrmCriterion_DateTime"},
+            {T::Blob, ""},
+        };
+        for (const auto& [type, frame] : rows)
+            QTest::newRow(frame[0] ? frame : "blob") << int(type) << S(frame);
+    }
+    void frameForEachType()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, frame);
+        std::unique_ptr<TfrmCriterion> f(TY3_CreateCriterion(ty3::schema::Type(type)));
+        QCOMPARE(f ? S(f->metaObject()->className()) : QString(), frame);
+    }
+
+    void operatorLists()
+    {
+        const QStringList numeric{S("Is equal to"),     S("Is not equal to"),
+                                  S("Is greater than"), S("Is greater than or equal to"),
+                                  S("Is less than"),    S("Is less than or equal to"),
+                                  S("Is between"),      S("Is Null"),
+                                  S("Is Not Null")};
+        QCOMPARE(TfrmCriterion_Text().Operators(),
+                 QStringList({S("Is equal to"), S("Is not equal to"), S("Contains")}));
+        QCOMPARE(TfrmCriterion_Memo().Operators(), QStringList{S("Contains")});
+        QCOMPARE(TfrmCriterion_Boolean().Operators(), QStringList{S("Is equal to")});
+        QCOMPARE(TfrmCriterion_LongInteger().Operators(), numeric);
+        QCOMPARE(TfrmCriterion_Single().Operators(), numeric);
+        QCOMPARE(TfrmCriterion_Currency().Operators(), numeric);
+        QCOMPARE(TfrmCriterion_DateTime().Operators(), numeric);
+        TfrmCriterion_Boolean b;
+        QVERIFY(b.radTrue->isChecked());
+        QVERIFY(!b.RadioButton2->isChecked());
+    }
+
+    // operator -> which of labValue1, ebCri1, labCri2, ebCri2 are shown, on a new range frame.
+    void editorsShown_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("new frame") << QString() << S("labValue1 ebCri1");
+        QTest::newRow("equal") << S("Is equal to") << S("labValue1 ebCri1");
+        QTest::newRow("between") << S("Is between") << S("labValue1 ebCri1 labCri2 ebCri2");
+        QTest::newRow("null") << S("Is Null") << QString();
+        QTest::newRow("not null") << S("Is Not Null") << QString();
+        QTest::newRow("less") << S("Is less than") << S("labValue1 ebCri1");
+    }
+    void editorsShown()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, shown);
+        const std::unique_ptr<TfrmCriterion> frames[] = {
+            std::make_unique<TfrmCriterion_LongInteger>(), std::make_unique<TfrmCriterion_Single>(),
+            std::make_unique<TfrmCriterion_Currency>(), std::make_unique<TfrmCriterion_DateTime>()};
+        for (const auto& f : frames) {
+            f->show();
+            // Between first, so that a later choice must hide again what it showed.
+            if (!op.isEmpty()) {
+                QVERIFY(f->SelectOperator(S("Is between")));
+                QVERIFY(f->SelectOperator(op));
+            }
+            QStringList visible;
+            for (const char* name : {"labValue1", "ebCri1", "labCri2", "ebCri2"}) {
+                if (f->findChild<QWidget*>(S(name))->isVisible())
+                    visible << S(name);
+            }
+            QCOMPARE(visible.join(u' '), shown);
+        }
+    }
+
+    // frame, operator, values, engine -> the exact condition text.
+    void conditionText_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("value1");
+        QTest::addColumn<QString>("value2");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("expected");
+        const QString F = kField;
+        const auto row = [&](const char* tag, const char* frame, const char* op, const char* v1,
+                             const char* v2, const char* engine, const QString& expected) {
+            QTest::newRow(tag) << S(frame) << S(op) << S(v1) << S(v2) << S(engine) << expected;
+        };
+        row("int equal", "LongInteger", "Is equal to", "-42", "", "sqlite", F + S(" = -42"));
+        row("int not equal", "LongInteger", "Is not equal to", "7", "", "sqlite",
+            F + S(" <> 7 or ") + F + S(" Is NULL"));
+        row("int greater", "LongInteger", "Is greater than", "3", "", "sqlite", F + S(" > 3"));
+        row("int ge", "LongInteger", "Is greater than or equal to", "3", "", "sqlite",
+            F + S(" >= 3"));
+        row("int less", "LongInteger", "Is less than", "3", "", "sqlite", F + S(" < 3"));
+        row("int le", "LongInteger", "Is less than or equal to", "3", "", "sqlite", F + S(" <= 3"));
+        row("int between", "LongInteger", "Is between", "2", "9", "sqlite",
+            F + S(" Between 2 And 9"));
+        row("int null", "LongInteger", "Is Null", "5", "6", "sqlite", F + S(" Is Null"));
+        row("int not null", "LongInteger", "Is Not Null", "5", "", "sqlite", F + S(" Is Not Null"));
+        row("single", "Single", "Is less than", "1.5", "", "sqlite", F + S(" < 1.5"));
+        row("single between", "Single", "Is between", "0.25", "1000000", "postgres",
+            F + S(" Between 0.25 And 1000000"));
+        row("currency", "Currency", "Is equal to", "12.3456", "", "sqlite", F + S(" = 12.3456"));
+        row("date sqlite", "DateTime", "Is equal to", "2024-03-01", "", "sqlite",
+            F + S(" = '2024-03-01T00:00:00.000'"));
+        row("date postgres", "DateTime", "Is between", "2024-03-01", "2024-12-31", "postgres",
+            F + S(" Between TIMESTAMP '2024-03-01 00:00:00.000' And TIMESTAMP '2024-12-31 "
+                  "00:00:00.000'"));
+        row("text equal", "Text", "Is equal to", "O'Neil", "", "sqlite", F + S(" = 'O''Neil'"));
+        row("text not equal", "Text", "Is not equal to", "a", "", "postgres", F + S(" <> 'a'"));
+        row("text contains", "Text", "Contains", "'); drop table Items; --", "", "postgres",
+            F + S(" Like '%''); drop table Items; --%'"));
+        row("memo", "Memo", "Contains", "it's", "", "sqlite", F + S(" Like '%it''s%'"));
+        row("boolean true sqlite", "Boolean", "True", "", "", "sqlite", F + S(" = True"));
+        row("boolean false sqlite", "Boolean", "False", "", "", "sqlite", F + S(" = False"));
+        row("boolean false postgres", "Boolean", "False", "", "", "postgres", F + S(" = FALSE"));
+    }
+    void conditionText()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QString, op);
+        QFETCH(QString, value1);
+        QFETCH(QString, value2);
+        QFETCH(QString, engine);
+        QFETCH(QString, expected);
+        DBType = engine == QLatin1String("postgres") ? S("SQL") : QString();
+        std::unique_ptr<TfrmCriterion> f;
+        if (frame == QLatin1String("LongInteger"))
+            f = std::make_unique<TfrmCriterion_LongInteger>();
+        else if (frame == QLatin1String("Single"))
+            f = std::make_unique<TfrmCriterion_Single>();
+        else if (frame == QLatin1String("Currency"))
+            f = std::make_unique<TfrmCriterion_Currency>();
+        else if (frame == QLatin1String("DateTime"))
+            f = std::make_unique<TfrmCriterion_DateTime>();
+        else if (frame == QLatin1String("Text"))
+            f = std::make_unique<TfrmCriterion_Text>();
+        else if (frame == QLatin1String("Memo"))
+            f = std::make_unique<TfrmCriterion_Memo>();
+        if (f) {
+            QVERIFY(f->SelectOperator(op));
+            setValue(f.get(), "ebCri1", value1);
+            if (!value2.isEmpty())
+                setValue(f.get(), "ebCri2", value2);
+        } else {
+            auto b = std::make_unique<TfrmCriterion_Boolean>();
+            (op == QLatin1String("True") ? b->radTrue : b->RadioButton2)->setChecked(true);
+            f = std::move(b);
+        }
+        QCOMPARE(f->GetCriterion(kField), expected);
+    }
+
+    // A comma locale does not reach the condition: the numbers stay in the C form.
+    void numbersIgnoreTheLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TfrmCriterion_Currency c;
+        c.ebCri1->setValue(1.5);
+        QCOMPARE(c.GetCriterion(S("P")), S("P = 1.5"));
+        TfrmCriterion_Single s;
+        QVERIFY(s.SelectOperator(S("Is between")));
+        s.ebCri1->setValue(-2.25);
+        s.ebCri2->setValue(1234567.125);
+        QCOMPARE(s.GetCriterion(S("P")), S("P Between -2.25 And 1234567.125"));
+    }
+
+    // The memo frame builds its one form whatever is selected; no selection in the others builds
+    // nothing.
+    void memoAndNoSelection()
+    {
+        TfrmCriterion_Memo m;
+        m.ebCri1->setText(S("x"));
+        m.lstOperator->setCurrentRow(-1);
+        QCOMPARE(m.GetCriterion(S("N")), S("N Like '%x%'"));
+        TfrmCriterion_Text t;
+        t.lstOperator->setCurrentRow(-1);
+        QCOMPARE(t.GetCriterion(S("N")), QString());
+        QVERIFY(!t.SelectOperator(S("Is between")));
+    }
+};
+
+QTEST_MAIN(TestCriteria)
+#include "tst_criteria.moc"

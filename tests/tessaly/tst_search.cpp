@@ -1,0 +1,556 @@
+// The search dialog and the record routing over a seeded database on both engines: each column
+// type finds exactly its live rows, hostile text finds what it says and changes nothing, the
+// extended search, and opening and locating records through the main window.
+
+#include "api/Data_Lookup.h"
+#include "api/RecordFixtures.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "common/DlgMenuTemplate.h"
+#include "common/FormRegistry.h"
+#include "common/criteria/Criterion.h"
+#include "platform/data/DataSet.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/RecordingDesktop.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/GridView.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+#include "tessaly/Data_Explorer.h"
+#include "tessaly/Data_Main.h"
+#include "tessaly/DlgSearch.h"
+#include "tessaly/Main.h"
+#include "tessaly/RegisterForms.h"
+#include "tessaly/TY3_Search.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include <memory>
+
+using fixtures::S;
+
+namespace {
+
+/// A network editor for the routing tests: the base editor on the Networks table.
+class StubNetworkEditor : public TfrmDlgMenu {
+public:
+    StubNetworkEditor() : TfrmDlgMenu(S("Networks"), S("NETWORK"))
+    {
+        setObjectName(S("StubNetworkEditor"));
+        FormCreate();
+    }
+
+protected:
+    TRefreshSpeaker* Speaker() const override { return dmRefresh->Networks(); }
+};
+
+/// One search: column, operator, values and the descriptions it must find.
+struct Case {
+    const char* column;
+    const char* op;
+    const char* value1;
+    const char* value2;
+    QStringList expected;
+};
+
+void setEditor(TfrmCriterion* frame, const char* name, const QString& value)
+{
+    QWidget* w = frame->findChild<QWidget*>(S(name));
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(value);
+    else if (auto* e = qobject_cast<QSpinBox*>(w))
+        e->setValue(value.toInt());
+    else if (auto* e = qobject_cast<QDoubleSpinBox*>(w))
+        e->setValue(value.toDouble());
+    else if (auto* e = qobject_cast<QDateEdit*>(w))
+        e->setDate(QDate::fromString(value, Qt::ISODate));
+    else if (auto* r = frame->findChild<QRadioButton*>(
+                 value == QLatin1String("True") ? S("radTrue") : S("RadioButton2")))
+        r->setChecked(true);
+}
+
+QStringList column(ty3::DataSet* ds, const char* field)
+{
+    QStringList list;
+    const int f = ds->fieldIndex(S(field));
+    for (int r = 0; r < ds->recordCount(); ++r)
+        list << ds->valueAt(r, f).toString();
+    list.sort();
+    return list;
+}
+
+QVariant date(int y, int m, int d)
+{
+    return TY3_Dialect().dateTimeValue(QDateTime(QDate(y, m, d), QTime(0, 0)));
+}
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+    QSqlDatabase m_db;
+    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
+    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
+    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
+    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
+    std::unique_ptr<TdmRefresh> m_refresh;
+    std::unique_ptr<TdmLookup> m_lookup;
+    std::unique_ptr<TdmExplorer> m_explorer;
+    std::unique_ptr<TdmMain> m_main;
+    std::unique_ptr<TfrmMain> m_window;
+
+    void open(const QString& engine)
+    {
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+    }
+
+    void modules()
+    {
+        m_refresh = std::make_unique<TdmRefresh>();
+        m_lookup = std::make_unique<TdmLookup>();
+        m_lookup->dbLookupCreate();
+        m_explorer = std::make_unique<TdmExplorer>();
+        m_explorer->DataModuleCreate();
+        m_main = std::make_unique<TdmMain>();
+        m_main->dbMainCreate();
+    }
+
+    TfrmMain* newWindow()
+    {
+        CurrentUser = new TCurrentUser;
+        m_window = std::make_unique<TfrmMain>();
+        frmMain = m_window.get();
+        m_window->resize(1000, 700);
+        m_window->show();
+        QCoreApplication::processEvents();
+        return m_window.get();
+    }
+
+    int service(const char* description, const QStringList& columns, const QVariantList& values,
+                bool archived = false)
+    {
+        const int id =
+            fixtures::makeRecord(m_db, S("SERVICE"), S("Service"), S(description), false, archived);
+        if (!columns.isEmpty())
+            fixtures::setColumns(m_db, S("Service"), id, columns, values);
+        return id;
+    }
+
+    QStringList messages() const
+    {
+        QStringList list;
+        for (const auto& a : m_prompter->asks())
+            list << a.caption + S(": ") + a.text;
+        return list;
+    }
+
+    /// Runs one standard search on the dialog; the descriptions found, sorted.
+    QStringList search(TfrmDlgSearch& dlg, const char* alias, const Case& c)
+    {
+        dlg.SpeedButton1->click();
+        dlg.cboTable->setCurrentText(S(alias));
+        dlg.cboField->setCurrentText(S(c.column));
+        TfrmCriterion* frame = dlg.frmCriterion;
+        if (!frame)
+            return {S("<no frame>")};
+        frame->SelectOperator(S(c.op));
+        setEditor(frame, "ebCri1", S(c.value1));
+        if (c.value2[0])
+            setEditor(frame, "ebCri2", S(c.value2));
+        dlg.btnStandardSearch->click();
+        return column(dlg.qrySearch, "Description");
+    }
+
+private slots:
+    void init()
+    {
+        ty3::clearFormRegistries();
+        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
+        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        m_desktop = std::make_unique<ty3::RecordingDesktop>();
+        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
+    }
+
+    void cleanup()
+    {
+        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
+            delete e;
+        m_window.reset();
+        frmMain = nullptr;
+        delete CurrentUser;
+        CurrentUser = nullptr;
+        m_main.reset();
+        m_explorer.reset();
+        m_lookup.reset();
+        m_refresh.reset();
+        m_db = QSqlDatabase();
+        m_scopedDesktop.reset();
+        m_desktop.reset();
+        m_scopedPrompter.reset();
+        m_prompter.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // Every column type of Service Logs, with live, archived, system, template and null rows.
+    void eachColumnTypeFindsItsLiveRows_data() { ty3test::addEngineRows(); }
+    void eachColumnTypeFindsItsLiveRows()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const QStringList cols{S("TaskID"),        S("ServiceDate"), S("LaborHours"),
+                               S("EstimatedCost"), S("Closed"),      S("Notes")};
+        service("Oil change", cols, {5, date(2024, 3, 1), 1.5, 12.25, true, S("Needs NEW filter")});
+        service("O'Neil visit", cols, {7, date(2024, 5, 10), 2.75, 99.5, false, S("x")});
+        const int blank = service("blank", {}, {});
+        fixtures::setColumns(m_db, S("Service"), blank, {S("Description")}, {QVariant()});
+        service("'); drop table Items; --", {S("TaskID")}, {9});
+        service("Oil archived", cols, {5, date(2024, 3, 1), 1.5, 12.25, true, S("new filter")},
+                true);
+        const int sys = service("Oil system", {S("TaskID"), S("Closed")}, {5, true});
+        fixtures::setColumns(m_db, S("Service"), sys, {S("System")}, {true});
+        const int tpl = service("Oil template", {S("TaskID"), S("Closed")}, {5, true});
+        fixtures::setColumns(m_db, S("Service"), tpl, {S("Template")}, {true});
+        const int items = fixtures::count(m_db, S("Items"));
+        modules();
+
+        const QString hostile = S("'); drop table Items; --");
+        const QString oneil = S("O'Neil visit");
+        const QString oil = S("Oil change");
+        const Case cases[] = {
+            {"Description", "Is equal to", "oil CHANGE", "", {oil}},
+            {"Description", "Is equal to", "O'Neil visit", "", {oneil}},
+            {"Description", "Contains", "o'neil", "", {oneil}},
+            {"Description", "Contains", "'); drop table Items; --", "", {hostile}},
+            {"Description", "Is equal to", "'); drop table Items; --", "", {hostile}},
+            {"Description", "Is not equal to", "Oil change", "", {hostile, oneil}},
+            {"Notes", "Contains", "new FILTER", "", {oil}},
+            {"TaskID", "Is equal to", "5", "", {oil}},
+            {"TaskID", "Is not equal to", "5", "", {S(""), hostile, oneil}},
+            {"TaskID", "Is greater than", "5", "", {hostile, oneil}},
+            {"TaskID", "Is greater than or equal to", "7", "", {hostile, oneil}},
+            {"TaskID", "Is less than or equal to", "7", "", {oil, oneil}},
+            {"TaskID", "Is between", "6", "9", {hostile, oneil}},
+            {"TaskID", "Is Null", "", "", {S("")}},
+            {"LaborHours", "Is equal to", "1.5", "", {oil}},
+            {"LaborHours", "Is less than", "2", "", {oil}},
+            {"EstimatedCost", "Is between", "12", "50", {oil}},
+            {"EstimatedCost", "Is equal to", "99.5", "", {oneil}},
+            {"ServiceDate", "Is equal to", "2024-03-01", "", {oil}},
+            {"ServiceDate", "Is greater than", "2024-04-01", "", {oneil}},
+            {"ServiceDate", "Is Not Null", "", "", {oil, oneil}},
+            {"Closed", "Is equal to", "True", "", {oil}},
+            {"Closed", "Is equal to", "False", "", {S(""), hostile, oneil}},
+        };
+        TfrmDlgSearch dlg;
+        // A comma locale must not change the numbers the conditions hold.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        for (const Case& c : cases) {
+            QStringList expected = c.expected;
+            expected.sort();
+            const QStringList found = search(dlg, "Service Logs", c);
+            QVERIFY2(found == expected,
+                     qPrintable(S("%1 %2 %3: found [%4], expected [%5]")
+                                    .arg(S(c.column), S(c.op), S(c.value1), found.join(u'|'),
+                                         expected.join(u'|'))));
+        }
+        QCOMPARE(fixtures::count(m_db, S("Items")), items);
+        QVERIFY(messages().isEmpty());
+    }
+
+    // A new dialog offers Inventory, ID and the number frame; that search has no archive filter.
+    void newDialogSearchesItems_data() { ty3test::addEngineRows(); }
+    void newDialogSearchesItems()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const int archived =
+            fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Old"), false, true);
+        modules();
+        TfrmDlgSearch dlg;
+        QCOMPARE(dlg.cboTable->currentText(), S("Inventory"));
+        QCOMPARE(dlg.cboField->currentText(), S("ID"));
+        QCOMPARE(dlg.cboField->count(), 1);
+        QVERIFY(qobject_cast<TfrmCriterion_LongInteger*>(dlg.frmCriterion.data()));
+        QCOMPARE(dlg.windowTitle(), S("Search"));
+        dlg.btnStandardSearch->click();
+        QVERIFY(dlg.qrySearch->sql().contains(S("Items"), Qt::CaseInsensitive));
+        QVERIFY(!dlg.qrySearch->sql().contains(S("Archive"), Qt::CaseInsensitive));
+        QCOMPARE(dlg.qrySearch->recordCount(), 0);
+        QCOMPARE(dlg.pgSearch->currentWidget(), dlg.tabResults);
+        QCOMPARE(dlg.windowTitle(), S("Search Results"));
+        QVERIFY(!dlg.pgSearch->isTabVisible(0));
+        // Locate and Open on an empty result do nothing.
+        dlg.btnOpen->click();
+        dlg.btnLocate->click();
+        QVERIFY(messages().isEmpty());
+
+        dlg.SpeedButton1->click();
+        QCOMPARE(dlg.pgSearch->currentWidget(), dlg.tabStandardSearch);
+        QVERIFY(dlg.pgSearch->isTabVisible(1));
+        QVERIFY(!dlg.pgSearch->isTabVisible(2));
+        qobject_cast<TfrmCriterion_LongInteger*>(dlg.frmCriterion.data())
+            ->ebCri1->setValue(archived);
+        dlg.btnStandardSearch->click();
+        QCOMPARE(column(dlg.qrySearch, "ID"), QStringList{QString::number(archived)});
+    }
+
+    // Only the schema's columns are offered (flags and binary columns left out), and the
+    // detail views add their parent's column.
+    void columnsAndDetailViews_data() { ty3test::addEngineRows(); }
+    void columnsAndDetailViews()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const int machine = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Host"));
+        const int disk = fixtures::makeRecord(m_db, S("PART"), S("Parts"), S("Disk"));
+        fixtures::setColumns(m_db, S("Parts"), disk, {S("AttachmentID")}, {machine});
+        fixtures::makeRecord(m_db, S("PART"), S("Parts"), S("Disk"), false, true);
+        modules();
+        TfrmDlgSearch dlg;
+        QVERIFY(!TfrmDlgSearch::StandardTables().contains(S("Items")));
+        dlg.cboTable->setCurrentText(S("Machines"));
+        QStringList offered;
+        for (int i = 0; i < dlg.cboField->count(); ++i)
+            offered << dlg.cboField->itemText(i);
+        QCOMPARE(offered.first(), S("ID"));
+        for (const char* hidden : {"Archive", "ArchiveDate", "System", "Template"})
+            QVERIFY(!offered.contains(S(hidden)));
+        QVERIFY(offered.contains(S("Notes")));
+
+        const QStringList found =
+            search(dlg, "PartDetails", {"Description", "Is equal to", "disk", "", {}});
+        QCOMPARE(found, QStringList{S("Disk")});
+        QCOMPARE(dlg.qrySearch->value(S("AttachmentID")).toInt(), machine);
+        const auto* model = dlg.grdResults->view()->model();
+        QCOMPARE(model->columnCount(), 2);
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), S("MachineID"));
+        QVERIFY(dlg.grdResults->groupPanel()->isVisibleTo(&dlg));
+    }
+
+    // Custom fields and hyperlinks of live records; both boxes empty list them all.
+    void extendedSearch_data() { ty3test::addEngineRows(); }
+    void extendedSearch()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const int live = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Live"));
+        const int old =
+            fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Old"), false, true);
+        const auto field = [&](int id, const char* d, const char* v) {
+            ty3::sql::exec(m_db,
+                           S("INSERT INTO CustomFields (ItemID, Description, Value) "
+                             "VALUES (?, ?, ?)"),
+                           {id, S(d), S(v)});
+        };
+        field(live, "Warranty", "Until O'Neil leaves");
+        field(live, "Room", "B12");
+        field(old, "Warranty", "O'Neil");
+        ty3::sql::exec(m_db,
+                       S("INSERT INTO Hyperlinks (ItemID, Description, Hyperlink) VALUES "
+                         "(?, ?, ?)"),
+                       {live, S("Manual"), S("http://example.org/'x")});
+        const int items = fixtures::count(m_db, S("Items"));
+        modules();
+        TfrmDlgSearch dlg;
+        dlg.pgSearch->setCurrentWidget(dlg.tabExtendedSearch);
+        dlg.cboExtTable->setCurrentText(S("Machines"));
+        const auto run = [&](const char* d, const char* v) {
+            dlg.SpeedButton1->click();
+            dlg.ebDescription->setText(S(d));
+            dlg.ebValue->setText(S(v));
+            dlg.btnExtendedSearch->click();
+            return column(dlg.qrySearch, "Item").join(u'|') + S(" / ") +
+                   column(dlg.qrySearch, "Description").join(u'|');
+        };
+        QCOMPARE(run("WARRANTY", ""), S("Live / Warranty"));
+        QCOMPARE(run("", "o'neil"), S("Live / Warranty"));
+        QCOMPARE(run("warr", "until"), S("Live / Warranty"));
+        QCOMPARE(run("", ""), S("Live|Live / Room|Warranty"));
+        QCOMPARE(run("'); drop table Items; --", ""), S(" / "));
+        QVERIFY(!dlg.btnLocate->isVisibleTo(&dlg));
+        QCOMPARE(dlg.pgSearch->currentWidget(), dlg.tabResults);
+        dlg.SpeedButton1->click();
+        QCOMPARE(dlg.pgSearch->currentWidget(), dlg.tabExtendedSearch);
+        dlg.radHyperlinks->setChecked(true);
+        QCOMPARE(run("", "'x"), S("Live / Manual"));
+        QCOMPARE(dlg.grdResults->view()->model()->headerData(2, Qt::Horizontal).toString(),
+                 S("Hyperlink"));
+        QCOMPARE(fixtures::count(m_db, S("Items")), items);
+    }
+
+    // Open: machine, part and (through the registry) network editors; the two reports.
+    void openRoutesToTheEditors_data() { ty3test::addEngineRows(); }
+    void openRoutesToTheEditors()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const int machine = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Host"));
+        const int part = fixtures::makeRecord(m_db, S("PART"), S("Parts"), S("Disk"));
+        const int network = fixtures::makeRecord(m_db, S("NETWORK"), S("Networks"), S("LAN"));
+        const int archived =
+            fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Gone"), false, true);
+        modules();
+        TY3_RegisterTessalyForms();
+        newWindow();
+
+        const auto openedId = [] {
+            const auto editors = TfrmDlgMenu::openEditors();
+            return editors.isEmpty() ? -1 : editors.last()->qryItem->value(S("ID")).toInt();
+        };
+        TY3_Search_Open(machine);
+        QCOMPARE(TfrmDlgMenu::openEditors().size(), 1);
+        QCOMPARE(S(TfrmDlgMenu::openEditors().last()->metaObject()->className()),
+                 S("TfrmDlgMenu_Machines"));
+        QCOMPARE(openedId(), machine);
+        TY3_Search_Open(part);
+        QCOMPARE(S(TfrmDlgMenu::openEditors().last()->metaObject()->className()),
+                 S("TfrmDlgMenu_Parts"));
+        QCOMPARE(openedId(), part);
+
+        // A kind whose editor is not registered is reported, then opens once it is.
+        TY3_Search_Open(network);
+        QCOMPARE(TfrmDlgMenu::openEditors().size(), 2);
+        QCOMPARE(messages(),
+                 QStringList{S("Open Error: Tessaly cannot open this kind of item yet.")});
+        ty3::registerEditor(S("NETWORK"), [] { return new StubNetworkEditor; });
+        TY3_Search_Open(network);
+        QCOMPARE(TfrmDlgMenu::openEditors().size(), 3);
+        QCOMPARE(openedId(), network);
+
+        m_prompter->clear();
+        TY3_Search_Open(archived);
+        TY3_Search_Open(999999);
+        TY3_Search_Open(QVariant());
+        TY3_Search_Locate(QVariant());
+        QCOMPARE(
+            messages(),
+            QStringList({S("Open Error: The requested item has been archived and is "
+                           "unavailable for editing."),
+                         S("Locate Error: Tessaly was unable to locate the requested item.")}));
+        QCOMPARE(TfrmDlgMenu::openEditors().size(), 3);
+
+        // The Find command opens a search window of its own.
+        QVERIFY(m_window->dxBarButtonFind->isEnabled());
+        m_window->dxBarButtonFind->trigger();
+        TfrmDlgSearch* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<TfrmDlgSearch*>(w))
+                found = d;
+        }
+        QVERIFY(found);
+        QVERIFY(found->isVisible());
+        QVERIFY(!found->parentWidget());
+        QPointer<TfrmDlgSearch> guard(found);
+        m_window.reset();
+        frmMain = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+    }
+
+    // Locate: a part inside a machine, a spare part, a peripheral, a network, and an installation
+    // whose machine is not in the list.
+    void locateSwitchesAreaAndTab_data() { ty3test::addEngineRows(); }
+    void locateSwitchesAreaAndTab()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("A first"));
+        const int host = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("B host"));
+        fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("C last"));
+        fixtures::makeRecord(m_db, S("PART"), S("Parts"), S("Cpu"));
+        const int part = fixtures::makeRecord(m_db, S("PART"), S("Parts"), S("Disk"));
+        const int spare = fixtures::makeRecord(m_db, S("PART"), S("Parts"), S("Spare"));
+        const int peripheral = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Prn"));
+        const int network = fixtures::makeRecord(m_db, S("NETWORK"), S("Networks"), S("LAN"));
+        const int install =
+            fixtures::makeRecord(m_db, S("SOFTWARE_INSTALL"), S("SoftwareInstalls"), S("Inst"));
+        fixtures::setColumns(m_db, S("Parts"), part, {S("AttachmentID")}, {host});
+        fixtures::setColumns(m_db, S("Machines"), peripheral, {S("AttachmentID")}, {host});
+        fixtures::setColumns(m_db, S("SoftwareInstalls"), install, {S("ContainerID")},
+                             {peripheral});
+        modules();
+        TY3_RegisterTessalyForms();
+        TfrmMain* w = newWindow();
+        w->actGoNetworks->trigger();
+
+        TY3_Search_Locate(part);
+        QCOMPARE(w->CurrentArea(), S("Machines"));
+        QCOMPARE(dmMain->qryMachines->value(S("ID")).toInt(), host);
+        TfrmMenu* pane = w->hostedDetails();
+        QVERIFY(pane);
+        QCOMPARE(pane->tabCaption(pane->tabMenu->currentIndex()), S("Components"));
+        QCOMPARE(dmMain->qryMacParts->value(S("ID")).toInt(), part);
+        QCOMPARE(w->GetActiveGrid()->currentDataRow(), dmMain->qryMachines->currentRow());
+
+        TY3_Search_Locate(spare);
+        QCOMPARE(w->CurrentArea(), S("Parts"));
+        QCOMPARE(dmMain->qryParts->value(S("ID")).toInt(), spare);
+
+        TY3_Search_Locate(peripheral);
+        QCOMPARE(w->CurrentArea(), S("Machines"));
+        QCOMPARE(dmMain->qryMachines->value(S("ID")).toInt(), host);
+        QCOMPARE(w->hostedDetails()->tabCaption(w->hostedDetails()->tabMenu->currentIndex()),
+                 S("Peripherals"));
+        QCOMPARE(dmMain->qryMacPeripherals->value(S("ID")).toInt(), peripheral);
+
+        TY3_Search_Locate(network);
+        QCOMPARE(w->CurrentArea(), S("Networks"));
+        QCOMPARE(dmMain->qryNetworks->value(S("ID")).toInt(), network);
+        QVERIFY(messages().isEmpty());
+
+        TY3_Search_Locate(install);
+        QCOMPARE(messages(),
+                 QStringList{S("Locate Error: Tessaly was unable to locate the requested item.")});
+    }
+
+    // The dialog with results, for a look.
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TY3_SHOT_DIR not set");
+        open(S("sqlite"));
+        for (const char* d : {"Workstation 12", "Workstation 14", "File server", "Laptop (O'Neil)"})
+            fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S(d));
+        const int disk = fixtures::makeRecord(m_db, S("PART"), S("Parts"), S("Disk 2TB"));
+        fixtures::setColumns(m_db, S("Parts"), disk, {S("AttachmentID")}, {disk - 2});
+        modules();
+        TfrmDlgSearch dlg;
+        dlg.show();
+        dlg.cboTable->setCurrentText(S("Machines"));
+        dlg.cboField->setCurrentText(S("Description"));
+        dlg.grab().save(dir + S("/i14s-search-standard.png"));
+        dlg.frmCriterion->SelectOperator(S("Contains"));
+        setEditor(dlg.frmCriterion, "ebCri1", S("o"));
+        dlg.btnStandardSearch->click();
+        QCoreApplication::processEvents();
+        dlg.grab().save(dir + S("/i14s-search-results.png"));
+        dlg.SpeedButton1->click();
+        search(dlg, "PartDetails", {"Description", "Contains", "disk", "", {}});
+        QCoreApplication::processEvents();
+        dlg.grab().save(dir + S("/i14s-search-detailview.png"));
+        dlg.SpeedButton1->click();
+        dlg.pgSearch->setCurrentWidget(dlg.tabExtendedSearch);
+        dlg.grab().save(dir + S("/i14s-search-extended.png"));
+    }
+};
+
+TY3_TEST_MAIN(TestSearch)
+#include "tst_search.moc"
