@@ -21,6 +21,7 @@
 #include "platform/ui/Handler.h"
 #include "platform/widgets/GridView.h"
 #include "tessaly/Data_Main.h"
+#include "tessaly/Explorers.h"
 #include "tessaly/TY3_API_Login.h"
 
 #include <QAction>
@@ -656,10 +657,10 @@ void TfrmMain::createActions()
     on(actHelpContents, [] { ty3::desktop().showHelp(ty3::Desktop::kHelpContents); });
     on(actPerformanceTips, [] { ty3::desktop().showHelp(300); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
+    on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
     // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a :
-         {dxBarButtonFind, actAlarms, actMoldwell, actReportCentre, actFieldManager, actOptions,
-          actSelectDatabase, actImport, actExport, actCompactAndRepair, actHeirarchy})
+    for (QAction* a : {dxBarButtonFind, actAlarms, actMoldwell, actReportCentre, actFieldManager,
+                       actOptions, actSelectDatabase, actImport, actExport, actCompactAndRepair})
         a->setEnabled(false);
 }
 

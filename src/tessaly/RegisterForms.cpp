@@ -6,6 +6,7 @@
 #include "common/menus/Menu_Records.h"
 #include "platform/data/DataSet.h"
 #include "tessaly/Data_Main.h"
+#include "tessaly/Explorers.h"
 #include "tessaly/Main.h"
 #include "tessaly/grids/ListGrids.h"
 
@@ -18,6 +19,7 @@ void TY3_RegisterTessalyForms()
     TY3_RegisterMachineAndPartForms();
     TY3_RegisterCustomPages();
     TY3_RegisterRecordPanes();
+    TY3_RegisterExplorers();
 }
 
 void TY3_RegisterRecordPanes()
