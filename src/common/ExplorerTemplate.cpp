@@ -1,6 +1,7 @@
 #include "common/ExplorerTemplate.h"
 
 #include "common/FormRegistry.h"
+#include "platform/data/DataSet.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/Handler.h"
 #include "platform/widgets/TreeView.h"
@@ -10,6 +11,21 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+/// The rows of the bound data set as the tree reads them.
+class TExplorerRows final : public ty3::TreeRows {
+public:
+    explicit TExplorerRows(const ty3::DataSet& ds) : m_ds(ds) {}
+    int rowCount() const override { return m_ds.isOpen() ? m_ds.recordCount() : 0; }
+    QVariant value(int row, const QString& field) const override
+    {
+        const int index = m_ds.fieldIndex(field);
+        return index < 0 ? QVariant() : m_ds.valueAt(row, index);
+    }
+
+private:
+    const ty3::DataSet& m_ds;
+};
 
 TfrmExplorer::TfrmExplorer(QWidget* parent)
     : QWidget(parent), treeExplorer(new ty3::TreeView(this)), panTreeHeader(new QWidget(this)),
@@ -78,6 +94,8 @@ TfrmExplorer::TfrmExplorer(QWidget* parent)
 
 TfrmExplorer::~TfrmExplorer()
 {
+    for (const QMetaObject::Connection& c : std::as_const(m_links))
+        disconnect(c);
     // The main window frees its hosted explorer without closing it.
     FormStorage1->save();
 }
@@ -124,4 +142,36 @@ void TfrmExplorer::collapseTree()
 void TfrmExplorer::btnCustomizeClick()
 {
     popMain->popup(mapToGlobal(QPoint(btnCustomize->x(), btnCustomize->height())));
+}
+
+void TfrmExplorer::SetDataSet(ty3::DataSet* ADataSet, const QString& AKeyField,
+                              const QString& AParentField)
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_links))
+        disconnect(c);
+    m_links.clear();
+    treeExplorer->setRows(nullptr);
+    m_rows.reset();
+    m_dataSet = ADataSet;
+    treeExplorer->treeModel()->setKeyField(AKeyField);
+    treeExplorer->treeModel()->setParentField(AParentField);
+    if (!ADataSet)
+        return;
+    m_rows = std::make_unique<TExplorerRows>(*ADataSet);
+    // Reopening, refreshing and closing all end in one of these: the tree follows the rows.
+    for (auto signal : {&ty3::DataSet::reset, &ty3::DataSet::opened, &ty3::DataSet::closed})
+        m_links << connect(ADataSet, signal, this, [this] { treeExplorer->rebuild(); });
+    m_links << connect(ADataSet, &QObject::destroyed, this, [this] {
+        m_dataSet = nullptr;
+        treeExplorer->setRows(nullptr);
+    });
+    treeExplorer->setRows(m_rows.get());
+}
+
+QVariant TfrmExplorer::NodeValue(const QVariant& AKey, const QString& AField) const
+{
+    if (!m_dataSet || !m_dataSet->isOpen() || !AKey.isValid() || !m_dataSet->hasField(AField))
+        return {};
+    const int row = m_dataSet->find(treeExplorer->treeModel()->keyField(), AKey);
+    return row < 0 ? QVariant() : m_dataSet->valueAt(row, m_dataSet->fieldIndex(AField));
 }

@@ -5,14 +5,19 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QMenu;
 class QToolButton;
 
 namespace ty3 {
+class DataSet;
 class FormStorage;
 class TreeView;
 } // namespace ty3
+
+class TExplorerRows;
 
 /// An explorer tree hosted by the main window, with expand-all, collapse-all and a pop-up whose
 /// "Show ID" puts each record's ID in front of its description. The choice and the tree's display
@@ -38,6 +43,13 @@ public:
     void collapseTree();
     void btnCustomizeClick();
 
+    /// Builds the tree from the rows of a data set (key and parent columns as named) and builds
+    /// it again whenever the data set is reopened or refreshed; nullptr unbinds it.
+    void SetDataSet(ty3::DataSet* ADataSet, const QString& AKeyField, const QString& AParentField);
+    ty3::DataSet* DataSet() const { return m_dataSet; }
+    /// A column of the node with this key, from the bound data set (invalid when there is none).
+    QVariant NodeValue(const QVariant& AKey, const QString& AField) const;
+
     ty3::TreeView* treeExplorer;
     QList<QIcon> imgType;
     QWidget* panTreeHeader;
@@ -56,4 +68,8 @@ signals:
 
 private:
     void applyDisplayField();
+
+    ty3::DataSet* m_dataSet = nullptr;
+    std::unique_ptr<TExplorerRows> m_rows;
+    QList<QMetaObject::Connection> m_links;
 };

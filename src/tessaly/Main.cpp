@@ -22,6 +22,7 @@
 #include "platform/widgets/GridView.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgSearch.h"
+#include "tessaly/Explorers.h"
 #include "tessaly/TY3_API_Login.h"
 
 #include <QAction>
@@ -658,9 +659,10 @@ void TfrmMain::createActions()
     on(actHelpContents, [] { ty3::desktop().showHelp(ty3::Desktop::kHelpContents); });
     on(actPerformanceTips, [] { ty3::desktop().showHelp(300); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
+    on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
     // These open windows that come with other parts of the program; until then they are off.
     for (QAction* a : {actAlarms, actMoldwell, actReportCentre, actFieldManager, actOptions,
-                       actSelectDatabase, actImport, actExport, actCompactAndRepair, actHeirarchy})
+                       actSelectDatabase, actImport, actExport, actCompactAndRepair})
         a->setEnabled(false);
 }
 

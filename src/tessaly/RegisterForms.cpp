@@ -7,7 +7,9 @@
 #include "common/menus/Menu_Records.h"
 #include "platform/data/DataSet.h"
 #include "tessaly/Data_Main.h"
+#include "tessaly/Explorers.h"
 #include "tessaly/Main.h"
+#include "tessaly/TY3_Search.h"
 #include "tessaly/grids/ListGrids.h"
 
 void TY3_RegisterTessalyForms()
@@ -20,6 +22,16 @@ void TY3_RegisterTessalyForms()
     TY3_RegisterNetworkForms();
     TY3_RegisterCustomPages();
     TY3_RegisterRecordPanes();
+    TY3_RegisterExplorers();
+    // The explorers reach records through the program's record routing.
+    TY3_Explorer_SetRouting({[](int AID) {
+                                 TY3_Search_Locate(AID);
+                                 return true;
+                             },
+                             [](int AID) {
+                                 TY3_Search_Open(AID);
+                                 return true;
+                             }});
 }
 
 void TY3_RegisterRecordPanes()
