@@ -332,7 +332,7 @@ private slots:
             {"Machines", "card", "TfrmDlgMenu_Parts", "card"},
             // An installation node opens the machine installed.
             {"Networks", "onLan", "TfrmDlgMenu_Machines", "host"},
-            {"Networks", "lan", nullptr, nullptr},
+            {"Networks", "lan", "TfrmDlgMenu_Networks", "lan"},
             {"Software_Products", "office", nullptr, nullptr},
             {"Organizations", "acme", nullptr, nullptr},
             {"Tasks", "task", nullptr, nullptr},

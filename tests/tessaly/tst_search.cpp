@@ -424,6 +424,7 @@ private slots:
         QCOMPARE(openedId(), part);
 
         // A kind whose editor is not registered is reported, then opens once it is.
+        ty3::registerEditor(S("NETWORK"), nullptr);
         TY3_Search_Open(network);
         QCOMPARE(TfrmDlgMenu::openEditors().size(), 2);
         QCOMPARE(messages(),
