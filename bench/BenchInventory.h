@@ -3,6 +3,9 @@
 // The inventory the list benchmarks run over: 50 organisations, 200 users and `machines` machines
 // that refer to them, written in one transaction on an empty database with the full schema.
 #include "api/Connection.h"
+#include "api/DataSetSchemaSupport.h"
+#include "api/Schema.h"
+#include "api/TY3_Constants.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -63,6 +66,18 @@ inline void fillMachines(const QSqlDatabase& db, int machines)
         m.exec();
     }
     tx.commit();
+}
+
+/// Opens `file` as the main connection "adoMain", makes the full schema in it with the data sets'
+/// column types installed, and fills it with the inventory above.
+inline QSqlDatabase openInventory(const QString& file, int machines)
+{
+    QSqlDatabase db = ty3::openSqlite(QStringLiteral("adoMain"), file, false, false);
+    ty3::schema::createDatabase(db);
+    DBType = QStringLiteral("Access");
+    ty3::installDataSetSupport();
+    fillMachines(db, machines);
+    return db;
 }
 
 } // namespace bench

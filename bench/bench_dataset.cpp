@@ -56,11 +56,7 @@ void setUp()
 {
     World& w = world();
     const QString file = w.dir.path() + QStringLiteral("/machines.mdb");
-    QSqlDatabase db = ty3::openSqlite(QStringLiteral("adoMain"), file, false, false);
-    ty3::schema::createDatabase(db);
-    DBType = QStringLiteral("Access");
-    ty3::installDataSetSupport();
-    bench::fillMachines(db, kMachines);
+    QSqlDatabase db = bench::openInventory(file, kMachines);
     w.lookup = std::make_unique<TdmLookup>();
     w.lookup->dbLookupCreate();
     w.machines = std::make_unique<ty3::DataSet>(QStringLiteral("qryMachines"), nullptr);
