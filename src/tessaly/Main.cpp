@@ -20,6 +20,7 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/widgets/GridView.h"
+#include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgSearch.h"
 #include "tessaly/Explorers.h"
@@ -41,6 +42,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
@@ -803,6 +805,10 @@ void TfrmMain::createToolBar()
                 if (CurrentArea() == kSoftware)
                     dxBarComboSoftwareChange();
             }));
+    connect(dxBarComboServicing, &QComboBox::currentIndexChanged, this,
+            ty3::handler([this] { dxBarComboServicingChange(); }));
+    connect(dxBarComboTasks, &QComboBox::currentIndexChanged, this,
+            ty3::handler([this] { dxBarComboTasksChange(); }));
     barStandard->addSeparator();
     barStandard->addActions({actViewOutBar, actViewExplorer, actViewGrid, actViewDetails});
     barStandard->addSeparator();
@@ -998,6 +1004,11 @@ void TfrmMain::GoArea(const QString& AArea)
     applyPaneSwitches(*info);
     UpdateGUIElements();
     DiscloseButtons(TButtonDisclosureSet::fromInt(info->buttons));
+    // The activity lists show the filter their combo names.
+    if (AArea == QLatin1String("Tasks"))
+        dxBarComboTasksChange();
+    else if (AArea == QLatin1String("Servicing"))
+        dxBarComboServicingChange();
     panAllDetails->show();
 }
 
@@ -1490,4 +1501,127 @@ void TfrmMain::dxBarBDBNavLastClick()
         grid->last();
     else if (DataSet* ds = CurrentDataSet(); ds && ds->isOpen())
         ds->last();
+}
+
+// --- Activity filters ---------------------------------------------------------------------------
+
+namespace {
+
+TActivityViewType viewTypeOf(const QString& filter)
+{
+    if (filter == QLatin1String("Incomplete"))
+        return avtIncomplete;
+    if (filter == QLatin1String("Active"))
+        return avtActive;
+    return avtAll;
+}
+
+} // namespace
+
+QString TfrmMain::ServiceFilterSql(TActivityViewType AViewType)
+{
+    const QString f = SQL_FALSE();
+    if (AViewType == avtIncomplete) {
+        return QStringLiteral("Select * from Service Where Archive = ") + f +
+               QStringLiteral(" and Closed=") + f + QStringLiteral(" Order By Description");
+    }
+    return QStringLiteral("Select * from Service Where Archive = ") + f +
+           QStringLiteral(" Order By Description");
+}
+
+QString TfrmMain::TaskFilterSql(TActivityViewType AViewType)
+{
+    const QString f = SQL_FALSE();
+    switch (AViewType) {
+    case avtActive:
+        return QStringLiteral("Select * from Tasks where Archive=") + f +
+               QStringLiteral(" AND Closed=") + f +
+               QStringLiteral(" and (ActivationDate Is NULL OR ActivationDate<") + SQL_DATE() +
+               QStringLiteral(") Order By Description");
+    case avtIncomplete:
+        return QStringLiteral("Select * from Tasks Where Archive = ") + f +
+               QStringLiteral(" AND Closed=") + f + QStringLiteral(" Order By Description");
+    case avtAll:
+        break;
+    }
+    return QStringLiteral("Select * from Tasks Where Archive = ") + f +
+           QStringLiteral(" Order By Description");
+}
+
+QString TfrmMain::ActivityExplorerSql(TActivityViewType AViewType, const QString& AArea)
+{
+    const QString f = SQL_FALSE();
+    QStringList lines{
+        QStringLiteral("SELECT "),
+        QStringLiteral("Service.ID, TaskID AS ParentID, Description,'SERVICE' AS Type, 0 AS "
+                       "ImageIndex From Service "),
+        QStringLiteral("Where Service.Archive=") + f + QLatin1Char(' '),
+    };
+    if (AViewType != avtAll)
+        lines << QStringLiteral("and Service.Closed=") + f + QLatin1Char(' ');
+    // Each area's tree holds all of its own kind and only those of the other kind made from one.
+    if (AArea == QLatin1String("Tasks"))
+        lines << QStringLiteral("and Service.TaskID Is Not NULL ");
+    lines << QStringLiteral("UNION SELECT ")
+          << QStringLiteral("Tasks.ID, ServiceID AS ParentID, Description, 'TASK' AS Type, 1 AS "
+                            "ImageIndex FROM Tasks ")
+          << QStringLiteral("Where Tasks.Archive=") + f + QLatin1Char(' ');
+    if (AViewType == avtActive) {
+        lines << QStringLiteral("AND Tasks.Closed=") + f +
+                     QStringLiteral(" AND (Tasks.ActivationDate Is NULL or Tasks.ActivationDate<") +
+                     SQL_DATE() + QStringLiteral(") ");
+    } else if (AViewType == avtIncomplete) {
+        lines << QStringLiteral("AND Tasks.Closed=") + f + QLatin1Char(' ');
+    }
+    if (AArea == QLatin1String("Servicing"))
+        lines << QStringLiteral("and Tasks.ServiceID Is Not NULL ");
+    lines << QStringLiteral("ORDER BY Description; ");
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TfrmMain::SetActivityExplorerQuery(TActivityViewType AViewType)
+{
+    if (!dmExplorer)
+        return;
+    DataSet* tree = dmExplorer->qryActivityExplorer;
+    tree->close();
+    tree->setSql(ActivityExplorerSql(AViewType, CurrentArea()));
+    tree->open();
+}
+
+void TfrmMain::dxBarComboServicingChange()
+{
+    activityFilterChange(false);
+}
+
+void TfrmMain::dxBarComboTasksChange()
+{
+    activityFilterChange(true);
+}
+
+void TfrmMain::activityFilterChange(bool ATasks)
+{
+    ty3::BusyCursor busy;
+    if (TfrmMenu* pane = hostedDetails()) {
+        const int details = pane->tabIndex(QStringLiteral("Details"));
+        if (details >= 0 && pane->tabMenu->currentIndex() != details)
+            pane->selectTab(details);
+    }
+    const TActivityViewType view =
+        viewTypeOf((ATasks ? dxBarComboTasks : dxBarComboServicing)->currentText());
+    if (dmMain) {
+        TActivityViewType& shown = ATasks ? dmMain->TaskViewType : dmMain->ServiceViewType;
+        if (view != shown) {
+            DataSet* list = ATasks ? dmMain->qryTasks : dmMain->qryService;
+            // A change typed into the list is kept, not dropped with the old rows.
+            list->checkBrowseMode();
+            list->close();
+            list->setSql(ATasks ? TaskFilterSql(view) : ServiceFilterSql(view));
+            list->open();
+            shown = view;
+            if (TfrmGrid* grid = hostedGrid())
+                grid->RemoveSorting();
+        }
+    }
+    SetActivityExplorerQuery(view);
 }
