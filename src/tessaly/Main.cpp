@@ -22,6 +22,7 @@
 #include "platform/widgets/GridView.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
+#include "tessaly/DlgOptions.h"
 #include "tessaly/DlgSearch.h"
 #include "tessaly/Explorers.h"
 #include "tessaly/TY3_API_Login.h"
@@ -662,9 +663,11 @@ void TfrmMain::createActions()
     on(actPerformanceTips, [] { ty3::desktop().showHelp(300); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
+    on(actOptions, [this] { actOptionsExecute(); });
+    on(actSelectDatabase, [this] { actSelectDatabaseExecute(); });
     // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a : {actAlarms, actMoldwell, actReportCentre, actFieldManager, actOptions,
-                       actSelectDatabase, actImport, actExport, actCompactAndRepair})
+    for (QAction* a : {actAlarms, actMoldwell, actReportCentre, actFieldManager, actImport,
+                       actExport, actCompactAndRepair})
         a->setEnabled(false);
 }
 
@@ -1624,4 +1627,18 @@ void TfrmMain::activityFilterChange(bool ATasks)
         }
     }
     SetActivityExplorerQuery(view);
+}
+
+// --- Tools --------------------------------------------------------------------------------------
+
+void TfrmMain::actOptionsExecute()
+{
+    (new TfrmDlgOptions(this))->exec();
+    UpdateCaption();
+}
+
+void TfrmMain::actSelectDatabaseExecute()
+{
+    (new TfrmDlgOptions(this))->ShowDB();
+    UpdateCaption();
 }

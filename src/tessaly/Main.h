@@ -152,6 +152,12 @@ public:
     /// The activity tree's statement for a filter in an area ("Tasks", "Servicing").
     static QString ActivityExplorerSql(TActivityViewType AViewType, const QString& AArea);
 
+    // Tools.
+    /// The options dialog, modal, on its first page.
+    void actOptionsExecute();
+    /// The options dialog, modal, on its database page ("Select...").
+    void actSelectDatabaseExecute();
+
     // Side bar, header and panes.
     QWidget* panOutBar;
     QToolBox* outBar;
