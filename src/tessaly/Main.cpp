@@ -1,11 +1,13 @@
 #include "tessaly/Main.h"
 
 #include "api/About.h"
+#include "api/Connection.h"
 #include "api/Data_Reports.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_Constants.h"
+#include "api/TdmAPI.h"
 #include "common/ExplorerTemplate.h"
 #include "common/FormRegistry.h"
 #include "common/GridTemplate.h"
@@ -19,7 +21,9 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
+#include "platform/ui/Prompter.h"
 #include "platform/widgets/GridView.h"
+#include "tessaly/CompactDatabase.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgOptions.h"
@@ -32,6 +36,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -665,9 +670,10 @@ void TfrmMain::createActions()
     on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
     on(actOptions, [this] { actOptionsExecute(); });
     on(actSelectDatabase, [this] { actSelectDatabaseExecute(); });
+    on(actCompactAndRepair, [this] { actCompactAndRepairExecute(); });
     // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a : {actAlarms, actMoldwell, actReportCentre, actFieldManager, actImport,
-                       actExport, actCompactAndRepair})
+    for (QAction* a :
+         {actAlarms, actMoldwell, actReportCentre, actFieldManager, actImport, actExport})
         a->setEnabled(false);
 }
 
@@ -1641,4 +1647,69 @@ void TfrmMain::actSelectDatabaseExecute()
 {
     (new TfrmDlgOptions(this))->ShowDB();
     UpdateCaption();
+}
+
+void TfrmMain::actCompactAndRepairExecute()
+{
+    ty3::BusyCursor busy;
+    statMain->showMessage(QStringLiteral("Repairing Databases..."));
+    statMain->repaint();
+    QCoreApplication::processEvents();
+
+    QTimer* refresh = dmRefresh ? dmRefresh->tmRefresh() : nullptr;
+    const bool alarmsOn = tmAlarms->isActive();
+    const bool refreshOn = refresh && refresh->isActive();
+    bool timersOff = false;
+    QString backup;
+    try {
+        if (dmAPI && dmAPI->Connected())
+            dmAPI->TidyUpDatabases();
+        // The file this window works on; the settings name it too, unless another database has
+        // been chosen for the next start.
+        QString file =
+            ty3::mainConnection().isOpen() ? ty3::mainConnection().databaseName() : QString();
+        if (file.isEmpty()) {
+            file = ty3::Settings().readString(QStringLiteral("Database Location"));
+            ty3::openSqlite(ty3::mainConnectionName(), file);
+        }
+        const QString folder = QFileInfo(file).absolutePath();
+        const QString compacted = TY3_Compact_FreeFileName(folder, QStringLiteral("TY3"));
+        backup = TY3_Compact_FreeFileName(folder, QStringLiteral("Backup"));
+        TY3_Compact_Backup(ty3::mainConnection(), backup);
+
+        tmAlarms->stop();
+        if (refresh)
+            refresh->stop();
+        timersOff = true;
+        TY3_Compact_Replace(ty3::mainConnectionName(), file, compacted);
+    } catch (const std::exception& e) {
+        // The file is as it was and open again: the user goes on working on it.
+        if (timersOff) {
+            if (alarmsOn)
+                tmAlarms->start();
+            if (refreshOn)
+                refresh->start();
+        }
+        busy.restore();
+        statMain->showMessage(QStringLiteral("Error repairing databases."));
+        statMain->repaint();
+        ty3::prompter().message(
+            QStringLiteral("Tessaly encountered problems trying to repair your databases: ") +
+                QString::fromUtf8(e.what()),
+            {}, ty3::Prompter::Icon::Critical);
+        // Only when even the old file could not be opened again is there nothing to go on with.
+        if (!ty3::mainConnection().isOpen())
+            close();
+        return;
+    }
+    busy.restore();
+    statMain->showMessage(QStringLiteral("Finished."));
+    statMain->repaint();
+    ty3::prompter().message(QStringLiteral("Databases successfully compacted and repaired. \n\n"
+                                           "A backup of your old databases has been kept in: ") +
+                                backup +
+                                QStringLiteral(".\n\nYou will now have to restart "
+                                               "Tessaly."),
+                            {}, ty3::Prompter::Icon::Information);
+    close();
 }

@@ -157,6 +157,10 @@ public:
     void actOptionsExecute();
     /// The options dialog, modal, on its database page ("Select...").
     void actSelectDatabaseExecute();
+    /// Compacts the database file into a new one that takes its place, after a backup copy
+    /// beside it; the program then ends. On failure the file stays as it was and the window
+    /// goes on working on it.
+    void actCompactAndRepairExecute();
 
     // Side bar, header and panes.
     QWidget* panOutBar;

@@ -424,7 +424,7 @@ private slots:
     }
 
     // Tools > Options opens the dialog on its first page, Databases > Select... on the database
-    // page; both modal, freed when closed.
+    // page; both modal, freed when closed. Compact and Repair is offered for the file engine.
     void mainWindowOpensIt_data() { ty3test::addEngineRows(); }
     void mainWindowOpensIt()
     {
@@ -436,8 +436,12 @@ private slots:
         QCoreApplication::processEvents();
         auto* options = m_window->findChild<QAction*>(S("actOptions"));
         auto* select = m_window->findChild<QAction*>(S("actSelectDatabase"));
+        auto* compact = m_window->findChild<QAction*>(S("dxBarButtonCompactAndRepair"));
         QVERIFY(options->isEnabled());
         QVERIFY(select->isEnabled());
+        // Offered for the file engine only; a hidden action cannot be run.
+        QCOMPARE(compact->isVisible(), engine == QLatin1String("sqlite"));
+        QCOMPARE(compact->isEnabled(), engine == QLatin1String("sqlite"));
 
         QPointer<TfrmDlgOptions> shown;
         int page = -1;
