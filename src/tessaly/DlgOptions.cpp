@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -143,6 +145,33 @@ const struct {
 const char* const kAreas[] = {"Networks",      "Machines",    "Parts", "Software",  "Miscellany",
                               "Organizations", "Individuals", "Tasks", "Servicing", "Journal"};
 
+/// The picture of the database page: a drum of disks, drawn since the styles offer only a
+/// small one.
+QIcon databaseGlyph()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x30, 0x40, 0x60), 1.2));
+    const QColor body(0x9c, 0xb8, 0xd8);
+    for (int level = 2; level >= 0; --level) {
+        const double top = 6.5 + level * 7.0;
+        QPainterPath side;
+        side.moveTo(5.5, top);
+        side.lineTo(5.5, top + 7.0);
+        side.arcTo(QRectF(5.5, top + 3.5, 21.0, 7.0), 180.0, 180.0);
+        side.lineTo(26.5, top);
+        side.closeSubpath();
+        p.setBrush(body);
+        p.drawPath(side);
+        p.setBrush(body.lighter(125));
+        p.drawEllipse(QRectF(5.5, top - 3.5, 21.0, 7.0));
+    }
+    p.end();
+    return QIcon(pm);
+}
+
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -195,8 +224,10 @@ TfrmDlgOptions::TfrmDlgOptions(QWidget* parent)
     pgArea = new QStackedWidget(this);
     pgArea->setObjectName(S("pgArea"));
     for (int page = 0; page < int(std::size(kPages)); ++page) {
-        auto* item = new QListWidgetItem(style()->standardIcon(kPages[page].picture),
-                                         S(kPages[page].entry), areaList);
+        const QIcon picture = kPages[page].picture == QStyle::SP_DriveHDIcon
+                                  ? databaseGlyph()
+                                  : style()->standardIcon(kPages[page].picture);
+        auto* item = new QListWidgetItem(picture, S(kPages[page].entry), areaList);
         item->setTextAlignment(Qt::AlignHCenter);
         item->setSizeHint(QSize(104, 58));
         pgArea->addWidget(page < 4 ? makeFlagPage(page) : makeDatabasePage());
