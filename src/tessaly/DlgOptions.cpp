@@ -289,7 +289,12 @@ TfrmDlgOptions::TfrmDlgOptions(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TfrmDlgOptions::~TfrmDlgOptions() = default;
+TfrmDlgOptions::~TfrmDlgOptions()
+{
+    // OK and Cancel only hide the dialog: its place is kept when it goes.
+    if (FormStorage1->isRestored())
+        FormStorage1->save();
+}
 
 QWidget* TfrmDlgOptions::makeFlagPage(int APage)
 {

@@ -330,6 +330,34 @@ private slots:
         QVERIFY(m_dlg.isNull() || !m_dlg->isVisible());
     }
 
+    // A post the database refuses (another client removed the row): the error is shown, the
+    // dialog stays open with the user's choices and nothing is written to the settings.
+    void refusedPostKeepsTheDialog_data() { ty3test::addEngineRows(); }
+    void refusedPostKeepsTheDialog()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const bool was = m_main->qryOptions->value(S("Login_Required")).toBool();
+        TfrmDlgOptions* dlg = dialog();
+        dlg->show();
+        dlg->flagBox(S("Login_Required"))->click();
+        dlg->cboStartArea->setCurrentText(S("Parts"));
+        const QSqlDatabase other = ty3::openCopy(kOther, m_db);
+        ty3::sql::exec(other, S("DELETE FROM Options"));
+        dlg->btnOK->click();
+
+        QCOMPARE(asks(*m_prompter), 1);
+        QCOMPARE(m_prompter->asks()[0].icon, ty3::Prompter::Icon::Critical);
+        QVERIFY(!m_dlg.isNull());
+        QVERIFY(dlg->isVisible());
+        QVERIFY(m_main->qryOptions->isEditing());
+        QCOMPARE(dlg->flagBox(S("Login_Required"))->isChecked(), !was);
+        QVERIFY(!ty3::Settings().valueExists(S("Start In")));
+        dlg->btnCancel->click();
+        QVERIFY(!m_main->qryOptions->isEditing());
+    }
+
     // When the database choice counts as changed: then the four values are written, the
     // current user is forgotten and the hint is shown once; else none of that.
     void databaseChoice_data()
@@ -468,6 +496,8 @@ private slots:
         QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join(u'\n')));
         QCOMPARE(ty3::Settings().readString(S("Start In")), S("Networks"));
         QCOMPARE(m_window->windowTitle(), S("Tessaly - Ann"));
+        // Its place on the screen is kept.
+        QVERIFY(ty3::Settings::keyExists(S("\\Tessaly\\Program Options")));
     }
 };
 
