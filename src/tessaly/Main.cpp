@@ -1,11 +1,13 @@
 #include "tessaly/Main.h"
 
 #include "api/About.h"
+#include "api/Connection.h"
 #include "api/Data_Reports.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_Constants.h"
+#include "api/TdmAPI.h"
 #include "common/ExplorerTemplate.h"
 #include "common/FormRegistry.h"
 #include "common/GridTemplate.h"
@@ -19,8 +21,12 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
+#include "platform/ui/Prompter.h"
 #include "platform/widgets/GridView.h"
+#include "tessaly/CompactDatabase.h"
+#include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
+#include "tessaly/DlgOptions.h"
 #include "tessaly/DlgSearch.h"
 #include "tessaly/Explorers.h"
 #include "tessaly/TY3_API_Login.h"
@@ -30,6 +36,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -41,6 +48,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
@@ -660,9 +668,12 @@ void TfrmMain::createActions()
     on(actPerformanceTips, [] { ty3::desktop().showHelp(300); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
+    on(actOptions, [this] { actOptionsExecute(); });
+    on(actSelectDatabase, [this] { actSelectDatabaseExecute(); });
+    on(actCompactAndRepair, [this] { actCompactAndRepairExecute(); });
     // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a : {actAlarms, actMoldwell, actReportCentre, actFieldManager, actOptions,
-                       actSelectDatabase, actImport, actExport, actCompactAndRepair})
+    for (QAction* a :
+         {actAlarms, actMoldwell, actReportCentre, actFieldManager, actImport, actExport})
         a->setEnabled(false);
 }
 
@@ -803,6 +814,10 @@ void TfrmMain::createToolBar()
                 if (CurrentArea() == kSoftware)
                     dxBarComboSoftwareChange();
             }));
+    connect(dxBarComboServicing, &QComboBox::currentIndexChanged, this,
+            ty3::handler([this] { dxBarComboServicingChange(); }));
+    connect(dxBarComboTasks, &QComboBox::currentIndexChanged, this,
+            ty3::handler([this] { dxBarComboTasksChange(); }));
     barStandard->addSeparator();
     barStandard->addActions({actViewOutBar, actViewExplorer, actViewGrid, actViewDetails});
     barStandard->addSeparator();
@@ -998,6 +1013,11 @@ void TfrmMain::GoArea(const QString& AArea)
     applyPaneSwitches(*info);
     UpdateGUIElements();
     DiscloseButtons(TButtonDisclosureSet::fromInt(info->buttons));
+    // The activity lists show the filter their combo names.
+    if (AArea == QLatin1String("Tasks"))
+        dxBarComboTasksChange();
+    else if (AArea == QLatin1String("Servicing"))
+        dxBarComboServicingChange();
     panAllDetails->show();
 }
 
@@ -1490,4 +1510,206 @@ void TfrmMain::dxBarBDBNavLastClick()
         grid->last();
     else if (DataSet* ds = CurrentDataSet(); ds && ds->isOpen())
         ds->last();
+}
+
+// --- Activity filters ---------------------------------------------------------------------------
+
+namespace {
+
+TActivityViewType viewTypeOf(const QString& filter)
+{
+    if (filter == QLatin1String("Incomplete"))
+        return avtIncomplete;
+    if (filter == QLatin1String("Active"))
+        return avtActive;
+    return avtAll;
+}
+
+} // namespace
+
+QString TfrmMain::ServiceFilterSql(TActivityViewType AViewType)
+{
+    const QString f = SQL_FALSE();
+    if (AViewType == avtIncomplete) {
+        return QStringLiteral("Select * from Service Where Archive = ") + f +
+               QStringLiteral(" and Closed=") + f + QStringLiteral(" Order By Description");
+    }
+    return QStringLiteral("Select * from Service Where Archive = ") + f +
+           QStringLiteral(" Order By Description");
+}
+
+QString TfrmMain::TaskFilterSql(TActivityViewType AViewType)
+{
+    const QString f = SQL_FALSE();
+    switch (AViewType) {
+    case avtActive:
+        return QStringLiteral("Select * from Tasks where Archive=") + f +
+               QStringLiteral(" AND Closed=") + f +
+               QStringLiteral(" and (ActivationDate Is NULL OR ActivationDate<") + SQL_DATE() +
+               QStringLiteral(") Order By Description");
+    case avtIncomplete:
+        return QStringLiteral("Select * from Tasks Where Archive = ") + f +
+               QStringLiteral(" AND Closed=") + f + QStringLiteral(" Order By Description");
+    case avtAll:
+        break;
+    }
+    return QStringLiteral("Select * from Tasks Where Archive = ") + f +
+           QStringLiteral(" Order By Description");
+}
+
+QString TfrmMain::ActivityExplorerSql(TActivityViewType AViewType, const QString& AArea)
+{
+    const QString f = SQL_FALSE();
+    QStringList lines{
+        QStringLiteral("SELECT "),
+        QStringLiteral("Service.ID, TaskID AS ParentID, Description,'SERVICE' AS Type, 0 AS "
+                       "ImageIndex From Service "),
+        QStringLiteral("Where Service.Archive=") + f + QLatin1Char(' '),
+    };
+    if (AViewType != avtAll)
+        lines << QStringLiteral("and Service.Closed=") + f + QLatin1Char(' ');
+    // Each area's tree holds all of its own kind and only those of the other kind made from one.
+    if (AArea == QLatin1String("Tasks"))
+        lines << QStringLiteral("and Service.TaskID Is Not NULL ");
+    lines << QStringLiteral("UNION SELECT ")
+          << QStringLiteral("Tasks.ID, ServiceID AS ParentID, Description, 'TASK' AS Type, 1 AS "
+                            "ImageIndex FROM Tasks ")
+          << QStringLiteral("Where Tasks.Archive=") + f + QLatin1Char(' ');
+    if (AViewType == avtActive) {
+        lines << QStringLiteral("AND Tasks.Closed=") + f +
+                     QStringLiteral(" AND (Tasks.ActivationDate Is NULL or Tasks.ActivationDate<") +
+                     SQL_DATE() + QStringLiteral(") ");
+    } else if (AViewType == avtIncomplete) {
+        lines << QStringLiteral("AND Tasks.Closed=") + f + QLatin1Char(' ');
+    }
+    if (AArea == QLatin1String("Servicing"))
+        lines << QStringLiteral("and Tasks.ServiceID Is Not NULL ");
+    lines << QStringLiteral("ORDER BY Description; ");
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TfrmMain::SetActivityExplorerQuery(TActivityViewType AViewType)
+{
+    if (!dmExplorer)
+        return;
+    DataSet* tree = dmExplorer->qryActivityExplorer;
+    tree->close();
+    tree->setSql(ActivityExplorerSql(AViewType, CurrentArea()));
+    tree->open();
+}
+
+void TfrmMain::dxBarComboServicingChange()
+{
+    activityFilterChange(false);
+}
+
+void TfrmMain::dxBarComboTasksChange()
+{
+    activityFilterChange(true);
+}
+
+void TfrmMain::activityFilterChange(bool ATasks)
+{
+    ty3::BusyCursor busy;
+    if (TfrmMenu* pane = hostedDetails()) {
+        const int details = pane->tabIndex(QStringLiteral("Details"));
+        if (details >= 0 && pane->tabMenu->currentIndex() != details)
+            pane->selectTab(details);
+    }
+    const TActivityViewType view =
+        viewTypeOf((ATasks ? dxBarComboTasks : dxBarComboServicing)->currentText());
+    if (dmMain) {
+        TActivityViewType& shown = ATasks ? dmMain->TaskViewType : dmMain->ServiceViewType;
+        if (view != shown) {
+            DataSet* list = ATasks ? dmMain->qryTasks : dmMain->qryService;
+            // A change typed into the list is kept, not dropped with the old rows.
+            list->checkBrowseMode();
+            list->close();
+            list->setSql(ATasks ? TaskFilterSql(view) : ServiceFilterSql(view));
+            list->open();
+            shown = view;
+            if (TfrmGrid* grid = hostedGrid())
+                grid->RemoveSorting();
+        }
+    }
+    SetActivityExplorerQuery(view);
+}
+
+// --- Tools --------------------------------------------------------------------------------------
+
+void TfrmMain::actOptionsExecute()
+{
+    (new TfrmDlgOptions(this))->exec();
+    UpdateCaption();
+}
+
+void TfrmMain::actSelectDatabaseExecute()
+{
+    (new TfrmDlgOptions(this))->ShowDB();
+    UpdateCaption();
+}
+
+void TfrmMain::actCompactAndRepairExecute()
+{
+    ty3::BusyCursor busy;
+    statMain->showMessage(QStringLiteral("Repairing Databases..."));
+    statMain->repaint();
+    QCoreApplication::processEvents();
+
+    QTimer* refresh = dmRefresh ? dmRefresh->tmRefresh() : nullptr;
+    const bool alarmsOn = tmAlarms->isActive();
+    const bool refreshOn = refresh && refresh->isActive();
+    bool timersOff = false;
+    QString backup;
+    try {
+        if (dmAPI && dmAPI->Connected())
+            dmAPI->TidyUpDatabases();
+        // The file this window works on; the settings name it too, unless another database has
+        // been chosen for the next start.
+        QString file =
+            ty3::mainConnection().isOpen() ? ty3::mainConnection().databaseName() : QString();
+        if (file.isEmpty()) {
+            file = ty3::Settings().readString(QStringLiteral("Database Location"));
+            ty3::openSqlite(ty3::mainConnectionName(), file);
+        }
+        const QString folder = QFileInfo(file).absolutePath();
+        const QString compacted = TY3_Compact_FreeFileName(folder, QStringLiteral("TY3"));
+        backup = TY3_Compact_FreeFileName(folder, QStringLiteral("Backup"));
+        TY3_Compact_Backup(ty3::mainConnection(), backup);
+
+        tmAlarms->stop();
+        if (refresh)
+            refresh->stop();
+        timersOff = true;
+        TY3_Compact_Replace(ty3::mainConnectionName(), file, compacted);
+    } catch (const std::exception& e) {
+        // The file is as it was and open again: the user goes on working on it.
+        if (timersOff) {
+            if (alarmsOn)
+                tmAlarms->start();
+            if (refreshOn)
+                refresh->start();
+        }
+        busy.restore();
+        statMain->showMessage(QStringLiteral("Error repairing databases."));
+        statMain->repaint();
+        ty3::prompter().message(
+            QStringLiteral("Tessaly encountered problems trying to repair your databases: ") +
+                QString::fromUtf8(e.what()),
+            {}, ty3::Prompter::Icon::Critical);
+        // Only when even the old file could not be opened again is there nothing to go on with.
+        if (!ty3::mainConnection().isOpen())
+            close();
+        return;
+    }
+    busy.restore();
+    statMain->showMessage(QStringLiteral("Finished."));
+    statMain->repaint();
+    ty3::prompter().message(QStringLiteral("Databases successfully compacted and repaired. \n\n"
+                                           "A backup of your old databases has been kept in: ") +
+                                backup +
+                                QStringLiteral(".\n\nYou will now have to restart "
+                                               "Tessaly."),
+                            {}, ty3::Prompter::Icon::Information);
+    close();
 }

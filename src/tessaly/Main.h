@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tessaly/Data_Main.h"
+
 #include <QFlags>
 #include <QMainWindow>
 #include <QPointer>
@@ -137,6 +139,29 @@ public:
     void dxBarBDBNavNextClick();
     void dxBarBDBNavLastClick();
 
+    // Filters of the activity lists (also run when Tasks or Servicing is chosen).
+    /// Rebuilds the list for a filter other than the one the main data module records, and the
+    /// activity tree in any case.
+    void dxBarComboServicingChange();
+    void dxBarComboTasksChange();
+    /// Rebuilds the activity tree's query for a filter and the current area.
+    void SetActivityExplorerQuery(TActivityViewType AViewType);
+    /// The statements the filters give the service-log and task lists.
+    static QString ServiceFilterSql(TActivityViewType AViewType);
+    static QString TaskFilterSql(TActivityViewType AViewType);
+    /// The activity tree's statement for a filter in an area ("Tasks", "Servicing").
+    static QString ActivityExplorerSql(TActivityViewType AViewType, const QString& AArea);
+
+    // Tools.
+    /// The options dialog, modal, on its first page.
+    void actOptionsExecute();
+    /// The options dialog, modal, on its database page ("Select...").
+    void actSelectDatabaseExecute();
+    /// Compacts the database file into a new one that takes its place, after a backup copy
+    /// beside it; the program then ends. On failure the file stays as it was and the window
+    /// goes on working on it.
+    void actCompactAndRepairExecute();
+
     // Side bar, header and panes.
     QWidget* panOutBar;
     QToolBox* outBar;
@@ -260,6 +285,7 @@ private:
     Hosted& hosted(PaneKind AKind);
     QWidget* panel(PaneKind AKind) const;
     void updateNavigator();
+    void activityFilterChange(bool ATasks);
     void runReport(bool APrint);
     /// Shows each pane the area has as its switch says, hosting its form when shown.
     void applyPaneSwitches(const TAreaInfo& AInfo);

@@ -1,0 +1,504 @@
+// Compact and repair of the file database: the names drawn for the new file and the backup, a
+// compaction of a 100,000-machine file (every row kept, the file sound and smaller, the backup a
+// full copy), failures at each step before the new file takes the old one's place (the old file
+// as it was and the connection working), and the command of the main window, which ends the
+// program after a compaction and goes on working after a failure.
+
+#include "api/Connection.h"
+#include "api/DataSetSchemaSupport.h"
+#include "api/Data_Lookup.h"
+#include "api/RecordFixtures.h"
+#include "api/Schema.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "api/TdmAPI.h"
+#include "platform/core/Errors.h"
+#include "platform/data/DataSet.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/RecordingDesktop.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+#include "tessaly/CompactDatabase.h"
+#include "tessaly/Data_Explorer.h"
+#include "tessaly/Data_Main.h"
+#include "tessaly/Main.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+
+using fixtures::S;
+
+namespace {
+
+const QString kMain = S("adoMain");
+const QString kOther = S("compactOther");
+
+/// A folder of its own below the test's temporary folder.
+QString newFolder(const QString& name)
+{
+    static int n = 0;
+    const QString path = ty3test::tempRoot() + QStringLiteral("/%1-%2").arg(name).arg(++n);
+    QDir().mkpath(path);
+    return path;
+}
+
+/// A new database file with the full schema, open as the main connection.
+QSqlDatabase newDatabase(const QString& file)
+{
+    TY3_ClearConnectionGlobals();
+    DBType = S("Access");
+    DBLocation = file;
+    const QSqlDatabase db = ty3::openSqlite(kMain, file, false, false);
+    ty3::schema::createDatabase(db);
+    ty3::setMainConnectionName(kMain);
+    ty3::installDataSetSupport();
+    return db;
+}
+
+QStringList tables(const QSqlDatabase& db)
+{
+    QStringList out;
+    for (const QSqlRecord& r :
+         ty3::sql::rows(db, S("SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
+                              "LIKE 'sqlite%' ORDER BY name")))
+        out << r.value(0).toString();
+    return out;
+}
+
+QMap<QString, int> counts(const QSqlDatabase& db)
+{
+    QMap<QString, int> out;
+    for (const QString& t : tables(db))
+        out.insert(t, fixtures::count(db, QLatin1Char('"') + t + QLatin1Char('"')));
+    return out;
+}
+
+QString integrity(const QSqlDatabase& db)
+{
+    return ty3::sql::scalar(db, S("PRAGMA integrity_check")).toString();
+}
+
+/// Opens a file on a connection of its own for a look, and closes it again.
+template <typename F> auto look(const QString& file, F f)
+{
+    const QString name = S("compactLook");
+    auto result = [&] {
+        const QSqlDatabase db = ty3::openSqlite(name, file, true);
+        return f(db);
+    }();
+    ty3::closeConnection(name);
+    return result;
+}
+
+/// The database files of a folder besides the database itself (backups, unfinished copies).
+QStringList otherDatabases(const QString& folder, const QString& database)
+{
+    QStringList out;
+    for (const QString& f : QDir(folder).entryList({S("*.mdb")}, QDir::Files)) {
+        if (f != QFileInfo(database).fileName())
+            out << f;
+    }
+    return out;
+}
+
+/// A few records of several kinds; with `orphan`, a part attached to an archived machine, which
+/// the tidy-up before a compaction makes a spare part.
+void seedFew(const QSqlDatabase& db, bool orphan = false)
+{
+    fixtures::makeRecord(db, S("NETWORK"), S("Networks"), S("LAN"));
+    const int pc = fixtures::makeRecord(db, S("MACHINE"), S("Machines"), S("Desk 7"));
+    const int gone = fixtures::makeRecord(db, S("MACHINE"), S("Machines"), S("Old"), false, true);
+    const int card = fixtures::makeRecord(db, S("PART"), S("Parts"), S("Card"));
+    fixtures::setColumns(db, S("Parts"), card, {S("AttachmentID")}, {pc});
+    const int disk = fixtures::makeRecord(db, S("PART"), S("Parts"), S("Disk"));
+    fixtures::setColumns(db, S("Parts"), disk, {S("AttachmentID")}, {orphan ? gone : pc});
+    fixtures::makeRecord(db, S("CONTACT"), S("Contacts"), S("Ann Über"));
+}
+
+/// While alive, the folder cannot be written to by this thread: its permission bits say so,
+/// and a process running as root sets aside its power to pass over them.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder) : m_folder(folder)
+    {
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+        if (::geteuid() != 0)
+            return;
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &=
+            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+        ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    /// Whether a file really cannot be made there.
+    bool holds() const
+    {
+        QFile probe(m_folder + S("/probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.close();
+        probe.remove();
+        return false;
+    }
+
+private:
+    QString m_folder;
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+} // namespace
+
+class TestCompact : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
+    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
+    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
+    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
+    std::unique_ptr<TdmRefresh> m_refresh;
+    std::unique_ptr<TdmLookup> m_lookup;
+    std::unique_ptr<TdmExplorer> m_explorer;
+    std::unique_ptr<TdmMain> m_main;
+    std::unique_ptr<TfrmMain> m_window;
+
+    /// The program on a file of its own, as it starts: settings, connection module, data
+    /// modules and main window, both timers running.
+    QString startProgram(bool orphan)
+    {
+        const QString folder = newFolder(S("program"));
+        const QString file = folder + S("/TY3.mdb");
+        seedFew(newDatabase(file), orphan);
+        ty3::closeConnection(kMain);
+        {
+            ty3::Settings reg;
+            reg.writeString(S("Database Type"), S("Access"));
+            reg.writeString(S("Database Location"), file);
+        }
+        dmAPI = new TdmAPI;
+        if (!dmAPI->Connected())
+            return {};
+        m_refresh = std::make_unique<TdmRefresh>();
+        m_lookup = std::make_unique<TdmLookup>();
+        m_lookup->dbLookupCreate();
+        m_explorer = std::make_unique<TdmExplorer>();
+        m_explorer->DataModuleCreate();
+        m_main = std::make_unique<TdmMain>();
+        m_main->dbMainCreate();
+        CurrentUser = new TCurrentUser;
+        m_window = std::make_unique<TfrmMain>();
+        m_window->show();
+        QCoreApplication::processEvents();
+        m_refresh->SetRefreshOptions(true, 60);
+        m_window->tmAlarms->start();
+        return file;
+    }
+
+private slots:
+    void init()
+    {
+        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
+        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        m_desktop = std::make_unique<ty3::RecordingDesktop>();
+        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        delete CurrentUser;
+        CurrentUser = nullptr;
+        m_main.reset();
+        m_explorer.reset();
+        m_lookup.reset();
+        m_refresh.reset();
+        delete dmAPI;
+        ty3::closeConnection(kOther);
+        ty3::closeConnection(kMain);
+        m_scopedDesktop.reset();
+        m_desktop.reset();
+        m_scopedPrompter.reset();
+        m_prompter.reset();
+    }
+
+    // Names are drawn among those no file has; when all thousand are taken it ends with an error.
+    void freeFileNames()
+    {
+        const QString folder = newFolder(S("names"));
+        for (int n = 0; n < 1000; ++n) {
+            if (n != 417)
+                QFile(folder + QStringLiteral("/Backup%1.mdb").arg(n)).open(QIODevice::WriteOnly);
+        }
+        QCOMPARE(TY3_Compact_FreeFileName(folder, S("Backup")), folder + S("/Backup417.mdb"));
+        const QString other = TY3_Compact_FreeFileName(folder, S("TY3"));
+        QVERIFY(QFileInfo(other).fileName().startsWith(S("TY3")));
+        QVERIFY(!QFileInfo::exists(other));
+
+        QFile(folder + S("/Backup417.mdb")).open(QIODevice::WriteOnly);
+        try {
+            TY3_Compact_FreeFileName(folder, S("Backup"));
+            QFAIL("a name was found where none is free");
+        } catch (const ty3::FileError& e) {
+            QVERIFY2(e.message().contains(S("every number from 0 to 999 is taken")),
+                     qPrintable(e.message()));
+        }
+    }
+
+    // A 100,000-machine file with half its machines deleted: every remaining row is kept, the
+    // new file is sound, smaller, back in WAL mode and open; the backup holds the same rows.
+    void compactLargeFile()
+    {
+        const QString folder = newFolder(S("large"));
+        const QString file = folder + S("/TY3.mdb");
+        QSqlDatabase db = newDatabase(file);
+        {
+            ty3::Transaction t(db);
+            ty3::sql::exec(db, S("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < 100000) INSERT INTO Items (ItemType) SELECT "
+                                 "'MACHINE' FROM n"));
+            ty3::sql::exec(
+                db, S("INSERT INTO Machines (ID, Description, Name, Type, Make, Model, "
+                      "SerialNumber, DateAcquired, PurchasePrice, Notes) SELECT ID, 'Machine ' "
+                      "|| ID, 'M' || ID, 'Desktop', 'Maker ' || (ID % 97), 'Model ' || (ID % "
+                      "13), 'SN-' || hex(ID * 7919), '2023-04-05T10:11:12.000', ID % 5000 + "
+                      "0.5, 'Bought for ' || ID || char(10) || 'Räume — 機器 ' || (ID % 31) "
+                      "FROM Items WHERE ItemType='MACHINE'"));
+            ty3::sql::exec(db, S("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < 20000) INSERT INTO Items (ItemType) SELECT 'PART' "
+                                 "FROM n"));
+            ty3::sql::exec(db, S("INSERT INTO Parts (ID, Description, AttachmentID) SELECT ID, "
+                                 "'Part ' || ID, ID - 100000 FROM Items WHERE ItemType='PART'"));
+            ty3::sql::exec(db, S("DELETE FROM Machines WHERE ID % 2 = 0"));
+            ty3::sql::exec(db, S("DELETE FROM Items WHERE ItemType='MACHINE' AND ID % 2 = 0"));
+            t.commit();
+        }
+        ty3::sql::scalar(db, S("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const QMap<QString, int> before = counts(db);
+        QCOMPARE(before.value(S("Machines")), 50000);
+        const qint64 sizeBefore = QFileInfo(file).size();
+
+        const QString backup = TY3_Compact_FreeFileName(folder, S("Backup"));
+        const QString compacted = TY3_Compact_FreeFileName(folder, S("TY3"));
+        TY3_Compact_Backup(db, backup);
+        db = QSqlDatabase();
+        TY3_Compact_Replace(kMain, file, compacted);
+
+        db = ty3::mainConnection();
+        QVERIFY(db.isOpen());
+        QCOMPARE(db.databaseName(), file);
+        QCOMPARE(counts(db), before);
+        QCOMPARE(integrity(db), S("ok"));
+        QCOMPARE(ty3::sql::scalar(db, S("PRAGMA journal_mode")).toString(), S("wal"));
+        QCOMPARE(fixtures::columnOf(db, S("Machines"), 99999, S("Notes")).toString(),
+                 S("Bought for 99999\nRäume — 機器 ") + QString::number(99999 % 31));
+        QVERIFY2(
+            QFileInfo(file).size() < sizeBefore * 3 / 4,
+            qPrintable(QStringLiteral("%1 -> %2").arg(sizeBefore).arg(QFileInfo(file).size())));
+        QVERIFY(!QFileInfo::exists(compacted));
+        QCOMPARE(otherDatabases(folder, file), QStringList{QFileInfo(backup).fileName()});
+        QCOMPARE(look(backup, [](const QSqlDatabase& b) { return counts(b); }), before);
+        QCOMPARE(look(backup, [](const QSqlDatabase& b) { return integrity(b); }), S("ok"));
+
+        // Other clients can use the file again.
+        const QSqlDatabase other = ty3::openSqlite(kOther, file);
+        fixtures::makeRecord(other, S("NETWORK"), S("Networks"), S("After"));
+        QCOMPARE(fixtures::count(db, S("Networks")), 1);
+    }
+
+    // A failure at any step before the rename leaves the file as it was, removes the new file,
+    // and leaves the connection open, in WAL mode and unlocked.
+    void failureLeavesFileAsItWas_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("in use elsewhere") << S("in use elsewhere");
+        QTest::newRow("new file cannot be written") << S("new file cannot be written");
+        QTest::newRow("rename refused") << S("rename refused");
+    }
+    void failureLeavesFileAsItWas()
+    {
+        QFETCH(QString, failure);
+        const QString folder = newFolder(S("failing"));
+        const QString file = folder + S("/TY3.mdb");
+        QSqlDatabase db = newDatabase(file);
+        seedFew(db);
+        const QStringList all = tables(db);
+        const QString dumpBefore = fixtures::dump(db, all);
+
+        QString compacted = TY3_Compact_FreeFileName(folder, S("TY3"));
+        QString expected;
+        if (failure == QLatin1String("in use elsewhere")) {
+            ty3::openSqlite(kOther, file);
+            expected = S("in use elsewhere");
+        } else if (failure == QLatin1String("new file cannot be written")) {
+            compacted = folder + S("/no such folder/TY3.mdb");
+            expected = S("unable to open");
+        } else {
+            // Another file system: the rename cannot be done in one step.
+            struct stat shm {};
+            struct stat here {};
+            if (::stat("/dev/shm", &shm) != 0 ||
+                ::stat(QFile::encodeName(folder).constData(), &here) != 0 ||
+                shm.st_dev == here.st_dev)
+                QSKIP("no second file system at /dev/shm");
+            compacted = QStringLiteral("/dev/shm/ty3compact-%1.mdb").arg(::getpid());
+            expected = S("could not take the place");
+        }
+
+        db = QSqlDatabase();
+        try {
+            TY3_Compact_Replace(kMain, file, compacted);
+            QFAIL("the compaction did not fail");
+        } catch (const ty3::Error& e) {
+            QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+        }
+        db = ty3::mainConnection();
+        QVERIFY(db.isOpen());
+        QCOMPARE(db.databaseName(), file);
+        QCOMPARE(fixtures::dump(db, all), dumpBefore);
+        QCOMPARE(ty3::sql::scalar(db, S("PRAGMA journal_mode")).toString(), S("wal"));
+        QVERIFY(!QFileInfo::exists(compacted));
+        QCOMPARE(otherDatabases(folder, file), QStringList());
+
+        // Both this connection and another one can write: no lock is left behind.
+        fixtures::makeRecord(db, S("NETWORK"), S("Networks"), S("Mine"));
+        const QSqlDatabase other = QSqlDatabase::contains(kOther)
+                                       ? QSqlDatabase::database(kOther, false)
+                                       : ty3::openSqlite(kOther, file);
+        fixtures::makeRecord(other, S("NETWORK"), S("Networks"), S("Theirs"));
+        QCOMPARE(fixtures::count(db, S("Networks")), 3);
+    }
+
+    // The command: tidy-up, backup and compaction, the message naming the backup, and the end
+    // of the program.
+    void commandCompactsAndEnds()
+    {
+        const QString file = startProgram(true);
+        QVERIFY(!file.isEmpty());
+        const QString folder = QFileInfo(file).absolutePath();
+        const int detached = ty3::sql::scalar(ty3::mainConnection(),
+                                              S("SELECT ID FROM Parts WHERE Description='Disk'"))
+                                 .toInt();
+        const QMap<QString, int> before = counts(ty3::mainConnection());
+        QSignalSpy closed(m_window.get(), &TfrmMain::closed);
+        auto* compact = m_window->findChild<QAction*>(S("dxBarButtonCompactAndRepair"));
+        QVERIFY(compact->isEnabled());
+        compact->trigger();
+
+        const QStringList backups = otherDatabases(folder, file);
+        QCOMPARE(backups.size(), 1);
+        QVERIFY2(QRegularExpression(S("^Backup\\d{1,3}\\.mdb$")).match(backups[0]).hasMatch(),
+                 qPrintable(backups[0]));
+        const QString backup = folder + QLatin1Char('/') + backups[0];
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks()[0].text,
+                 S("Databases successfully compacted and repaired. \n\nA backup of your old "
+                   "databases has been kept in: ") +
+                     backup + S(".\n\nYou will now have to restart Tessaly."));
+        QCOMPARE(m_window->statMain->currentMessage(), S("Finished."));
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!m_window->isVisible());
+
+        const QSqlDatabase db = ty3::mainConnection();
+        QVERIFY(db.isOpen());
+        QCOMPARE(counts(db), before);
+        QCOMPARE(integrity(db), S("ok"));
+        // The tidy-up ran first: the part of the archived machine is spare, in both files.
+        QVERIFY(fixtures::columnOf(db, S("Parts"), detached, S("AttachmentID")).isNull());
+        QVERIFY(look(backup, [detached](const QSqlDatabase& b) {
+                    return fixtures::columnOf(b, S("Parts"), detached, S("AttachmentID"));
+                }).isNull());
+    }
+
+    // A compaction that fails (the folder is read-only, or the file is in use elsewhere): the
+    // message, the file as it was, both timers running again and the session working.
+    void commandFailsAndGoesOn_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("words"); // of the error, in the message
+        QTest::newRow("read-only folder") << S("read-only folder") << S("unable to open database");
+        QTest::newRow("in use elsewhere") << S("in use elsewhere") << S("in use elsewhere");
+    }
+    void commandFailsAndGoesOn()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, words);
+        const QString file = startProgram(false);
+        QVERIFY(!file.isEmpty());
+        const QString folder = QFileInfo(file).absolutePath();
+        const QStringList all = tables(ty3::mainConnection());
+        const QString dumpBefore = fixtures::dump(ty3::mainConnection(), all);
+        QSignalSpy closed(m_window.get(), &TfrmMain::closed);
+
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (failure == QLatin1String("read-only folder")) {
+            readOnly = std::make_unique<ReadOnlyFolder>(folder);
+            if (!readOnly->holds())
+                QSKIP("a read-only folder cannot be made here");
+        } else {
+            ty3::openSqlite(kOther, file);
+        }
+        m_window->findChild<QAction*>(S("dxBarButtonCompactAndRepair"))->trigger();
+
+        QCOMPARE(m_prompter->asks().size(), 1);
+        const QString text = m_prompter->asks()[0].text;
+        QVERIFY2(text.startsWith(S("Tessaly encountered problems trying to repair your "
+                                   "databases: ")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(words), qPrintable(text));
+        QCOMPARE(m_window->statMain->currentMessage(), S("Error repairing databases."));
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->tmAlarms->isActive());
+        QVERIFY(m_refresh->tmRefresh()->isActive());
+        QVERIFY(dmAPI->Connected());
+        QCOMPARE(fixtures::dump(ty3::mainConnection(), all), dumpBefore);
+        const QStringList left = otherDatabases(folder, file);
+        if (readOnly)
+            QCOMPARE(left, QStringList());
+        else
+            QVERIFY2(left.size() == 1 && left[0].startsWith(S("Backup")),
+                     qPrintable(left.join(u',')));
+
+        // The user goes on working: a changed option is saved, and the lists re-query.
+        ty3::DataSet* options = m_main->qryOptions;
+        const bool was = options->value(S("Login_Required")).toBool();
+        options->setValue(S("Login_Required"), !was);
+        options->post();
+        QCOMPARE(ty3::sql::scalar(ty3::mainConnection(), S("SELECT Login_Required FROM Options"))
+                     .toBool(),
+                 !was);
+        readOnly.reset();
+        fixtures::makeRecord(ty3::mainConnection(), S("NETWORK"), S("Networks"), S("WAN"));
+        m_refresh->Networks()->Refresh();
+        QCOMPARE(m_main->qryNetworks->recordCount(), 2);
+    }
+};
+
+TY3_TEST_MAIN(TestCompact)
+#include "tst_compact.moc"
