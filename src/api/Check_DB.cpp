@@ -60,9 +60,9 @@ QStringList columnNames(const QSqlDatabase& db, const QString& tableOrView)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(quoted(db, tableOrView)))) {
-        const QString error = ty3::sql::errorText(q.lastError());
+        ty3::DatabaseError failure = ty3::sql::error(q.lastError());
         q.finish();
-        throw ty3::DatabaseError(error);
+        throw failure;
     }
     const QSqlRecord r = q.record();
     q.finish();
@@ -249,7 +249,59 @@ QString upgradeQuestion()
                           "properly with the 3.0i database format and will have to be updated.");
 }
 
+// The database as the user knows it: a file, or a database on a server.
+QString databaseLabel(const QSqlDatabase& db)
+{
+    if (ty3::Dialect::forDatabase(db).engine() == ty3::Engine::Sqlite)
+        return QStringLiteral("The file \"%1\"").arg(db.databaseName());
+    return QStringLiteral("The database \"%1\" on the server \"%2\"")
+        .arg(db.databaseName(),
+             db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName());
+}
+
+[[noreturn]] void notOurs(const QSqlDatabase& db, const QString& why)
+{
+    throw ty3::DatabaseError(
+        QStringLiteral("%1 is not a Tessaly database: %2").arg(databaseLabel(db), why));
+}
+
 } // namespace
+
+void TY3_CheckTessalyDatabase(const QSqlDatabase& AConnection)
+{
+    const QStringList tables = tableNames(AConnection);
+    if (tables.isEmpty())
+        notOurs(AConnection, QStringLiteral("it is empty."));
+    QStringList missing;
+    for (const Table& t : ty3::schema::tables()) {
+        if (t.addedIn == Step::Core && !containsName(tables, t.name))
+            missing.append(t.name);
+    }
+    if (!missing.isEmpty()) {
+        const QString which =
+            missing.size() == 1 ? QStringLiteral("the table %1").arg(missing.first())
+            : missing.size() <= 3
+                ? QStringLiteral("the tables %1").arg(missing.join(QStringLiteral(", ")))
+                : QStringLiteral("the tables %1 and %2 more")
+                      .arg(missing.mid(0, 3).join(QStringLiteral(", ")))
+                      .arg(missing.size() - 3);
+        notOurs(AConnection, QStringLiteral("it lacks %1 of Tessaly. It may belong to another "
+                                            "program.")
+                                 .arg(which));
+    }
+    for (const Table& t : ty3::schema::tables()) {
+        if (t.addedIn != Step::Core)
+            continue;
+        const QStringList have = columnNames(AConnection, t.name);
+        for (const Column& c : t.columns) {
+            if (c.addedIn == Step::Core && !containsName(have, c.name)) {
+                notOurs(AConnection, QStringLiteral("its table %1 has no column %2. It may belong "
+                                                    "to another program.")
+                                         .arg(t.name, c.name));
+            }
+        }
+    }
+}
 
 QList<Step> TY3_MissingFormatSteps(const QSqlDatabase& AConnection)
 {

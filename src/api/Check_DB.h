@@ -5,6 +5,12 @@
 #include <QList>
 #include <QSqlDatabase>
 
+/// Refuses a database that is not a Tessaly database: one without the tables, and their columns,
+/// that every Tessaly database has had since its oldest format (an empty file, another program's
+/// database even with a table named Items). Throws ty3::DatabaseError naming the database and
+/// what it lacks. Only reads.
+void TY3_CheckTessalyDatabase(const QSqlDatabase& AConnection);
+
 /// Brings a database of an older format up to the current one, after asking the user. True when
 /// the database is (now) current; false when the user declined or a step failed (the failure has
 /// been shown and that step undone). Asks nothing and changes nothing on a current database.

@@ -52,6 +52,16 @@ void disableQuotedStringFallback(const QSqlDatabase& db)
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
 void setSessionTimeZone(const QSqlDatabase& db)
 {
     // QPSQL hands times over as UTC; with the session in the client's zone a timestamp column
@@ -73,6 +83,15 @@ void setSessionTimeZone(const QSqlDatabase& db)
                                  .arg(mins / 60, 2, 10, QLatin1Char('0'))
                                  .arg(mins % 60, 2, 10, QLatin1Char('0'));
     sql::exec(db, QStringLiteral("SET TIME ZONE INTERVAL '%1' HOUR TO MINUTE").arg(interval));
+}
+
+// The settings every server session has.
+void setUpSession(const QSqlDatabase& db)
+{
+    sql::exec(db, QStringLiteral("SET client_min_messages TO warning"));
+    // A save behind another client's lock gives up after the time SQLite waits, not never.
+    sql::exec(db, QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMs));
+    setSessionTimeZone(db);
 }
 
 } // namespace
@@ -107,7 +126,7 @@ QSqlDatabase openSqlite(const QString& connectionName, const QString& file, bool
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(file);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000");
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs);
         if (readOnly)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
@@ -118,28 +137,32 @@ QSqlDatabase openSqlite(const QString& connectionName, const QString& file, bool
             disableQuotedStringFallback(db);
             try {
                 // A file that is not an SQLite database opens without complaint and fails here.
+                // Only read: whether the file is ours is for the caller to check before anything
+                // is written to it.
                 sql::scalar(db, QStringLiteral("PRAGMA schema_version"));
-                // WAL lets several programs on this machine share the file. Switching writes to
-                // the file, so leave a database of some other program as it is: the format check
-                // that follows refuses it.
-                const bool foreign =
-                    sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
-                                                   "type = 'table' AND name NOT LIKE 'sqlite%'"))
-                            .toInt() > 0 &&
-                    sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
-                                                   "type = 'table' AND name = 'Items'"))
-                            .toInt() == 0;
-                if (!readOnly && !foreign)
-                    sql::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL"));
             } catch (const DatabaseError& e) {
-                failure = QStringLiteral("\"%1\" is not a usable database file: %2")
-                              .arg(file, e.message());
+                failure = e.failure() == DbFailure::NotADatabase
+                              ? QStringLiteral("\"%1\" is not a usable database file: it is not "
+                                               "a database at all.")
+                                    .arg(file)
+                              : QStringLiteral("\"%1\" is not a usable database file. %2")
+                                    .arg(file, e.message());
             }
         }
     }
     if (!failure.isEmpty())
         failOpen(connectionName, failure);
     return QSqlDatabase::database(connectionName, false);
+}
+
+void useWriteAheadLog(const QSqlDatabase& db)
+{
+    if (Dialect::forDatabase(db).engine() != Engine::Sqlite ||
+        db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
+        return;
+    if (sql::scalar(db, QStringLiteral("PRAGMA journal_mode")).toString().toLower() !=
+        QLatin1String("wal"))
+        sql::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
 QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& login)
@@ -191,8 +214,7 @@ QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& logi
                          sql::errorText(db.lastError()));
         } else {
             try {
-                sql::exec(db, QStringLiteral("SET client_min_messages TO warning"));
-                setSessionTimeZone(db);
+                setUpSession(db);
             } catch (const DatabaseError& e) {
                 failure = e.message();
             }
@@ -222,8 +244,7 @@ QSqlDatabase openCopy(const QString& connectionName, const QSqlDatabase& source)
                           .arg(source.databaseName(), sql::errorText(db.lastError()));
         } else {
             try {
-                sql::exec(db, QStringLiteral("SET client_min_messages TO warning"));
-                setSessionTimeZone(db);
+                setUpSession(db);
             } catch (const DatabaseError& e) {
                 failure = e.message();
             }
@@ -272,9 +293,26 @@ void runAfterCommit(const QSqlDatabase& db, std::function<void()> work)
     commitQueue()[db.connectionName()].append(std::move(work));
 }
 
+bool transactionOpen(const QSqlDatabase& db)
+{
+    if (sqlite3* h = sqliteHandle(db))
+        return sqlite3_get_autocommit(h) == 0;
+    return db.isOpen();
+}
+
+void checkTransactionKept(const QSqlDatabase& db)
+{
+    if (transactionDepth().value(db.connectionName()) > 0 && !transactionOpen(db)) {
+        throw DatabaseError(sql::failureSentence(DbFailure::WorkUndone), DbFailure::WorkUndone,
+                            QStringLiteral("the engine ended the transaction on its own"));
+    }
+}
+
 Transaction::Transaction(const QSqlDatabase& db)
     : m_db(db), m_queuedBefore(commitQueue().value(db.connectionName()).size())
 {
+    // A savepoint on a transaction the engine has ended would begin a new one of its own.
+    checkTransactionKept(db);
     int& depth = transactionDepth()[db.connectionName()];
     if (depth == 0) {
         const bool sqlite = Dialect::forDatabase(db).engine() == Engine::Sqlite;
@@ -298,17 +336,31 @@ Transaction::~Transaction()
     }
 }
 
+bool Transaction::isOpen() const
+{
+    return !m_done && transactionOpen(m_db);
+}
+
 void Transaction::commit()
 {
     if (m_done)
         return;
+    if (!transactionOpen(m_db)) {
+        // Undone by the engine after a failure that someone caught: nothing of it is kept.
+        rollback();
+        throw DatabaseError(sql::failureSentence(DbFailure::WorkUndone), DbFailure::WorkUndone,
+                            QStringLiteral("the engine ended the transaction on its own"));
+    }
     try {
         sql::exec(m_db, m_savepoint.isEmpty() ? QStringLiteral("COMMIT")
                                               : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     } catch (const DatabaseError&) {
         // A commit that fails (a busy file, a deferred constraint) leaves the work open: undo it
-        // so the connection is usable, and report the failure.
-        rollback();
+        // so the connection is usable, and report the failure, not the undoing's.
+        try {
+            rollback();
+        } catch (const DatabaseError&) {
+        }
         throw;
     }
     m_done = true;
@@ -330,6 +382,10 @@ void Transaction::rollback()
         auto it = commitQueue().find(m_db.connectionName());
         if (it != commitQueue().end() && it->size() > m_queuedBefore)
             it->resize(m_queuedBefore);
+    }
+    if (!transactionOpen(m_db)) {
+        // The engine has undone it already (and every savepoint in it).
+        return;
     }
     if (m_savepoint.isEmpty()) {
         sql::exec(m_db, QStringLiteral("ROLLBACK"));

@@ -24,14 +24,24 @@ struct ServerLogin {
 bool driverAvailable(Engine engine);
 QString missingDriverMessage(Engine engine);
 
+/// How long a statement waits for another client's lock before it fails: SQLite's busy timeout
+/// and PostgreSQL's lock_timeout alike.
+inline constexpr int kLockWaitMs = 8000;
+
 /// Opens an SQLite database file under the given connection name, refusing anything that is not
-/// an SQLite database. The connection uses WAL, a busy timeout of several seconds and no
-/// double-quoted string literals. Throws DatabaseError naming the cause.
+/// an SQLite database. The connection has a busy timeout of kLockWaitMs and no double-quoted
+/// string literals; nothing is written to the file. Throws DatabaseError naming the cause.
 QSqlDatabase openSqlite(const QString& connectionName, const QString& file, bool readOnly = false,
                         bool mustExist = true);
 
-/// Opens a PostgreSQL database under the given connection name, with numeric precision kept and
-/// the session time zone set to the client's. Throws DatabaseError naming the cause.
+/// Switches an SQLite database to its write-ahead log, so that several programs on this machine
+/// share the file; it stays so. Only for a database known to be a Tessaly database (the switch
+/// writes to the file). Nothing on PostgreSQL or a read-only connection. Throws DatabaseError.
+void useWriteAheadLog(const QSqlDatabase& db);
+
+/// Opens a PostgreSQL database under the given connection name, with numeric precision kept,
+/// the session time zone set to the client's and lock waits bounded by kLockWaitMs. Throws
+/// DatabaseError naming the cause.
 QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& login);
 
 /// Opens a second connection to the database of `source` under another name, with the same
@@ -52,6 +62,15 @@ QSqlDatabase mainConnection();
 /// window opened about it).
 void runAfterCommit(const QSqlDatabase& db, std::function<void()> work);
 
+/// Whether the engine still holds a transaction on the connection. SQLite ends one on its own
+/// after some failures (a full disk, an I/O error); PostgreSQL keeps it and refuses every
+/// statement until it is rolled back.
+bool transactionOpen(const QSqlDatabase& db);
+
+/// Throws DatabaseError (DbFailure::WorkUndone) when a Transaction is under way on the connection
+/// and the engine has ended it on its own: what ran now would be written outside it.
+void checkTransactionKept(const QSqlDatabase& db);
+
 /// One piece of work on a connection: BEGIN IMMEDIATE on SQLite (a deferred transaction would
 /// fail at its first write when another client wrote meanwhile), a savepoint when nested. Rolls
 /// back on destruction unless committed.
@@ -62,8 +81,12 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
+    /// Commits; throws DatabaseError when the engine refused or had already undone the work.
     void commit();
+    /// Undoes the work; nothing to do when the engine already did.
     void rollback();
+    /// Whether the work is still under way: neither ended here nor undone by the engine.
+    bool isOpen() const;
 
 private:
     QSqlDatabase m_db;

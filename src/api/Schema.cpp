@@ -854,9 +854,11 @@ void createDatabase(const QSqlDatabase& db, Step format)
         }
     } catch (const DatabaseError& e) {
         throw DatabaseError(
-            QStringLiteral("The new database could not be created: %1").arg(e.message()));
+            QStringLiteral("The new database could not be created: %1").arg(e.message()), e);
     }
     tx.commit();
+    // A new database is ours: it gets the write-ahead log every program shares it with.
+    useWriteAheadLog(db);
 }
 
 } // namespace ty3::schema

@@ -41,6 +41,11 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+QString sqlite3Message(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
 /// Room for the texts bound to a running statement: what it hands out stays where it is until
 /// the next reset, and its blocks are kept for the next statement.
 class TextArena {
@@ -201,8 +206,10 @@ struct RecordWriteCache::Statements {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v3(sqlite, text.constData(), int(text.size()),
                                SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+            const DatabaseError failure =
+                sql::sqliteError(sqlite3_extended_errcode(sqlite), sqlite3Message(sqlite));
             sqlite3_finalize(st);
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite)));
+            throw failure;
         }
         return native.add(sql, st);
     }
@@ -229,11 +236,13 @@ struct RecordWriteCache::Statements {
                 *first = sqlite3_column_int64(st, 0);
         }
         const bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
-        const QString failure = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(sqlite));
+        // Read before reset() clears them.
+        const int code = ok ? SQLITE_OK : sqlite3_extended_errcode(sqlite);
+        const QString failure = ok ? QString() : sqlite3Message(sqlite);
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         if (!ok)
-            throw DatabaseError(failure);
+            throw sql::sqliteError(code, failure);
     }
 
     /// The insert of a table's own row, bound column by column (see SqliteRowBinder).
@@ -256,15 +265,15 @@ struct RecordWriteCache::Statements {
             QSqlQuery made(db);
             made.setForwardOnly(true);
             if (!made.prepare(sql))
-                throw DatabaseError(sql::errorText(made.lastError()));
+                throw sql::error(made.lastError());
             q = &queries.add(sql, std::move(made));
         }
         for (qsizetype i = 0; i < binds.size(); ++i)
             q->bindValue(int(i), binds.at(i));
         if (!q->exec()) {
-            const QString text = sql::errorText(q->lastError());
+            DatabaseError failure = sql::error(q->lastError());
             q->finish();
-            throw DatabaseError(text);
+            throw failure;
         }
         const QVariant first = q->next() ? q->value(0) : QVariant();
         q->finish();
@@ -338,6 +347,9 @@ int RecordWriteCache::newId(const QSqlDatabase& db, const QString& itemType)
         if (value > 0 && value <= std::numeric_limits<int>::max())
             return int(value);
     } catch (const DatabaseError& e) {
+        // A full disk or a lost connection is told as it is: the record is not at fault.
+        if (e.environmental())
+            throw;
         failure = e.message();
     }
     throw DatabaseError(

@@ -10,6 +10,7 @@
 #include "platform/ui/Prompter.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -188,6 +189,14 @@ void TdmAPI::DataModuleCreate()
             ty3::closeConnection(m_connectionName);
             return;
         }
+        // Only now that it is known to be ours and current may the file be changed.
+        try {
+            ty3::useWriteAheadLog(adoMain());
+        } catch (const ty3::DatabaseError& e) {
+            // The file still works without it, with one writer at a time.
+            qWarning().noquote() << QStringLiteral("\"%1\" stays without its write-ahead log: %2")
+                                        .arg(DBLocation, e.message());
+        }
         if (TY3_IsServerEngine())
             CheckSQLDateFormat(adoMain());
     } catch (const ty3::Error& e) {
@@ -212,6 +221,9 @@ bool TdmAPI::openFileDatabase()
         }
         try {
             ty3::openSqlite(m_connectionName, DBLocation);
+            // Another program's file is refused before anything is written to it, and is not
+            // remembered.
+            refuseForeignDatabase();
             return true;
         } catch (const ty3::DatabaseError& e) {
             ty3::prompter().message(e.message(), {}, ty3::Prompter::Icon::Warning);
@@ -240,12 +252,23 @@ bool TdmAPI::openServerDatabase(bool askFirst)
                 login.password = DBPassword;
             }
             ty3::openPostgres(m_connectionName, login);
+            refuseForeignDatabase();
             return true;
         } catch (const ty3::DatabaseError& e) {
             ty3::prompter().message(e.message(), {}, ty3::Prompter::Icon::Warning);
             if (!DlgDBLogin_GetLogon(DBServer, DBName, DBUserID, DBIntegratedSecurity, DBPassword))
                 return false;
         }
+    }
+}
+
+void TdmAPI::refuseForeignDatabase()
+{
+    try {
+        TY3_CheckTessalyDatabase(adoMain());
+    } catch (const ty3::DatabaseError&) {
+        ty3::closeConnection(m_connectionName);
+        throw;
     }
 }
 

@@ -75,6 +75,8 @@ private:
     void DataModuleDestroy() noexcept;
     bool openFileDatabase();
     bool openServerDatabase(bool askFirst);
+    /// Closes the connection and throws when it reaches no Tessaly database.
+    void refuseForeignDatabase();
 
     QString m_connectionName;
 };

@@ -4,6 +4,7 @@
 #include "api/TY3_API_Records.h"
 #include "brimfeed/RecordBuilders.h"
 #include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
 
 #include <QElapsedTimer>
 
@@ -67,14 +68,50 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     TImportResult result;
     std::optional<ty3::Transaction> batch;
     QList<qint64> batchLines; // rows of the open batch that were written
+    int rowsBeforeBatch = 0;  // file rows handled before the open batch began
+    int rowsSeen = 0;
 
+    // A failure of the surroundings: the import ends here, and says so once. What the open
+    // batch wrote is kept only when the engine still holds it and can commit it.
+    auto stop = [&](const ty3::DatabaseError& e, int lastRowKept) {
+        bool kept = false;
+        if (batch && batch->isOpen()) {
+            try {
+                batch->commit();
+                kept = true;
+            } catch (const ty3::Error&) {
+                // Nothing of the batch is kept after all.
+            }
+        }
+        batch.reset();
+        if (!kept) {
+            result.imported -= int(batchLines.size());
+            lastRowKept = rowsBeforeBatch;
+        }
+        batchLines.clear();
+        lookups.clear();
+        result.stoppedBy =
+            e.failure() == ty3::DbFailure::Other ? ty3::DbFailure::WorkUndone : e.failure();
+        result.stoppedAfterRow = lastRowKept;
+    };
+
+    // False when the batch could not be committed for a reason that stops the import.
     auto commitBatch = [&] {
         if (!batch)
-            return;
+            return true;
         try {
             batch->commit();
-        } catch (const ty3::Error& e) {
+        } catch (const ty3::DatabaseError& e) {
+            if (e.environmental()) {
+                stop(e, rowsBeforeBatch);
+                return false;
+            }
             // The whole batch is gone: its rows were not imported after all.
+            result.imported -= int(batchLines.size());
+            for (qint64 line : std::as_const(batchLines))
+                result.failures << TImportFailure{line, e.message()};
+            lookups.clear();
+        } catch (const ty3::Error& e) {
             result.imported -= int(batchLines.size());
             for (qint64 line : std::as_const(batchLines))
                 result.failures << TImportFailure{line, e.message()};
@@ -82,6 +119,8 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         }
         batch.reset();
         batchLines.clear();
+        rowsBeforeBatch = rowsSeen;
+        return true;
     };
 
     QElapsedTimer clock;
@@ -93,6 +132,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     TImportRow values;
     try {
         while (AReader.next(row)) {
+            ++rowsSeen;
             bool converted = false;
             try {
                 converter.convert(row, values);
@@ -102,6 +142,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             }
             if (converted) {
                 if (!batch) {
+                    rowsBeforeBatch = rowsSeen - 1;
                     batch.emplace(db);
                     batchClock.start();
                 }
@@ -112,13 +153,28 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                     lookups.keep();
                     ++result.imported;
                     batchLines << row.line;
+                } catch (const ty3::DatabaseError& e) {
+                    lookups.forget();
+                    // No row's fault, or the engine has undone the batch: another row would
+                    // meet the same, or be written outside the batch.
+                    if (e.environmental() || !batch->isOpen()) {
+                        stop(e, rowsSeen - 1);
+                        break;
+                    }
+                    result.failures << TImportFailure{row.line, e.message()};
                 } catch (const ty3::Error& e) {
                     lookups.forget();
+                    if (!batch->isOpen()) {
+                        stop(ty3::DatabaseError(e.message(), ty3::DbFailure::WorkUndone),
+                             rowsSeen - 1);
+                        break;
+                    }
                     result.failures << TImportFailure{row.line, e.message()};
                 }
                 if (++inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs) {
-                    commitBatch();
                     inBatch = 0;
+                    if (!commitBatch())
+                        break;
                 }
             }
             if (m_progress && clock.elapsed() >= kProgressMs) {
@@ -129,7 +185,8 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                 }
             }
         }
-        commitBatch();
+        if (!result.stopped())
+            commitBatch();
     } catch (const ty3::FileError&) {
         // The rows read so far are whole: keep them and say how far the import came.
         commitBatch();
@@ -150,12 +207,25 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
 
 QString TY3_ImportReport(const TImportResult& AResult)
 {
-    if (AResult.failures.isEmpty() && !AResult.cancelled)
+    if (AResult.failures.isEmpty() && !AResult.cancelled && !AResult.stopped())
         return QStringLiteral("Import completed Successfully!\n\n%1 %2 imported.")
             .arg(AResult.imported)
             .arg(AResult.imported == 1 ? QStringLiteral("row was") : QStringLiteral("rows were"));
-    QString text =
-        QStringLiteral("%1 of %2 rows were imported.").arg(AResult.imported).arg(AResult.rows());
+    QString text;
+    if (AResult.stopped()) {
+        // The cause once, not as the failure of every row after it.
+        text = QStringLiteral("%1 %2 imported. The import stopped: %3 after row %4, and no row "
+                              "after it was imported.")
+                   .arg(AResult.imported)
+                   .arg(AResult.imported == 1 ? QStringLiteral("row was")
+                                              : QStringLiteral("rows were"))
+                   .arg(ty3::sql::failureSummary(AResult.stoppedBy))
+                   .arg(AResult.stoppedAfterRow);
+    } else {
+        text = QStringLiteral("%1 of %2 rows were imported.")
+                   .arg(AResult.imported)
+                   .arg(AResult.rows());
+    }
     if (AResult.cancelled)
         text += QStringLiteral(" The import was stopped before the end of the file.");
     if (!AResult.failures.isEmpty()) {

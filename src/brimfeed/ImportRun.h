@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brimfeed/ImportProfile.h"
+#include "platform/core/Errors.h"
 #include "platform/fileio/TableReader.h"
 
 #include <QList>
@@ -19,6 +20,11 @@ struct TImportResult {
     int imported = 0;
     QList<TImportFailure> failures;
     bool cancelled = false;
+    /// Set when the database's surroundings stopped the import (a full disk, a lost connection):
+    /// what happened, and the number of the file row after which no row was imported.
+    ty3::DbFailure stoppedBy = ty3::DbFailure::Other;
+    int stoppedAfterRow = 0;
+    bool stopped() const { return stoppedBy != ty3::DbFailure::Other; }
     /// Rows seen in the file (imported and failed).
     int rows() const { return imported + int(failures.size()); }
 };
@@ -27,7 +33,9 @@ struct TImportResult {
 /// at all (a savepoint of its own), in batches of rows that share one transaction so that the
 /// engine is not made to commit (and flush to disk) every row on its own. A batch is committed
 /// when it has its number of rows, or after a second. A row that fails is rolled back and
-/// reported with its line and reason; the rows around it are still imported.
+/// reported with its line and reason; the rows around it are still imported. A failure that is
+/// no row's fault (a full disk, a lost connection) stops the import: the batches committed before
+/// it stay, and it is reported once.
 class TImportRun {
 public:
     /// Told now and then how far the import has come; return false to stop after the current

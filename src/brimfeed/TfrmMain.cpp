@@ -113,11 +113,12 @@ void TfrmMain::ImportRecords(TImportWizard& AWizard)
         const TImportResult result = run.run(*reader, &partial);
         progress.reset();
         busy.restore();
-        if (result.rows() == 0 && !result.cancelled)
+        if (result.rows() == 0 && !result.cancelled && !result.stopped())
             ty3::prompter().message(QStringLiteral("Nothing to import!"));
         else
             ty3::prompter().message(TY3_ImportReport(result), QString(),
-                                    result.failures.isEmpty() && !result.cancelled
+                                    result.failures.isEmpty() && !result.cancelled &&
+                                            !result.stopped()
                                         ? ty3::Prompter::Icon::Information
                                         : ty3::Prompter::Icon::Warning);
     } catch (const ty3::Error& e) {

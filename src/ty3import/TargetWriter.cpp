@@ -1,6 +1,7 @@
 #include "TargetWriter.h"
 
 #include "api/Dialect.h"
+#include "platform/data/Sql.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -70,6 +71,26 @@ QString sqliteMessage(sqlite3* db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+// The engine's last failure on the handle, translated where it is a common one.
+DatabaseError sqliteFailure(sqlite3* db)
+{
+    return sql::sqliteError(sqlite3_extended_errcode(db), sqliteMessage(db));
+}
+
+// After a failed statement: a failure of the surroundings (a full disk, a busy or read-only file)
+// is no fault of the rows and ends the run as it is; and once the engine has ended the run's
+// transaction on its own, nothing more may be written, or it would land outside it.
+void stopUnlessRowsAtFault(sqlite3* db, const DatabaseError& failure)
+{
+    if (failure.environmental())
+        throw failure;
+    if (sqlite3_get_autocommit(db)) {
+        throw DatabaseError(failure.message() + QStringLiteral(" ") +
+                                sql::failureSentence(DbFailure::WorkUndone),
+                            DbFailure::WorkUndone, failure.message());
+    }
+}
+
 class SqliteStatement {
 public:
     SqliteStatement(sqlite3* db, const QString& text) : m_db(db)
@@ -77,9 +98,9 @@ public:
         const QByteArray utf8 = text.toUtf8();
         if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                &m_stmt, nullptr) != SQLITE_OK) {
-            const QString message = sqliteMessage(db);
+            const DatabaseError failure = sqliteFailure(db);
             sqlite3_finalize(m_stmt);
-            throw DatabaseError(message);
+            throw failure;
         }
     }
     ~SqliteStatement() { sqlite3_finalize(m_stmt); }
@@ -116,7 +137,7 @@ public:
                                      SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK)
-            throw DatabaseError(sqliteMessage(m_db));
+            throw sqliteFailure(m_db);
     }
 
     /// Runs the statement; the first column of its first row where it returns one. Leaves the
@@ -145,9 +166,9 @@ private:
     std::optional<qint64> fail()
     {
         // The message must be read before reset() clears it.
-        const QString message = sqliteMessage(m_db);
+        const DatabaseError failure = sqliteFailure(m_db);
         sqlite3_reset(m_stmt);
-        throw DatabaseError(message);
+        throw failure;
     }
 
     sqlite3* m_db;
@@ -209,8 +230,9 @@ private:
                 }
                 m_many->step();
                 done = true;
-            } catch (const DatabaseError&) {
-                // Undone whole; the rows one by one below.
+            } catch (const DatabaseError& e) {
+                // Undone whole; when a row was at fault, the rows one by one below name it.
+                stopUnlessRowsAtFault(m_db, e);
             }
         }
         if (!done) {
@@ -221,6 +243,7 @@ private:
                         m_one->bind(i + 1, row.values.at(i));
                     m_one->step();
                 } catch (const DatabaseError& e) {
+                    stopUnlessRowsAtFault(m_db, e);
                     const qint64 place = m_sent + k + 1;
                     const QVariant sourceId = row.sourceId;
                     m_pending.clear();
@@ -264,6 +287,7 @@ public:
                                      "0))"));
             last = largest.step().value_or(0);
         } catch (const DatabaseError& e) {
+            stopUnlessRowsAtFault(m_db, e);
             throw RowRefused(1, QVariant(), itemsFailure(types.value(0), e.message()));
         }
         std::vector<int> ids;
@@ -287,7 +311,8 @@ public:
                     insert.bind(2 * k + 2, types.at(from + k));
                 }
                 insert.step();
-            } catch (const DatabaseError&) {
+            } catch (const DatabaseError& first) {
+                stopUnlessRowsAtFault(m_db, first);
                 SqliteStatement& single = itemsStatement(1);
                 for (int k = 0; k < n; ++k) {
                     try {
@@ -295,6 +320,7 @@ public:
                         single.bind(2, types.at(from + k));
                         single.step();
                     } catch (const DatabaseError& e) {
+                        stopUnlessRowsAtFault(m_db, e);
                         throw RowRefused(from + k + 1, QVariant(),
                                          itemsFailure(types.at(from + k), e.message()));
                     }
@@ -361,6 +387,13 @@ QString resultMessage(const PGresult* res, PGconn* conn)
     if (!detail.isEmpty())
         message += QLatin1Char(' ') + detail;
     return message.isEmpty() ? QStringLiteral("Unknown database error") : message;
+}
+
+// The failure of a result, translated where it is a common one (a full disk, a lost connection).
+DatabaseError resultFailure(const PGresult* res, PGconn* conn)
+{
+    return sql::postgresError(trimmed(res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr),
+                              resultMessage(res, conn));
 }
 
 // The 1-based line of a COPY that the server refused, from the error's context
@@ -466,7 +499,7 @@ public:
     {
         PgResult res(PQexec(m_conn, m_statement.constData()));
         if (PQresultStatus(res.res) != PGRES_COPY_IN)
-            throw DatabaseError(resultMessage(res.res, m_conn));
+            throw resultFailure(res.res, m_conn);
         m_open = true;
     }
 
@@ -479,20 +512,25 @@ public:
         m_buffer.clear();
         if (rc != 1) {
             // The server stopped the COPY: its error says why.
-            const QString lost = trimmed(PQerrorMessage(m_conn));
+            const DatabaseError lost =
+                sql::postgresError(QString(), trimmed(PQerrorMessage(m_conn)));
             end(nullptr);
-            throw RowRefused(0, QVariant(), lost);
+            if (lost.environmental())
+                throw lost;
+            throw RowRefused(0, QVariant(), lost.message());
         }
     }
 
     /// Ends the COPY, as failed when `abortMessage` is given. Throws the server's refusal as
-    /// RowRefused with the 1-based line (0 when it names none) and the message.
+    /// RowRefused with the 1-based line (0 when it names none) and the message; a failure of the
+    /// surroundings (a full disk, a lost connection) as the DatabaseError it is.
     void end(const char* abortMessage)
     {
         m_open = false;
         m_buffer.clear();
         PQputCopyEnd(m_conn, abortMessage);
         QString failure;
+        std::optional<DatabaseError> surroundings;
         qint64 line = 0;
         // Every result must be read, or the connection stays busy.
         while (PGresult* r = PQgetResult(m_conn)) {
@@ -504,12 +542,18 @@ public:
                 break;
             }
             if (status != PGRES_COMMAND_OK && failure.isEmpty()) {
+                const DatabaseError e = resultFailure(r, m_conn);
+                if (e.environmental())
+                    surroundings = e;
                 failure = resultMessage(r, m_conn);
                 line = copyLine(r);
             }
         }
-        if (!failure.isEmpty() && !abortMessage)
+        if (!failure.isEmpty() && !abortMessage) {
+            if (surroundings)
+                throw *surroundings;
             throw RowRefused(line, QVariant(), failure);
+        }
     }
 
 private:
@@ -657,7 +701,8 @@ private:
             PgResult res(PQexec(m_conn, "SELECT pg_get_serial_sequence('items', 'id')"));
             if (PQresultStatus(res.res) != PGRES_TUPLES_OK || PQntuples(res.res) != 1 ||
                 PQgetisnull(res.res, 0, 0)) {
-                throw DatabaseError(itemsFailure(QString(), resultMessage(res.res, m_conn)));
+                const DatabaseError e = resultFailure(res.res, m_conn);
+                throw DatabaseError(itemsFailure(QString(), e.message()), e);
             }
             m_sequence = QByteArray(PQgetvalue(res.res, 0, 0));
         }
@@ -666,8 +711,10 @@ private:
         PgResult res(PQexecParams(
             m_conn, "SELECT nextval($1::regclass) FROM generate_series(1, $2::integer)", 2, nullptr,
             params, nullptr, nullptr, 0));
-        if (PQresultStatus(res.res) != PGRES_TUPLES_OK || PQntuples(res.res) != n)
-            throw DatabaseError(itemsFailure(QString(), resultMessage(res.res, m_conn)));
+        if (PQresultStatus(res.res) != PGRES_TUPLES_OK || PQntuples(res.res) != n) {
+            const DatabaseError e = resultFailure(res.res, m_conn);
+            throw DatabaseError(itemsFailure(QString(), e.message()), e);
+        }
         std::vector<int> ids;
         ids.reserve(size_t(n));
         for (int i = 0; i < n; ++i) {

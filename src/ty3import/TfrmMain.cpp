@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -86,17 +85,19 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), loginPrompt(askSource
     bold.setBold(true);
     Label1->setFont(bold);
 
-    chkMSDE = named(new QRadioButton(QStringLiteral("MSDE/SQL Server"), tabDetails), "chkMSDE");
+    // The engines as they are here: a server or a file.
+    chkMSDE = named(new QRadioButton(QStringLiteral("PostgreSQL server"), tabDetails), "chkMSDE");
     Label2 = named(new QLabel(QStringLiteral("Server"), tabDetails), "Label2");
     ebDBServer = named(new QLineEdit(tabDetails), "ebDBServer");
     Label4 = named(new QLabel(QStringLiteral("Database"), tabDetails), "Label4");
     ebDBName = named(new QLineEdit(tabDetails), "ebDBName");
     chkIntegratedSecurity = named(new QCheckBox(QStringLiteral("Integrated Security"), tabDetails),
                                   "chkIntegratedSecurity");
-    chkAccess = named(new QRadioButton(QStringLiteral("Access 2000"), tabDetails), "chkAccess");
+    chkAccess = named(new QRadioButton(QStringLiteral("SQLite file"), tabDetails), "chkAccess");
     chkAccess->setChecked(true);
+    // Typed, pasted or chosen with the browse button.
     ebDBLocation = named(new QLineEdit(tabDetails), "ebDBLocation");
-    ebDBLocation->setReadOnly(true); // chosen in the file dialog, never typed
+    ebDBLocation->setPlaceholderText(QStringLiteral("Database file"));
     btnDBLocation = named(new QToolButton(tabDetails), "btnDBLocation");
     btnDBLocation->setText(QStringLiteral("..."));
     btnDBLocation->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
@@ -257,8 +258,19 @@ void TfrmMain::btnGoClick()
     FRunning = true;
     FCancel = false;
     btnGo->setEnabled(false);
-    ty3::guard([this] { runTransfer(); });
-    setStatus(QStringLiteral("Done"));
+    // "Done" only after a run that did its work: a failed or stopped one says so.
+    bool cancelled = false;
+    const bool done = ty3::guard([this, &cancelled] {
+        try {
+            runTransfer();
+        } catch (const ty3::UserCancelled&) {
+            cancelled = true;
+            throw;
+        }
+    });
+    setStatus(done        ? QStringLiteral("Done")
+              : cancelled ? QStringLiteral("Cancelled: nothing was imported")
+                          : QStringLiteral("Failed: nothing was imported"));
     ty3::closeConnection(kSourceConnection);
     ty3::closeConnection(kTargetConnection);
     btnGo->setEnabled(true);
@@ -291,8 +303,7 @@ void TfrmMain::runTransfer()
     } else {
         const QString file = ebDBLocation->text();
         // Refused before anything is opened; the transfer checks again on the open connections.
-        if (!serverTarget && !file.isEmpty() &&
-            QFileInfo(file).canonicalFilePath() == QFileInfo(FDBLocation).canonicalFilePath()) {
+        if (!serverTarget && ty3::transfer::sameFile(file, FDBLocation)) {
             throw ty3::Error(QStringLiteral("The source database is the target database itself. "
                                             "Choose another database to import from."));
         }

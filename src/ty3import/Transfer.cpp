@@ -1,11 +1,13 @@
 #include "Transfer.h"
 
+#include "api/Check_DB.h"
 #include "api/Connection.h"
 #include "api/Dialect.h"
 #include "api/Schema.h"
 #include "platform/core/Money.h"
 #include "platform/data/Sql.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace ty3::transfer {
 
@@ -190,15 +194,38 @@ TransferError::TransferError(QString table, qint64 row, QVariant sourceId, const
       m_table(std::move(table)), m_row(row), m_sourceId(std::move(sourceId))
 {}
 
+bool sameFile(const QString& a, const QString& b)
+{
+    // By the file itself, not its name: another spelling, a symbolic or a hard link all lead to
+    // the same device and inode.
+    struct stat sa {};
+    struct stat sb {};
+    if (a.isEmpty() || b.isEmpty() || ::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
+// A row the target refused; a failure of the surroundings (a full disk...) is no row's fault and
+// goes on as it is.
+[[noreturn]] void throwRefused(const QString& table, qint64 row, const DatabaseError& failure)
+{
+    if (failure.environmental())
+        throw failure;
+    throw TransferError(table, row, QVariant(), failure.message());
+}
+
+} // namespace
+
 bool sameDatabase(const QSqlDatabase& a, const QSqlDatabase& b)
 {
     const Engine engine = Dialect::forDatabase(a).engine();
     if (engine != Dialect::forDatabase(b).engine())
         return false;
-    if (engine == Engine::Sqlite) {
-        const QString fa = QFileInfo(sqliteFile(a)).canonicalFilePath();
-        return !fa.isEmpty() && fa == QFileInfo(sqliteFile(b)).canonicalFilePath();
-    }
+    if (engine == Engine::Sqlite)
+        return sameFile(sqliteFile(a), sqliteFile(b));
     // The same database of the same running server, however each connection reached it.
     const QString identity =
         QStringLiteral("SELECT current_database() || '|' || current_setting('port') || '|' || "
@@ -283,6 +310,7 @@ QVariant Transfer::MapID(qint64 oldId) const
 
 void Transfer::startTable(const QString& table, qint64 rows)
 {
+    m_table = table;
     m_tableDone = 0;
     if (m_observer.tableStarted)
         m_observer.tableStarted(table, rows);
@@ -392,11 +420,9 @@ void Transfer::CopyTable(const CopyList& list)
     std::unique_ptr<TableWriter> rows;
     try {
         rows = writer().table(declared(list.table), list.columns);
-    } catch (const RowRefused& e) {
-        throw DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
-                                           "rows: %2")
-                                .arg(list.table, e.message()));
     } catch (const DatabaseError& e) {
+        if (e.environmental())
+            throw;
         throw DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
                                            "rows: %2")
                                 .arg(list.table, e.message()));
@@ -454,9 +480,12 @@ void Transfer::copyDistinct(const CopyList& list)
     insert = QSqlQuery(m_target);
     existing = QSqlQuery(m_target);
     if (!insert.prepare(schema::insertStatement(d.engine(), table, list.columns))) {
+        const DatabaseError e = sql::error(insert.lastError());
+        if (e.environmental())
+            throw e;
         throw DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
                                            "rows: %2")
-                                .arg(list.table, sql::errorText(insert.lastError())));
+                                .arg(list.table, e.message()));
     }
     QStringList where;
     for (const QString& c : list.columns)
@@ -480,15 +509,14 @@ void Transfer::copyDistinct(const CopyList& list)
         for (int i = 0; i < values.size(); ++i)
             existing.bindValue(i, values.at(i));
         if (!existing.exec() || !existing.next())
-            throw TransferError(list.table, row, QVariant(), sql::errorText(existing.lastError()));
+            throwRefused(list.table, row, sql::error(existing.lastError()));
         const bool skip = existing.value(0).toLongLong() > 0;
         existing.finish();
         if (!skip) {
             for (int i = 0; i < values.size(); ++i)
                 insert.bindValue(i, values.at(i));
             if (!insert.exec())
-                throw TransferError(list.table, row, QVariant(),
-                                    sql::errorText(insert.lastError()));
+                throwRefused(list.table, row, sql::error(insert.lastError()));
             insert.finish();
         }
         advance();
@@ -532,8 +560,8 @@ void Transfer::copyOptions(const CopyList& list)
     }
     try {
         sql::exec(m_target, text, values);
-    } catch (const Error& e) {
-        throw TransferError(list.table, 1, QVariant(), e.message());
+    } catch (const DatabaseError& e) {
+        throwRefused(list.table, 1, e);
     }
     advance();
 }
@@ -553,7 +581,11 @@ void Transfer::run(Method method)
         throw Error(QStringLiteral("The source database is the target database itself. Choose "
                                    "another database to import from."));
     }
+    // Neither is read nor written unless it is a Tessaly database.
+    TY3_CheckTessalyDatabase(m_source);
+    TY3_CheckTessalyDatabase(m_target);
     m_map.clear();
+    m_table.clear();
     m_tableDone = 0;
     m_totalDone = 0;
     m_reader.begin();
@@ -591,6 +623,17 @@ void Transfer::run(Method method)
         throw;
     } catch (const TransferError&) {
         throw;
+    } catch (const DatabaseError& e) {
+        // A full disk, a lost connection...: said as what it is, not as a fault of some row.
+        if (e.environmental()) {
+            const QString where =
+                m_table.isEmpty()
+                    ? QStringLiteral("The import stopped.")
+                    : QStringLiteral("The import stopped while copying the table \"%1\".")
+                          .arg(m_table);
+            throw DatabaseError(where + QStringLiteral("\n\n") + e.message() + kUnchanged, e);
+        }
+        throw DatabaseError(e.message() + kUnchanged, e);
     } catch (const Error& e) {
         throw DatabaseError(e.message() + kUnchanged);
     }

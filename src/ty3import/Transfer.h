@@ -53,6 +53,10 @@ private:
     QVariant m_sourceId;
 };
 
+/// Whether two paths name the same file (same device and inode), however they reach it: another
+/// spelling, a symbolic link, a hard link. False when either does not exist.
+bool sameFile(const QString& a, const QString& b);
+
 /// Whether two open connections reach the same database (same SQLite file, or same database on
 /// the same PostgreSQL server).
 bool sameDatabase(const QSqlDatabase& a, const QSqlDatabase& b);
@@ -127,6 +131,7 @@ private:
     bool m_newIdPrepared = false;
     QSqlQuery m_insert;
     QSqlQuery m_existing;
+    QString m_table; // the table being copied
     qint64 m_tableDone = 0;
     qint64 m_totalDone = 0;
 };

@@ -335,23 +335,163 @@ private slots:
         QVERIFY(!QFile::exists(junk + QStringLiteral("-journal")));
     }
 
-    // A database of some other program opens, but the program must not go on with it.
-    void aDatabaseOfAnotherProgramIsClosed()
+    // A file that is not a Tessaly database (empty, or another program's database even with a
+    // table named Items) is refused before anything is written to it: the message names the
+    // file and why, the file question comes again, and the file is never remembered. The
+    // database chosen next is the one opened, and only it gets the write-ahead log.
+    void aFileOfAnotherKindIsRefused_data()
     {
-        const QString file = m_folder->filePath(QStringLiteral("other.mdb"));
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("pickValid");
+        for (const bool pick : {false, true}) {
+            const char* then = pick ? "then a database" : "then Cancel";
+            QTest::addRow("zero-byte file, %s", then) << "empty"
+                                                      << "it is empty" << pick;
+            QTest::addRow("another program's database, %s", then) << "other"
+                                                                  << "it lacks the tables" << pick;
+            QTest::addRow("another program's database with Items, %s", then)
+                << "items"
+                << "it lacks the tables" << pick;
+        }
+        QTest::newRow("Items and Machines of another shape") << "shapes"
+                                                             << "has no column" << false;
+    }
+    void aFileOfAnotherKindIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QFETCH(bool, pickValid);
+        const QString file = m_folder->filePath(QStringLiteral("found.mdb"));
+        if (kind == QLatin1String("empty")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            // Made by another program's own means, as it would leave it: no journal of ours.
+            QSqlDatabase raw =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(file);
+            QVERIFY(raw.open());
+            QStringList ddl{QStringLiteral("CREATE TABLE Recipes (ID INTEGER, Name TEXT)")};
+            if (kind == QLatin1String("items"))
+                ddl << QStringLiteral("CREATE TABLE Items (ID INTEGER PRIMARY KEY, ItemType TEXT)");
+            if (kind == QLatin1String("shapes")) {
+                // Every table a Tessaly database has, one of them with other columns.
+                ddl.clear();
+                for (const ty3::schema::Table& t : ty3::schema::tables()) {
+                    ddl << QStringLiteral("CREATE TABLE \"%1\" (%2)")
+                               .arg(t.name, t.name == QLatin1String("Machines")
+                                                ? QStringLiteral("ID INTEGER, Colour TEXT")
+                                                : t.columnNames().join(QStringLiteral(", ")));
+                }
+            }
+            for (const QString& statement : ddl)
+                ty3::sql::exec(raw, statement);
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        QByteArray before;
         {
-            QSqlDatabase db = ty3::openSqlite(kFixture, file, false, false);
-            ty3::sql::exec(db, QStringLiteral("CREATE TABLE Recipes (ID INTEGER, Name TEXT)"));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+        const QString valid = m_folder->filePath(QStringLiteral("real.mdb"));
+        makeDatabaseFile(valid);
+        {
+            // Left in the old journal mode: the switch is the program's to make.
+            QSqlDatabase db = ty3::openSqlite(kFixture, valid);
+            ty3::sql::scalar(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
         ty3::closeConnection(kFixture);
-        writeSettings({{QStringLiteral("Database Location"), file}});
+        // No remembered file and none beside the program: the user is asked, and picks it.
+        m_prompter->answerFile(file);
+        m_prompter->answerFile(pickValid ? valid : QString());
+
         TdmAPI api;
-        QVERIFY(!api.Connected());
-        QVERIFY(!QSqlDatabase::contains(QStringLiteral("adoMain")));
-        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(api.Connected(), pickValid);
+        const auto& a = m_prompter->asks();
+        QVERIFY2(a.size() == (pickValid ? 3 : 4), qPrintable(asks(*m_prompter)));
+        QCOMPARE(a.at(0).kind, ScriptedPrompter::Kind::OpenFile);
+        QCOMPARE(a.at(1).kind, ScriptedPrompter::Kind::Message);
         QVERIFY2(
-            m_prompter->asks().at(0).text.contains(QStringLiteral("MiscUses"), Qt::CaseInsensitive),
-            qPrintable(m_prompter->asks().at(0).text));
+            a.at(1).text.contains(QStringLiteral("\"%1\" is not a Tessaly database").arg(file)),
+            qPrintable(a.at(1).text));
+        QVERIFY2(a.at(1).text.contains(why), qPrintable(a.at(1).text));
+        QCOMPARE(a.at(2).kind, ScriptedPrompter::Kind::OpenFile);
+        if (!pickValid)
+            QCOMPARE(a.at(3).text, closingText(QStringLiteral("Tessaly")));
+
+        // Never remembered: nothing, or the database chosen after it.
+        ty3::Settings reg;
+        QCOMPARE(reg.readString(QStringLiteral("Database Location")),
+                 pickValid ? valid : QString());
+        QVERIFY(!settingsFileText().contains(QStringLiteral("found.mdb")));
+        // Not a byte of it changed, and no journal beside it.
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+        QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+        if (pickValid) {
+            QCOMPARE(ty3::sql::scalar(api.adoMain(), QStringLiteral("PRAGMA journal_mode"))
+                         .toString()
+                         .toLower(),
+                     QStringLiteral("wal"));
+        }
+    }
+
+    // An older database whose upgrade is declined keeps its journal: only a database that passed
+    // the check is switched to the write-ahead log.
+    void aDeclinedUpgradeLeavesTheJournalAlone()
+    {
+        const QString location = besideProgram();
+        makeDatabaseFile(location, ty3::schema::Step::Core);
+        {
+            QSqlDatabase db = ty3::openSqlite(kFixture, location);
+            ty3::sql::scalar(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        ty3::closeConnection(kFixture);
+        m_prompter->answerButton(QMessageBox::Cancel);
+        {
+            TdmAPI api;
+            QVERIFY(!api.Connected());
+        }
+        QSqlDatabase db = ty3::openSqlite(kFixture, location);
+        QCOMPARE(ty3::sql::scalar(db, QStringLiteral("PRAGMA journal_mode")).toString().toLower(),
+                 QStringLiteral("delete"));
+    }
+
+    // A server database without Tessaly's tables is refused like a file: the message names it,
+    // then the login dialog comes again.
+    void aServerDatabaseOfAnotherKindIsRefused()
+    {
+        TY3_REQUIRE_ENGINE(QStringLiteral("postgres"));
+        {
+            QSqlDatabase db = ty3test::emptyDatabase(ty3::Engine::Postgres, kFixture);
+            ty3::sql::exec(db, QStringLiteral("CREATE TABLE items (id integer, itemtype text)"));
+        }
+        ty3::closeConnection(kFixture);
+        const QString database = ty3test::lastDatabaseLocation();
+        writeSettings(serverSettings(database));
+        const auto s = ty3test::pgServer();
+        LoginFill cancel;
+        cancel.close = LoginFill::Close::Cancel;
+        ModalDriver driver;
+        driver.expect(kLogin, loginStep(nullptr, typed(s.user, s.password)));
+        driver.expect(kLogin, loginStep(nullptr, cancel));
+
+        TdmAPI api;
+        QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join('\n')));
+        QCOMPARE(driver.handled(), 2);
+        QVERIFY(!api.Connected());
+        const auto& a = m_prompter->asks();
+        QVERIFY2(a.size() == 2, qPrintable(asks(*m_prompter)));
+        QVERIFY2(a.at(0).text.contains(QStringLiteral("The database \"%1\"").arg(database)) &&
+                     a.at(0).text.contains(QStringLiteral("is not a Tessaly database")),
+                 qPrintable(a.at(0).text));
+        QCOMPARE(a.at(1).text, closingText(QStringLiteral("Tessaly")));
+        QVERIFY(!ty3::Settings().valueExists(QStringLiteral("Integrated Seurity")));
     }
 
     // A name given without its extension finds the database file that has it.

@@ -244,6 +244,71 @@ private slots:
         QVERIFY(report.contains(S("Line 501: ")));
     }
 
+    // A full disk midway: the batches committed before it stay whole, the import stops at once
+    // and says why once, not as a failure of every row after it. SQLite: a capped page count;
+    // the server: its own disk-full code, raised by a trigger from the 150th machine on.
+    void diskFullStopsTheImportOnce_data() { ty3test::addEngineRows(); }
+    void diskFullStopsTheImportOnce()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        addGenericField("MACHINE", "Asset Tag");
+        const QString file = ty3test::tempRoot() + S("/machines_%1.csv").arg(engine);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Description,Location,Make,Notes\n");
+            for (int i = 1; i <= 400; ++i)
+                f.write(QStringLiteral("PC-%1,Site %2,Make %1,%3\n")
+                            .arg(i)
+                            .arg(i % 7)
+                            .arg(QString(120, QLatin1Char('n')))
+                            .toUtf8());
+        }
+        if (engine == QLatin1String("sqlite")) {
+            const int pages = ty3::sql::scalar(db, S("PRAGMA page_count")).toInt();
+            ty3::sql::scalar(db, S("PRAGMA max_page_count = %1").arg(pages + 12));
+        } else {
+            ty3::sql::exec(db, S("CREATE FUNCTION full_disk() RETURNS trigger AS $$ BEGIN IF "
+                                 "(SELECT COUNT(*) FROM machines) >= 150 THEN RAISE EXCEPTION "
+                                 "'could not extend file \"base/1/2\": No space left on device' "
+                                 "USING ERRCODE = 'disk_full'; END IF; RETURN NEW; END $$ "
+                                 "LANGUAGE plpgsql"));
+            ty3::sql::exec(db, S("CREATE TRIGGER full_disk BEFORE INSERT ON machines FOR EACH ROW "
+                                 "EXECUTE FUNCTION full_disk()"));
+        }
+
+        ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+        TImportRun run(S("Machines"), profileFor(S("Machines"), reader.columnNames()));
+        run.setBatchSize(20);
+        const TImportResult result = run.run(reader);
+        QVERIFY(result.stopped());
+        QCOMPARE(result.stoppedBy, ty3::DbFailure::DiskFull);
+        QVERIFY2(result.failures.isEmpty(), qPrintable(TY3_ImportReport(result)));
+        // What was committed stays, whole; what the report counts is what is there.
+        QVERIFY(result.imported > 0 && result.imported < 400);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Machines")), result.imported);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM CustomFields")), result.imported);
+        QCOMPARE(result.stoppedAfterRow, result.imported);
+        if (engine == QLatin1String("postgres"))
+            QCOMPARE(result.imported, 150); // the batch before the failing row is kept too
+        verifyNoOrphans();
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Machines WHERE Description = ?"),
+                       {S("PC-%1").arg(result.imported)}),
+                 1);
+
+        const QString report = TY3_ImportReport(result);
+        QVERIFY2(report.contains(S("the disk is full after row %1").arg(result.imported)),
+                 qPrintable(report));
+        QCOMPARE(report.count(S("disk is full")), 1);
+        QVERIFY2(!report.contains(S("Line ")) && !report.contains(S("rollback")) &&
+                     !report.contains(S("No space left")),
+                 qPrintable(report));
+        // The connection works on.
+        ty3::sql::exec(db, S("INSERT INTO Items (ItemType) VALUES ('NETWORK')"));
+    }
+
     // A row the database refuses after its organisation, Items row and custom field were written
     // leaves none of them; a later row naming the same place makes it again.
     void refusedRowLeavesNothing_data() { ty3test::addEngineRows(); }

@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace transferfixture;
 using ty3::transfer::Method;
 using ty3::transfer::Transfer;
@@ -548,25 +550,44 @@ private slots:
     }
 
     // The target itself as the source is refused before anything is written, however the
-    // second connection names it.
-    void sameDatabaseRefused_data() { ty3test::addEngineRows(); }
+    // second connection reaches it: another spelling of the path, a symbolic or a hard link
+    // (which Append would otherwise copy into itself), another spelling of the server.
+    void sameDatabaseRefused_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("how");
+        ty3test::newEngineRow(QStringLiteral("sqlite"), "sqlite, another spelling") << "spelling";
+        ty3test::newEngineRow(QStringLiteral("sqlite"), "sqlite, symbolic link") << "symlink";
+        ty3test::newEngineRow(QStringLiteral("sqlite"), "sqlite, hard link") << "hardlink";
+        ty3test::newEngineRow(QStringLiteral("postgres"), "postgres, another spelling")
+            << "spelling";
+    }
     void sameDatabaseRefused()
     {
         QFETCH(QString, engine);
+        QFETCH(QString, how);
         TY3_REQUIRE_ENGINE(engine);
         QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(engine), kTarget);
         fillTarget(tgt);
         QSqlDatabase same;
         if (engine == QLatin1String("sqlite")) {
             const QFileInfo file(tgt.databaseName());
-            // Another spelling of the same path.
-            same = ty3::openSqlite(QStringLiteral("same"),
-                                   file.absolutePath() + QStringLiteral("/./") + file.fileName(),
-                                   true);
+            QString path = file.absolutePath() + QStringLiteral("/./") + file.fileName();
+            if (how == QLatin1String("symlink")) {
+                path = file.absolutePath() + QStringLiteral("/symbolic.mdb");
+                QVERIFY(QFile::link(file.absoluteFilePath(), path));
+            } else if (how == QLatin1String("hardlink")) {
+                path = file.absolutePath() + QStringLiteral("/hard.mdb");
+                QCOMPARE(::link(QFile::encodeName(file.absoluteFilePath()).constData(),
+                                QFile::encodeName(path).constData()),
+                         0);
+                QVERIFY(QFileInfo(path).canonicalFilePath() != file.canonicalFilePath());
+            }
+            QVERIFY(ty3::transfer::sameFile(path, file.absoluteFilePath()));
+            same = ty3::openSqlite(QStringLiteral("same"), path, true);
         } else {
             const ty3test::PgServer server = ty3test::pgServer();
             ty3::ServerLogin login;
-            // Another spelling of the same server.
             login.server = QStringLiteral("localhost:%1").arg(server.port);
             login.database = tgt.databaseName();
             login.user = server.user;
@@ -576,7 +597,7 @@ private slots:
         const QStringList before = dump(tgt);
         Transfer transfer(same, tgt);
         try {
-            transfer.run(Method::Replace);
+            transfer.run(Method::Append);
             QFAIL("copying a database onto itself was not refused");
         } catch (const ty3::Error& e) {
             QVERIFY2(e.message().contains(QStringLiteral("target database itself")),
@@ -587,6 +608,152 @@ private slots:
         QSqlDatabase other = ty3test::freshDatabase(ty3test::engineFromName(engine), kSource);
         QVERIFY(!ty3::transfer::sameDatabase(other, tgt));
         QVERIFY(ty3::transfer::sameDatabase(same, tgt));
+        if (engine == QLatin1String("sqlite"))
+            QVERIFY(!ty3::transfer::sameFile(other.databaseName(), tgt.databaseName()));
+    }
+
+    // A target that runs out of room midway (a full disk): the run stops at the first sign of
+    // it, without trying the rows one by one outside the undone transaction; the message says
+    // the disk is full, and the target is exactly as before. SQLite: a capped page count; the
+    // server: its own disk-full code, raised by a trigger.
+    void diskFullLeavesTargetAsItWas_data()
+    {
+        addPairColumns();
+        QTest::newRow("sqlite->sqlite") << "sqlite"
+                                        << "sqlite" << Method::Append;
+        QTest::newRow("sqlite->sqlite replace") << "sqlite"
+                                                << "sqlite" << Method::Replace;
+        QTest::newRow("postgres->sqlite") << "postgres"
+                                          << "sqlite" << Method::Append;
+        QTest::newRow("sqlite->postgres") << "sqlite"
+                                          << "postgres" << Method::Append;
+    }
+    void diskFullLeavesTargetAsItWas()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(Method, method);
+        TY3_REQUIRE_ENGINE(from);
+        TY3_REQUIRE_ENGINE(to);
+        QSqlDatabase src = ty3test::freshDatabase(ty3test::engineFromName(from), kSource);
+        fillSource(src);
+        addNetworks(src, 6000);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
+        fillTarget(tgt);
+        int pages = 0;
+        if (to == QLatin1String("sqlite")) {
+            pages = ty3::sql::scalar(tgt, QStringLiteral("PRAGMA page_count")).toInt();
+            // Room for a part of the copy only.
+            ty3::sql::scalar(tgt, QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 40));
+        } else {
+            ty3::sql::exec(
+                tgt, QStringLiteral("CREATE FUNCTION full_disk() RETURNS trigger AS $$ BEGIN IF "
+                                    "NEW.description = 'N3000' THEN RAISE EXCEPTION 'could not "
+                                    "extend file \"base/1/2\": No space left on device' USING "
+                                    "ERRCODE = 'disk_full'; END IF; RETURN NEW; END $$ LANGUAGE "
+                                    "plpgsql"));
+            ty3::sql::exec(tgt, QStringLiteral("CREATE TRIGGER full_disk BEFORE INSERT ON networks "
+                                               "FOR EACH ROW EXECUTE FUNCTION full_disk()"));
+        }
+        const QStringList before = dump(tgt);
+
+        Transfer transfer(src, tgt);
+        try {
+            transfer.run(method);
+            QFAIL("the full disk went unnoticed");
+        } catch (const ty3::transfer::TransferError& e) {
+            QFAIL(qPrintable(QStringLiteral("told as a refused row: ") + e.message()));
+        } catch (const ty3::DatabaseError& e) {
+            QCOMPARE(e.failure(), ty3::DbFailure::DiskFull);
+            QVERIFY2(e.message().contains(QStringLiteral("The disk is full")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("left as it was")),
+                     qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QStringLiteral("database or disk is full")) &&
+                         !e.message().contains(QStringLiteral("No space left")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(dump(tgt), before);
+        if (to == QLatin1String("sqlite"))
+            QVERIFY(!ty3::transactionOpen(tgt)); // nothing left open either
+
+        // With room again, the same run goes through on the same connections.
+        if (to == QLatin1String("sqlite"))
+            ty3::sql::scalar(tgt, QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 100000));
+        else
+            ty3::sql::exec(tgt, QStringLiteral("DROP TRIGGER full_disk ON networks"));
+        transfer.run(method);
+        QCOMPARE(count(tgt, QStringLiteral("Networks")), count(src, QStringLiteral("Networks")));
+    }
+
+    // A row whose refusal makes SQLite end the whole transaction (as a full disk can): nothing is
+    // tried again outside it, so no row of the run lands in the target on its own.
+    void transactionEndedByTheEngineWritesNothing_data()
+    {
+        addPairColumns();
+        QTest::newRow("sqlite->sqlite") << "sqlite"
+                                        << "sqlite" << Method::Append;
+        QTest::newRow("postgres->sqlite") << "postgres"
+                                          << "sqlite" << Method::Replace;
+    }
+    void transactionEndedByTheEngineWritesNothing()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(Method, method);
+        TY3_REQUIRE_ENGINE(from);
+        TY3_REQUIRE_ENGINE(to);
+        QSqlDatabase src = ty3test::freshDatabase(ty3test::engineFromName(from), kSource);
+        fillSource(src);
+        addNetworks(src, 300);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
+        fillTarget(tgt);
+        ty3::sql::exec(tgt, QStringLiteral("CREATE TRIGGER undo_all BEFORE INSERT ON Networks "
+                                           "WHEN NEW.Description = 'N150' BEGIN SELECT "
+                                           "RAISE(ROLLBACK, 'undone by the test'); END"));
+        const QStringList before = dump(tgt);
+
+        Transfer transfer(src, tgt);
+        try {
+            transfer.run(method);
+            QFAIL("the undone transaction went unnoticed");
+        } catch (const ty3::Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("undone by the test")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("left as it was")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(dump(tgt), before);
+        QVERIFY(!ty3::transactionOpen(tgt));
+    }
+
+    // A source that is not a Tessaly database is refused before anything is read or written.
+    void foreignSourceRefused()
+    {
+        const QString file = ty3test::tempRoot() + QStringLiteral("/recipes.db");
+        {
+            QSqlDatabase raw =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(file);
+            QVERIFY(raw.open());
+            ty3::sql::exec(raw, QStringLiteral("CREATE TABLE Items (ID INTEGER, Name TEXT)"));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        QSqlDatabase src = ty3::openSqlite(kSource, file, true);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Sqlite, kTarget);
+        fillTarget(tgt);
+        const QStringList before = dump(tgt);
+        Transfer transfer(src, tgt);
+        try {
+            transfer.run(Method::Replace);
+            QFAIL("a foreign source was read");
+        } catch (const ty3::Error& e) {
+            QVERIFY2(
+                e.message().contains(QStringLiteral("\"%1\" is not a Tessaly database").arg(file)),
+                qPrintable(e.message()));
+        }
+        QCOMPARE(dump(tgt), before);
     }
 
     // Cancel between rows: nothing of the run stays; progress reports every table in order.

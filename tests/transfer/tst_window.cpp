@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <unistd.h>
 
 using namespace transferfixture;
 
@@ -109,8 +112,9 @@ private slots:
         QCOMPARE(frm.pgMain->tabText(0), QStringLiteral("Settings"));
         QCOMPARE(frm.Label1->text(), QStringLiteral("Specify Source Database Type and Location"));
         QVERIFY(frm.Label1->font().bold());
-        QCOMPARE(frm.chkMSDE->text(), QStringLiteral("MSDE/SQL Server"));
-        QCOMPARE(frm.chkAccess->text(), QStringLiteral("Access 2000"));
+        // The engines as what they are here.
+        QCOMPARE(frm.chkMSDE->text(), QStringLiteral("PostgreSQL server"));
+        QCOMPARE(frm.chkAccess->text(), QStringLiteral("SQLite file"));
         QVERIFY(frm.chkAccess->isChecked());
         QVERIFY(!frm.chkMSDE->isChecked());
         QCOMPARE(frm.Label2->text(), QStringLiteral("Server"));
@@ -119,7 +123,9 @@ private slots:
         QVERIFY(frm.ebDBName->text().isEmpty());
         QCOMPARE(frm.chkIntegratedSecurity->text(), QStringLiteral("Integrated Security"));
         QVERIFY(!frm.chkIntegratedSecurity->isChecked());
-        QVERIFY(frm.ebDBLocation->isReadOnly());
+        // The file box takes typing (as it looks), besides the browse button.
+        QVERIFY(!frm.ebDBLocation->isReadOnly());
+        QVERIFY(frm.ebDBLocation->isEnabled());
         QCOMPARE(frm.radMethod->title(), QStringLiteral("Import Method"));
         QCOMPARE(frm.methodIndex(), 0);
         QCOMPARE(frm.radMethodItems->button(0)->text(), QStringLiteral("Append to current data"));
@@ -226,8 +232,8 @@ private slots:
         QCOMPARE(settingsFile(), settingsBefore);
     }
 
-    // A refused row: the standard error box names it, the run ends with "Done", the target is
-    // as it was and the window is ready for another run.
+    // A refused row: the standard error box names it, the run ends saying it failed (never
+    // "Done"), the target is as it was and the window is ready for another run.
     void failureIsShown()
     {
         const Files files = makeFiles();
@@ -252,21 +258,37 @@ private slots:
         QVERIFY2(error.text.contains(QStringLiteral("\"Parts\" at row 1")), qPrintable(error.text));
         QVERIFY2(error.text.contains(QStringLiteral("no parts today")), qPrintable(error.text));
         QVERIFY2(error.text.contains(QStringLiteral("left as it was")), qPrintable(error.text));
-        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Failed: nothing was imported"));
         QVERIFY(frm.btnGo->isEnabled());
         QCOMPARE(dump(tgt), before);
     }
 
-    // Choosing the target file itself as the source is refused; nothing is opened or changed.
+    // Choosing the target file itself as the source, by its name or a hard link to it, is
+    // refused; nothing is opened or changed.
+    void targetAsSourceRefused_data()
+    {
+        QTest::addColumn<bool>("hardLink");
+        QTest::newRow("the file itself") << false;
+        QTest::newRow("a hard link to it") << true;
+    }
     void targetAsSourceRefused()
     {
+        QFETCH(bool, hardLink);
         const Files files = makeFiles();
         writeTargetSettings(QStringLiteral("Access"), files.target);
         QSqlDatabase tgt = reopen(files.target, QStringLiteral("check"));
         const QStringList before = dump(tgt);
+        QString chosen = files.target;
+        if (hardLink) {
+            chosen = QFileInfo(files.target).absolutePath() + QStringLiteral("/linked.mdb");
+            QFile::remove(chosen);
+            QCOMPARE(::link(QFile::encodeName(files.target).constData(),
+                            QFile::encodeName(chosen).constData()),
+                     0);
+        }
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
-        prompter.answerFile(files.target);
+        prompter.answerFile(chosen);
         TfrmMain frm;
         frm.show();
         QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
@@ -275,7 +297,7 @@ private slots:
         QVERIFY2(prompter.asks().last().text.contains(QStringLiteral("target database itself")),
                  qPrintable(messages(prompter).join(QLatin1Char('\n'))));
         QCOMPARE(dump(tgt), before);
-        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Failed: nothing was imported"));
     }
 
     // A server source without integrated security asks for the login, starting empty; Cancel
@@ -306,7 +328,7 @@ private slots:
         QVERIFY(asked.first().user.isEmpty());
         QVERIFY(asked.first().password.isEmpty());
         QVERIFY2(prompter.asks().isEmpty(), qPrintable(messages(prompter).join(QLatin1Char('\n'))));
-        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Cancelled: nothing was imported"));
         QCOMPARE(dump(tgt), before);
 
         QString why;
@@ -334,7 +356,42 @@ private slots:
         QTest::mouseClick(frm.btnGo, Qt::LeftButton);
         QCOMPARE(prompter.asks().size(), 1);
         QCOMPARE(prompter.asks().first().text, QStringLiteral("Import completed successfully"));
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
         QSqlDatabase src = QSqlDatabase::database(QStringLiteral("check2"));
+        const QString wrong = verifyCopy(src, tgt, idsBefore);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // A source path typed (or pasted) into the file box is the one copied; a typed path that
+    // names no file fails with its name, and the window says the run failed.
+    void typedSourcePath()
+    {
+        const Files files = makeFiles();
+        writeTargetSettings(QStringLiteral("Access"), files.target);
+        QSqlDatabase tgt = reopen(files.target, QStringLiteral("check"));
+        const QSet<qint64> idsBefore = itemIds(tgt);
+
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        TfrmMain frm;
+        frm.show();
+        const QString missing = files.source + QStringLiteral(".gone");
+        QTest::keyClicks(frm.ebDBLocation, missing);
+        QCOMPARE(frm.ebDBLocation->text(), missing);
+        QTest::mouseClick(frm.btnGo, Qt::LeftButton);
+        QCOMPARE(prompter.asks().size(), 1);
+        QVERIFY2(prompter.asks().first().text.contains(missing),
+                 qPrintable(prompter.asks().first().text));
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Failed: nothing was imported"));
+        QCOMPARE(itemIds(tgt), idsBefore);
+
+        frm.ebDBLocation->clear();
+        QTest::keyClicks(frm.ebDBLocation, files.source);
+        QTest::mouseClick(frm.btnGo, Qt::LeftButton);
+        QCOMPARE(prompter.asks().size(), 2);
+        QCOMPARE(prompter.asks().last().text, QStringLiteral("Import completed successfully"));
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
+        QSqlDatabase src = reopen(files.source, QStringLiteral("check2"));
         const QString wrong = verifyCopy(src, tgt, idsBefore);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }

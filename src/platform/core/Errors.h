@@ -18,10 +18,44 @@ private:
     QByteArray m_utf8;
 };
 
+/// The common failures of the database's surroundings that a user can act on. Each has one plain
+/// sentence (ty3::sql, the translation table); every other failure is Other.
+enum class DbFailure {
+    Other,          // a refused statement or row: the engine's own words are the message
+    Busy,           // another client writes and did not finish in time
+    Locked,         // records locked by another client past the lock wait
+    DiskFull,       // no room left for the database's changes
+    ReadOnly,       // a read-only file or folder, or a server that takes no changes
+    ConnectionLost, // the server connection broke
+    IoError,        // the file could not be read or written (disk or share gone)
+    Corrupt,        // the file is damaged
+    NotADatabase,   // the file is not a database at all
+    WorkUndone,     // the engine ended the open transaction on its own after a failure
+};
+
 /// The database refused a statement or could not be reached.
 class DatabaseError : public Error {
 public:
-    using Error::Error;
+    explicit DatabaseError(QString message, DbFailure failure = DbFailure::Other,
+                           QString engineText = {})
+        : Error(std::move(message)), m_failure(failure), m_engineText(std::move(engineText))
+    {}
+    /// The same failure told with another message (the kind and the engine's words kept).
+    DatabaseError(QString message, const DatabaseError& cause)
+        : Error(std::move(message)), m_failure(cause.m_failure), m_engineText(cause.m_engineText)
+    {}
+
+    DbFailure failure() const noexcept { return m_failure; }
+    /// The engine's own words where the message is a plain sentence in their place (for the
+    /// log); empty otherwise.
+    const QString& engineText() const noexcept { return m_engineText; }
+    /// A failure of the surroundings (disk, file, server, other clients), not of the statement or
+    /// row: the same work tried again at once, row by row, meets it again.
+    bool environmental() const noexcept { return m_failure != DbFailure::Other; }
+
+private:
+    DbFailure m_failure;
+    QString m_engineText;
 };
 
 /// A file could not be read or written.

@@ -326,9 +326,9 @@ QSqlQuery runQuery(const QSqlDatabase& db, const QString& text, const QVariantLi
         ok = q.exec();
     }
     if (!ok) {
-        const QString msg = sql::errorText(q.lastError());
+        DatabaseError failure = sql::error(q.lastError());
         q.finish();
-        throw DatabaseError(msg);
+        throw failure;
     }
     return q;
 }
@@ -601,9 +601,9 @@ DataSet::Result DataSet::fetch()
         }
     }
     if (!ok) {
-        const QString msg = sql::errorText(q.lastError());
+        DatabaseError failure = sql::error(q.lastError());
         q.finish();
-        throw DatabaseError(msg);
+        throw failure;
     }
 
     const TableRefs refs = tableRefs(text);

@@ -2,12 +2,168 @@
 
 #include "platform/core/Errors.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+Q_LOGGING_CATEGORY(lcDatabase, "ty3.database")
 
 namespace ty3::sql {
 
 namespace {
+
+// The common failures of both engines, each with the one sentence the user reads. SQLite is
+// matched by its primary result code, PostgreSQL by its SQLSTATE (a whole code, or a class of
+// two characters); a failure on the client's side of a server connection carries no SQLSTATE and
+// is known by the words of the client library.
+struct FailureEntry {
+    DbFailure failure;
+    std::initializer_list<int> sqliteCodes;
+    std::initializer_list<const char*> sqlStates;
+    std::initializer_list<const char*> clientWords;
+    const char* summary; // what happened, in a few words that fit into a longer message
+    const char* sentence;
+};
+
+const FailureEntry kFailures[] = {
+    {DbFailure::Busy,
+     {5 /* SQLITE_BUSY */},
+     {"40P01" /* deadlock */, "40001" /* serialization failure */},
+     {},
+     "the database stayed busy",
+     "The database is busy: another user or program is writing to it and did not finish in "
+     "time. Try again in a moment."},
+    {DbFailure::Locked,
+     {6 /* SQLITE_LOCKED */},
+     {"55P03" /* lock not available: lock_timeout */},
+     {},
+     "the records stayed locked by another user",
+     "The records are in use by another user or program and were not released in time. Try "
+     "again in a moment."},
+    {DbFailure::DiskFull,
+     {13 /* SQLITE_FULL */},
+     {"53100" /* disk full */},
+     {"No space left on device"},
+     "the disk is full",
+     "The disk is full: the database could not store the changes. Free some space on the disk "
+     "and try again."},
+    {DbFailure::ReadOnly,
+     {8 /* SQLITE_READONLY */},
+     {"25006" /* read-only transaction */},
+     {},
+     "the database can only be read",
+     "The database can only be read: its file or folder is read-only, or the server takes no "
+     "changes. Nothing could be saved."},
+    {DbFailure::ConnectionLost,
+     {},
+     {"08" /* connection exception */, "57P01" /* admin shutdown */, "57P02" /* crash shutdown */,
+      "57P03" /* cannot connect now */},
+     {"server closed the connection", "no connection to the server", "terminating connection",
+      "could not receive data from server", "could not send data to server",
+      "connection to server was lost", "SSL SYSCALL error", "connection not open"},
+     "the connection to the database server was lost",
+     "The connection to the database server was lost: the server stopped or the network failed. "
+     "Close the program and start it again once the server can be reached."},
+    {DbFailure::IoError,
+     {10 /* SQLITE_IOERR */, 14 /* SQLITE_CANTOPEN */},
+     {"58030" /* I/O error */},
+     {},
+     "the database file could not be read or written",
+     "The database file could not be read or written: the disk or the network share that holds "
+     "it may be gone."},
+    {DbFailure::Corrupt,
+     {11 /* SQLITE_CORRUPT */},
+     {"XX001" /* data corrupted */, "XX002" /* index corrupted */},
+     {},
+     "the database file is damaged",
+     "The database file is damaged. Restore it from a backup."},
+    {DbFailure::NotADatabase,
+     {26 /* SQLITE_NOTADB */},
+     {},
+     {},
+     "the file is not a database",
+     "This is not a database file, or its header is damaged."},
+    {DbFailure::WorkUndone,
+     {},
+     {},
+     {},
+     "the database undid the work under way",
+     "The database undid the work under way on its own after a failure; nothing of it was "
+     "kept."},
+};
+
+const FailureEntry* entryOf(DbFailure failure)
+{
+    for (const FailureEntry& e : kFailures) {
+        if (e.failure == failure)
+            return &e;
+    }
+    return nullptr;
+}
+
+const FailureEntry* sqliteEntry(int code)
+{
+    const int primary = code & 0xff;
+    for (const FailureEntry& e : kFailures) {
+        for (int c : e.sqliteCodes) {
+            if (c == primary)
+                return &e;
+        }
+    }
+    return nullptr;
+}
+
+const FailureEntry* postgresEntry(const QString& sqlState, const QString& text)
+{
+    if (!sqlState.isEmpty()) {
+        // The whole code first; a class of two characters covers the rest of its codes.
+        for (const bool whole : {true, false}) {
+            for (const FailureEntry& e : kFailures) {
+                for (const char* c : e.sqlStates) {
+                    const QLatin1String code(c);
+                    if (whole ? sqlState == code : code.size() == 2 && sqlState.startsWith(code))
+                        return &e;
+                }
+            }
+        }
+    }
+    for (const FailureEntry& e : kFailures) {
+        for (const char* w : e.clientWords) {
+            if (text.contains(QLatin1String(w), Qt::CaseInsensitive))
+                return &e;
+        }
+    }
+    return nullptr;
+}
+
+QString oneLine(QString text)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return text.replace(space, QStringLiteral(" ")).trimmed();
+}
+
+DatabaseError translated(const FailureEntry* entry, const QString& engineText, const QString& code)
+{
+    const QString text = oneLine(engineText);
+    if (!entry)
+        return DatabaseError(text.isEmpty() ? QStringLiteral("Unknown database error") : text);
+    // The user reads the sentence; the engine's words stay for whoever looks into it.
+    qCWarning(lcDatabase).noquote() << QStringLiteral("%1 [%2]").arg(text, code);
+    return DatabaseError(QString::fromUtf8(entry->sentence), entry->failure, text);
+}
+
+// The engine's message of a Qt driver's error, in one line.
+QString engineText(const QSqlError& error)
+{
+    QString db = error.databaseText().trimmed();
+    QString drv = error.driverText().trimmed();
+    if (db.isEmpty())
+        return drv.isEmpty() ? QStringLiteral("Unknown database error") : drv;
+    if (drv.isEmpty() || db.contains(drv))
+        return db;
+    return db + QStringLiteral(" (") + drv + QLatin1Char(')');
+}
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
@@ -27,9 +183,9 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& bi
         }
     }
     if (!ok) {
-        const QString text = errorText(q.lastError());
+        DatabaseError failure = error(q.lastError());
         q.finish();
-        throw DatabaseError(text);
+        throw failure;
     }
     return q;
 }
@@ -38,13 +194,43 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& bi
 
 QString errorText(const QSqlError& error)
 {
-    QString db = error.databaseText().trimmed();
-    QString drv = error.driverText().trimmed();
-    if (db.isEmpty())
-        return drv.isEmpty() ? QStringLiteral("Unknown database error") : drv;
-    if (drv.isEmpty() || db.contains(drv))
-        return db;
-    return db + QStringLiteral(" (") + drv + QLatin1Char(')');
+    return sql::error(error).message();
+}
+
+DatabaseError error(const QSqlError& error)
+{
+    const QString text = engineText(error);
+    const QString code = error.nativeErrorCode().trimmed();
+    // A PostgreSQL SQLSTATE has five characters; SQLite's result codes have at most four digits.
+    if (code.size() == 5)
+        return postgresError(code, text);
+    bool isNumber = false;
+    const int number = code.toInt(&isNumber);
+    if (isNumber && number > 0)
+        return sqliteError(number, text);
+    return postgresError(QString(), text);
+}
+
+DatabaseError sqliteError(int code, const QString& engineText)
+{
+    return translated(sqliteEntry(code), engineText, QString::number(code));
+}
+
+DatabaseError postgresError(const QString& sqlState, const QString& engineText)
+{
+    return translated(postgresEntry(sqlState, engineText), engineText, sqlState);
+}
+
+QString failureSentence(DbFailure failure)
+{
+    const FailureEntry* e = entryOf(failure);
+    return e ? QString::fromUtf8(e->sentence) : QString();
+}
+
+QString failureSummary(DbFailure failure)
+{
+    const FailureEntry* e = entryOf(failure);
+    return e ? QString::fromUtf8(e->summary) : QString();
 }
 
 void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)

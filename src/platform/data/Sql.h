@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Errors.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -26,7 +28,26 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 /// Every row of the result.
 QList<QSqlRecord> rows(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
 
-/// The engine's message for a failed query or connection, in one line.
+/// The message for a failed query or connection: for the common failures (busy, locked, disk
+/// full, read-only, connection lost...) a plain sentence, with the engine's own words written to
+/// the log; for any other failure the engine's message, in one line.
 QString errorText(const class QSqlError& error);
+
+// The translation of the engines' failures: one table, for both engines, of the common failures a
+// user can act on. A failure it knows becomes a DatabaseError with its kind and plain sentence
+// and keeps the engine's text (logged once, under "ty3.database"); any other keeps the engine's
+// message.
+
+/// A failure reported through a Qt driver.
+DatabaseError error(const class QSqlError& error);
+/// A failure reported by SQLite itself: its result code (primary or extended) and message.
+DatabaseError sqliteError(int code, const QString& engineText);
+/// A failure reported by PostgreSQL itself: its SQLSTATE (empty for a failure on the client's
+/// side, such as a broken connection) and message.
+DatabaseError postgresError(const QString& sqlState, const QString& engineText);
+/// The plain sentence of a common failure; empty for DbFailure::Other.
+QString failureSentence(DbFailure failure);
+/// What happened, in a few words for a longer message ("the disk is full"); empty for Other.
+QString failureSummary(DbFailure failure);
 
 } // namespace ty3::sql
