@@ -160,7 +160,8 @@ void TY3_Compact_Replace(const QString& AConnectionName, const QString& AFile,
         // Closing gives up the lock; the old file is opened again as it was.
         ty3::closeConnection(AConnectionName);
         try {
-            ty3::openSqlite(AConnectionName, AFile);
+            // The old file left its write-ahead log for the copy; it goes back to it.
+            ty3::useWriteAheadLog(ty3::openSqlite(AConnectionName, AFile));
         } catch (const ty3::Error& reopen) {
             throw ty3::DatabaseError(QString::fromUtf8(e.what()) +
                                      QStringLiteral(" The database could not be opened again: ") +
@@ -175,5 +176,5 @@ void TY3_Compact_Replace(const QString& AConnectionName, const QString& AFile,
         // The system writes the folder out in its own time.
     }
     ty3::closeConnection(AConnectionName);
-    ty3::openSqlite(AConnectionName, AFile);
+    ty3::useWriteAheadLog(ty3::openSqlite(AConnectionName, AFile));
 }

@@ -361,12 +361,13 @@ QWidget* TfrmDlgOptions::makeDatabasePage()
 
     auto* where = new QGroupBox(S("Database Type/Location"), tabOptions);
     where->setObjectName(S("grpDatabaseType"));
-    chkAccess = new QRadioButton(S("Access 2000"), where);
+    // Named for the engines this system runs on, as the transfer window names them.
+    chkAccess = new QRadioButton(S("SQLite file"), where);
     chkAccess->setObjectName(S("chkAccess"));
-    chkAccess->setToolTip(S("A database file on this computer (SQLite)"));
-    chkMSDE = new QRadioButton(S("MSDE/SQL Server"), where);
+    chkAccess->setToolTip(S("A database file on this computer"));
+    chkMSDE = new QRadioButton(S("PostgreSQL server"), where);
     chkMSDE->setObjectName(S("chkMSDE"));
-    chkMSDE->setToolTip(S("A database on a server (PostgreSQL)"));
+    chkMSDE->setToolTip(S("A database on a server, shared by many clients"));
     labDBLocation = new QLabel(S("Database Location"), where);
     ebDBLocation = fileNameBox(S("ebDBLocation"), S("Database Location"),
                                S("Tessaly 3.0 Files (*.mdb)"), where);

@@ -357,7 +357,7 @@ private slots:
             expected = S("in use elsewhere");
         } else if (failure == QLatin1String("new file cannot be written")) {
             compacted = folder + S("/no such folder/TY3.mdb");
-            expected = S("unable to open");
+            expected = S("could not be read or written");
         } else {
             // Another file system: the rename cannot be done in one step.
             struct stat shm {};
@@ -441,7 +441,7 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("words"); // of the error, in the message
-        QTest::newRow("read-only folder") << S("read-only folder") << S("unable to open database");
+        QTest::newRow("read-only folder") << S("read-only folder") << S("could not be read or written");
         QTest::newRow("in use elsewhere") << S("in use elsewhere") << S("in use elsewhere");
     }
     void commandFailsAndGoesOn()

@@ -70,8 +70,8 @@ const FailureEntry kFailures[] = {
      {"58030" /* I/O error */},
      {},
      "the database file could not be read or written",
-     "The database file could not be read or written: the disk or the network share that holds "
-     "it may be gone."},
+     "The database file could not be read or written: its folder may be missing or read-only, "
+     "or the disk or the network share that holds it may be gone."},
     {DbFailure::Corrupt,
      {11 /* SQLITE_CORRUPT */},
      {"XX001" /* data corrupted */, "XX002" /* index corrupted */},
