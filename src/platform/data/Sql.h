@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -28,5 +29,10 @@ QList<QSqlRecord> rows(const QSqlDatabase& db, const QString& sql, const QVarian
 
 /// The engine's message for a failed query or connection, in one line.
 QString errorText(const class QSqlError& error);
+
+/// `sql` with each word of `words` (such as ":SQLTRUE") replaced by its text wherever it stands
+/// as a whole word outside string literals, quoted names and comments, compared without regard
+/// to case. A value written into the text as a literal is thus never changed.
+QString replaceWords(const QString& sql, const QList<QPair<QString, QString>>& words);
 
 } // namespace ty3::sql
