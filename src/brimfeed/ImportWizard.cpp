@@ -579,7 +579,7 @@ bool TImportWizard::checkWholeFile()
     const int good = check.rows - int(check.failures.size());
     QString text = TY3_ImportCheckReport(check);
     if (good > 0) {
-        text += QStringLiteral("\n\nImport the other %1 %2 without them? Choose No to change the "
+        text += QStringLiteral("\n\nImport the %1 other %2 without them? Choose No to change the "
                                "date order, the columns or the character set, or to correct the "
                                "file, and then try again.")
                     .arg(good)
