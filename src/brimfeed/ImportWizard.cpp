@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -565,9 +566,22 @@ bool TImportWizard::checkWholeFile()
 {
     TImportCheck check;
     try {
-        const ty3::BusyCursor busy;
+        ty3::BusyCursor busy;
         const std::unique_ptr<ty3::fileio::TableReader> reader = openReader();
-        check = TY3_CheckImport(m_table, profile(), *reader);
+        QProgressDialog progress(QStringLiteral("Reading the file..."), QStringLiteral("Cancel"), 0,
+                                 1000, this);
+        progress.setObjectName(QStringLiteral("dlgCheckProgress"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(400);
+        check = TY3_CheckImport(m_table, profile(), *reader, [&progress](double fraction) {
+            progress.setValue(int(fraction * 1000));
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+        const bool cancelled = progress.wasCanceled();
+        progress.reset();
+        if (cancelled)
+            return false;
     } catch (const ty3::Error& e) {
         ty3::prompter().message(e.message(), QString(), ty3::Prompter::Icon::Warning);
         return false;
