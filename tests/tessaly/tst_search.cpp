@@ -632,6 +632,12 @@ private slots:
         dlg.SpeedButton1->click();
         dlg.pgSearch->setCurrentWidget(dlg.tabExtendedSearch);
         dlg.grab().save(dir + S("/i14s-search-extended.png"));
+        dlg.pgSearch->setCurrentWidget(dlg.tabStandardSearch);
+        dlg.cboTable->setCurrentText(S("Machines"));
+        dlg.cboField->setCurrentText(S("DateAcquired"));
+        dlg.frmCriterion->SelectOperator(S("Is between"));
+        QCoreApplication::processEvents();
+        dlg.grab().save(dir + S("/search-date-frame.png"));
     }
 };
 
