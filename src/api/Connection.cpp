@@ -91,6 +91,9 @@ void setUpSession(const QSqlDatabase& db)
     sql::exec(db, QStringLiteral("SET client_min_messages TO warning"));
     // A save behind another client's lock gives up after the time SQLite waits, not never.
     sql::exec(db, QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMs));
+    // Quoted literals are inlined with doubled quotes only: a backslash must stay a plain
+    // character whatever the server's default.
+    sql::exec(db, QStringLiteral("SET standard_conforming_strings = on"));
     setSessionTimeZone(db);
 }
 

@@ -73,11 +73,7 @@ public:
     {
         if (!db.isValid())
             return TY3_ApplyPlaceholders(sql);
-        const Dialect& d = Dialect::forDatabase(db);
-        QString out = sql;
-        out.replace(QStringLiteral(":SQLTRUE"), d.trueLiteral(), Qt::CaseInsensitive);
-        out.replace(QStringLiteral(":SQLFALSE"), d.falseLiteral(), Qt::CaseInsensitive);
-        return out;
+        return TY3_ApplyPlaceholders(sql, Dialect::forDatabase(db));
     }
 
     TableInfo table(const QString& name) const override

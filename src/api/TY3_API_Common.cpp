@@ -51,6 +51,20 @@ QString TY3_API_Common_SQLString(const QString& AString)
     return ty3::Dialect::escapeString(AString);
 }
 
+QString TY3_API_Common_SQLContains(const QString& AField, const QString& AText)
+{
+    const QChar escape = QLatin1Char('!');
+    QString pattern;
+    pattern.reserve(AText.size() + 8);
+    for (const QChar c : AText) {
+        if (c == escape || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += escape;
+        pattern += c;
+    }
+    return AField + QStringLiteral(" Like '%") + TY3_API_Common_SQLString(pattern) +
+           QStringLiteral("%' ESCAPE '!'");
+}
+
 QString TY3_API_Common_SQLName(const QString& AName)
 {
     return TY3_Dialect().quoteIdentifier(AName);

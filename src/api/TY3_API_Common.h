@@ -6,6 +6,11 @@
 /// adds the surrounding quotes. Outside text is bound as a parameter wherever a statement allows.
 QString TY3_API_Common_SQLString(const QString& AString);
 
+/// The condition that the text expression `AField` contains `AText` as it stands: the LIKE
+/// wildcards ('%', '_') and the declared escape character ('!') in it match only themselves, so
+/// both engines find the same rows (PostgreSQL would otherwise read '\' as an escape).
+QString TY3_API_Common_SQLContains(const QString& AField, const QString& AText);
+
 /// A quoted identifier for the configured engine ("[User]" in older texts).
 QString TY3_API_Common_SQLName(const QString& AName);
 

@@ -1,5 +1,6 @@
 #include "api/TY3_Constants.h"
 
+#include "platform/data/Sql.h"
 #include "platform/settings/Settings.h"
 
 QString DBType;
@@ -52,10 +53,14 @@ QString SQL_DATE()
 
 QString TY3_ApplyPlaceholders(const QString& sql)
 {
-    QString out = sql;
-    out.replace(QStringLiteral(":SQLTRUE"), SQL_TRUE(), Qt::CaseInsensitive);
-    out.replace(QStringLiteral(":SQLFALSE"), SQL_FALSE(), Qt::CaseInsensitive);
-    return out;
+    return TY3_ApplyPlaceholders(sql, TY3_Dialect());
+}
+
+QString TY3_ApplyPlaceholders(const QString& sql, const ty3::Dialect& dialect)
+{
+    // Only the query's own words: a value written into the text as a literal stays as it is.
+    return ty3::sql::replaceWords(sql, {{QStringLiteral(":SQLTRUE"), dialect.trueLiteral()},
+                                        {QStringLiteral(":SQLFALSE"), dialect.falseLiteral()}});
 }
 
 bool NotNull(const QVariant& value)

@@ -35,8 +35,11 @@ QString SQL_FALSE();
 QString SQL_DATE();
 
 /// The placeholder rule for query texts: every ":SQLTRUE" becomes SQL_TRUE(), then every
-/// ":SQLFALSE" becomes SQL_FALSE(), ignoring case. Applied before a text is prepared.
+/// ":SQLFALSE" becomes SQL_FALSE(), ignoring case. Applied before a text is prepared. Words
+/// inside string literals, quoted names and comments are left alone.
 QString TY3_ApplyPlaceholders(const QString& sql);
+/// The same for the engine of `dialect`.
+QString TY3_ApplyPlaceholders(const QString& sql, const ty3::Dialect& dialect);
 
 /// True when the value is not Null; an unassigned (invalid) value counts as not Null.
 bool NotNull(const QVariant& value);

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSqlField>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -76,6 +77,13 @@ bool charAt(QStringView s, qsizetype& i, QChar c)
     return true;
 }
 
+/// A year written with two digits, as spreadsheets read it: 00-29 are 2000-2029, 30-99 are
+/// 1930-1999.
+int pivotYear(int twoDigits)
+{
+    return twoDigits < 30 ? 2000 + twoDigits : 1900 + twoDigits;
+}
+
 /// The usual shapes, read without splitting the text: "2004-03-02[ 13:05[:07[.123]]]" and
 /// "3/2/2004[ 13:05[:07]]" in the profile's order and separators, in plain digits. False for
 /// anything else, which the general reader then judges.
@@ -128,9 +136,11 @@ bool quickDateParts(QStringView s, const TImportFormats& f, int& year, int& mont
             yearEnd = i;
         }
     }
-    // Years are written with four digits: "03" could be any century.
-    if (yearEnd - yearStart != 4)
+    // Years have four digits, or two read with the pivot.
+    if (yearEnd - yearStart != 4 && yearEnd - yearStart != 2)
         return false;
+    if (yearEnd - yearStart == 2)
+        n[yearIndex] = pivotYear(n[yearIndex]);
     switch (f.dateOrder) {
     case TImportFormats::DateOrder::DayMonthYear:
         day = n[0], month = n[1], year = n[2];
@@ -192,9 +202,15 @@ std::optional<DateParts> parseDateParts(const QString& text, const TImportFormat
                 year = n[0], month = n[1], day = n[2], yearIndex = 0;
                 break;
             }
-            // Years are written with four digits: "03" could be any century.
-            if (parts.at(yearIndex).size() != 4)
+            // Years have four digits, or two read with the pivot.
+            const QString& yearText = parts.at(yearIndex);
+            const bool digits = std::all_of(yearText.cbegin(), yearText.cend(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            });
+            if (!digits || (yearText.size() != 2 && yearText.size() != 4))
                 return std::nullopt;
+            if (yearText.size() == 2)
+                year = pivotYear(year);
             if (halves.size() == 2) {
                 const QStringList t = halves.at(1).split(f.timeSeparator);
                 if (t.size() < 2 || t.size() > 3)
@@ -226,7 +242,7 @@ QByteArray TImportProfile::toJson() const
     o[QStringLiteral("layout")] = text.layout == ty3::fileio::TextOptions::Layout::FixedWidth
                                       ? QStringLiteral("fixed")
                                       : QStringLiteral("delimited");
-    o[QStringLiteral("encoding")] = ty3::fileio::encodingName(text.encoding);
+    o[QStringLiteral("encoding")] = text.encoding;
     o[QStringLiteral("delimiter")] = charText(text.delimiter);
     o[QStringLiteral("qualifier")] = charText(text.qualifier);
     o[QStringLiteral("headerRow")] = text.headerRow;
@@ -262,7 +278,14 @@ TImportProfile TImportProfile::fromJson(const QByteArray& json)
     s.text.layout = o.value(QStringLiteral("layout")).toString() == QLatin1String("fixed")
                         ? ty3::fileio::TextOptions::Layout::FixedWidth
                         : ty3::fileio::TextOptions::Layout::Delimited;
-    s.text.encoding = ty3::fileio::encodingFromName(o.value(QStringLiteral("encoding")).toString());
+    const QString encoding = o.value(QStringLiteral("encoding")).toString();
+    if (!encoding.isEmpty()) {
+        if (ty3::fileio::canonicalEncoding(encoding).isEmpty())
+            throw ty3::Error(QStringLiteral("The import profile reads files in the character set "
+                                            "%1, which is not known here.")
+                                 .arg(q(encoding)));
+        s.text.encoding = encoding;
+    }
     s.text.delimiter = textChar(o.value(QStringLiteral("delimiter")), s.text.delimiter);
     s.text.qualifier = textChar(o.value(QStringLiteral("qualifier")), s.text.qualifier);
     s.text.headerRow = o.value(QStringLiteral("headerRow")).toBool(true);
@@ -453,8 +476,13 @@ QVariant TImportConverter::parse(const QString& AText, const TImportField& AFiel
     }
     case Type::DateTime: {
         const std::optional<DateParts> parts = parseDateParts(trimmed, AFormats);
-        if (!parts)
-            throw refuse(QStringLiteral("a date"));
+        if (!parts) {
+            const char* order =
+                AFormats.dateOrder == TImportFormats::DateOrder::DayMonthYear   ? "day/month/year"
+                : AFormats.dateOrder == TImportFormats::DateOrder::MonthDayYear ? "month/day/year"
+                                                                                : "year/month/day";
+            throw refuse(QStringLiteral("a date in the order %1").arg(QLatin1String(order)));
+        }
         const QDateTime v = ADates ? ADates->localDateTime(parts->date, parts->time)
                                    : QDateTime(parts->date, parts->time);
         if (!v.isValid())

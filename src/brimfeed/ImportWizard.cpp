@@ -1,23 +1,34 @@
 #include "brimfeed/ImportWizard.h"
 
+#include "brimfeed/ImportCheck.h"
+#include "platform/fileio/Encodings.h"
 #include "platform/fileio/TextReader.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Prompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
 constexpr int kPreviewRows = 20;
+// Beyond the first rows the preview looks this far for rows that cannot be read, and shows at
+// most so many of them.
+constexpr int kPreviewScanRows = 10000;
+constexpr int kPreviewFaultyRows = 20;
 const QString kNotImported = QStringLiteral("(not imported)");
 
 struct Choice {
@@ -69,6 +80,47 @@ template <typename W> W* named(W* widget, const char* name)
     return widget;
 }
 
+/// A name as a column caption compares: letters and digits only, without regard to case, so
+/// that "Model Number", "model_number" and "ModelNumber" are one.
+QString matchKey(const QString& name)
+{
+    QString key;
+    for (const QChar c : name) {
+        if (c.isLetterOrNumber())
+            key += c.toCaseFolded();
+    }
+    return key;
+}
+
+/// Keeps the mapping table where the user is: the row of a box that takes the focus becomes the
+/// table's current row (so Tab never sends the table back to its first row), and the wheel over
+/// a box that has no focus scrolls the table instead of changing the choice.
+class MappingEvents final : public QObject {
+public:
+    explicit MappingEvents(QTableWidget* table) : QObject(table), m_table(table) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QComboBox*>(watched);
+        if (!box)
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            const int row = box->property("mappingRow").toInt();
+            if (m_table->currentRow() != row) {
+                const QSignalBlocker block(m_table);
+                m_table->setCurrentCell(row, 1);
+            }
+        } else if (event->type() == QEvent::Wheel && !box->hasFocus()) {
+            QCoreApplication::sendEvent(m_table->verticalScrollBar(), event);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QTableWidget* m_table;
+};
+
 } // namespace
 
 TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& AFields,
@@ -99,7 +151,10 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     fileRow->addWidget(edFileName, 1);
     fileRow->addWidget(btnBrowse);
     auto* fileForm = new QFormLayout(file);
-    fileForm->addRow(QStringLiteral("&File:"), fileRow);
+    // A row of a layout gets no buddy of its own: without one "&" would show as it stands.
+    auto* labFile = named(new QLabel(QStringLiteral("&File:")), "labFile");
+    labFile->setBuddy(edFileName);
+    fileForm->addRow(labFile, fileRow);
     fileForm->addRow(QStringLiteral("F&ormat:"), cboFormat);
     fileForm->addRow(QStringLiteral("Saved &profile:"), cboProfile);
     connect(btnBrowse, &QPushButton::clicked, this, [this] { browse(); });
@@ -115,9 +170,16 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
                                 "are read as set here."),
                  "pgOptions");
     cboEncoding = named(new QComboBox, "cboEncoding");
-    for (auto e : {ty3::fileio::TextEncoding::Utf8, ty3::fileio::TextEncoding::Windows1252,
-                   ty3::fileio::TextEncoding::Latin1})
-        cboEncoding->addItem(ty3::fileio::encodingName(e), int(e));
+    // Every set the system's converter knows, the common ones first.
+    bool common = true;
+    for (const ty3::fileio::EncodingInfo& e : ty3::fileio::textEncodings()) {
+        if (common && !e.common) {
+            cboEncoding->insertSeparator(cboEncoding->count());
+            common = false;
+        }
+        cboEncoding->addItem(e.label, e.name);
+    }
+    cboEncoding->setMaxVisibleItems(20);
     cboDelimiter = named(new QComboBox, "cboDelimiter");
     fill(cboDelimiter, kDelimiters);
     cboQualifier = named(new QComboBox, "cboQualifier");
@@ -170,6 +232,12 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     grdMapping->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     grdMapping->verticalHeader()->hide();
     grdMapping->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The boxes take the focus and Tab goes from box to box; the table itself would take Tab
+    // to move its own current cell, from its first row.
+    grdMapping->setFocusPolicy(Qt::NoFocus);
+    grdMapping->setTabKeyNavigation(false);
+    grdMapping->setSelectionMode(QAbstractItemView::NoSelection);
+    m_mappingEvents = new MappingEvents(grdMapping);
     (new QVBoxLayout(mapping))->addWidget(grdMapping);
     setPage(MappingPage, mapping);
 
@@ -206,7 +274,9 @@ ty3::fileio::TextOptions TImportWizard::textOptions() const
     o.layout = fileKind() == ty3::fileio::FileKind::FixedWidthText
                    ? ty3::fileio::TextOptions::Layout::FixedWidth
                    : ty3::fileio::TextOptions::Layout::Delimited;
-    o.encoding = ty3::fileio::TextEncoding(cboEncoding->currentData().toInt());
+    o.encoding = cboEncoding->currentData().toString();
+    if (o.encoding.isEmpty())
+        o.encoding = QStringLiteral("UTF-8");
     o.delimiter = chosen(cboDelimiter);
     o.qualifier = chosen(cboQualifier);
     o.headerRow = chkHeader->isChecked();
@@ -253,7 +323,7 @@ void TImportWizard::applyProfile(const TImportProfile& AProfile)
         cboFormat->setCurrentIndex(cboFormat->findData(int(ty3::fileio::FileKind::FixedWidthText)));
         m_kindChosen = true;
     }
-    cboEncoding->setCurrentIndex(cboEncoding->findData(int(AProfile.text.encoding)));
+    selectEncoding(AProfile.text.encoding);
     select(cboDelimiter, AProfile.text.delimiter);
     select(cboQualifier, AProfile.text.qualifier);
     chkHeader->setChecked(AProfile.text.headerRow);
@@ -266,6 +336,23 @@ void TImportWizard::applyProfile(const TImportProfile& AProfile)
     m_pendingMap = AProfile.columnMap;
     grdMapping->setRowCount(0);
     m_guessed = true; // the profile's options stand over a guess
+}
+
+void TImportWizard::selectEncoding(const QString& AName)
+{
+    const QString wanted = ty3::fileio::canonicalEncoding(AName);
+    for (int i = 0; i < cboEncoding->count(); ++i) {
+        const QString name = cboEncoding->itemData(i).toString();
+        if (!name.isEmpty() && ty3::fileio::canonicalEncoding(name) == wanted) {
+            cboEncoding->setCurrentIndex(i);
+            return;
+        }
+    }
+    // A set the converter reads under a name of its own: offered as it is named.
+    if (!wanted.isEmpty()) {
+        cboEncoding->addItem(AName, AName);
+        cboEncoding->setCurrentIndex(cboEncoding->count() - 1);
+    }
 }
 
 void TImportWizard::browse()
@@ -329,23 +416,46 @@ void TImportWizard::refreshPreview()
         grdPreview->setColumnCount(int(columns.size()));
         grdPreview->setHorizontalHeaderLabels(columns);
         ty3::fileio::ReadRow row;
-        int bad = 0;
-        while (grdPreview->rowCount() < kPreviewRows && reader.next(row)) {
+        int read = 0;
+        int faulty = 0;
+        int faultyShown = 0;
+        // The first rows as they will be read, then the rows further on that cannot be read,
+        // marked, so that a wrong character set or broken quoting shows before the import.
+        while (read < kPreviewScanRows && reader.next(row)) {
+            ++read;
+            const bool bad = !row.error.isEmpty();
+            faulty += bad ? 1 : 0;
+            if (read > kPreviewRows && (!bad || faultyShown >= kPreviewFaultyRows))
+                continue;
+            faultyShown += bad ? 1 : 0;
             const int r = grdPreview->rowCount();
             grdPreview->insertRow(r);
-            grdPreview->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(row.line)));
-            if (!row.error.isEmpty()) {
-                ++bad;
-                grdPreview->setItem(r, 0, new QTableWidgetItem(row.error));
-                continue;
+            auto* header = new QTableWidgetItem(QString::number(row.line));
+            grdPreview->setVerticalHeaderItem(r, header);
+            if (bad && row.cells.isEmpty())
+                row.cells << row.error;
+            for (int c = 0; c < columns.size(); ++c) {
+                auto* item =
+                    new QTableWidgetItem(c < row.cells.size() ? row.cells.at(c) : QString());
+                if (bad) {
+                    item->setBackground(QColor(255, 222, 222));
+                    item->setToolTip(QStringLiteral("Line %1: %2").arg(row.line).arg(row.error));
+                }
+                grdPreview->setItem(r, c, item);
             }
-            for (int c = 0; c < row.cells.size() && c < columns.size(); ++c)
-                grdPreview->setItem(r, c, new QTableWidgetItem(row.cells.at(c)));
+            if (bad) {
+                header->setText(QStringLiteral("%1 !").arg(row.line));
+                header->setToolTip(row.error);
+            }
         }
-        labPreview->setText(bad ? QStringLiteral("%1 of the first rows cannot be read; they are "
-                                                 "left out of the import.")
-                                      .arg(bad)
-                                : QStringLiteral("The first rows of the file:"));
+        labPreview->setText(
+            faulty ? QStringLiteral("%1 of the first %2 rows cannot be read as they stand; they "
+                                    "are marked below (point at one to see why). Bytes that are "
+                                    "not valid in the character set show as \uFFFD: choose the "
+                                    "file's character set above.")
+                         .arg(faulty)
+                         .arg(read)
+                   : QStringLiteral("The first rows of the file, as they will be read:"));
     } catch (const ty3::Error& e) {
         labPreview->setText(e.message());
     }
@@ -363,25 +473,49 @@ void TImportWizard::initializePage(int id)
         refreshPreview();
     } else if (id == MappingPage) {
         const QStringList columns = fileColumns();
-        const QMap<QString, QString> previous = profile().columnMap;
-        const QMap<QString, QString> wanted = previous.isEmpty() ? m_pendingMap : previous;
+        // The choices made on this page before (or a loaded profile's) stand as they were,
+        // "(not imported)" included; only a first visit matches columns by their names.
+        const bool remembered = grdMapping->rowCount() > 0 || !m_pendingMap.isEmpty();
+        const QMap<QString, QString> wanted =
+            grdMapping->rowCount() > 0 ? profile().columnMap : m_pendingMap;
         grdMapping->setRowCount(int(m_fields.size()));
         for (int r = 0; r < m_fields.size(); ++r) {
             const QString field = m_fields.at(r).name;
             grdMapping->setItem(r, 0, new QTableWidgetItem(field));
             auto* combo = new QComboBox;
             combo->setObjectName(QStringLiteral("cboMap_") + field);
+            combo->setFocusPolicy(Qt::StrongFocus);
+            combo->setProperty("mappingRow", r);
+            combo->installEventFilter(m_mappingEvents);
             combo->addItem(kNotImported);
             combo->addItems(columns);
-            // A saved choice first, else the file column of the same name.
-            const QString want = wanted.value(field, field);
-            for (int c = 0; c < columns.size(); ++c) {
-                if (columns.at(c).compare(want, Qt::CaseInsensitive) == 0)
-                    combo->setCurrentIndex(c + 1);
+            // A saved choice first, else the file column of the same name (case, blanks and
+            // punctuation aside).
+            const QString saved = wanted.value(field);
+            int chosen = -1;
+            for (int c = 0; c < columns.size() && chosen < 0; ++c) {
+                if (remembered ? columns.at(c).compare(saved, Qt::CaseInsensitive) == 0
+                               : matchKey(columns.at(c)) == matchKey(field))
+                    chosen = c;
             }
+            combo->setCurrentIndex(chosen + 1);
             grdMapping->setCellWidget(r, 1, combo);
         }
         grdMapping->resizeColumnToContents(0);
+        // Tab goes down the boxes and then on to the wizard's buttons, never round to the top.
+        QWidget* previous = grdMapping->rowCount() > 0 ? grdMapping->cellWidget(0, 1) : nullptr;
+        for (int r = 1; previous && r < grdMapping->rowCount(); ++r) {
+            QWidget::setTabOrder(previous, grdMapping->cellWidget(r, 1));
+            previous = grdMapping->cellWidget(r, 1);
+        }
+        for (const WizardButton b :
+             {QWizard::CustomButton1, QWizard::BackButton, QWizard::NextButton,
+              QWizard::FinishButton, QWizard::CancelButton}) {
+            if (previous && button(b)) {
+                QWidget::setTabOrder(previous, button(b));
+                previous = button(b);
+            }
+        }
     }
     QWizard::initializePage(id);
 }
@@ -400,7 +534,7 @@ bool TImportWizard::validateCurrentPage()
             const ty3::fileio::TextGuess guess = ty3::fileio::guessTextOptions(fileName());
             if (!m_guessed) {
                 const QSignalBlocker b1(cboEncoding), b2(cboDelimiter);
-                cboEncoding->setCurrentIndex(cboEncoding->findData(int(guess.encoding)));
+                selectEncoding(guess.encoding);
                 select(cboDelimiter, guess.delimiter);
                 m_guessed = true;
             }
@@ -422,6 +556,54 @@ bool TImportWizard::validateCurrentPage()
                                     QString(), ty3::Prompter::Icon::Warning);
             return false;
         }
+        if (!checkWholeFile())
+            return false;
     }
     return QWizard::validateCurrentPage();
+}
+
+bool TImportWizard::checkWholeFile()
+{
+    TImportCheck check;
+    try {
+        ty3::BusyCursor busy;
+        const std::unique_ptr<ty3::fileio::TableReader> reader = openReader();
+        QProgressDialog progress(QStringLiteral("Reading the file..."), QStringLiteral("Cancel"), 0,
+                                 1000, this);
+        progress.setObjectName(QStringLiteral("dlgCheckProgress"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(400);
+        check = TY3_CheckImport(m_table, profile(), *reader, [&progress](double fraction) {
+            progress.setValue(int(fraction * 1000));
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+        const bool cancelled = progress.wasCanceled();
+        progress.reset();
+        if (cancelled)
+            return false;
+    } catch (const ty3::Error& e) {
+        ty3::prompter().message(e.message(), QString(), ty3::Prompter::Icon::Warning);
+        return false;
+    }
+    if (check.failures.isEmpty())
+        return true;
+    // Nothing is written yet: the user may change the choices and try again, or leave these
+    // rows out.
+    const int good = check.rows - int(check.failures.size());
+    QString text = TY3_ImportCheckReport(check);
+    if (good > 0) {
+        text += QStringLiteral("\n\nImport the %1 other %2 without them? Choose No to change the "
+                               "date order, the columns or the character set, or to correct the "
+                               "file, and then try again.")
+                    .arg(good)
+                    .arg(good == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+        return ty3::prompter().question(text, QString(), QMessageBox::Yes | QMessageBox::No,
+                                        QMessageBox::No,
+                                        ty3::Prompter::Icon::Warning) == QMessageBox::Yes;
+    }
+    text += QStringLiteral("\n\nChange the date order, the columns or the character set, or "
+                           "correct the file, and then try again.");
+    ty3::prompter().message(text, QString(), ty3::Prompter::Icon::Warning);
+    return false;
 }

@@ -44,6 +44,10 @@ private:
     void loadChosenProfile();
     void saveProfile();
     void refreshPreview();
+    void selectEncoding(const QString& AName);
+    /// Converts every row of the file as the import will; when some cannot be read, says which
+    /// and lets the user import the others or go back to the choices. False to stay.
+    bool checkWholeFile();
     QStringList fileColumns() const;
     ty3::fileio::TextOptions textOptions() const;
     TImportFormats formats() const;
@@ -68,5 +72,6 @@ private:
     QLabel* labPreview;
     QTableWidget* grdPreview;
     QTableWidget* grdMapping;
+    QObject* m_mappingEvents;
     QPushButton* btnSaveProfile;
 };

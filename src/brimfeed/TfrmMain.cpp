@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressDialog>
@@ -62,7 +64,15 @@ TfrmMain::TfrmMain(QWidget* parent)
     layout->addWidget(inner);
     layout->addWidget(statBar);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(320);
+    // The fixed size follows the contents; wide enough besides for the whole title, which the
+    // window system shows with the program's name after it, and the title bar's buttons.
+    QString title = windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && program != title)
+        title += QStringLiteral(" \u2014 ") + program;
+    QFont bold = font();
+    bold.setBold(true);
+    inner->setMinimumWidth(qMax(320, QFontMetrics(bold).horizontalAdvance(title) + 160));
 
     connect(btnOK, &QPushButton::clicked, this, ty3::handler([this] { btnOKClick(); }));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);

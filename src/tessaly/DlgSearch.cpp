@@ -391,14 +391,17 @@ void TfrmDlgSearch::btnExtendedSearchClick()
                    .arg(t, q(S("Archive")), q(S("System")), q(S("Template")), SQL_TRUE());
     }
     QStringList conditions;
+    for (const QLineEdit* box : {ebDescription, ebValue})
+        TY3_CheckSearchText(box->text());
     if (!ebDescription->text().isEmpty()) {
-        conditions << S(" %1.%2 Like '%%3%'")
-                          .arg(joined, q(S("Description")),
-                               TY3_API_Common_SQLString(ebDescription->text()));
+        conditions << QLatin1Char(' ') + TY3_API_Common_SQLContains(joined + QLatin1Char('.') +
+                                                                        q(S("Description")),
+                                                                    ebDescription->text());
     }
     if (!ebValue->text().isEmpty()) {
-        conditions << S(" %1.%2 Like '%%3%'")
-                          .arg(joined, q(valueColumn), TY3_API_Common_SQLString(ebValue->text()));
+        conditions << QLatin1Char(' ') +
+                          TY3_API_Common_SQLContains(joined + QLatin1Char('.') + q(valueColumn),
+                                                     ebValue->text());
     }
     if (!conditions.isEmpty())
         sql += S(" AND") + conditions.join(S(" AND"));

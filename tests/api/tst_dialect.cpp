@@ -68,6 +68,23 @@ private slots:
         QTest::newRow("no placeholder") << "SQL"
                                         << "Select * from Machines where ID=:ID"
                                         << "Select * from Machines where ID=:ID";
+        // Values written into the text as literals are never edited.
+        QTest::newRow("inside a literal") << ""
+                                          << "a=:SQLTRUE and b='tag:SQLTRUE here'"
+                                          << "a=True and b='tag:SQLTRUE here'";
+        QTest::newRow("doubled quote") << "SQL"
+                                       << "b='it''s :sqlfalse' or c=:sqlfalse"
+                                       << "b='it''s :sqlfalse' or c=FALSE";
+        QTest::newRow("names and comments")
+            << ""
+            << "\":SQLTRUE\"=:SQLTRUE -- :SQLTRUE\n/* :SQLFALSE */ x=:SQLFALSE"
+            << "\":SQLTRUE\"=True -- :SQLTRUE\n/* :SQLFALSE */ x=False";
+        QTest::newRow("a longer name") << ""
+                                       << "x=:SQLTRUEX or y=:SQLFALSE)"
+                                       << "x=:SQLTRUEX or y=False)";
+        QTest::newRow("unclosed literal") << ""
+                                          << "x=:SQLTRUE or y='a :SQLTRUE"
+                                          << "x=True or y='a :SQLTRUE";
     }
     void placeholders()
     {

@@ -3,8 +3,9 @@
 
 #include "api/TY3_Constants.h"
 #include "common/criteria/Criterion.h"
+#include "platform/core/Errors.h"
+#include "platform/widgets/DateBox.h"
 
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,14 +30,14 @@ void setValue(TfrmCriterion* frame, const char* editor, const QString& value)
 {
     QWidget* w = frame->findChild<QWidget*>(S(editor));
     QVERIFY2(w, editor);
-    if (auto* e = qobject_cast<QLineEdit*>(w))
+    if (auto* e = qobject_cast<ty3::DateBox*>(w))
+        e->setDate(QDate::fromString(value, Qt::ISODate));
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(value);
     else if (auto* e = qobject_cast<QSpinBox*>(w))
         e->setValue(value.toInt());
     else if (auto* e = qobject_cast<QDoubleSpinBox*>(w))
         e->setValue(value.toDouble());
-    else if (auto* e = qobject_cast<QDateEdit*>(w))
-        e->setDate(QDate::fromString(value, Qt::ISODate));
     else
         QFAIL(editor);
 }
@@ -174,8 +175,11 @@ private slots:
         row("text equal", "Text", "Is equal to", "O'Neil", "", "sqlite", F + S(" = 'O''Neil'"));
         row("text not equal", "Text", "Is not equal to", "a", "", "postgres", F + S(" <> 'a'"));
         row("text contains", "Text", "Contains", "'); drop table Items; --", "", "postgres",
-            F + S(" Like '%''); drop table Items; --%'"));
-        row("memo", "Memo", "Contains", "it's", "", "sqlite", F + S(" Like '%it''s%'"));
+            F + S(" Like '%''); drop table Items; --%' ESCAPE '!'"));
+        row("memo", "Memo", "Contains", "it's", "", "sqlite", F + S(" Like '%it''s%' ESCAPE '!'"));
+        // The wildcards and the escape character match only themselves.
+        row("contains wildcards", "Text", "Contains", "50%_a!b\\c", "", "postgres",
+            F + S(" Like '%50!%!_a!!b\\c%' ESCAPE '!'"));
         row("boolean true sqlite", "Boolean", "True", "", "", "sqlite", F + S(" = True"));
         row("boolean false sqlite", "Boolean", "False", "", "", "sqlite", F + S(" = False"));
         row("boolean false postgres", "Boolean", "False", "", "", "postgres", F + S(" = FALSE"));
@@ -229,6 +233,32 @@ private slots:
         QCOMPARE(s.GetCriterion(S("P")), S("P Between -2.25 And 1234567.125"));
     }
 
+    // A value no statement can hold, and a date box that holds no whole date, are refused with
+    // a message for the user instead of an engine error.
+    void unsearchableValues()
+    {
+        TfrmCriterion_Text t;
+        t.ebCri1->setText(S("a") + QChar(0) + S("b"));
+        for (const char* op : {"Is equal to", "Is not equal to", "Contains"}) {
+            QVERIFY(t.SelectOperator(S(op)));
+            QVERIFY_THROWS_EXCEPTION(ty3::Error, t.GetCriterion(S("N")));
+        }
+        TfrmCriterion_Memo m;
+        m.ebCri1->setText(QString(QChar(0)));
+        QVERIFY_THROWS_EXCEPTION(ty3::Error, m.GetCriterion(S("N")));
+        TfrmCriterion_DateTime d;
+        QCOMPARE(d.ebCri1->date(), QDate::currentDate());
+        d.ebCri1->setDate(QDate());
+        QVERIFY_THROWS_EXCEPTION(ty3::Error, d.GetCriterion(S("N")));
+        QVERIFY(d.SelectOperator(S("Is Null")));
+        QCOMPARE(d.GetCriterion(S("N")), S("N Is Null"));
+        // A year of two digits is no whole date.
+        QVERIFY(d.SelectOperator(S("Is greater than")));
+        d.ebCri1->setText(
+            QDate(2024, 3, 1).toString(d.ebCri1->format()).replace(S("2024"), S("24")));
+        QVERIFY_THROWS_EXCEPTION(ty3::Error, d.GetCriterion(S("N")));
+    }
+
     // The memo frame builds its one form whatever is selected; no selection in the others builds
     // nothing.
     void memoAndNoSelection()
@@ -236,7 +266,7 @@ private slots:
         TfrmCriterion_Memo m;
         m.ebCri1->setText(S("x"));
         m.lstOperator->setCurrentRow(-1);
-        QCOMPARE(m.GetCriterion(S("N")), S("N Like '%x%'"));
+        QCOMPARE(m.GetCriterion(S("N")), S("N Like '%x%' ESCAPE '!'"));
         TfrmCriterion_Text t;
         t.lstOperator->setCurrentRow(-1);
         QCOMPARE(t.GetCriterion(S("N")), QString());

@@ -667,6 +667,18 @@ private slots:
         QCOMPARE(page->calDepreciationRate->text(), rateShown);
         QCOMPARE(page->cboType->currentText(), S("Diminishing Value"));
         QVERIFY(!editor->HasPendingChanges());
+
+        // While edited, the price and the rate keep their formats; the salvage value shows the
+        // plain number.
+        QApplication::setActiveWindow(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        page->calPurchasePrice->setFocus();
+        QCOMPARE(page->calPurchasePrice->text(), priceShown);
+        page->calDepreciationRate->setFocus();
+        QCOMPARE(page->calDepreciationRate->text(), rateShown);
+        page->calSalePrice->setFocus();
+        QCOMPARE(page->calSalePrice->text(), S("100"));
+        QVERIFY(!editor->HasPendingChanges());
     }
 
     // The type manager edits the lookup module's lists: a type added there is offered at once

@@ -543,8 +543,35 @@ private slots:
             << QVariant(QDateTime(QDate(2004, 3, 2), QTime(13, 5)));
         QTest::newRow("date iso") << int(T::DateTime) << S("2004-03-02") << int(O::DayMonthYear)
                                   << QVariant(QDateTime(QDate(2004, 3, 2), QTime(0, 0)));
-        QTest::newRow("two-digit year")
-            << int(T::DateTime) << S("2/3/04") << int(O::MonthDayYear) << bad;
+        // Two-digit years as spreadsheets read them: 00-29 are 20xx, 30-99 are 19xx, in every
+        // order; one or three digits stay refused.
+        const auto date = [](int y, int m, int d, int h = 0, int min = 0) {
+            return QVariant(QDateTime(QDate(y, m, d), QTime(h, min)));
+        };
+        QTest::newRow("yy m/d/yy")
+            << int(T::DateTime) << S("1/23/23") << int(O::MonthDayYear) << date(2023, 1, 23);
+        QTest::newRow("yy d/m/yy")
+            << int(T::DateTime) << S("23/1/23") << int(O::DayMonthYear) << date(2023, 1, 23);
+        QTest::newRow("yy yy/m/d")
+            << int(T::DateTime) << S("23/1/15") << int(O::YearMonthDay) << date(2023, 1, 15);
+        QTest::newRow("yy 04") << int(T::DateTime) << S("2/3/04") << int(O::MonthDayYear)
+                               << date(2004, 2, 3);
+        QTest::newRow("yy 29") << int(T::DateTime) << S("12/31/29") << int(O::MonthDayYear)
+                               << date(2029, 12, 31);
+        QTest::newRow("yy 30") << int(T::DateTime) << S("1/1/30") << int(O::MonthDayYear)
+                               << date(1930, 1, 1);
+        QTest::newRow("yy 99 d/m")
+            << int(T::DateTime) << S("5/6/99") << int(O::DayMonthYear) << date(1999, 6, 5);
+        QTest::newRow("yy with time") << int(T::DateTime) << S("1/23/23 13:05")
+                                      << int(O::MonthDayYear) << date(2023, 1, 23, 13, 5);
+        QTest::newRow("yy padded")
+            << int(T::DateTime) << S(" 01/02/00 ") << int(O::DayMonthYear) << date(2000, 2, 1);
+        QTest::newRow("one-digit year")
+            << int(T::DateTime) << S("2/3/4") << int(O::MonthDayYear) << bad;
+        QTest::newRow("three-digit year")
+            << int(T::DateTime) << S("2/3/004") << int(O::MonthDayYear) << bad;
+        QTest::newRow("yy wrong order")
+            << int(T::DateTime) << S("1/23/23") << int(O::DayMonthYear) << bad;
         QTest::newRow("30 February")
             << int(T::DateTime) << S("2/30/2004") << int(O::MonthDayYear) << bad;
         QTest::newRow("amount") << int(T::Currency) << S("1,234.5") << 0
@@ -585,7 +612,7 @@ private slots:
         profile.table = S("Miscellany");
         profile.text.layout = ty3::fileio::TextOptions::Layout::FixedWidth;
         profile.text.widths = {10, 5};
-        profile.text.encoding = ty3::fileio::TextEncoding::Windows1252;
+        profile.text.encoding = QStringLiteral("MACINTOSH");
         profile.text.qualifier = QChar();
         profile.formats.dateOrder = TImportFormats::DateOrder::DayMonthYear;
         profile.formats.decimalSeparator = QLatin1Char(',');

@@ -617,8 +617,10 @@ private slots:
             const std::unique_ptr<TableReader> reader =
                 ty3::fileio::openTableReader(file, kind, ty3::fileio::TextOptions());
             QVERIFY(!reader->columnNames().isEmpty());
+            // A faulty row carries no cells, except the text of a row with bytes that are not
+            // valid in the character set, kept for the preview to show.
             for (const ReadRow& r : readAll(*reader))
-                QVERIFY(r.error.isEmpty() || r.cells.isEmpty());
+                QVERIFY(r.error.isEmpty() || r.cells.isEmpty() || r.error.contains(S("not valid")));
         } catch (const ty3::FileError& e) {
             QVERIFY(!e.message().isEmpty());
         }

@@ -4,10 +4,11 @@
 #include "platform/fileio/TextReader.h"
 #include "support/TestMain.h"
 
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 using ty3::fileio::ReadRow;
-using ty3::fileio::TextEncoding;
 using ty3::fileio::TextOptions;
 using ty3::fileio::TextReader;
 
@@ -113,36 +114,165 @@ private slots:
 
     void encodings_data()
     {
-        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("encoding");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("error");
-        QTest::newRow("windows-1252") << int(TextEncoding::Windows1252) << QStringLiteral("Büro")
+        QTest::newRow("windows-1252") << QStringLiteral("WINDOWS-1252") << QStringLiteral("Büro")
                                       << QStringLiteral("Café €") << QString();
-        QTest::newRow("latin-1") << int(TextEncoding::Latin1) << QStringLiteral("Büro")
+        QTest::newRow("cp1252") << QStringLiteral("cp1252") << QStringLiteral("Büro")
+                                << QStringLiteral("Café €") << QString();
+        QTest::newRow("latin-1") << QStringLiteral("ISO-8859-1") << QStringLiteral("Büro")
                                  << QStringLiteral("Café \u0080") << QString();
-        // The wrong character set: the row is refused with a hint, nothing is made up.
-        QTest::newRow("utf-8") << int(TextEncoding::Utf8) << QString() << QString()
+        QTest::newRow("mac roman") << QStringLiteral("MACINTOSH") << QStringLiteral("B\u00B8ro")
+                                   << QStringLiteral("Caf\u00C8 \u00C4") << QString();
+        // The wrong character set: the row is marked with a hint, the bad bytes shown as such.
+        QTest::newRow("utf-8") << QStringLiteral("UTF-8") << QStringLiteral("B\uFFFDro")
+                               << QStringLiteral("Caf\uFFFD \uFFFD")
                                << QStringLiteral("not valid UTF-8 text");
     }
 
     void encodings()
     {
-        QFETCH(int, encoding);
+        QFETCH(QString, encoding);
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(QString, error);
         const QString file = fixture(QStringLiteral("windows1252.csv"));
-        QCOMPARE(int(ty3::fileio::guessTextOptions(file).encoding), int(TextEncoding::Windows1252));
+        QCOMPARE(ty3::fileio::guessTextOptions(file).encoding, QStringLiteral("WINDOWS-1252"));
         TextOptions options;
-        options.encoding = TextEncoding(encoding);
+        options.encoding = encoding;
         TextReader reader(file, options);
         const QList<ReadRow> rows = readAll(reader);
         QCOMPARE(rows.size(), 1);
         QVERIFY2(error.isEmpty() ? rows[0].error.isEmpty() : rows[0].error.contains(error),
                  qPrintable(rows[0].error));
-        if (error.isEmpty())
-            QCOMPARE(rows[0].cells, (QStringList{first, second}));
+        QCOMPARE(rows[0].cells, (QStringList{first, second}));
+    }
+
+    // Every set the C library's converter knows is offered once, the common ones first, and
+    // each one offered is one the reader can read in.
+    void offeredEncodings()
+    {
+        const QList<ty3::fileio::EncodingInfo>& list = ty3::fileio::textEncodings();
+        QVERIFY2(list.size() > 150, qPrintable(QString::number(list.size())));
+        QCOMPARE(list.at(0).name, QStringLiteral("UTF-8"));
+        QCOMPARE(list.at(1).name, QStringLiteral("WINDOWS-1252"));
+        QStringList common;
+        QSet<QString> seen;
+        bool pastCommon = false;
+        for (const ty3::fileio::EncodingInfo& e : list) {
+            QVERIFY2(!(e.common && pastCommon), qPrintable(e.name));
+            pastCommon = pastCommon || !e.common;
+            if (e.common)
+                common << e.name;
+            const QString main = ty3::fileio::canonicalEncoding(e.name);
+            QVERIFY2(!main.isEmpty() && !seen.contains(main), qPrintable(e.name));
+            seen.insert(main);
+            ty3::fileio::TextDecoder decoder(e.name); // throws when it cannot be read in
+        }
+        for (const char* name : {"MACINTOSH", "ISO-8859-1", "ISO-8859-15", "UTF-16"})
+            QVERIFY2(common.contains(QLatin1String(name)), name);
+        for (const char* name : {"CP1252", "windows-1252", "mac", "latin1"})
+            QVERIFY2(seen.contains(ty3::fileio::canonicalEncoding(QLatin1String(name))), name);
+        QVERIFY(ty3::fileio::canonicalEncoding(QStringLiteral("no-such-set")).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(ty3::FileError,
+                                 ty3::fileio::TextDecoder(QStringLiteral("no-such-set")));
+        QVERIFY(ty3::fileio::isUtf8Encoding(QStringLiteral("utf8")));
+        QVERIFY(!ty3::fileio::isUtf8Encoding(QStringLiteral("UTF-16")));
+    }
+
+    // The decoder takes a text in pieces: a character cut between two reads comes out whole, a
+    // byte the set does not have is marked.
+    void decoderInPieces()
+    {
+        ty3::fileio::TextDecoder sjis(QStringLiteral("SHIFT_JIS"));
+        QByteArray out;
+        sjis.decode("a\x82", 2, out);
+        sjis.decode("\xA0"
+                    "b",
+                    2, out);
+        sjis.decode("", 0, out, true);
+        QCOMPARE(QString::fromUtf8(out), QStringLiteral("a\u3042b"));
+
+        ty3::fileio::TextDecoder cp1252(QStringLiteral("WINDOWS-1252"));
+        out.clear();
+        cp1252.decode("x\x81y\x80", 4, out, true);
+        QCOMPARE(out, QByteArray("x\xFFy\xE2\x82\xAC"));
+
+        ty3::fileio::TextDecoder utf16(QStringLiteral("UTF-16LE"));
+        out.clear();
+        utf16.decode("A\0\xE9", 3, out);
+        utf16.decode("\0", 1, out, true);
+        QCOMPARE(QString::fromUtf8(out), QStringLiteral("A\u00E9"));
+        out.clear();
+        ty3::fileio::TextDecoder cut(QStringLiteral("UTF-16LE"));
+        cut.decode("A\0B", 3, out, true); // half a character at the end
+        QCOMPARE(out, QByteArray("A\xFF"));
+    }
+
+    // Files of the kind met in the field: an older Mac export with CR line ends and Mac Roman
+    // bytes; a UTF-8 file with a few stray bytes (stays UTF-8, only those rows are marked);
+    // UTF-16 with its byte order mark.
+    void realWorldFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("guessed");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QStringList>("cells"); // every row's cells joined by '|'
+        QTest::addColumn<QList<qint64>>("faultyLines");
+        QTest::newRow("mac roman, CR")
+            << QByteArray("Description,Notes\rCaf\x8E 50%,C:\\Temp\\a_b\rNa\x95ve,100% \\ done\r")
+            << QStringLiteral("WINDOWS-1252") << QStringLiteral("MACINTOSH")
+            << QStringList{QStringLiteral("Café 50%|C:\\Temp\\a_b"),
+                           QStringLiteral("Naïve|100% \\ done")}
+            << QList<qint64>{};
+        QTest::newRow("utf-8, stray bytes")
+            << QByteArray("Description,Notes\r\nCaf\xC3\xA9,ok\r\nCaf\xE9,bad\r\n"
+                          "\xC3\x9C"
+                          "ber,ok\r\n")
+            << QStringLiteral("UTF-8") << QStringLiteral("UTF-8")
+            << QStringList{QStringLiteral("Café|ok"), QStringLiteral("Caf\uFFFD|bad"),
+                           QStringLiteral("Über|ok")}
+            << QList<qint64>{3};
+        QTest::newRow("utf-16 with bom")
+            << (QByteArray("\xFF\xFE") +
+                QByteArray(reinterpret_cast<const char*>(u"Description;Notes\r\nCafé;50%\r\n"),
+                           2 * 29))
+            << QStringLiteral("UTF-16") << QStringLiteral("UTF-16")
+            << QStringList{QStringLiteral("Café|50%")} << QList<qint64>{};
+    }
+    void realWorldFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, guessed);
+        QFETCH(QString, encoding);
+        QFETCH(QStringList, cells);
+        QFETCH(QList<qint64>, faultyLines);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("export.csv"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const ty3::fileio::TextGuess guess = ty3::fileio::guessTextOptions(file);
+        QCOMPARE(guess.encoding, guessed);
+        TextOptions options;
+        options.encoding = encoding;
+        options.delimiter = guess.delimiter;
+        TextReader reader(file, options);
+        QCOMPARE(reader.columnNames(),
+                 (QStringList{QStringLiteral("Description"), QStringLiteral("Notes")}));
+        QStringList read;
+        QList<qint64> faulty;
+        for (const ReadRow& r : readAll(reader)) {
+            read << r.cells.join(QLatin1Char('|'));
+            if (!r.error.isEmpty())
+                faulty << r.line;
+        }
+        QCOMPARE(read, cells);
+        QCOMPARE(faulty, faultyLines);
     }
 
     // Files that cannot be read at all: a message naming the file and the cause.

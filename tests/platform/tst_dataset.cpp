@@ -8,9 +8,11 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/MemDataSet.h"
 #include "platform/data/Sql.h"
+#include "platform/widgets/FieldBinder.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -635,6 +637,77 @@ private slots:
         ds.first();
         QCOMPARE(ds.state(), DataSet::State::Browse);
         QCOMPARE(ds.recordCount(), 3);
+    }
+
+    // A query that found no row has nothing to change: neither an edit nor a typed value turns
+    // into an insert (which would leave a record without its Items row, whose ID a later new
+    // record then collides with). An explicit append still inserts.
+    void noRowNeverBecomesAnInsert_data() { ty3test::addEngineRows(); }
+    void noRowNeverBecomesAnInsert()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        start(engine);
+        const QSqlDatabase db = ty3::mainConnection();
+        const auto count = [&](const char* table) {
+            return sql::scalar(
+                       db,
+                       QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table)))
+                .toInt();
+        };
+        const int items = count("Items");
+        DataSet ds(QStringLiteral("qryItem"), nullptr);
+        ds.setSql(QStringLiteral("Select * From Machines Where ID=:ID"));
+        ds.setParam(QStringLiteral("ID"), 987654);
+        DataSource src(QStringLiteral("srcItem"), &ds, nullptr);
+        ty3::FieldBinder binder(&src);
+        QLineEdit edit;
+        binder.text(&edit, QStringLiteral("Description"));
+        ds.open();
+        QVERIFY(ds.isEmpty());
+        QVERIFY(edit.isReadOnly());
+        QTest::keyClicks(&edit, QStringLiteral("typed"));
+        QCOMPARE(ds.recordCount(), 0);
+
+        QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, ds.edit());
+        QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, ds.setValue(QStringLiteral("ID"), 987654));
+        QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError,
+                                 ds.setValue(QStringLiteral("Description"), QStringLiteral("x")));
+        QCOMPARE(ds.state(), DataSet::State::Browse);
+        QCOMPARE(ds.recordCount(), 0);
+        ds.post();
+        ds.checkBrowseMode();
+        QCOMPARE(count("Machines"), 0);
+        QCOMPARE(count("Items"), items);
+
+        // Once the row is there, the same data set and box change it.
+        const int id = newRecord(QStringLiteral("Machines"), QStringLiteral("MACHINE"),
+                                 QStringLiteral("Found"));
+        ds.setParam(QStringLiteral("ID"), id);
+        ds.refresh();
+        QVERIFY(!edit.isReadOnly());
+        edit.selectAll();
+        QTest::keyClicks(&edit, QStringLiteral("Changed"));
+        QCOMPARE(ds.state(), DataSet::State::Edit);
+        ds.post();
+        QCOMPARE(
+            sql::scalar(db, QStringLiteral("SELECT Description FROM Machines WHERE ID=?"), {id})
+                .toString(),
+            QStringLiteral("Changed"));
+
+        // An insert asked for is still an insert.
+        ds.setParam(QStringLiteral("ID"), 1);
+        ds.refresh();
+        QVERIFY(ds.isEmpty());
+        ds.append();
+        ds.setValue(QStringLiteral("ID"), TY3_API_Data_NewID(QStringLiteral("MACHINE")));
+        ds.setValue(QStringLiteral("Description"), QStringLiteral("Asked for"));
+        ds.post();
+        QCOMPARE(count("Machines"), 2);
+        QCOMPARE(sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Machines m WHERE NOT EXISTS "
+                                                "(SELECT 1 FROM Items i WHERE i.ID = m.ID)"))
+                     .toInt(),
+                 0);
     }
 
     // The one Options row is written without a key, and a conflicting change is caught there too.

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 using ty3::DataSet;
 using ty3::FieldType;
@@ -266,6 +267,52 @@ private slots:
         QTest::keyClick(p.cePrice, Qt::Key_Delete);
         p.machines.post();
         QVERIFY(p.machines.isNull(QStringLiteral("PurchasePrice")));
+    }
+
+    // A box that formats while editing keeps its format with the focus, reads what is typed in
+    // it and shows it formatted again on Enter; a plain box shows the number while edited.
+    void formatWhileEditing()
+    {
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        auto* price = new ty3::NumberBox;
+        price->setMoney(true);
+        price->setDisplayFormat(QStringLiteral(",$0.00"));
+        price->setFormatWhileEditing(true);
+        auto* rate = new ty3::NumberBox;
+        rate->setDisplayFormat(QStringLiteral(",0.## %"));
+        rate->setFormatWhileEditing(true);
+        auto* plain = new ty3::NumberBox;
+        plain->setMoney(true);
+        plain->setDisplayFormat(QStringLiteral(",$0.00"));
+        for (ty3::NumberBox* b : {price, rate, plain})
+            layout->addWidget(b);
+        price->setValue(QVariant::fromValue(Money::fromUnits(12345000)));
+        rate->setValue(12.5);
+        plain->setValue(QVariant::fromValue(Money::fromUnits(1000000)));
+        QVERIFY(showActive(form));
+
+        price->setFocus();
+        QCOMPARE(price->text(), QStringLiteral("$1,234.50"));
+        price->selectAll();
+        QTest::keyClicks(price, QStringLiteral("$2,500.5"));
+        QCOMPARE(price->value().value<Money>().units(), Q_INT64_C(25005000));
+        QTest::keyClick(price, Qt::Key_Return);
+        QVERIFY(price->hasFocus());
+        QCOMPARE(price->text(), QStringLiteral("$2,500.50"));
+
+        rate->setFocus();
+        QCOMPARE(rate->text(), QStringLiteral("12.5 %"));
+        rate->selectAll();
+        QTest::keyClicks(rate, QStringLiteral("1,250.125"));
+        QTest::keyClick(rate, Qt::Key_Return);
+        QCOMPARE(rate->text(), QStringLiteral("1,250.13 %"));
+        QCOMPARE(rate->value().toDouble(), 1250.125);
+
+        plain->setFocus();
+        QCOMPARE(plain->text(), QStringLiteral("100"));
+        price->setFocus();
+        QCOMPARE(plain->text(), QStringLiteral("$100.00"));
     }
 
     void lookupCombo()

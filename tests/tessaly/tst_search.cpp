@@ -12,6 +12,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/DateBox.h"
 #include "platform/widgets/GridView.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -24,7 +25,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,14 +65,14 @@ struct Case {
 void setEditor(TfrmCriterion* frame, const char* name, const QString& value)
 {
     QWidget* w = frame->findChild<QWidget*>(S(name));
-    if (auto* e = qobject_cast<QLineEdit*>(w))
+    if (auto* e = qobject_cast<ty3::DateBox*>(w))
+        e->setDate(QDate::fromString(value, Qt::ISODate));
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(value);
     else if (auto* e = qobject_cast<QSpinBox*>(w))
         e->setValue(value.toInt());
     else if (auto* e = qobject_cast<QDoubleSpinBox*>(w))
         e->setValue(value.toDouble());
-    else if (auto* e = qobject_cast<QDateEdit*>(w))
-        e->setDate(QDate::fromString(value, Qt::ISODate));
     else if (auto* r = frame->findChild<QRadioButton*>(
                  value == QLatin1String("True") ? S("radTrue") : S("RadioButton2")))
         r->setChecked(true);
@@ -267,6 +267,88 @@ private slots:
         }
         QCOMPARE(fixtures::count(m_db, S("Items")), items);
         QVERIFY(messages().isEmpty());
+    }
+
+    // LIKE wildcards, the escape character, a backslash and the placeholder words in a search
+    // value are plain text: the same rows on both engines. A NUL is refused with a message.
+    void valuesAreTakenAsWritten_data() { ty3test::addEngineRows(); }
+    void valuesAreTakenAsWritten()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        for (const char* d :
+             {"50% off", "5000 off", "a_b", "axb", "back\\slash", "backslash", "bang!", "bang",
+              "tag:SQLTRUE here", "tag True here", "it's :sqlfalse", "it's False"})
+            fixtures::makeRecord(m_db, S("NETWORK"), S("Networks"), S(d));
+        const int id = fixtures::makeRecord(m_db, S("NETWORK"), S("Networks"), S("Linked"));
+        ty3::sql::exec(m_db,
+                       S("INSERT INTO CustomFields (ItemID, Description, Value) VALUES (?, ?, ?)"),
+                       {id, S("Discount 10%"), S("C:\\Temp\\a_b")});
+        ty3::sql::exec(m_db,
+                       S("INSERT INTO CustomFields (ItemID, Description, Value) VALUES (?, ?, ?)"),
+                       {id, S("Discount 100"), S("C:/Temp/axb")});
+        modules();
+        TfrmDlgSearch dlg;
+        const Case cases[] = {
+            {"Description", "Contains", "50%", "", {S("50% off")}},
+            {"Description", "Contains", "%", "", {S("50% off")}},
+            {"Description", "Contains", "a_b", "", {S("a_b")}},
+            {"Description", "Contains", "_", "", {S("a_b")}},
+            {"Description", "Contains", "k\\s", "", {S("back\\slash")}},
+            {"Description", "Contains", "g!", "", {S("bang!")}},
+            {"Description", "Contains", "!", "", {S("bang!")}},
+            {"Description", "Contains", "tag:SQLTRUE here", "", {S("tag:SQLTRUE here")}},
+            {"Description", "Is equal to", "TAG:sqltrue HERE", "", {S("tag:SQLTRUE here")}},
+            {"Description", "Is equal to", "it's :sqlfalse", "", {S("it's :sqlfalse")}},
+            {"Description", "Contains", "OFF", "", {S("50% off"), S("5000 off")}},
+        };
+        for (const Case& c : cases) {
+            QStringList expected = c.expected;
+            expected.sort();
+            const QStringList found = search(dlg, "Networks", c);
+            QVERIFY2(found == expected, qPrintable(S("%1 %2: found [%3], expected [%4]")
+                                                       .arg(S(c.op), S(c.value1), found.join(u'|'),
+                                                            expected.join(u'|'))));
+        }
+        QVERIFY(messages().isEmpty());
+
+        // The extended search treats its texts alike.
+        dlg.SpeedButton1->click();
+        dlg.pgSearch->setCurrentWidget(dlg.tabExtendedSearch);
+        dlg.cboExtTable->setCurrentText(S("Networks"));
+        const auto run = [&](const QString& d, const QString& v) {
+            dlg.SpeedButton1->click();
+            dlg.ebDescription->setText(d);
+            dlg.ebValue->setText(v);
+            dlg.btnExtendedSearch->click();
+            return column(dlg.qrySearch, "Description").join(u'|');
+        };
+        QCOMPARE(run(S("10%"), QString()), S("Discount 10%"));
+        QCOMPARE(run(QString(), S("\\a_b")), S("Discount 10%"));
+        QCOMPARE(run(QString(), S("a_b")), S("Discount 10%"));
+        QVERIFY(messages().isEmpty());
+
+        // A NUL cannot be searched for: said so, and the dialog stays where it was.
+        const int before = dlg.qrySearch->recordCount();
+        dlg.ebValue->setText(S("a") + QChar(0));
+        dlg.SpeedButton1->click();
+        dlg.btnExtendedSearch->click();
+        QCOMPARE(dlg.pgSearch->currentWidget(), dlg.tabExtendedSearch);
+        QCOMPARE(dlg.qrySearch->recordCount(), before);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().contains(S("NUL character")), qPrintable(messages().first()));
+        dlg.ebValue->clear();
+
+        dlg.pgSearch->setCurrentWidget(dlg.tabStandardSearch);
+        dlg.cboTable->setCurrentText(S("Networks"));
+        dlg.cboField->setCurrentText(S("Description"));
+        QVERIFY(dlg.frmCriterion->SelectOperator(S("Contains")));
+        setEditor(dlg.frmCriterion, "ebCri1", S("x") + QChar(0) + S("y"));
+        dlg.btnStandardSearch->click();
+        QCOMPARE(dlg.pgSearch->currentWidget(), dlg.tabStandardSearch);
+        QCOMPARE(messages().size(), 2);
+        QVERIFY2(messages().last().contains(S("NUL character")), qPrintable(messages().last()));
     }
 
     // A new dialog offers Inventory, ID and the number frame; that search has no archive filter.
@@ -550,6 +632,12 @@ private slots:
         dlg.SpeedButton1->click();
         dlg.pgSearch->setCurrentWidget(dlg.tabExtendedSearch);
         dlg.grab().save(dir + S("/i14s-search-extended.png"));
+        dlg.pgSearch->setCurrentWidget(dlg.tabStandardSearch);
+        dlg.cboTable->setCurrentText(S("Machines"));
+        dlg.cboField->setCurrentText(S("DateAcquired"));
+        dlg.frmCriterion->SelectOperator(S("Is between"));
+        QCoreApplication::processEvents();
+        dlg.grab().save(dir + S("/search-date-frame.png"));
     }
 };
 

@@ -3,8 +3,9 @@
 #include "api/TY3_API_Common.h"
 #include "api/TY3_API_Data.h"
 #include "api/TY3_Constants.h"
+#include "platform/core/Errors.h"
+#include "platform/widgets/DateBox.h"
 
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,12 +42,14 @@ bool isNullOperator(const QString& op)
 
 QString quoted(const QString& text)
 {
+    TY3_CheckSearchText(text);
     return QLatin1Char('\'') + TY3_API_Common_SQLString(text) + QLatin1Char('\'');
 }
 
 QString containsCondition(const QString& field, const QString& text)
 {
-    return field + S(" Like '%") + TY3_API_Common_SQLString(text) + S("%'");
+    TY3_CheckSearchText(text);
+    return TY3_API_Common_SQLContains(field, text);
 }
 
 // Written in the C locale: a decimal comma would change the meaning of the condition.
@@ -297,9 +300,9 @@ QString TfrmCriterion_Currency::Literal(int AEditor) const
 TfrmCriterion_DateTime::TfrmCriterion_DateTime(QWidget* parent) : TfrmCriterion_Range(parent)
 {
     const auto make = [this](const char* name) {
-        auto* e = new QDateEdit(QDate::currentDate(), this);
+        auto* e = new ty3::DateBox(this);
         e->setObjectName(S(name));
-        e->setCalendarPopup(true);
+        e->setDate(QDate::currentDate());
         return e;
     };
     ebCri1 = make("ebCri1");
@@ -309,7 +312,19 @@ TfrmCriterion_DateTime::TfrmCriterion_DateTime(QWidget* parent) : TfrmCriterion_
 
 QString TfrmCriterion_DateTime::Literal(int AEditor) const
 {
-    return TY3_API_Data_SQLDate(QDateTime((AEditor == 0 ? ebCri1 : ebCri2)->date(), QTime(0, 0)));
+    const ty3::DateBox* box = AEditor == 0 ? ebCri1 : ebCri2;
+    if (!box->isAcceptable() || box->date().isNull())
+        throw ty3::Error(
+            S("Enter a whole date, with a four-digit year (%1).").arg(box->format().toLower()));
+    return TY3_API_Data_SQLDate(QDateTime(box->date(), QTime(0, 0)));
+}
+
+void TY3_CheckSearchText(const QString& AText)
+{
+    // Neither engine takes a NUL inside the text of a statement.
+    if (AText.contains(QChar(0)))
+        throw ty3::Error(S("The search text holds a NUL character (code 0), which cannot be "
+                           "searched for. Remove it and search again."));
 }
 
 TfrmCriterion* TY3_CreateCriterion(ty3::schema::Type AType, QWidget* AParent)

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class QDateEdit;
 class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
@@ -14,6 +13,10 @@ class QLineEdit;
 class QListWidget;
 class QRadioButton;
 class QSpinBox;
+
+namespace ty3 {
+class DateBox;
+} // namespace ty3
 
 /// One condition on one column, as the search dialog asks for it: an operator picked from a list
 /// and one or two values, turned into SQL text on request. The frames know nothing of tables or
@@ -138,12 +141,16 @@ class TfrmCriterion_DateTime : public TfrmCriterion_Range {
     Q_OBJECT
 public:
     explicit TfrmCriterion_DateTime(QWidget* parent = nullptr);
-    QDateEdit* ebCri1;
-    QDateEdit* ebCri2;
+    ty3::DateBox* ebCri1;
+    ty3::DateBox* ebCri2;
 
 protected:
     QString Literal(int AEditor) const override;
 };
+
+/// Throws ty3::Error with a message for the user when `AText` cannot be searched for (it holds a
+/// NUL character).
+void TY3_CheckSearchText(const QString& AText);
 
 /// The frame for a column of that logical type: each type gets its own frame or the nearest one
 /// its engine can compare (every integer the number frame); nullptr for a type no frame can

@@ -31,11 +31,15 @@ TfrmDetails_Financials::TfrmDetails_Financials(QWidget* parent)
       calDepreciationRate(named(new ty3::NumberBox, "calDepreciationRate"))
 {
     setObjectName(QStringLiteral("frmDetails_Financials"));
+    // The purchase price and the rate keep their format while they are edited; the salvage
+    // value shows the plain number then.
     calPurchasePrice->setDisplayFormat(kMoneyFormat);
+    calPurchasePrice->setFormatWhileEditing(true);
     calPurchasePrice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     calSalePrice->setDisplayFormat(kMoneyFormat);
     calSalePrice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     calDepreciationRate->setDisplayFormat(kRateFormat);
+    calDepreciationRate->setFormatWhileEditing(true);
     calDepreciationRate->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     addItem(QStringLiteral("Date Acquired"), dteDateAcquired);

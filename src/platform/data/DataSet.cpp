@@ -1233,10 +1233,11 @@ void DataSet::edit()
     if (isEditing())
         return;
     checkWritable();
-    if (m_rowCount == 0) {
-        append();
-        return;
-    }
+    // A query that returned no row has nothing to change: turning the edit into an insert would
+    // write a row nobody asked for (without the rows that belong with it).
+    if (m_current < 0)
+        throw DatabaseError(QStringLiteral("%1: There is no record to change; nothing was written.")
+                                .arg(displayName()));
     m_original = m_rows.row(m_current);
     m_changed.assign(std::size_t(m_stride), false);
     m_modified = false;

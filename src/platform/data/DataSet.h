@@ -203,7 +203,8 @@ public:
     // --- States -----------------------------------------------------------------------------
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
-    /// Browse -> Edit (no-op in Edit/Insert). With no rows it appends instead.
+    /// Browse -> Edit (no-op in Edit/Insert). Throws DatabaseError when there is no current row
+    /// (never turns into an insert); so does setValue() then.
     void edit();
     /// Posts a pending edit, adds a new row at the end and makes it current (Insert), then runs
     /// on-new-record, which may cancel it.

@@ -190,7 +190,67 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& bi
     return q;
 }
 
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
 } // namespace
+
+QString replaceWords(const QString& sql, const QList<QPair<QString, QString>>& words)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A literal or a quoted name, to its closing quote (a doubled quote reads as two
+            // literals in a row, which comes to the same).
+            qsizetype j = i + 1;
+            while (j < n && sql[j] != c)
+                ++j;
+            j = qMin(j + 1, n);
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? n : j;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            const qsizetype j = end < 0 ? n : end + 2;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        bool replaced = false;
+        for (const auto& [word, text] : words) {
+            const qsizetype len = word.size();
+            if (len == 0 || i + len > n || c.toCaseFolded() != word.front().toCaseFolded() ||
+                QStringView(sql).mid(i, len).compare(word, Qt::CaseInsensitive) != 0)
+                continue;
+            // A whole word: ":SQLTRUEX" is another name.
+            if (i + len < n && isWordChar(sql[i + len]) && isWordChar(word.back()))
+                continue;
+            out += text;
+            i += len;
+            replaced = true;
+            break;
+        }
+        if (!replaced) {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
 
 QString errorText(const QSqlError& error)
 {

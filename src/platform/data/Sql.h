@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -49,5 +50,10 @@ DatabaseError postgresError(const QString& sqlState, const QString& engineText);
 QString failureSentence(DbFailure failure);
 /// What happened, in a few words for a longer message ("the disk is full"); empty for Other.
 QString failureSummary(DbFailure failure);
+
+/// `sql` with each word of `words` (such as ":SQLTRUE") replaced by its text wherever it stands
+/// as a whole word outside string literals, quoted names and comments, compared without regard
+/// to case. A value written into the text as a literal is thus never changed.
+QString replaceWords(const QString& sql, const QList<QPair<QString, QString>>& words);
 
 } // namespace ty3::sql

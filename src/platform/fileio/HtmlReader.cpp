@@ -233,7 +233,8 @@ HtmlReader::HtmlReader(const QString& fileName, bool headerRow)
                           sample.startsWith("\xFE\xFF") ||
                           charset.match(QString::fromLatin1(sample)).hasMatch();
     if (!declared) {
-        const char* name = detectEncoding(sample) == TextEncoding::Utf8 ? "UTF-8" : "windows-1252";
+        const char* name =
+            isValidUtf8(sample.constData(), sample.size(), true) ? "UTF-8" : "windows-1252";
         if (xmlCharEncodingHandlerPtr h = xmlFindCharEncodingHandler(name))
             xmlSwitchToEncoding(m_parser->ctxt, h);
     }

@@ -11,7 +11,9 @@ struct ReadRow {
     qint64 line = 0;
     QStringList cells;
     /// Non-empty when the row could not be read (a broken quote, bad encoding); the cells are
-    /// then incomplete and must not be used. Reading goes on with the next row.
+    /// then incomplete and must not be imported (a row with bytes that are not valid in its
+    /// character set keeps its text, with U+FFFD for those bytes, for a preview to show).
+    /// Reading goes on with the next row.
     QString error;
 };
 

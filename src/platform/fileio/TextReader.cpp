@@ -3,10 +3,9 @@
 #include "platform/core/Errors.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QVarLengthArray>
 
-#include <array>
+#include <cstring>
 
 namespace ty3::fileio {
 
@@ -18,58 +17,14 @@ constexpr qint64 kSample = 64 * 1024;
 // quote cannot pull the rest of a large file into memory.
 constexpr qsizetype kMaxField = 16 * 1024 * 1024;
 
-// Windows-1252 at 0x80..0x9F; the rest of the set is Latin-1. Undefined places map to U+FFFD.
-constexpr std::array<char16_t, 32> kCp1252High{
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-QString fromWindows1252(const char* bytes, qsizetype size)
-{
-    QString out(size, Qt::Uninitialized);
-    QChar* p = out.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        *p++ = (b >= 0x80 && b <= 0x9F) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return out;
-}
-
-bool isUtf8(const char* bytes, qsizetype n, bool allowCutEnd)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        int more = 0;
-        if (b < 0x80)
-            more = 0;
-        else if (b >= 0xC2 && b <= 0xDF)
-            more = 1;
-        else if (b >= 0xE0 && b <= 0xEF)
-            more = 2;
-        else if (b >= 0xF0 && b <= 0xF4)
-            more = 3;
-        else
-            return false;
-        if (i + more >= n && more > 0)
-            return allowCutEnd && i + more >= n;
-        for (int k = 1; k <= more; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        }
-        i += more + 1;
-    }
-    return true;
-}
-
 QString quoted(const QString& fileName)
 {
     return QStringLiteral("\u201C%1\u201D").arg(QFileInfo(fileName).fileName());
 }
 
-/// Opens the file and checks that it holds text; returns its first bytes.
-QByteArray openAndSample(QFile& file, const QString& fileName)
+/// Opens the file and checks that it holds text in the character set (any text when none is
+/// given); returns its first bytes.
+QByteArray openAndSample(QFile& file, const QString& fileName, const QString& encoding)
 {
     if (!QFileInfo(fileName).isFile())
         throw FileError(QStringLiteral("The file %1 does not exist.").arg(quoted(fileName)));
@@ -80,12 +35,21 @@ QByteArray openAndSample(QFile& file, const QString& fileName)
     file.seek(0);
     if (sample.isEmpty())
         throw FileError(QStringLiteral("The file %1 is empty.").arg(quoted(fileName)));
-    if (sample.startsWith("\xFF\xFE") || sample.startsWith("\xFE\xFF"))
-        throw FileError(QStringLiteral("The file %1 is UTF-16 text, which cannot be imported. "
-                                       "Save it as UTF-8 text and try again.")
-                            .arg(quoted(fileName)));
-    if (sample.contains('\0'))
-        throw FileError(QStringLiteral("The file %1 is not a text file.").arg(quoted(fileName)));
+    if (encoding.isEmpty())
+        return sample;
+    QByteArray text = sample;
+    if (!isUtf8Encoding(encoding)) {
+        text.clear();
+        TextDecoder(encoding).decode(sample.constData(), sample.size(), text);
+    }
+    if (text.contains('\0')) {
+        if (sample.startsWith("\xFF\xFE") || sample.startsWith("\xFE\xFF"))
+            throw FileError(QStringLiteral("The file %1 is UTF-16 text: choose UTF-16 as its "
+                                           "character set.")
+                                .arg(quoted(fileName)));
+        throw FileError(QStringLiteral("The file %1 is not a text file in the character set %2.")
+                            .arg(quoted(fileName), encoding));
+    }
     return sample;
 }
 
@@ -106,42 +70,26 @@ QStringList uniqueCaptions(const QStringList& cells)
 
 } // namespace
 
-QString encodingName(TextEncoding encoding)
-{
-    switch (encoding) {
-    case TextEncoding::Windows1252:
-        return QStringLiteral("Windows-1252");
-    case TextEncoding::Latin1:
-        return QStringLiteral("ISO-8859-1");
-    case TextEncoding::Utf8:
-        break;
-    }
-    return QStringLiteral("UTF-8");
-}
-
-TextEncoding encodingFromName(const QString& name)
-{
-    if (name.compare(QLatin1String("Windows-1252"), Qt::CaseInsensitive) == 0)
-        return TextEncoding::Windows1252;
-    if (name.compare(QLatin1String("ISO-8859-1"), Qt::CaseInsensitive) == 0)
-        return TextEncoding::Latin1;
-    return TextEncoding::Utf8;
-}
-
-TextEncoding detectEncoding(const QByteArray& sample)
-{
-    return isUtf8(sample.constData(), sample.size(), true) ? TextEncoding::Utf8
-                                                           : TextEncoding::Windows1252;
-}
-
 TextGuess guessTextOptions(const QString& fileName)
 {
     QFile file(fileName);
-    const QByteArray sample = openAndSample(file, fileName);
+    const QByteArray raw = openAndSample(file, fileName, QString());
     TextGuess guess;
-    guess.encoding = detectEncoding(sample);
-    // The delimiter that appears most often on the first line, outside quotes.
-    const qsizetype eol = sample.indexOf('\n');
+    guess.encoding = detectEncoding(raw);
+    // The delimiters are looked for in the text, whatever bytes the set writes them with.
+    QByteArray sample = raw;
+    if (!isUtf8Encoding(guess.encoding)) {
+        sample.clear();
+        TextDecoder(guess.encoding).decode(raw.constData(), raw.size(), sample);
+    }
+    if (sample.contains('\0'))
+        throw FileError(QStringLiteral("The file %1 is not a text file.").arg(quoted(fileName)));
+    // The delimiter that appears most often on the first line, outside quotes (rows may end
+    // with CR alone, as on older Macs).
+    qsizetype eol = sample.indexOf('\n');
+    const qsizetype cr = sample.indexOf('\r');
+    if (cr >= 0 && (eol < 0 || cr < eol))
+        eol = cr;
     const QByteArray first = eol < 0 ? sample : sample.left(eol);
     int best = 0;
     for (char d : {',', ';', '\t', '|'}) {
@@ -164,10 +112,12 @@ TextGuess guessTextOptions(const QString& fileName)
 TextReader::TextReader(const QString& fileName, const TextOptions& options)
     : m_fileName(fileName), m_options(options), m_file(fileName)
 {
-    const QByteArray sample = openAndSample(m_file, fileName);
+    const QByteArray sample = openAndSample(m_file, fileName, m_options.encoding);
     m_size = m_file.size();
-    if (sample.startsWith("\xEF\xBB\xBF"))
-        seekTo(3);
+    if (!isUtf8Encoding(m_options.encoding))
+        m_decoder = std::make_unique<TextDecoder>(m_options.encoding);
+    else if (sample.startsWith("\xEF\xBB\xBF"))
+        m_file.seek(3);
     if (m_options.layout == TextOptions::Layout::Delimited &&
         (m_options.delimiter.unicode() > 0x7F || m_options.delimiter.isNull() ||
          m_options.qualifier.unicode() > 0x7F || m_options.delimiter == m_options.qualifier))
@@ -221,19 +171,18 @@ bool TextReader::next(ReadRow& row)
 
 double TextReader::progress() const
 {
-    return m_size > 0 ? double(offset()) / double(m_size) : 1.0;
+    // What is still in the buffers is near enough to the file's position for a progress bar.
+    return m_size > 0 ? qMin(1.0, double(m_file.pos()) / double(m_size)) : 1.0;
 }
 
 int TextReader::peekByte()
 {
     if (m_pos >= m_buffer.size()) {
-        m_bufferStart += m_buffer.size();
-        m_buffer = m_file.read(kChunk);
+        m_buffer.resize(kChunk);
+        const qint64 got = readSource(m_buffer.data(), kChunk);
+        m_buffer.resize(qsizetype(got));
         m_pos = 0;
         if (m_buffer.isEmpty()) {
-            if (m_file.error() != QFileDevice::NoError)
-                throw FileError(QStringLiteral("The file %1 cannot be read: %2")
-                                    .arg(quoted(m_fileName), m_file.errorString()));
             m_eof = true;
             return -1;
         }
@@ -249,34 +198,39 @@ int TextReader::getByte()
     return c;
 }
 
-void TextReader::seekTo(qint64 target)
+qint64 TextReader::readSource(char* to, qint64 max)
 {
-    if (target >= m_bufferStart && target < m_bufferStart + m_buffer.size()) {
-        m_pos = qsizetype(target - m_bufferStart);
-        return;
+    if (!m_decoder) {
+        const qint64 got = m_file.read(to, max);
+        if (got < 0)
+            throw FileError(QStringLiteral("The file %1 cannot be read: %2")
+                                .arg(quoted(m_fileName), m_file.errorString()));
+        return got;
     }
-    if (!m_file.seek(target))
-        throw FileError(QStringLiteral("The file %1 cannot be read: %2")
-                            .arg(quoted(m_fileName), m_file.errorString()));
-    m_buffer.clear();
-    m_bufferStart = target;
-    m_pos = 0;
-    m_eof = false;
+    while (m_converted.size() - m_convertedPos < max && !m_sourceEnd) {
+        if (m_convertedPos > 0) {
+            m_converted.remove(0, m_convertedPos);
+            m_convertedPos = 0;
+        }
+        const QByteArray raw = m_file.read(kChunk);
+        if (raw.isEmpty()) {
+            if (m_file.error() != QFileDevice::NoError)
+                throw FileError(QStringLiteral("The file %1 cannot be read: %2")
+                                    .arg(quoted(m_fileName), m_file.errorString()));
+            m_sourceEnd = true;
+        }
+        m_decoder->decode(raw.constData(), raw.size(), m_converted, m_sourceEnd);
+    }
+    const qint64 n = qMin<qint64>(max, m_converted.size() - m_convertedPos);
+    memcpy(to, m_converted.constData() + m_convertedPos, size_t(n));
+    m_convertedPos += qsizetype(n);
+    return n;
 }
 
 bool TextReader::decode(const char* bytes, qsizetype size, QString& out) const
 {
-    switch (m_options.encoding) {
-    case TextEncoding::Windows1252:
-        out = fromWindows1252(bytes, size);
-        return true;
-    case TextEncoding::Latin1:
-        out = QString::fromLatin1(bytes, size);
-        return true;
-    case TextEncoding::Utf8:
-        break;
-    }
-    // Plain ASCII, the usual case, reads the same in every encoding.
+    // The text is UTF-8 here, converted when the file is in another set. Plain ASCII, the usual
+    // case, needs no check.
     unsigned char high = 0;
     for (qsizetype i = 0; i < size; ++i)
         high |= static_cast<unsigned char>(bytes[i]);
@@ -284,10 +238,16 @@ bool TextReader::decode(const char* bytes, qsizetype size, QString& out) const
         out = QString::fromLatin1(bytes, size);
         return true;
     }
-    if (!isUtf8(bytes, size, false))
-        return false;
+    // Bytes that are not valid in the set show as U+FFFD.
     out = QString::fromUtf8(bytes, size);
-    return true;
+    return isValidUtf8(bytes, size, false);
+}
+
+QString TextReader::badBytesError() const
+{
+    return QStringLiteral("the row holds bytes that are not valid %1 text (shown as \uFFFD); "
+                          "choose the file's character set")
+        .arg(m_options.encoding);
 }
 
 bool TextReader::readLine(QByteArray& line)
@@ -318,16 +278,12 @@ bool TextReader::readMore()
     // row is scanned a bounded number of times.
     if (m_pos > 0) {
         m_buffer.remove(0, m_pos);
-        m_bufferStart += m_pos;
         m_pos = 0;
     }
     const qsizetype had = m_buffer.size();
     const qint64 want = qMax<qint64>(kChunk, had);
     m_buffer.resize(had + qsizetype(want));
-    const qint64 got = m_file.read(m_buffer.data() + had, want);
-    if (got < 0)
-        throw FileError(QStringLiteral("The file %1 cannot be read: %2")
-                            .arg(quoted(m_fileName), m_file.errorString()));
+    const qint64 got = readSource(m_buffer.data() + had, want);
     m_buffer.resize(had + qsizetype(got));
     if (got == 0)
         m_eof = true;
@@ -501,6 +457,7 @@ TextReader::Scan TextReader::readDelimited(ReadRow& row)
     m_pos = at;
     m_line += breaks;
     row.cells.reserve(fields.size());
+    bool valid = true;
     for (const Field& f : std::as_const(fields)) {
         const char* data = b + f.begin;
         qsizetype size = f.end - f.begin;
@@ -524,15 +481,12 @@ TextReader::Scan TextReader::readDelimited(ReadRow& row)
             size = out - m_scratch.constData();
         }
         QString text;
-        if (!decode(data, size, text)) {
-            row.cells.clear();
-            row.error = QStringLiteral("the row is not valid %1 text; choose the file's "
-                                       "character set (perhaps Windows-1252)")
-                            .arg(encodingName(m_options.encoding));
-            return Scan::Row;
-        }
+        if (!decode(data, size, text))
+            valid = false;
         row.cells.append(std::move(text));
     }
+    if (!valid)
+        row.error = badBytesError();
     return Scan::Row;
 }
 
@@ -547,12 +501,8 @@ TextReader::Scan TextReader::readFixed(ReadRow& row)
     row.cells.clear();
     row.error.clear();
     QString line;
-    if (!decode(bytes.constData(), bytes.size(), line)) {
-        row.error = QStringLiteral("the row is not valid %1 text; choose the file's character "
-                                   "set (perhaps Windows-1252)")
-                        .arg(encodingName(m_options.encoding));
-        return Scan::Row;
-    }
+    if (!decode(bytes.constData(), bytes.size(), line))
+        row.error = badBytesError();
     qsizetype pos = 0;
     for (int width : std::as_const(m_options.widths)) {
         row.cells << line.mid(pos, width).trimmed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/fileio/Encodings.h"
 #include "platform/fileio/TableReader.h"
 
 #include <QByteArray>
@@ -11,22 +12,12 @@
 
 namespace ty3::fileio {
 
-/// Character sets a text file may be in. Files we write are UTF-8; older exports are often in
-/// the Windows character set.
-enum class TextEncoding { Utf8, Windows1252, Latin1 };
-
-QString encodingName(TextEncoding encoding);
-/// The encoding of a name given by encodingName(); UTF-8 for anything else.
-TextEncoding encodingFromName(const QString& name);
-/// UTF-8 when the sample is valid UTF-8 (a sequence cut off at the sample's end is allowed),
-/// otherwise the Windows character set.
-TextEncoding detectEncoding(const QByteArray& sample);
-
 /// How a text file is laid out.
 struct TextOptions {
     enum class Layout { Delimited, FixedWidth };
     Layout layout = Layout::Delimited;
-    TextEncoding encoding = TextEncoding::Utf8;
+    /// The character set, as the C library's converter names it (textEncodings()).
+    QString encoding = QStringLiteral("UTF-8");
     QChar delimiter = QLatin1Char(',');
     /// The text qualifier; a null QChar for none.
     QChar qualifier = QLatin1Char('"');
@@ -37,7 +28,8 @@ struct TextOptions {
 
 /// What a first look at a text file suggests, for the wizard's defaults.
 struct TextGuess {
-    TextEncoding encoding = TextEncoding::Utf8;
+    /// The character set, as the C library's converter names it (textEncodings()).
+    QString encoding = QStringLiteral("UTF-8");
     QChar delimiter = QLatin1Char(',');
 };
 
@@ -46,15 +38,19 @@ struct TextGuess {
 TextGuess guessTextOptions(const QString& fileName);
 
 /// Reads delimited text (quotes doubled inside quoted fields, line breaks allowed inside them,
-/// CR LF, LF or CR between rows) or fixed-width text, streaming from the file.
+/// CR LF, LF or CR between rows) or fixed-width text, streaming from the file, in any character
+/// set the C library's converter knows.
 ///
-/// A row with broken quoting (a quote that is never closed, text after a closing quote) is
-/// returned with an error, and reading goes on at the line after the one where that row began, so
+/// A row with bytes that are not valid in the character set is returned with an error and its
+/// cells as far as they can be read (the faulty bytes as U+FFFD), for a preview to show. A row
+/// with broken quoting (a quote that is never closed, text after a closing quote) is returned
+/// with an error, and reading goes on at the line after the one where that row began, so
 /// one bad row never swallows the rows behind it. Empty lines between rows are skipped.
 class TextReader final : public TableReader {
 public:
     /// Opens the file and reads the header row when there is one. Throws FileError when the file
-    /// is missing, unreadable, empty or not text (binary, UTF-16).
+    /// is missing, unreadable, empty, not text in the character set (binary, UTF-16 read as
+    /// UTF-8) or the character set is unknown.
     TextReader(const QString& fileName, const TextOptions& options);
     ~TextReader() override;
 
@@ -73,16 +69,21 @@ private:
     bool readLine(QByteArray& line);
     int peekByte();
     int getByte();
-    void seekTo(qint64 offset);
-    qint64 offset() const { return m_bufferStart + m_pos; }
+    /// Reads up to `max` bytes of the text as UTF-8 (converted when the file is in another
+    /// set); 0 at the end of the file.
+    qint64 readSource(char* to, qint64 max);
     bool decode(const char* bytes, qsizetype size, QString& out) const;
+    QString badBytesError() const;
 
     QString m_fileName;
     TextOptions m_options;
     QFile m_file;
     qint64 m_size = 0;
+    std::unique_ptr<TextDecoder> m_decoder; // none for UTF-8, which is read as it stands
+    QByteArray m_converted;                 // converted text not yet handed to the buffer
+    qsizetype m_convertedPos = 0;
+    bool m_sourceEnd = false;
     QByteArray m_buffer;
-    qint64 m_bufferStart = 0; // file offset of m_buffer[0]
     qsizetype m_pos = 0;
     bool m_eof = false;   // the file has no bytes after the buffer
     QByteArray m_scratch; // a quoted field with its quotes undoubled

@@ -299,7 +299,9 @@ bool FieldLink::canWrite() const
 {
     const DataSet* ds = dataSet();
     const DataSet::Field* f = field();
-    return ds && ds->isOpen() && !ds->isReadOnly() && f && f->kind == DataSet::FieldKind::Data;
+    // Without a row there is nothing to change; typing must not make one.
+    return ds && ds->isOpen() && !ds->isReadOnly() && ds->currentRow() >= 0 && f &&
+           f->kind == DataSet::FieldKind::Data;
 }
 
 void FieldLink::refresh()

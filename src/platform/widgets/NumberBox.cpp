@@ -19,7 +19,7 @@ NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent)
     });
     connect(this, &QLineEdit::editingFinished, this, [this] {
         // What does not read as a number is dropped for the value held.
-        if (!hasFocus())
+        if (!hasFocus() || m_formatWhileEditing)
             showValue();
     });
 }
@@ -35,6 +35,12 @@ void NumberBox::setMoney(bool money)
 void NumberBox::setDisplayFormat(const QString& format)
 {
     m_format = format;
+    showValue();
+}
+
+void NumberBox::setFormatWhileEditing(bool on)
+{
+    m_formatWhileEditing = on;
     showValue();
 }
 
@@ -79,7 +85,7 @@ void NumberBox::showValue()
 {
     QString text;
     if (m_value.isValid() && !m_value.isNull()) {
-        if (hasFocus()) {
+        if (hasFocus() && !m_formatWhileEditing) {
             // Plain while typing: the grouping and symbols of the format only get in the way.
             text = m_money ? display::formatMoney(QStringLiteral("0.####"), m_value.value<Money>())
                            : display::formatNumber(QStringLiteral("0.###############"),

@@ -8,7 +8,8 @@
 namespace ty3 {
 
 /// A box for an amount or a number: shows its value in a display format (",$0.00", ",0.## %")
-/// and the plain number while it has the focus. Empty means Null.
+/// and, unless it formats while editing, the plain number while it has the focus. Empty means
+/// Null.
 ///
 /// In money mode the value is a ty3::Money with four exact decimals; otherwise a double.
 class NumberBox : public QLineEdit {
@@ -23,6 +24,10 @@ public:
     bool isMoney() const { return m_money; }
     void setDisplayFormat(const QString& format);
     QString displayFormat() const { return m_format; }
+    /// Keeps the display format while the box has the focus: the text is read with the format's
+    /// symbols and separators and shown formatted again when the user presses Enter.
+    void setFormatWhileEditing(bool on);
+    bool formatWhileEditing() const { return m_formatWhileEditing; }
 
     /// Money, double or a Null QVariant.
     QVariant value() const { return m_value; }
@@ -45,6 +50,7 @@ private:
     QVariant m_value;
     QString m_format;
     bool m_money = false;
+    bool m_formatWhileEditing = false;
 };
 
 } // namespace ty3

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace ty3::fileio {
+
+/// A character set a text file can be read in.
+struct EncodingInfo {
+    QString name;  // as the converter spells it: "UTF-8", "WINDOWS-1252", "MACINTOSH"
+    QString label; // what the user is shown
+    bool common = false;
+};
+
+/// Every character set the C library's converter (iconv) knows, each once: the common ones first
+/// (UTF-8, the Windows and ISO Western sets, Mac Roman, ...), then the others by name. Read from
+/// the converter's own configuration once per process; only names it opens are listed.
+const QList<EncodingInfo>& textEncodings();
+
+/// The converter's main name of a character set, in upper case ("windows-1252" and "CP1252"
+/// both give "CP1252"); empty when the converter does not know it.
+QString canonicalEncoding(const QString& name);
+/// True for UTF-8 under any of its names.
+bool isUtf8Encoding(const QString& name);
+/// What the user is shown for a character set: the label of a common one, else its name.
+QString encodingLabel(const QString& name);
+
+/// True when the bytes are valid UTF-8 throughout (a sequence cut off at the end is allowed when
+/// `allowCutEnd`).
+bool isValidUtf8(const char* bytes, qsizetype size, bool allowCutEnd);
+/// The character set a sample of a file suggests: what a byte order mark says; UTF-8 when the
+/// sample holds no byte above 127 or at least one UTF-8 sequence of several bytes (a file that
+/// is UTF-8 apart from a few stray bytes stays UTF-8, and those rows are shown as faulty);
+/// otherwise WINDOWS-1252, the usual set of older exports.
+QString detectEncoding(const QByteArray& sample);
+
+/// Turns the bytes of a text in a character set into UTF-8, in pieces as they are read.
+///
+/// A byte that is not valid in the character set becomes the byte 0xFF, which no UTF-8 text
+/// holds, so the row it stands in is found and shown with a replacement character there.
+class TextDecoder {
+public:
+    /// Throws ty3::FileError when the converter does not know the character set.
+    explicit TextDecoder(const QString& encoding);
+    ~TextDecoder();
+    TextDecoder(const TextDecoder&) = delete;
+    TextDecoder& operator=(const TextDecoder&) = delete;
+
+    /// Appends the UTF-8 form of the bytes to `out`. A sequence cut off at the end waits for the
+    /// next call; with `last` it is marked as invalid instead.
+    void decode(const char* bytes, qsizetype size, QByteArray& out, bool last = false);
+
+private:
+    void* m_cd;
+    QByteArray m_pending;
+};
+
+} // namespace ty3::fileio

@@ -1,0 +1,355 @@
+// What a user meets in the import wizard with files from elsewhere: two-digit years, columns
+// named a little differently, values that cannot be read (the wizard stays open with its
+// choices), character sets other than UTF-8 shown in the preview, and a mapping table and
+// labels that behave.
+#include "api/Connection.h"
+#include "brimfeed/ImportWizard.h"
+#include "brimfeed/TfrmMain.h"
+#include "platform/data/Sql.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSqlRecord>
+#include <QTableWidget>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString fixture(const char* name)
+{
+    return S(TY3_SOURCE_DIR "/tests/import/data/") + S(name);
+}
+
+void shoot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + S("/brimfeed-") + name + S(".png"));
+}
+
+QComboBox* mapping(TImportWizard& w, const char* field)
+{
+    return w.findChild<QComboBox*>(S("cboMap_") + S(field));
+}
+
+void choose(QComboBox* box, const QString& text)
+{
+    const int i = box->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+}
+
+/// The preview's cells of one column, top to bottom.
+QStringList previewColumn(TImportWizard& w, int column)
+{
+    auto* preview = w.findChild<QTableWidget*>(S("grdPreview"));
+    QStringList out;
+    for (int r = 0; r < preview->rowCount(); ++r)
+        out << (preview->item(r, column) ? preview->item(r, column)->text() : QString());
+    return out;
+}
+
+/// Every label showing an '&' that is no shortcut (one without a buddy shows it as it stands).
+QStringList literalAmpersands(QWidget* root)
+{
+    QStringList out;
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        QString text = l->text();
+        text.remove(S("&&"));
+        if (text.contains(QLatin1Char('&')) && !l->buddy() && l->textFormat() != Qt::RichText)
+            out << l->text();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestImportWizard : public QObject {
+    Q_OBJECT
+
+    QList<QSqlRecord> machines()
+    {
+        return ty3::sql::rows(ty3::mainConnection(),
+                              S("SELECT Description, ModelNumber, SerialNumber, DateAcquired, "
+                                "PurchasePrice FROM Machines ORDER BY Description"));
+    }
+
+private slots:
+    // A file whose dates are day/month/year with two-digit years, read as month/day/year at
+    // first: the rows that cannot be read are named before anything is written, the wizard stays
+    // with its choices, and after the date order is put right every row is imported.
+    void twoDigitYearsAndRunningAgain_data() { ty3test::addEngineRows(); }
+    void twoDigitYearsAndRunningAgain()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        ty3::ScriptedPrompter prompter;
+        prompter.answerButton(QMessageBox::No);
+        ty3::ScopedPrompter scope(prompter);
+        TfrmMain form;
+        form.show();
+        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
+        QStringList problems;
+        const auto fail = [&](const QString& why) {
+            problems << why;
+            return int(QDialog::Rejected);
+        };
+        form.setWizardRunner([&](TImportWizard& w) {
+            w.show();
+            w.setFileName(fixture("machines_dmy_2digit.csv"));
+            w.next();
+            w.next();
+            if (w.currentId() != TImportWizard::MappingPage)
+                return fail(S("not on the mapping page"));
+            // Names that differ in case, blanks and punctuation only are matched.
+            for (const auto& [field, column] :
+                 {std::pair{"Description", "Description"}, std::pair{"ModelNumber", "Model Number"},
+                  std::pair{"DateAcquired", "Date Acquired"},
+                  std::pair{"PurchasePrice", "Purchase Price"},
+                  std::pair{"SerialNumber", "(not imported)"}}) {
+                if (mapping(w, field)->currentText() != S(column))
+                    return fail(S("%1 maps %2").arg(S(field), mapping(w, field)->currentText()));
+            }
+            choose(mapping(w, "SerialNumber"), S("Serial No"));
+            shoot(&w, S("mapping-matched"));
+
+            w.button(QWizard::FinishButton)->click();
+            if (w.currentId() != TImportWizard::MappingPage || !w.isVisible())
+                return fail(S("the wizard did not stay"));
+            if (ty3::sql::scalar(ty3::mainConnection(), S("SELECT COUNT(*) FROM Machines"))
+                    .toInt() != 0)
+                return fail(S("rows were written before the user agreed"));
+
+            // Put the date order right and run again: the choices are all still there.
+            w.back();
+            auto* order = w.findChild<QComboBox*>(S("cboDateOrder"));
+            order->setCurrentIndex(order->findText(S("Day/Month/Year")));
+            w.next();
+            if (mapping(w, "SerialNumber")->currentText() != S("Serial No") ||
+                mapping(w, "ModelNumber")->currentText() != S("Model Number"))
+                return fail(S("the mapping was lost"));
+            w.button(QWizard::FinishButton)->click();
+            return w.result();
+        });
+        form.findChild<QPushButton*>(S("btnOK"))->click();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
+        QCOMPARE(prompter.asks().size(), 2);
+        const QString question = prompter.asks()[0].text;
+        QVERIFY2(question.startsWith(S("2 of the 3 rows of the file cannot be imported")),
+                 qPrintable(question));
+        for (const char* part : {"Line 2: ", "23/1/23", "Line 4: ", "13/12/21", "month/day/year"})
+            QVERIFY2(question.contains(S(part)), part);
+        QCOMPARE(prompter.asks()[0].defaultButton, QMessageBox::No);
+        QVERIFY2(prompter.asks()[1].text.contains(S("3 rows were imported.")),
+                 qPrintable(prompter.asks()[1].text));
+
+        const QList<QSqlRecord> rows = machines();
+        QCOMPARE(rows.size(), 3);
+        const QDate dates[] = {QDate(2023, 1, 23), QDate(1999, 6, 5), QDate(2021, 12, 13)};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(ty3::dateTimeFromDb(rows[i].value(3)).date(), dates[i]);
+            QCOMPARE(rows[i].value(2).toString(), S("SN-%1").arg(i + 1));
+        }
+        QCOMPARE(rows[0].value(1).toString(), S("OptiPlex 7010"));
+    }
+
+    // When the user chooses to go on, the rows that can be read are imported and the others
+    // reported.
+    void importTheOthersWhenAsked_data() { ty3test::addEngineRows(); }
+    void importTheOthersWhenAsked()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        ty3::ScriptedPrompter prompter;
+        prompter.answerButton(QMessageBox::Yes);
+        ty3::ScopedPrompter scope(prompter);
+        TfrmMain form;
+        form.show();
+        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
+        form.setWizardRunner([&](TImportWizard& w) {
+            w.show();
+            w.setFileName(fixture("machines_dmy_2digit.csv"));
+            w.next();
+            w.next();
+            w.button(QWizard::FinishButton)->click();
+            return w.result();
+        });
+        form.findChild<QPushButton*>(S("btnOK"))->click();
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
+        QCOMPARE(prompter.asks().size(), 2);
+        QVERIFY2(prompter.asks()[1].text.startsWith(S("1 of 3 rows were imported.")),
+                 qPrintable(prompter.asks()[1].text));
+        const QList<QSqlRecord> rows = machines();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(ty3::dateTimeFromDb(rows[0].value(3)).date(), QDate(1999, 5, 6));
+    }
+
+    // A UTF-8 file with a stray byte stays UTF-8: the good rows read right, the faulty one is
+    // marked in the preview with its bytes shown as such. A Mac Roman export with CR line ends
+    // is read right once its character set is chosen, backslashes and per-cent signs included.
+    void characterSetsInThePreview_data() { ty3test::addEngineRows(); }
+    void characterSetsInThePreview()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        {
+            TImportWizard w(S("Networks"), importFields(S("Networks")));
+            w.show();
+            w.setFileName(fixture("networks_utf8_stray.csv"));
+            w.next();
+            QCOMPARE(w.currentId(), int(TImportWizard::OptionsPage));
+            auto* sets = w.findChild<QComboBox*>(S("cboEncoding"));
+            QCOMPARE(sets->currentData().toString(), S("UTF-8"));
+            QVERIFY(sets->count() > 150);
+            QVERIFY(sets->findData(S("MACINTOSH")) >= 0);
+            QCOMPARE(previewColumn(w, 0), (QStringList{S("Café"), S("Caf\uFFFD"), S("Über")}));
+            auto* preview = w.findChild<QTableWidget*>(S("grdPreview"));
+            QVERIFY(preview->verticalHeaderItem(1)->text().contains(QLatin1Char('!')));
+            QVERIFY(!preview->verticalHeaderItem(0)->text().contains(QLatin1Char('!')));
+            QVERIFY2(preview->item(1, 0)->toolTip().contains(S("not valid UTF-8")),
+                     qPrintable(preview->item(1, 0)->toolTip()));
+            const QString label = w.findChild<QLabel*>(S("labPreview"))->text();
+            QVERIFY2(label.startsWith(S("1 of the first 3 rows")), qPrintable(label));
+            shoot(&w, S("preview-stray-byte"));
+        }
+
+        TfrmMain form;
+        form.show();
+        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Networks"));
+        QStringList seen;
+        form.setWizardRunner([&](TImportWizard& w) {
+            w.show();
+            w.setFileName(fixture("networks_macroman_cr.csv"));
+            w.next();
+            auto* sets = w.findChild<QComboBox*>(S("cboEncoding"));
+            seen << sets->currentData().toString() << previewColumn(w, 0).join(u'|');
+            sets->setCurrentIndex(sets->findData(S("MACINTOSH")));
+            seen << previewColumn(w, 0).join(u'|') << previewColumn(w, 1).join(u'|');
+            shoot(&w, S("preview-mac-roman"));
+            w.next();
+            w.button(QWizard::FinishButton)->click();
+            return w.result();
+        });
+        form.findChild<QPushButton*>(S("btnOK"))->click();
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
+        QCOMPARE(seen, (QStringList{S("WINDOWS-1252"), S("CafŽ 50%|Na•ve"), S("Café 50%|Naïve"),
+                                    S("C:\\Temp\\a_b|100% \\ done")}));
+        const QList<QSqlRecord> rows =
+            ty3::sql::rows(ty3::mainConnection(),
+                           S("SELECT Description, Notes FROM Networks ORDER BY Description"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value(0).toString(), S("Café 50%"));
+        QCOMPARE(rows[0].value(1).toString(), S("C:\\Temp\\a_b"));
+        QCOMPARE(rows[1].value(0).toString(), S("Naïve"));
+        QCOMPARE(rows[1].value(1).toString(), S("100% \\ done"));
+    }
+
+    // The mapping table stays where the user is: choosing in a box far down and leaving it with
+    // Tab does not send it back to its first row, and the wheel over a box scrolls the table
+    // instead of changing the choice.
+    void mappingTableStaysPut()
+    {
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        TImportWizard w(S("Machines"), importFields(S("Machines")));
+        w.resize(640, 520);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.setFileName(fixture("machines_dmy_2digit.csv"));
+        w.next();
+        w.next();
+        QCOMPARE(w.currentId(), int(TImportWizard::MappingPage));
+        auto* table = w.findChild<QTableWidget*>(S("grdMapping"));
+        QScrollBar* bar = table->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const int bottom = bar->value();
+        QComboBox* notes = mapping(w, "Notes");
+        notes->setFocus();
+        QVERIFY(notes->hasFocus());
+        choose(notes, S("Serial No"));
+        QTest::keyClick(notes, Qt::Key_Tab);
+        QCOMPARE(bar->value(), bottom);
+        QVERIFY(!table->hasFocus());
+
+        // The wheel over a box without the focus.
+        QComboBox* model = mapping(w, "Model");
+        bar->setValue(0);
+        const int chosenBefore = model->currentIndex();
+        const QPoint at = model->rect().center();
+        QWheelEvent wheel(at, model->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(model, &wheel);
+        QCOMPARE(model->currentIndex(), chosenBefore);
+        QVERIFY(bar->value() > 0);
+
+        // Tabbing on from box to box brings the next one into view.
+        bar->setValue(0);
+        QComboBox* description = mapping(w, "Description");
+        description->setFocus();
+        for (int i = 0; i < 15; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* focused = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        QVERIFY(focused && focused->objectName().startsWith(S("cboMap_")));
+        QVERIFY(bar->value() > 0);
+        QVERIFY(table->viewport()->rect().contains(
+            focused->mapTo(table->viewport(), focused->rect().center())));
+    }
+
+    // No label shows a literal '&', and the table chooser is wide enough for its whole title
+    // (the window system adds the program's name to it).
+    void labelsAndTitle()
+    {
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        const QString before = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(S("Tessaly Import"));
+        TfrmMain form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QFont bold = form.font();
+        bold.setBold(true);
+        const int title = QFontMetrics(bold).horizontalAdvance(S("Import \u2014 Tessaly Import"));
+        QVERIFY2(form.width() >= title + 100,
+                 qPrintable(S("%1 < %2").arg(form.width()).arg(title + 100)));
+        QCOMPARE(literalAmpersands(&form), QStringList());
+        shoot(&form, S("table-chooser"));
+        QGuiApplication::setApplicationDisplayName(before);
+
+        TImportWizard w(S("Machines"), importFields(S("Machines")));
+        w.show();
+        QCOMPARE(literalAmpersands(&w), QStringList());
+        auto* file = w.findChild<QLabel*>(S("labFile"));
+        QVERIFY(file && file->buddy() == w.findChild<QLineEdit*>(S("edFileName")));
+        shoot(&w, S("file-page"));
+    }
+};
+
+TY3_TEST_MAIN(TestImportWizard)
+#include "tst_importwizard.moc"
