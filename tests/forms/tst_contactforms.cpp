@@ -284,6 +284,7 @@ private slots:
         type(page->edtLastName, S("Smith"));
         type(page->edtWorkPhone, S("555 0100"));
         page->chkTechnician->click();
+        page->chkUser->click();
         QVERIFY(journal(m_db).isEmpty());
         editor->actSaveAndClose->trigger();
         processDeletes();
@@ -296,7 +297,7 @@ private slots:
         QCOMPARE(column("Contacts", id, "Title").toString(), S("Mr"));
         QCOMPARE(column("Contacts", id, "WorkPhone").toString(), S("555 0100"));
         QVERIFY(column("Contacts", id, "Technician").toBool());
-        QVERIFY(!column("Contacts", id, "User").toBool());
+        QVERIFY(column("Contacts", id, "User").toBool());
         QVERIFY(!column("Contacts", id, "Manager").toBool());
         QVERIFY(!column("Contacts", id, "Template").toBool());
         QVERIFY(column("Contacts", id, "Password").isNull());
