@@ -335,6 +335,29 @@ private slots:
         QCOMPARE(CurrentUser->ID().toInt(), m_ann);
         QCOMPARE(CurrentUser->Description(), S("Ann"));
     }
+
+    // Not a check: pictures for a person to look at, when asked for.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TY3_SCREENSHOT_DIR not set");
+        open(S("sqlite"));
+        const int john = fixtures::makeRecord(m_db, S("CONTACT"), S("Contacts"), S("John Smith"));
+        fixtures::setColumns(m_db, S("Contacts"), john,
+                             {S("OrganisationID"), S("FirstName"), S("LastName"), S("Technician")},
+                             {m_acme, S("John"), S("Smith"), true});
+        m_main->qryIndividuals->refresh();
+        m_explorer->qryContactExplorer->refresh();
+        showWindow();
+        go("actGoIndividuals");
+        m_window->hostedExplorer()->ExpandTree();
+        QCoreApplication::processEvents();
+        m_window->grab().save(dir + S("/h26-individuals-area.png"));
+        go("actGoOrganisations");
+        QCoreApplication::processEvents();
+        m_window->grab().save(dir + S("/h26-organisations-area.png"));
+    }
 };
 
 TY3_TEST_MAIN(TestContactArea)
