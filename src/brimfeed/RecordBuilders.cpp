@@ -9,14 +9,9 @@
 #include "platform/core/Errors.h"
 #include "platform/data/Sql.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
-#include <QRandomGenerator>
 #include <QSqlField>
 
 namespace {
-
-constexpr int kPasswordIterations = 100000;
 
 QVariant cell(const QSqlRecord& r, const char* name)
 {
@@ -277,18 +272,6 @@ void TImportLookups::clear()
     m_touched.clear();
 }
 
-QString TY3_HashPassword(const QString& APassword)
-{
-    QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
-                                          salt.size() / qsizetype(sizeof(quint32)));
-    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(
-        QCryptographicHash::Sha256, APassword.toUtf8(), salt, kPasswordIterations, 32);
-    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
-        .arg(kPasswordIterations)
-        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
-}
-
 // Row builders: the same for a record and for a row of a run.
 
 namespace {
@@ -478,7 +461,10 @@ int NewContact(TContact& AContact)
         w("Title", c.FTitle);
         w("WorkPhone", c.FWorkPhone);
         w("User", c.FUser);
-        w("Password", c.FPassword);
+        // Only a hash is ever stored, whatever the object was given.
+        const QVariant password = TY3_StoredPassword(ty3::toVariant(c.FPassword));
+        w("Password", password.isNull() ? ty3::Value<QString>(ty3::kNull)
+                                        : ty3::Value<QString>(password.toString()));
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/TY3_API_InventoryObjects.h"
+#include "api/TY3_API_Passwords.h"
 #include "api/Value.h"
 #include "brimfeed/ImportTable.h"
 
@@ -65,10 +66,6 @@ private:
     std::unordered_map<int, Names> m_users; // by organisation ID, -1 for none
     std::vector<Names*> m_touched;          // those with entries for the current row
 };
-
-/// A salted PBKDF2-SHA256 hash in the form pbkdf2-sha256$<iterations>$<salt>$<hash> (salt and
-/// hash in Base64).
-QString TY3_HashPassword(const QString& APassword);
 
 // Row builders: nullptr for an empty record (no row), else a new object with the generic
 // custom fields and links of its kind.

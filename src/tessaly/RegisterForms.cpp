@@ -1,14 +1,17 @@
 #include "tessaly/RegisterForms.h"
 
+#include "common/ContactForms.h"
 #include "common/FormRegistry.h"
 #include "common/MachineAndPartForms.h"
 #include "common/NetworkForms.h"
 #include "common/details/Details_Custom.h"
+#include "common/dialogs/DlgGetContact.h"
 #include "common/menus/Menu_Records.h"
 #include "platform/data/DataSet.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Explorers.h"
 #include "tessaly/Main.h"
+#include "tessaly/TY3_API_Login.h"
 #include "tessaly/TY3_Search.h"
 #include "tessaly/grids/ListGrids.h"
 
@@ -20,6 +23,9 @@ void TY3_RegisterTessalyForms()
     TY3_RegisterListGrids();
     TY3_RegisterMachineAndPartForms();
     TY3_RegisterNetworkForms();
+    TY3_RegisterContactForms();
+    // The login box picks its individual in the contact picker.
+    TY3_SetLoginContactPicker([](QWidget* AOwner) { return TY3_GetContact(AOwner); });
     TY3_RegisterCustomPages();
     TY3_RegisterRecordPanes();
     TY3_RegisterExplorers();

@@ -334,7 +334,8 @@ private slots:
             {"Networks", "onLan", "TfrmDlgMenu_Machines", "host"},
             {"Networks", "lan", "TfrmDlgMenu_Networks", "lan"},
             {"Software_Products", "office", nullptr, nullptr},
-            {"Organizations", "acme", nullptr, nullptr},
+            {"Organizations", "acme", "TfrmDlgMenu_Organisations", "acme"},
+            {"Individuals", "jo", "TfrmDlgMenu_Individuals", "jo"},
             {"Tasks", "task", nullptr, nullptr},
         };
         for (const auto& c : cases) {
