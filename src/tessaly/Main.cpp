@@ -21,8 +21,11 @@
 #include "platform/ui/Handler.h"
 #include "platform/widgets/GridView.h"
 #include "tessaly/Data_Main.h"
+#include "tessaly/DlgExport.h"
+#include "tessaly/DlgFieldManager.h"
 #include "tessaly/DlgSearch.h"
 #include "tessaly/Explorers.h"
+#include "tessaly/SelectImportFormat.h"
 #include "tessaly/TY3_API_Login.h"
 
 #include <QAction>
@@ -660,9 +663,21 @@ void TfrmMain::createActions()
     on(actPerformanceTips, [] { ty3::desktop().showHelp(300); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
+    on(actFieldManager, [this] { (new TfrmDlgFieldManager(this))->show(); });
+    on(actImport, [this] {
+        TfrmSelectImportFormat chooser(this);
+        chooser.exec();
+        // An import program now works on the database: the client makes way for it.
+        if (chooser.ClosingClient())
+            close();
+    });
+    on(actExport, [this] {
+        TfrmDlgExport dialog(this);
+        dialog.exec();
+    });
     // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a : {actAlarms, actMoldwell, actReportCentre, actFieldManager, actOptions,
-                       actSelectDatabase, actImport, actExport, actCompactAndRepair})
+    for (QAction* a : {actAlarms, actMoldwell, actReportCentre, actOptions, actSelectDatabase,
+                       actCompactAndRepair})
         a->setEnabled(false);
 }
 
