@@ -9,11 +9,17 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <memory>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -54,17 +60,24 @@ FieldType typeOf(ty3::schema::Type t)
 }
 
 // Reads "yyyy-MM-ddTHH:mm:ss[.zzz]" (or with a space), as the file engine keeps dates, without
-// building a QDateTime for every value.
-bool parseIsoDate(QStringView s, ExportDate& d)
+// building a QDateTime for every value. `s` is a QStringView or the UTF-8 bytes of the text.
+template <class Text> bool parseIsoDate(const Text& s, ExportDate& d)
 {
-    if (s.size() < 10)
+    const qsizetype size = qsizetype(s.size());
+    if (size < 10)
         return false;
-    const auto num = [&](qsizetype at, int n, int& out) {
-        if (at + n > s.size())
+    const auto at = [&](qsizetype i) -> char16_t {
+        if constexpr (std::is_same_v<Text, QStringView>)
+            return s[i].unicode();
+        else
+            return char16_t(static_cast<unsigned char>(s[std::size_t(i)]));
+    };
+    const auto num = [&](qsizetype from, int n, int& out) {
+        if (from + n > size)
             return false;
         int v = 0;
         for (int i = 0; i < n; ++i) {
-            const char16_t c = s[at + i].unicode();
+            const char16_t c = at(from + i);
             if (c < u'0' || c > u'9')
                 return false;
             v = v * 10 + (c - u'0');
@@ -73,14 +86,14 @@ bool parseIsoDate(QStringView s, ExportDate& d)
         return true;
     };
     d = ExportDate();
-    if (!num(0, 4, d.year) || s[4] != u'-' || !num(5, 2, d.month) || s[7] != u'-' ||
+    if (!num(0, 4, d.year) || at(4) != u'-' || !num(5, 2, d.month) || at(7) != u'-' ||
         !num(8, 2, d.day))
         return false;
-    if (s.size() == 10)
+    if (size == 10)
         return true;
-    return (s[10] == u'T' || s[10] == u' ') && num(11, 2, d.hour) && s.size() >= 16 &&
-           s[13] == u':' && num(14, 2, d.minute) &&
-           (s.size() == 16 || (s[16] == u':' && num(17, 2, d.second)));
+    return (at(10) == u'T' || at(10) == u' ') && num(11, 2, d.hour) && size >= 16 &&
+           at(13) == u':' && num(14, 2, d.minute) &&
+           (size == 16 || (at(16) == u':' && num(17, 2, d.second)));
 }
 
 void toCell(FieldType type, const QVariant& raw, ExportCell& cell)
@@ -99,7 +112,8 @@ void toCell(FieldType type, const QVariant& raw, ExportCell& cell)
         cell.integer = raw.toBool() ? 1 : 0;
         return;
     case FieldType::DateTime: {
-        if (raw.userType() == QMetaType::QString && parseIsoDate(raw.toString(), cell.date)) {
+        if (raw.userType() == QMetaType::QString &&
+            parseIsoDate(QStringView(raw.toString()), cell.date)) {
             cell.kind = ExportCell::Kind::Date;
             return;
         }
@@ -133,6 +147,146 @@ void toCell(FieldType type, const QVariant& raw, ExportCell& cell)
         cell.text = raw.toString();
         return;
     }
+}
+
+/// The rows of the run's statement, as cells.
+class RowReader {
+public:
+    virtual ~RowReader() = default;
+    /// The next row into `row` (one cell per column); false at the end.
+    virtual bool next(ty3::fileio::ExportRow& row) = 0;
+};
+
+/// Through the driver, on either engine.
+class QueryReader final : public RowReader {
+public:
+    QueryReader(const QSqlDatabase& db, const QString& sql, const QList<TExportColumn>& columns,
+                const QString& table)
+        : m_query(db), m_columns(columns), m_table(table)
+    {
+        m_query.setForwardOnly(true);
+        if (!m_query.exec(sql))
+            fail();
+    }
+    ~QueryReader() override { m_query.finish(); }
+
+    bool next(ty3::fileio::ExportRow& row) override
+    {
+        if (!m_query.next()) {
+            if (m_query.lastError().isValid())
+                fail();
+            return false;
+        }
+        for (qsizetype i = 0; i < m_columns.size(); ++i)
+            toCell(m_columns.at(i).type, m_query.value(int(i)), row[std::size_t(i)]);
+        return true;
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw ty3::DatabaseError(QStringLiteral("%1 cannot be read: %2")
+                                     .arg(m_table, ty3::sql::errorText(m_query.lastError())));
+    }
+
+    QSqlQuery m_query;
+    QList<TExportColumn> m_columns;
+    QString m_table;
+};
+
+/// The file engine's own statement on the connection's handle: the values go straight into the
+/// cells, without a driver value for each, which is most of the time of a large export.
+class SqliteReader final : public RowReader {
+public:
+    SqliteReader(sqlite3* handle, const QString& sql, const QList<TExportColumn>& columns,
+                 const QString& table)
+        : m_handle(handle), m_columns(columns), m_table(table)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &m_statement,
+                               nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~SqliteReader() override { sqlite3_finalize(m_statement); }
+
+    bool next(ty3::fileio::ExportRow& row) override
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW)
+            fail();
+        for (qsizetype i = 0; i < m_columns.size(); ++i)
+            read(int(i), m_columns.at(i).type, row[std::size_t(i)]);
+        return true;
+    }
+
+private:
+    void read(int column, FieldType type, ExportCell& cell)
+    {
+        const int stored = sqlite3_column_type(m_statement, column);
+        if (stored == SQLITE_NULL) {
+            cell.setNull();
+            return;
+        }
+        switch (type) {
+        case FieldType::Integer:
+            cell.kind = ExportCell::Kind::Integer;
+            cell.integer = sqlite3_column_int64(m_statement, column);
+            return;
+        case FieldType::Boolean:
+            cell.kind = ExportCell::Kind::Boolean;
+            cell.integer = sqlite3_column_int64(m_statement, column) != 0 ? 1 : 0;
+            return;
+        case FieldType::Double:
+            cell.kind = ExportCell::Kind::Number;
+            cell.number = sqlite3_column_double(m_statement, column);
+            return;
+        case FieldType::Money:
+            cell.kind = ExportCell::Kind::Money;
+            cell.integer =
+                ty3::Money::fromDouble(sqlite3_column_double(m_statement, column)).units();
+            return;
+        case FieldType::DateTime: {
+            const auto* bytes =
+                reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+            const int n = sqlite3_column_bytes(m_statement, column);
+            if (parseIsoDate(std::string_view(bytes, std::size_t(n)), cell.date)) {
+                cell.kind = ExportCell::Kind::Date;
+                return;
+            }
+            cell.kind = ExportCell::Kind::Text;
+            cell.text = QString::fromUtf8(bytes, n);
+            return;
+        }
+        default: {
+            const auto* bytes =
+                reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+            cell.kind = ExportCell::Kind::Text;
+            cell.text = QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+            return;
+        }
+        }
+    }
+
+    [[noreturn]] void fail() const
+    {
+        throw ty3::DatabaseError(QStringLiteral("%1 cannot be read: %2")
+                                     .arg(m_table, QString::fromUtf8(sqlite3_errmsg(m_handle))));
+    }
+
+    sqlite3* m_handle;
+    sqlite3_stmt* m_statement = nullptr;
+    QList<TExportColumn> m_columns;
+    QString m_table;
+};
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
 }
 
 /// The run's own connection, closed however the run ends.
@@ -267,16 +421,13 @@ TExportResult TExportRun::Run(ty3::fileio::TableWriter& AWriter, const Progress&
         captions << c.name;
     AWriter.begin(captions, total);
 
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(SelectSql(db)))
-        throw ty3::DatabaseError(QStringLiteral("%1 cannot be read: %2")
-                                     .arg(FTable, ty3::sql::errorText(query.lastError())));
-    const qsizetype n = FColumns.size();
-    ty3::fileio::ExportRow row(static_cast<std::size_t>(n));
-    while (query.next()) {
-        for (qsizetype i = 0; i < n; ++i)
-            toCell(FColumns.at(i).type, query.value(int(i)), row[std::size_t(i)]);
+    std::unique_ptr<RowReader> reader;
+    if (sqlite3* handle = sqliteHandle(db))
+        reader = std::make_unique<SqliteReader>(handle, SelectSql(db), FColumns, FTable);
+    else
+        reader = std::make_unique<QueryReader>(db, SelectSql(db), FColumns, FTable);
+    ty3::fileio::ExportRow row(static_cast<std::size_t>(FColumns.size()));
+    while (reader->next(row)) {
         AWriter.writeRow(row);
         ++result.rows;
         // Now and then: the user may stop the run.
@@ -286,10 +437,7 @@ TExportResult TExportRun::Run(ty3::fileio::TableWriter& AWriter, const Progress&
             break;
         }
     }
-    if (!result.cancelled && query.lastError().isValid())
-        throw ty3::DatabaseError(QStringLiteral("%1 cannot be read: %2")
-                                     .arg(FTable, ty3::sql::errorText(query.lastError())));
-    query.finish();
+    reader.reset();
     if (result.cancelled)
         return result;
     if (AProgress)
