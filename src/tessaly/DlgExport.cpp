@@ -191,8 +191,11 @@ void TfrmExportWizard::setBusy(bool busy)
                        static_cast<QWidget*>(btnAll), static_cast<QWidget*>(btnNone),
                        static_cast<QWidget*>(btnExport), static_cast<QWidget*>(btnCancel)})
         w->setEnabled(!busy);
-    if (!busy)
-        lstFormatChange();
+    if (!busy) {
+        const bool toFile = Format() != ExportFormat::Clipboard;
+        ebFileName->setEnabled(toFile);
+        btnBrowse->setEnabled(toFile);
+    }
 }
 
 void TfrmExportWizard::btnExportClick()
@@ -225,37 +228,39 @@ void TfrmExportWizard::btnExportClick()
 
     std::unique_ptr<ty3::fileio::TableWriter> writer =
         ty3::fileio::createTableWriter(format, path, TY3_ExportSettings(FRun.Table()));
-    setBusy(true);
-    struct Restore {
-        TfrmExportWizard* w;
-        ~Restore() { w->setBusy(false); }
-    } restore{this};
-    ty3::BusyCursor busy;
-    // Not modal: the wizard waits disabled behind it, and Cancel stays within reach.
-    QProgressDialog progress(S("Exporting %1...").arg(FRun.Table()), S("Cancel"), 0, kProgressSteps,
-                             this);
-    progress.setObjectName(S("dlgExportProgress"));
-    progress.setWindowTitle(kCaption);
-    progress.setWindowModality(Qt::NonModal);
-    progress.setMinimumDuration(400);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    FResult = FRun.Run(*writer, [&](long long done, long long total) {
-        progress.setValue(total > 0 ? int(done * kProgressSteps / total) : 0);
-        progress.setLabelText(
-            S("Exporting %1... %L2 of %L3 records").arg(FRun.Table()).arg(done).arg(total));
-        QApplication::processEvents();
-        return !progress.wasCanceled();
-    });
-    progress.reset();
-    busy.restore();
+    {
+        setBusy(true);
+        struct Restore {
+            TfrmExportWizard* w;
+            ~Restore() { w->setBusy(false); }
+        } restore{this};
+        ty3::BusyCursor busy;
+        // Not modal: the wizard waits disabled behind it, and Cancel stays within reach.
+        QProgressDialog progress(S("Exporting %1...").arg(FRun.Table()), S("Cancel"), 0,
+                                 kProgressSteps, this);
+        progress.setObjectName(S("dlgExportProgress"));
+        progress.setWindowTitle(kCaption);
+        progress.setWindowModality(Qt::NonModal);
+        progress.setMinimumDuration(400);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        FResult = FRun.Run(*writer, [&](long long done, long long total) {
+            progress.setValue(total > 0 ? int(done * kProgressSteps / total) : 0);
+            progress.setLabelText(
+                S("Exporting %1... %L2 of %L3 records").arg(FRun.Table()).arg(done).arg(total));
+            QApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    }
     writer.reset(); // a stopped export leaves nothing behind
     if (FResult.cancelled) {
         ty3::prompter().message(S("The export was stopped. Nothing was written."), kCaption);
         return;
     }
-    QString text = toFile ? S("%L1 records were exported to %2.").arg(FResult.rows).arg(path)
-                          : S("%L1 records were copied to the clipboard.").arg(FResult.rows);
+    const QString records =
+        FResult.rows == 1 ? S("1 record was") : S("%L1 records were").arg(FResult.rows);
+    QString text = toFile ? S("%1 exported to %2.").arg(records, path)
+                          : S("%1 copied to the clipboard.").arg(records);
     if (!FResult.warnings.isEmpty())
         text += S("\n\n") + FResult.warnings.join(QLatin1Char('\n'));
     ty3::prompter().message(text, kCaption,

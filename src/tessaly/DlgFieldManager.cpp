@@ -28,6 +28,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString S(const char* text)
@@ -88,7 +90,6 @@ TfrmDlgFieldManager::TfrmDlgFieldManager(QObject* AOwner)
     // A window of its own, without a parent window, freed when closed.
     setWindowFlag(Qt::Window, true);
     setAttribute(Qt::WA_DeleteOnClose, true);
-    resize(440, 360);
     FormPlacement1->setPlacement(true);
     if (AOwner)
         connect(AOwner, &QObject::destroyed, this, &QWidget::close);
@@ -127,6 +128,10 @@ TfrmDlgFieldManager::TfrmDlgFieldManager(QObject* AOwner)
     btnAdd->setObjectName(S("btnAdd"));
     btnAdd->setAutoRaise(true);
     btnAdd->setDefaultAction(actAddField);
+    // The same width for both of its captions.
+    btnAdd->setMinimumWidth(btnAdd->sizeHint().width() +
+                            btnAdd->fontMetrics().horizontalAdvance(actAddLink->text()) -
+                            btnAdd->fontMetrics().horizontalAdvance(actAddField->text()));
     barMain->addWidget(btnAdd);
     barMain->addActions({actRename, actRemove});
     barMain->addSeparator();
@@ -162,6 +167,8 @@ TfrmDlgFieldManager::TfrmDlgFieldManager(QObject* AOwner)
     layout->addWidget(barMain);
     layout->addWidget(tabMenu);
     layout->addWidget(dxDBGrid, 1);
+    // Wide enough at first for every button of the tool bar.
+    resize(std::max(460, barMain->sizeHint().width() + 8), 380);
 
     const auto on = [this](QAction* a, void (TfrmDlgFieldManager::*handler)()) {
         connect(a, &QAction::triggered, this,
@@ -246,6 +253,8 @@ void TfrmDlgFieldManager::dxBarComboItemTypeChange()
 void TfrmDlgFieldManager::tabMenuChange()
 {
     const bool fields = fieldsShown();
+    // One command at a time: a second one would make the button a menu button.
+    btnAdd->removeAction(fields ? actAddLink : actAddField);
     btnAdd->setDefaultAction(fields ? actAddField : actAddLink);
     popMenu->clear();
     popMenu->addActions({fields ? actAddField : actAddLink, actRename, actRemove});

@@ -46,7 +46,7 @@ TfrmSelectImportFormat::TfrmSelectImportFormat(QWidget* AOwner)
     layout->addWidget(labFormat);
     layout->addWidget(lstFormat, 1);
     layout->addLayout(buttons);
-    resize(320, 220);
+    resize(320, 190);
 
     connect(btnOK, &QPushButton::clicked, this, ty3::handler([this] { btnOKClick(); }));
     connect(lstFormat, &QListWidget::itemDoubleClicked, this,

@@ -682,7 +682,7 @@ private slots:
     {
         m_db = ty3test::freshDatabase(ty3::Engine::Sqlite);
         seedMachines();
-        const QString file = tempFile(S("replace.txt"));
+        const QString file = tempFile(S("replace.TXT"));
         QFile old(file);
         QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
         old.write("old");
@@ -696,6 +696,8 @@ private slots:
         m_prompter->answerButton(QMessageBox::Yes);
         wizard.btnExportClick();
         QVERIFY(readFile(file).startsWith("\xEF\xBB\xBFID,"));
+        QCOMPARE(wizard.FileName(), file);
+        QVERIFY(wizard.ebFileName->isEnabled());
         QCOMPARE(m_prompter->unexpected().size(), 0);
 
         // The clipboard needs no file.
