@@ -610,6 +610,60 @@ private slots:
         }
     }
 
+    void lossesAreTold_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("back");
+        QTest::addColumn<QString>("warning");
+        const QString long300(300, u'a');
+        QTest::newRow("Lotus keeps a long text")
+            << int(ExportFormat::Lotus) << long300 << long300 << QString();
+        QTest::newRow("Quattro cuts at 255")
+            << int(ExportFormat::Quattro) << long300 << QString(255, u'a') << S("cut: 1.");
+        QTest::newRow("Excel cuts at 32,767") << int(ExportFormat::Excel) << QString(40000, u'x')
+                                              << QString(32767, u'x') << S("cut: 1.");
+        QTest::newRow("XML leaves out control characters")
+            << int(ExportFormat::Xml)
+            << S("a\x01"
+                 "b\tc")
+            << S("a") + S("b\tc") << S("control characters that XML cannot hold: 1.");
+        QTest::newRow("text keeps them") << int(ExportFormat::Text)
+                                         << S("a\x01"
+                                              "b\tc")
+                                         << S("a\x01"
+                                              "b\tc")
+                                         << QString();
+    }
+
+    // What a format cannot hold is never dropped without a word.
+    void lossesAreTold()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, text);
+        QFETCH(QString, back);
+        QFETCH(QString, warning);
+        const auto f = ExportFormat(format);
+        const QString file = tempFile(S("loss.") + ty3::fileio::exportFormatSuffix(f));
+        auto writer = ty3::fileio::createTableWriter(f, file, TY3_ExportSettings(S("T")));
+        writer->begin({S("Notes")}, 1);
+        ty3::fileio::ExportRow row(1);
+        row[0].kind = ty3::fileio::ExportCell::Kind::Text;
+        row[0].text = text;
+        writer->writeRow(row);
+        writer->commit();
+        const Grid rows = readBack(f, file);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].value(0), back);
+        if (warning.isEmpty()) {
+            QVERIFY(writer->warnings().isEmpty());
+        } else {
+            QCOMPARE(writer->warnings().size(), 1);
+            QVERIFY2(writer->warnings().first().contains(warning),
+                     qPrintable(writer->warnings().first()));
+        }
+    }
+
     // The dialog: only listed names go on; a database that cannot give the view keeps it open.
     void dialogRefusesOtherNames()
     {
