@@ -26,9 +26,12 @@
 #include "tessaly/CompactDatabase.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
+#include "tessaly/DlgExport.h"
+#include "tessaly/DlgFieldManager.h"
 #include "tessaly/DlgOptions.h"
 #include "tessaly/DlgSearch.h"
 #include "tessaly/Explorers.h"
+#include "tessaly/SelectImportFormat.h"
 #include "tessaly/TY3_API_Login.h"
 
 #include <QAction>
@@ -671,9 +674,20 @@ void TfrmMain::createActions()
     on(actOptions, [this] { actOptionsExecute(); });
     on(actSelectDatabase, [this] { actSelectDatabaseExecute(); });
     on(actCompactAndRepair, [this] { actCompactAndRepairExecute(); });
+    on(actFieldManager, [this] { (new TfrmDlgFieldManager(this))->show(); });
+    on(actImport, [this] {
+        TfrmSelectImportFormat chooser(this);
+        chooser.exec();
+        // An import program now works on the database: the client makes way for it.
+        if (chooser.ClosingClient())
+            close();
+    });
+    on(actExport, [this] {
+        TfrmDlgExport dialog(this);
+        dialog.exec();
+    });
     // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a :
-         {actAlarms, actMoldwell, actReportCentre, actFieldManager, actImport, actExport})
+    for (QAction* a : {actAlarms, actMoldwell, actReportCentre})
         a->setEnabled(false);
 }
 

@@ -134,9 +134,28 @@ QString Desktop::executableName(const QString& programName)
     return name.toLower();
 }
 
+namespace {
+QString& programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
 QString Desktop::siblingProgram(const QString& programName)
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(executableName(programName));
+    return QDir(programFolder()).filePath(executableName(programName));
+}
+
+QString Desktop::programFolder()
+{
+    const QString& folder = programFolderOverride();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
+void Desktop::setProgramFolder(const QString& folder)
+{
+    programFolderOverride() = folder;
 }
 
 Desktop& desktop()

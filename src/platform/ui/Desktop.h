@@ -65,8 +65,12 @@ public:
     /// A program's file on this platform from the name the system knows it by: "Moldwell.exe"
     /// becomes "moldwell".
     static QString executableName(const QString& programName);
-    /// The sibling program beside the running one: its folder plus executableName().
+    /// The sibling program beside the running one: programFolder() plus executableName().
     static QString siblingProgram(const QString& programName);
+    /// The folder sibling programs are looked for in: the running program's, unless a test has
+    /// pointed it at a folder of its own (empty goes back to the program's).
+    static QString programFolder();
+    static void setProgramFolder(const QString& folder);
 
 protected:
     virtual bool doOpenUrl(const QUrl& url) = 0;

@@ -1,0 +1,768 @@
+// The export on both engines: every format written from the database and read back through the
+// import readers (SYLK and DIF through small parsers here) with every value equal; the journal
+// without its archived entries; only the listed tables; passwords never written; a stopped or
+// failed export leaves no file; the wizard's own checks; the dialog's refusal of other names.
+
+#include "api/Dialect.h"
+#include "api/ModalDriver.h"
+#include "api/RecordFixtures.h"
+#include "api/Schema.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Money.h"
+#include "platform/fileio/FramedSheetReader.h"
+#include "platform/fileio/HtmlReader.h"
+#include "platform/fileio/TableWriter.h"
+#include "platform/fileio/TextReader.h"
+#include "platform/fileio/XlsxReader.h"
+#include "platform/fileio/XmlReader.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+#include "tessaly/DlgExport.h"
+#include "tessaly/ExportRun.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <memory>
+
+using fixtures::S;
+using ty3::FieldType;
+using ty3::fileio::ExportFormat;
+
+namespace {
+
+QString tempFile(const QString& name)
+{
+    return QDir(ty3test::tempRoot()).filePath(name);
+}
+
+QByteArray readFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// Rows of a file: the captions first, then the data rows (blank rows passed over).
+using Grid = QList<QStringList>;
+
+Grid fromReader(ty3::fileio::TableReader& reader)
+{
+    Grid rows{reader.columnNames()};
+    ty3::fileio::ReadRow row;
+    while (reader.next(row)) {
+        if (!row.error.isEmpty())
+            qWarning("row %lld: %s", row.line, qPrintable(row.error));
+        rows << row.cells;
+    }
+    return rows;
+}
+
+// --- SYLK: records of fields split by ';', a text in quotes with ';;' for ';' and ESC " :" for a
+// line break; day numbers with a date format (F records) are dates.
+
+QString serialText(double serial, bool withTime)
+{
+    const qint64 seconds = qRound64(serial * 86400.0);
+    const QDateTime t(QDate(1899, 12, 30).addDays(seconds / 86400),
+                      QTime(0, 0).addSecs(int(seconds % 86400)));
+    return t.toString(withTime ? S("yyyy-MM-dd HH:mm:ss") : S("yyyy-MM-dd"));
+}
+
+Grid parseSylk(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QMap<QPair<int, int>, QString> cells;
+    QMap<QPair<int, int>, int> formats;
+    QStringList pictures;
+    int maxRow = 0;
+    int maxColumn = 0;
+    for (const QString& line : text.split(S("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype k = line.indexOf(S(";K"));
+        const QString head = k < 0 ? line : line.left(k);
+        QStringList fields = head.split(u';');
+        const QString kind = fields.takeFirst();
+        int row = 0;
+        int column = 0;
+        int picture = -1;
+        for (const QString& f : fields) {
+            if (f.startsWith(u'Y'))
+                row = f.mid(1).toInt();
+            else if (f.startsWith(u'X'))
+                column = f.mid(1).toInt();
+            else if (f.startsWith(u'P') && kind != QLatin1String("P"))
+                picture = f.mid(1).toInt();
+        }
+        if (kind == QLatin1String("P")) {
+            pictures << line.mid(3);
+        } else if (kind == QLatin1String("F") && picture >= 0) {
+            formats[{row, column}] = picture;
+        } else if (kind == QLatin1String("C") && k >= 0) {
+            QString value = line.mid(k + 2);
+            if (value.startsWith(u'"')) {
+                value = value.mid(1, value.size() - 2);
+                value.replace(S(";;"), S(";")).replace(S("\x1B :"), S("\n"));
+            } else if (formats.contains({row, column})) {
+                const QString picture = pictures.value(formats.value({row, column}));
+                value = serialText(value.toDouble(), picture.contains(u'h'));
+            }
+            cells[{row, column}] = value;
+            maxRow = std::max(maxRow, row);
+            maxColumn = std::max(maxColumn, column);
+        }
+    }
+    Grid rows;
+    for (int r = 1; r <= maxRow; ++r) {
+        QStringList row;
+        bool any = false;
+        for (int c = 1; c <= maxColumn; ++c) {
+            row << cells.value({r, c});
+            any = any || cells.contains({r, c});
+        }
+        if (any)
+            rows << row;
+    }
+    return rows;
+}
+
+// --- DIF: a header up to DATA, then per value a "type,number" line and a text line; texts in
+// quotes with quotes doubled, line breaks kept inside them.
+
+Grid parseDif(const QByteArray& bytes)
+{
+    const QString t = QString::fromUtf8(bytes);
+    qsizetype pos = 0;
+    const auto line = [&]() {
+        const qsizetype end = t.indexOf(S("\r\n"), pos);
+        const QString l = t.mid(pos, end < 0 ? -1 : end - pos);
+        pos = end < 0 ? t.size() : end + 2;
+        return l;
+    };
+    const auto quoted = [&]() {
+        QString out;
+        if (t.at(pos) != u'"')
+            return line();
+        ++pos;
+        while (pos < t.size()) {
+            if (t.at(pos) == u'"') {
+                if (pos + 1 < t.size() && t.at(pos + 1) == u'"') {
+                    out += u'"';
+                    pos += 2;
+                    continue;
+                }
+                ++pos;
+                break;
+            }
+            out += t.at(pos++);
+        }
+        line(); // the rest of the line
+        return out;
+    };
+    while (pos < t.size() && line() != QLatin1String("DATA")) {
+    }
+    line();
+    quoted(); // "0,0" and ""
+    Grid rows;
+    QStringList row;
+    bool inRow = false;
+    while (pos < t.size()) {
+        const QString pair = line();
+        const int type = pair.section(u',', 0, 0).toInt();
+        if (type == -1) {
+            const QString word = line();
+            if (inRow && std::any_of(row.cbegin(), row.cend(),
+                                     [](const QString& v) { return !v.isEmpty(); }))
+                rows << row;
+            row.clear();
+            inRow = word == QLatin1String("BOT");
+            if (word == QLatin1String("EOD"))
+                break;
+        } else if (type == 0) {
+            row << pair.section(u',', 1);
+            line(); // "V"
+        } else {
+            row << quoted();
+        }
+    }
+    return rows;
+}
+
+/// The form of a value that the tests compare: whatever the file made of it, the same text.
+QString canonical(FieldType type, const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    switch (type) {
+    case FieldType::Integer:
+        return QString::number(qRound64(text.toDouble()));
+    case FieldType::Money: {
+        const std::optional<ty3::Money> m = ty3::Money::parse(text);
+        return m ? m->toString() : S("<not money: ") + text + u'>';
+    }
+    case FieldType::Double:
+        return QString::number(text.toDouble(), 'g', 12);
+    case FieldType::DateTime: {
+        for (const char* format :
+             {"M/d/yyyy H:mm:ss", "M/d/yyyy", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"}) {
+            const QDateTime d = QDateTime::fromString(text, S(format));
+            if (d.isValid())
+                return d.toString(S("yyyy-MM-dd HH:mm:ss"));
+        }
+        return S("<not a date: ") + text + u'>';
+    }
+    default:
+        return text;
+    }
+}
+
+/// What the export must give for a database value: zeros and Null as blanks.
+QString expected(FieldType type, const QVariant& raw)
+{
+    if (raw.isNull())
+        return QString();
+    switch (type) {
+    case FieldType::Integer:
+        return raw.toLongLong() == 0 ? QString() : QString::number(raw.toLongLong());
+    case FieldType::Money: {
+        const std::optional<ty3::Money> m = ty3::Money::fromVariant(raw);
+        return !m || m->units() == 0 ? QString() : m->toString();
+    }
+    case FieldType::Double:
+        return raw.toDouble() == 0 ? QString() : QString::number(raw.toDouble(), 'g', 12);
+    case FieldType::Boolean:
+        return raw.toBool() ? S("True") : S("False");
+    case FieldType::DateTime:
+        return ty3::dateTimeFromDb(raw).toString(S("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return raw.toString();
+    }
+}
+
+// The DOS code page holds the accented letters of the fixture, not the other scripts.
+QString dosText(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate())
+            ++i;
+        out += c.unicode() < 0x80 || S("Üïé").contains(c) ? c : QChar(u'?');
+    }
+    return out;
+}
+
+const char* const kNonLatin = "Привет 世界 😀";
+
+} // namespace
+
+class TestExport : public QObject {
+    Q_OBJECT
+
+    QSqlDatabase m_db;
+    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
+    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
+
+    QVariant dateValue(const QDateTime& t) const
+    {
+        return ty3::Dialect::forDatabase(m_db).dateTimeValue(t);
+    }
+    QVariant moneyValue(const char* text) const
+    {
+        return ty3::Dialect::forDatabase(m_db).moneyValue(*ty3::Money::parse(S(text)));
+    }
+
+    /// Three machines: one with every kind of awkward value, one nearly empty with zeros, one
+    /// archived template.
+    void seedMachines()
+    {
+        const int vendor = fixtures::makeRecord(m_db, S("ORGANISATION"), S("Organisations"),
+                                                S("Acme & Sons <Ltd>"));
+        const int m1 =
+            fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Say \"hello\", world"));
+        fixtures::setColumns(m_db, S("Machines"), m1,
+                             {S("System"), S("Name"), S("VendorID"), S("Make"), S("Model"),
+                              S("DateAcquired"), S("WarrantyExpires"), S("PurchasePrice"),
+                              S("SalePrice"), S("DepreciationRate"), S("Notes")},
+                             {true, S(kNonLatin), vendor, S("Ünïcode café"), S("a;b"),
+                              dateValue(QDateTime(QDate(2021, 3, 14), QTime(0, 0))),
+                              dateValue(QDateTime(QDate(2022, 12, 1), QTime(9, 30, 15))),
+                              moneyValue("1234.5678"), moneyValue("0"), 12.5,
+                              S("first line\nsecond, \"quoted\" line; <end> & more\n=1+1")});
+        const int m2 = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Plain"));
+        fixtures::setColumns(m_db, S("Machines"), m2,
+                             {S("DepreciationRate"), S("SalePrice"), S("Model")},
+                             {0.0, moneyValue("-0.5"), S("")});
+        const int m3 =
+            fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Old'n"), true, true);
+        fixtures::setColumns(m_db, S("Machines"), m3, {S("ArchiveDate"), S("PurchasePrice")},
+                             {dateValue(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))),
+                              moneyValue("99999999.0001")});
+    }
+
+    /// The view as the export must give it, row by row, in the compared form.
+    Grid expectedRows(const TExportRun& run, bool dos) const
+    {
+        QStringList captions;
+        for (const TExportColumn& c : run.Columns())
+            captions << c.name;
+        Grid rows{captions};
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(run.SelectSql(m_db)))
+            qFatal("cannot read the view");
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < run.Columns().size(); ++i) {
+                const QString v = expected(run.Columns().at(i).type, q.value(i));
+                row << (dos ? dosText(v) : v);
+            }
+            rows << row;
+        }
+        return rows;
+    }
+
+    static Grid canonicalRows(const TExportRun& run, Grid rows)
+    {
+        for (qsizetype r = 1; r < rows.size(); ++r) {
+            for (qsizetype c = 0; c < rows[r].size() && c < run.Columns().size(); ++c)
+                rows[r][c] = canonical(run.Columns().at(c).type, rows[r][c]);
+        }
+        return rows;
+    }
+
+    Grid readBack(ExportFormat format, const QString& file)
+    {
+        using namespace ty3::fileio;
+        switch (format) {
+        case ExportFormat::Text: {
+            TextReader reader(file, TextOptions());
+            return fromReader(reader);
+        }
+        case ExportFormat::Clipboard: {
+            const QString copy = tempFile(S("clipboard.txt"));
+            QFile f(copy);
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            f.write(QGuiApplication::clipboard()->text().toUtf8());
+            f.close();
+            TextOptions options;
+            options.delimiter = u'\t';
+            TextReader reader(copy, options);
+            return fromReader(reader);
+        }
+        case ExportFormat::Html: {
+            HtmlReader reader(file, true);
+            return fromReader(reader);
+        }
+        case ExportFormat::Xml: {
+            XmlReader reader(file, true);
+            return fromReader(reader);
+        }
+        case ExportFormat::Excel: {
+            XlsxReader reader(file, true);
+            return fromReader(reader);
+        }
+        case ExportFormat::Lotus:
+        case ExportFormat::Quattro: {
+            auto reader = FramedSheetReader::open(file, S("wps"), S("a worksheet"), true);
+            return fromReader(*reader);
+        }
+        case ExportFormat::Sylk:
+            return parseSylk(readFile(file));
+        case ExportFormat::Dif:
+            return parseDif(readFile(file));
+        }
+        return {};
+    }
+
+    TExportResult exportTo(TExportRun& run, ExportFormat format, const QString& file)
+    {
+        auto writer = ty3::fileio::createTableWriter(format, file, TY3_ExportSettings(run.Table()));
+        return run.Run(*writer);
+    }
+
+private slots:
+    void initTestCase() { ty3::fileio::setSheetHelperProgram(S(TY3_BIN_DIR "/ty3sheetread")); }
+
+    void init()
+    {
+        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
+        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+    }
+
+    void cleanup()
+    {
+        m_scoped.reset();
+        m_prompter.reset();
+        m_db = QSqlDatabase();
+    }
+
+    void everyFormatRoundTrips_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("format");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            for (ExportFormat f : ty3::fileio::exportFormats()) {
+                QTest::addRow("%s %s", engine, qPrintable(ty3::fileio::exportFormatName(f)))
+                    << S(engine) << int(f);
+            }
+        }
+    }
+
+    // Quotes, commas, semicolons, line breaks, markup, other scripts, Null, zero, dates with
+    // and without a time, money, a fraction and yes/no: every cell comes back as it was.
+    void everyFormatRoundTrips()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, format);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        seedMachines();
+        const auto f = ExportFormat(format);
+        const QString file = tempFile(S("machines.") + ty3::fileio::exportFormatSuffix(f));
+        QFile::remove(file);
+
+        TExportRun run(S("MachineDetails"));
+        const TExportResult result = exportTo(run, f, file);
+        QCOMPARE(result.rows, 3);
+        QVERIFY(!result.cancelled);
+
+        const bool dos = f == ExportFormat::Lotus || f == ExportFormat::Quattro;
+        const Grid want = expectedRows(run, dos);
+        const Grid got = canonicalRows(run, readBack(f, file));
+        QCOMPARE(got.size(), want.size());
+        for (qsizetype r = 0; r < want.size(); ++r) {
+            for (qsizetype c = 0; c < want[r].size(); ++c) {
+                const QString where = S("row %1, column %2").arg(r).arg(run.Columns().at(c).name);
+                QVERIFY2(c < got[r].size(), qPrintable(where));
+                QVERIFY2(got[r][c] == want[r][c], qPrintable(where + S(": got \"") + got[r][c] +
+                                                             S("\", want \"") + want[r][c] + u'"'));
+            }
+        }
+        // The fixture's own values, so that a wrong expectation cannot hide a fault.
+        QStringList names;
+        for (const TExportColumn& c : run.Columns())
+            names << c.name;
+        QCOMPARE(got[1][names.indexOf(S("Description"))], S("Say \"hello\", world"));
+        QCOMPARE(got[1][names.indexOf(S("Vendor"))], S("Acme & Sons <Ltd>"));
+        QCOMPARE(got[1][names.indexOf(S("Make"))], S("Ünïcode café"));
+        QCOMPARE(got[1][names.indexOf(S("SalePrice"))], QString());
+        QCOMPARE(got[2][names.indexOf(S("DepreciationRate"))], QString());
+        QCOMPARE(got[2][names.indexOf(S("SalePrice"))], S("-0.5000"));
+        if (dos) {
+            QCOMPARE(result.warnings.size(), 1);
+            QVERIFY2(result.warnings.first().contains(S("cannot hold: 1.")),
+                     qPrintable(result.warnings.first()));
+            QCOMPARE(got[1][names.indexOf(S("Name"))], S("?????? ?? ?"));
+        } else {
+            QVERIFY2(result.warnings.isEmpty(), qPrintable(result.warnings.join(u'\n')));
+            QVERIFY(want[1].contains(S(kNonLatin)));
+        }
+        if (f == ExportFormat::Text) {
+            // UTF-8 with a byte order mark; the captions, a blank line, then the rows.
+            const QByteArray bytes = readFile(file);
+            QVERIFY(bytes.startsWith("\xEF\xBB\xBFID,Archive,ArchiveDate,System,"));
+            QVERIFY(bytes.contains("\r\n\r\n"));
+            QVERIFY(bytes.contains(",3/14/2021,"));
+            QVERIFY(bytes.contains(",12/1/2022 9:30:15,"));
+            QVERIFY(bytes.contains(",1234.5678,"));
+        }
+    }
+
+    void journalLeavesOutArchivedEntries_data() { ty3test::addEngineRows(); }
+    void journalLeavesOutArchivedEntries()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const int live = fixtures::makeRecord(m_db, S("JOURNAL"), S("Journal"), S("Installed"));
+        fixtures::makeRecord(m_db, S("JOURNAL"), S("Journal"), S("Removed long ago"), false, true);
+        const int liveTemplate =
+            fixtures::makeRecord(m_db, S("JOURNAL"), S("Journal"), S("Template entry"), true);
+        TExportRun run(S("Journal"));
+        const QString file = tempFile(S("journal.txt"));
+        QCOMPARE(exportTo(run, ExportFormat::Text, file).rows, 2);
+        ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+        const Grid rows = fromReader(reader);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1].first(), QString::number(live));
+        QCOMPARE(rows[2].first(), QString::number(liveTemplate));
+        QVERIFY(!readFile(file).contains("Removed long ago"));
+
+        // The views are exported whole, archived rows included.
+        fixtures::makeRecord(m_db, S("NETWORK"), S("Networks"), S("Gone"), false, true);
+        TExportRun networks(S("NetworkDetails"));
+        QCOMPARE(exportTo(networks, ExportFormat::Text, tempFile(S("networks.txt"))).rows, 1);
+    }
+
+    // Only the listed names; a stored password, even hashed, never leaves the database.
+    void onlyListedTablesAndNoPasswords()
+    {
+        m_db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        QCOMPARE(TY3_ExportTables().size(), 13);
+        for (const QString& name : TY3_ExportTables())
+            QVERIFY2(!TExportRun(name).AllColumns().isEmpty(), qPrintable(name));
+        for (const char* bad : {"Machines", "Contacts", "MachineDetails; DROP TABLE Items",
+                                "\"MachineDetails\"", ""}) {
+            QVERIFY_THROWS_EXCEPTION(ty3::Error, TExportRun(S(bad)));
+        }
+        QCOMPARE(TExportRun(S("journal")).Table(), S("Journal"));
+
+        const int id = fixtures::makeRecord(m_db, S("CONTACT"), S("Contacts"), S("Jane Doe"));
+        fixtures::setColumns(m_db, S("Contacts"), id, {S("Password")},
+                             {S("pbkdf2-sha256$1000$c2FsdA$aGFzaA")});
+        TExportRun run(S("ContactDetails"));
+        for (const TExportColumn& c : run.AllColumns())
+            QVERIFY(c.name != S("Password"));
+        QVERIFY_THROWS_EXCEPTION(ty3::Error, run.SetColumns({S("Password")}));
+        QVERIFY_THROWS_EXCEPTION(ty3::Error, run.SetColumns({}));
+        const QString file = tempFile(S("contacts.txt"));
+        QCOMPARE(exportTo(run, ExportFormat::Text, file).rows, 1);
+        const QByteArray bytes = readFile(file);
+        QVERIFY(bytes.contains("Jane Doe"));
+        QVERIFY(!bytes.contains("pbkdf2"));
+    }
+
+    void chosenColumnsInTheirOrder()
+    {
+        m_db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        seedMachines();
+        TExportRun run(S("MachineDetails"));
+        run.SetColumns({S("description"), S("ID")});
+        const QString file = tempFile(S("two.txt"));
+        exportTo(run, ExportFormat::Text, file);
+        ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+        const Grid rows = fromReader(reader);
+        QCOMPARE(rows.first(), (QStringList{S("Description"), S("ID")}));
+        QCOMPARE(rows[2].first(), S("Plain"));
+    }
+
+    // Stopped, or beyond what the format holds: no file, and a file there before stays as it was.
+    void stoppedOrRefusedExportsLeaveNoFile_data() { ty3test::addEngineRows(); }
+    void stoppedOrRefusedExportsLeaveNoFile()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        {
+            ty3::Transaction tx(m_db);
+            for (int i = 0; i < 600; ++i)
+                fixtures::makeRecord(m_db, S("NETWORK"), S("Networks"), S("Net %1").arg(i));
+            tx.commit();
+        }
+        TExportRun run(S("NetworkDetails"));
+        for (ExportFormat f : {ExportFormat::Text, ExportFormat::Excel, ExportFormat::Lotus}) {
+            const QString fresh = tempFile(S("stopped.") + ty3::fileio::exportFormatSuffix(f));
+            QFile::remove(fresh);
+            const QString kept = tempFile(S("kept.") + ty3::fileio::exportFormatSuffix(f));
+            QFile old(kept);
+            QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("old contents");
+            old.close();
+            for (const QString& file : {fresh, kept}) {
+                auto writer =
+                    ty3::fileio::createTableWriter(f, file, TY3_ExportSettings(run.Table()));
+                long long calls = 0;
+                const TExportResult result = run.Run(*writer, [&](long long done, long long total) {
+                    ++calls;
+                    return done < total / 2;
+                });
+                writer.reset();
+                QVERIFY(result.cancelled);
+                QVERIFY(result.rows < 600);
+                QVERIFY(calls >= 1);
+            }
+            QVERIFY(!QFile::exists(fresh));
+            QCOMPARE(readFile(kept), QByteArray("old contents"));
+            // No temporary file is left beside them either.
+            QStringList left =
+                QDir(ty3test::tempRoot())
+                    .entryList({S("*stopped*"), S("*kept*")}, QDir::Files | QDir::Hidden);
+            // The kept files of every format so far stay; nothing else may.
+            left.removeIf([](const QString& n) {
+                return QRegularExpression(S("^kept\\.\\w+$")).match(n).hasMatch();
+            });
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+        }
+
+        // A worksheet holds 8,192 rows: more are refused before anything is written.
+        for (ExportFormat f : {ExportFormat::Lotus, ExportFormat::Quattro}) {
+            const QString file = tempFile(S("big.") + ty3::fileio::exportFormatSuffix(f));
+            QFile::remove(file);
+            {
+                auto writer = ty3::fileio::createTableWriter(f, file, TY3_ExportSettings(S("T")));
+                QVERIFY_THROWS_EXCEPTION(ty3::FileError, writer->begin({S("ID")}, 8191));
+            }
+            QVERIFY(!QFile::exists(file));
+            auto writer = ty3::fileio::createTableWriter(f, file, TY3_ExportSettings(S("T")));
+            writer->begin({S("ID")}, 8190);
+            writer->commit();
+            QVERIFY(QFile::exists(file));
+        }
+    }
+
+    void lossesAreTold_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("back");
+        QTest::addColumn<QString>("warning");
+        const QString long300(300, u'a');
+        QTest::newRow("Lotus keeps a long text")
+            << int(ExportFormat::Lotus) << long300 << long300 << QString();
+        QTest::newRow("Quattro cuts at 255")
+            << int(ExportFormat::Quattro) << long300 << QString(255, u'a') << S("cut: 1.");
+        QTest::newRow("Excel cuts at 32,767") << int(ExportFormat::Excel) << QString(40000, u'x')
+                                              << QString(32767, u'x') << S("cut: 1.");
+        QTest::newRow("XML leaves out control characters")
+            << int(ExportFormat::Xml)
+            << S("a\x01"
+                 "b\tc")
+            << S("a") + S("b\tc") << S("control characters that XML cannot hold: 1.");
+        QTest::newRow("text keeps them") << int(ExportFormat::Text)
+                                         << S("a\x01"
+                                              "b\tc")
+                                         << S("a\x01"
+                                              "b\tc")
+                                         << QString();
+    }
+
+    // What a format cannot hold is never dropped without a word.
+    void lossesAreTold()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, text);
+        QFETCH(QString, back);
+        QFETCH(QString, warning);
+        const auto f = ExportFormat(format);
+        const QString file = tempFile(S("loss.") + ty3::fileio::exportFormatSuffix(f));
+        auto writer = ty3::fileio::createTableWriter(f, file, TY3_ExportSettings(S("T")));
+        writer->begin({S("Notes")}, 1);
+        ty3::fileio::ExportRow row(1);
+        row[0].kind = ty3::fileio::ExportCell::Kind::Text;
+        row[0].text = text;
+        writer->writeRow(row);
+        writer->commit();
+        const Grid rows = readBack(f, file);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].value(0), back);
+        if (warning.isEmpty()) {
+            QVERIFY(writer->warnings().isEmpty());
+        } else {
+            QCOMPARE(writer->warnings().size(), 1);
+            QVERIFY2(writer->warnings().first().contains(warning),
+                     qPrintable(writer->warnings().first()));
+        }
+    }
+
+    // The dialog: only listed names go on; a database that cannot give the view keeps it open.
+    void dialogRefusesOtherNames()
+    {
+        m_db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        TfrmDlgExport dialog;
+        dialog.show();
+        for (const char* typed : {"Machines", "MachineDetails where 1=1", "sqlite_master"}) {
+            m_prompter->clear();
+            dialog.cboTable->setEditText(S(typed));
+            dialog.btnOK->click();
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(m_prompter->asks().size(), 1);
+            QVERIFY(m_prompter->asks().first().text.startsWith(u'"' + S(typed) + u'"'));
+        }
+        // Empty: nothing at all.
+        m_prompter->clear();
+        dialog.cboTable->setEditText(QString());
+        dialog.btnOK->click();
+        QVERIFY(m_prompter->asks().isEmpty());
+        QVERIFY(dialog.isVisible());
+
+        // A view missing from the database: the standard error box, the dialog as it was.
+        ty3::sql::exec(m_db, S("DROP VIEW MachineDetails"));
+        dialog.cboTable->setCurrentIndex(int(TY3_ExportTables().indexOf(S("MachineDetails"))));
+        dialog.btnOK->click();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks().first().icon, ty3::Prompter::Icon::Critical);
+    }
+
+    // The whole way: the dialog, the wizard with its checks, the file, the message when done.
+    void wizardExportsAndTells()
+    {
+        m_db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        seedMachines();
+        const QString file = tempFile(S("wizard.xlsx"));
+        QFile::remove(file);
+        TfrmDlgExport dialog;
+        dialog.cboTable->setEditText(S("machinedetails"));
+        ty3test::ModalDriver driver;
+        driver.expect(S("smeExport"), [&](QWidget* w) {
+            auto* wizard = static_cast<TfrmExportWizard*>(w);
+            QCOMPARE(wizard->Format(), ExportFormat::Text);
+            QVERIFY(wizard->FileName().endsWith(S("/MachineDetails.TXT")));
+            wizard->SetFormat(ExportFormat::Excel);
+            QVERIFY(wizard->FileName().endsWith(S("/MachineDetails.xlsx")));
+            // No column: refused, the wizard stays.
+            wizard->btnNone->click();
+            wizard->ebFileName->setText(file);
+            wizard->btnExport->click();
+            QVERIFY(wizard->isVisible());
+            QVERIFY(!QFile::exists(file));
+            wizard->btnAll->click();
+            wizard->lstColumns->item(0)->setCheckState(Qt::Unchecked);
+            wizard->btnExport->click();
+        });
+        dialog.btnOK->click();
+        QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join(u'\n')));
+        QVERIFY(driver.allHandled());
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(m_prompter->asks().size(), 2);
+        QCOMPARE(m_prompter->asks().at(0).text, S("Please tick at least one column to export."));
+        QCOMPARE(m_prompter->asks().at(1).text, S("3 records were exported to %1.").arg(file));
+        ty3::fileio::XlsxReader reader(file, true);
+        QCOMPARE(reader.columnNames().first(), S("Archive"));
+    }
+
+    // A file typed over an existing one is replaced only when the user says so.
+    void wizardAsksBeforeReplacing()
+    {
+        m_db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        seedMachines();
+        const QString file = tempFile(S("replace.TXT"));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old");
+        old.close();
+        TExportRun run(S("NetworkDetails"));
+        TfrmExportWizard wizard(run);
+        wizard.ebFileName->setText(file);
+        m_prompter->answerButton(QMessageBox::No);
+        wizard.btnExportClick();
+        QCOMPARE(readFile(file), QByteArray("old"));
+        m_prompter->answerButton(QMessageBox::Yes);
+        wizard.btnExportClick();
+        QVERIFY(readFile(file).startsWith("\xEF\xBB\xBFID,"));
+        QCOMPARE(wizard.FileName(), file);
+        QVERIFY(wizard.ebFileName->isEnabled());
+        QCOMPARE(m_prompter->unexpected().size(), 0);
+
+        // The clipboard needs no file.
+        TfrmExportWizard clip(run);
+        clip.SetFormat(ExportFormat::Clipboard);
+        QVERIFY(!clip.ebFileName->isEnabled());
+        clip.ebFileName->clear();
+        clip.btnExportClick();
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(S("ID\tArchive\t")));
+    }
+};
+
+TY3_TEST_MAIN(TestExport)
+#include "tst_export.moc"
