@@ -221,9 +221,9 @@ private slots:
         expectRow(store, 65536, 65536);
         expectRow(store, n - 2, n - 2);
 
-        QStringView text;
+        QUtf8StringView text;
         QVERIFY(store.textAt(5, 1, &text));
-        QCOMPARE(text, QStringLiteral("row 6"));
+        QCOMPARE(text.toString(), QStringLiteral("row 6"));
         QVERIFY(!store.textAt(2, 1, &text)); // the row of 3: Null
         QVERIFY(!store.textAt(5, 0, &text));
 

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Money.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/EngineReader.h"
 #include "platform/data/Sql.h"
 
 #include <QDateTime>
@@ -45,16 +46,18 @@ bool isIdentChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
-/// The text with every ":name" outside quotes and comments replaced by '?', and the names in
-/// order. "::" (a cast) is left alone.
+/// The text with every ":name" outside quotes and comments replaced by '?' (and by $1, $2 ... in
+/// `numbered`), and the names in order. "::" (a cast) is left alone.
 struct ParsedSql {
     QString text;
+    QString numbered;
     QStringList params;
 };
 
 ParsedSql parseParams(const QString& sql)
 {
     ParsedSql out;
+    QList<qsizetype> marks; // where the '?' put in for parameters are
     out.text.reserve(sql.size());
     const qsizetype n = sql.size();
     qsizetype i = 0;
@@ -87,6 +90,7 @@ ParsedSql parseParams(const QString& sql)
                     ++j;
                 out.params.append(sql.mid(i + 1, j - i - 1));
                 out.text += QLatin1Char('?');
+                marks.append(out.text.size() - 1);
                 i = j;
             } else {
                 out.text += c;
@@ -97,6 +101,14 @@ ParsedSql parseParams(const QString& sql)
             ++i;
         }
     }
+    out.numbered.reserve(out.text.size() + marks.size() * 2);
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < marks.size(); ++k) {
+        out.numbered += QStringView(out.text).mid(from, marks[k] - from);
+        out.numbered += QLatin1Char('$') + QString::number(k + 1);
+        from = marks[k] + 1;
+    }
+    out.numbered += QStringView(out.text).mid(from);
     return out;
 }
 
@@ -582,6 +594,78 @@ DataSet::Result DataSet::fetch()
     const DataSetSupport& sup = DataSetSupport::instance();
     const QString text = sup.applyPlaceholders(db, m_sql);
     const ParsedSql parsed = parseParams(text);
+    QVariantList binds;
+    for (const QString& name : parsed.params) {
+        const QVariant v = param(name);
+        binds.append(sup.toDb(db, typeOfValue(v), v));
+    }
+
+    const TableRefs refs = tableRefs(text);
+    QList<TableInfo> infos;
+    for (const QString& t : refs.tables) {
+        TableInfo info = sup.table(t);
+        if (info.isValid())
+            infos.append(info);
+    }
+    const QString baseName = m_updateTableSet ? m_updateTable : refs.base;
+    const TableInfo base = baseName.isEmpty() ? TableInfo() : sup.table(baseName);
+
+    Result r;
+    // The fields of the result's columns, typed from the declared tables, then from what the
+    // data set was told, then from the driver; false (engine reading only) when a column's type
+    // is known to nobody but the driver.
+    bool fromDriver = false;
+    const auto setUp = [&](const std::vector<EngineReader::Column>& columns) {
+        r.fields.clear();
+        r.fields.reserve(columns.size());
+        for (const EngineReader::Column& column : columns) {
+            Field f;
+            f.name = column.name;
+            const ColumnInfo* info = nullptr;
+            for (const TableInfo& t : std::as_const(infos)) {
+                if ((info = t.column(f.name)))
+                    break;
+            }
+            const auto declared = m_declaredTypes.constFind(f.name.toLower());
+            if (info) {
+                f.name = info->name;
+                f.type = info->type;
+                f.width = info->width;
+                f.required = info->required;
+            } else if (column.driverType.isValid() || fromDriver) {
+                f.type = typeFromMeta(column.driverType);
+            } else if (declared == m_declaredTypes.cend()) {
+                return false;
+            }
+            if (declared != m_declaredTypes.cend())
+                f.type = *declared;
+            if (base.isValid() && base.baseColumns.contains(f.name, Qt::CaseInsensitive)) {
+                const bool autoKey = base.key == TableInfo::Key::AutoNumber &&
+                                     base.keyColumn.compare(f.name, Qt::CaseInsensitive) == 0;
+                f.writable = !autoKey;
+            }
+            r.fields.push_back(f);
+        }
+        std::vector<FieldType> types;
+        for (const Field& f : r.fields)
+            types.push_back(f.type);
+        // The calculated fields' columns come with the rows (Null until calculated), so that
+        // none has to be added to every row afterwards.
+        for (const Field& f : m_extraFields) {
+            if (f.kind == FieldKind::Calculated)
+                types.push_back(f.type);
+        }
+        r.rows = RowStore(types);
+        return true;
+    };
+
+    // Straight from the engine where it can be read so; through the driver otherwise.
+    if (EngineReader::read(db, parsed.params.isEmpty() ? text : parsed.text,
+                           parsed.params.isEmpty() ? text : parsed.numbered, binds, setUp, r.rows,
+                           sup)) {
+        m_base = base;
+        return r;
+    }
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -593,10 +677,8 @@ DataSet::Result DataSet::fetch()
     } else {
         ok = q.prepare(parsed.text);
         if (ok) {
-            for (const QString& name : parsed.params) {
-                const QVariant v = param(name);
-                q.addBindValue(sup.toDb(db, typeOfValue(v), v));
-            }
+            for (const QVariant& v : std::as_const(binds))
+                q.addBindValue(v);
             ok = q.exec();
         }
     }
@@ -605,57 +687,14 @@ DataSet::Result DataSet::fetch()
         q.finish();
         throw failure;
     }
-
-    const TableRefs refs = tableRefs(text);
-    QList<TableInfo> infos;
-    for (const QString& t : refs.tables) {
-        TableInfo info = sup.table(t);
-        if (info.isValid())
-            infos.append(info);
-    }
-    const QString baseName = m_updateTableSet ? m_updateTable : refs.base;
-    m_base = baseName.isEmpty() ? TableInfo() : sup.table(baseName);
-
-    Result r;
+    m_base = base;
+    fromDriver = true;
     const QSqlRecord rec = q.record();
     const int cols = rec.count();
-    r.fields.reserve(std::size_t(cols));
-    for (int i = 0; i < cols; ++i) {
-        Field f;
-        f.name = rec.fieldName(i);
-        const ColumnInfo* info = nullptr;
-        for (const TableInfo& t : std::as_const(infos)) {
-            if ((info = t.column(f.name)))
-                break;
-        }
-        if (info) {
-            f.name = info->name;
-            f.type = info->type;
-            f.width = info->width;
-            f.required = info->required;
-        } else {
-            f.type = typeFromMeta(rec.field(i).metaType());
-        }
-        const auto declared = m_declaredTypes.constFind(f.name.toLower());
-        if (declared != m_declaredTypes.cend())
-            f.type = *declared;
-        if (m_base.isValid() && m_base.baseColumns.contains(f.name, Qt::CaseInsensitive)) {
-            const bool autoKey = m_base.key == TableInfo::Key::AutoNumber &&
-                                 m_base.keyColumn.compare(f.name, Qt::CaseInsensitive) == 0;
-            f.writable = !autoKey;
-        }
-        r.fields.push_back(f);
-    }
-    std::vector<FieldType> types;
-    for (const Field& f : r.fields)
-        types.push_back(f.type);
-    // The calculated fields' columns come with the rows (Null until calculated), so that none
-    // has to be added to every row afterwards.
-    for (const Field& f : m_extraFields) {
-        if (f.kind == FieldKind::Calculated)
-            types.push_back(f.type);
-    }
-    r.rows = RowStore(types);
+    std::vector<EngineReader::Column> columns(static_cast<std::size_t>(cols));
+    for (int i = 0; i < cols; ++i)
+        columns[std::size_t(i)] = {rec.fieldName(i), rec.field(i).metaType()};
+    setUp(columns);
     while (q.next()) {
         for (int i = 0; i < cols; ++i)
             r.rows.appendRaw(i, q.value(i), sup);
@@ -694,6 +733,7 @@ void DataSet::applyResult(Result result)
     }
     m_rows = std::move(result.rows);
     m_rowCount = m_rows.rowCount();
+    ++m_generation;
     m_lookupCache.assign(m_fields.size(), LookupMap());
     m_lookupKeyIndex.assign(m_fields.size(), -1);
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -750,6 +790,7 @@ void DataSet::close()
     emitAboutToReset();
     m_rows = RowStore();
     m_rowCount = 0;
+    ++m_generation;
     m_current = -1;
     m_bof = m_eof = true;
     m_lookupCache.assign(m_fields.size(), LookupMap());
@@ -886,6 +927,16 @@ int DataSet::find(const QString& field, const QVariant& value, LocateOptions opt
     const auto textMatches = [&](QStringView text) {
         return partial ? text.startsWith(wantedText, cs) : text.compare(wantedText, cs) == 0;
     };
+    const QByteArray wantedUtf8 =
+        asText && !partial && cs == Qt::CaseSensitive ? wantedText.toUtf8() : QByteArray();
+    // A stored text is compared as the UTF-8 it is kept in wherever that gives the same answer.
+    const auto utf8Matches = [&](QUtf8StringView text) {
+        if (partial)
+            return textMatches(text.toString());
+        if (cs == Qt::CaseSensitive)
+            return QByteArrayView(text.data(), text.size()) == QByteArrayView(wantedUtf8);
+        return QAnyStringView::compare(text, wantedText, cs) == 0;
+    };
     const int col = m_storeIndex[std::size_t(fi)];
     const bool asNumber = col >= 0 && !wantNull && wanted.typeId() == QMetaType::Int;
     const qint64 wantedNumber = asNumber ? wanted.toInt() : 0;
@@ -898,9 +949,9 @@ int DataSet::find(const QString& field, const QVariant& value, LocateOptions opt
                 return r;
             continue;
         }
-        QStringView text;
+        QUtf8StringView text;
         if (asText && !wantNull && col >= 0 && m_rows.textAt(r, col, &text)) {
-            if (textMatches(text))
+            if (utf8Matches(text))
                 return r;
             continue;
         }

@@ -153,6 +153,11 @@ public:
 
     // --- Cursor -----------------------------------------------------------------------------
     int recordCount() const { return m_rowCount; }
+    /// Changes whenever the rows are replaced as a whole (open, re-query, refresh, close), so that
+    /// a view can tell whether it still shows the rows it was built from.
+    quint64 generation() const { return m_generation; }
+    /// The memory the rows take (see RowStore::bytes()).
+    std::size_t rowBytes() const { return m_rows.bytes(); }
     bool isEmpty() const { return m_rowCount == 0; }
     /// The current row's position, -1 when there is none.
     int currentRow() const { return m_current; }
@@ -319,6 +324,7 @@ private:
     std::vector<int> m_storeIndex; // field -> position in a row, -1 for lookup fields
     int m_stride = 0;
     int m_rowCount = 0;
+    quint64 m_generation = 0;
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -57,23 +59,103 @@ void giveBlock(void* block)
     ::operator delete(block);
 }
 
-// What a cell holds.
+// What a column of a row holds: four bits in the record's states.
 enum CellState : std::uint8_t {
     kNull = 0,   // the typed Null of the field type
-    kValue,      // the value itself
-    kText,       // where the characters are
+    kValue,      // the value itself, in the cell
+    kText,       // where the text is among the blocks of texts
     kLongText,   // the index of a long text
     kNullString, // nothing: the value is a null QString (not a Null value)
+    kFalse,      // a flag's value (a flag has no cell)
+    kTrue,
 };
 
-// Where a text is: its first character's position among the characters (upper 48 bits) and its
-// length (lower 16 bits). Texts never cross a block; longer ones are kept whole on their own.
-constexpr int kLengthBits = 16;
-constexpr std::uint64_t kLengthMask = (std::uint64_t(1) << kLengthBits) - 1;
-constexpr std::size_t kCharsPerBlock = kBlockBytes / sizeof(char16_t);
-static_assert(kCharsPerBlock <= kLengthMask);
+// A text in the blocks: its length in UTF-8 bytes (7 bits a byte, the high bit set while more
+// follow), then the bytes. A text never crosses a block; longer ones are kept whole on their own.
+constexpr std::size_t kMaxShortText = 48; // texts up to this length may be kept once per column
 
 const char16_t kEmpty[] = u"";
+
+std::size_t lengthBytes(std::size_t n)
+{
+    return n < 0x80 ? 1 : n < 0x4000 ? 2 : 3;
+}
+
+// A date and time of day, local time, as one number: the day (Julian) and the millisecond.
+constexpr int kMsecBits = 27; // 86,400,000 < 2^27
+constexpr std::int64_t kMaxJulianDay = std::int64_t(1) << 36;
+
+bool packWallClock(QDate date, QTime time, std::int64_t* out)
+{
+    if (!date.isValid() || !time.isValid())
+        return false;
+    const qint64 jd = date.toJulianDay();
+    if (jd < 0 || jd >= kMaxJulianDay)
+        return false;
+    *out = (jd << kMsecBits) | time.msecsSinceStartOfDay();
+    return true;
+}
+
+QDateTime unpackWallClock(std::int64_t packed)
+{
+    return QDateTime(QDate::fromJulianDay(packed >> kMsecBits),
+                     QTime::fromMSecsSinceStartOfDay(int(packed & ((1 << kMsecBits) - 1))),
+                     Qt::LocalTime);
+}
+
+int digits(const char* p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+/// A date text in the file engine's own form, "yyyy-MM-ddTHH:mm:ss.zzz", as the date and time it
+/// reads as (QDateTime::fromString() of it gives exactly that, local time); false for any other
+/// text, and for a reading that is no day or time of day.
+bool canonicalDateText(const char* p, std::size_t n, QDate* date, QTime* time)
+{
+    if (n != 23 || p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':' ||
+        p[19] != '.')
+        return false;
+    const int y = digits(p, 4);
+    const int mo = digits(p + 5, 2);
+    const int d = digits(p + 8, 2);
+    const int h = digits(p + 11, 2);
+    const int mi = digits(p + 14, 2);
+    const int sec = digits(p + 17, 2);
+    const int ms = digits(p + 20, 3);
+    // 24:00 is the end of a day to the parser: left to it.
+    if (y < 1 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || sec < 0 || ms < 0)
+        return false;
+    *date = QDate(y, mo, d);
+    *time = QTime(h, mi, sec, ms);
+    return date->isValid() && time->isValid();
+}
+
+std::uint32_t hashBytes(const char* p, std::size_t n)
+{
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ std::uint8_t(p[i])) * 16777619u;
+    return h;
+}
+
+template <typename T> T load(const std::byte* at)
+{
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <typename T> void store(std::byte* at, T v)
+{
+    std::memcpy(at, &v, sizeof v);
+}
 
 } // namespace
 
@@ -161,6 +243,13 @@ RowStore::Blocks RowStore::Blocks::copy(std::size_t n) const
     return out;
 }
 
+std::size_t RowStore::Blocks::allocated() const
+{
+    if (m_blocks.empty())
+        return 0;
+    return (m_firstCapacity + (m_blocks.size() - 1) * m_perBlock) * m_itemBytes;
+}
+
 void RowStore::Blocks::release()
 {
     for (std::size_t b = 0; b < m_blocks.size(); ++b)
@@ -173,10 +262,10 @@ void RowStore::Blocks::release()
 // --- The store
 // ------------------------------------------------------------------------------------
 
-RowStore::RowStore() : m_records(recordBytes(0))
+RowStore::RowStore() : m_records(4)
 {}
 
-RowStore::RowStore(const std::vector<FieldType>& types) : m_records(recordBytes(types.size()))
+RowStore::RowStore(const std::vector<FieldType>& types)
 {
     m_columns.reserve(types.size());
     for (FieldType t : types) {
@@ -188,12 +277,15 @@ RowStore::RowStore(const std::vector<FieldType>& types) : m_records(recordBytes(
             m_variantColumns.push_back(m_columns.size());
         m_columns.push_back(std::move(c));
     }
+    layOut();
+    m_records = Blocks(recordBytes());
 }
 
 RowStore::RowStore(const RowStore& o)
-    : m_columns(o.m_columns), m_variantColumns(o.m_variantColumns),
-      m_records(o.m_records.copy(o.recordCount())), m_chars(o.m_chars.copy(o.m_charsUsed)),
-      m_charsUsed(o.m_charsUsed), m_longTexts(o.m_longTexts), m_rowCount(o.m_rowCount)
+    : m_columns(o.m_columns), m_variantColumns(o.m_variantColumns), m_repeats(o.m_repeats),
+      m_stateBase(o.m_stateBase), m_records(o.m_records.copy(o.recordCount())),
+      m_chars(o.m_chars.copy(o.m_charsUsed)), m_charsUsed(o.m_charsUsed),
+      m_longTexts(o.m_longTexts), m_rowCount(o.m_rowCount)
 {}
 
 RowStore& RowStore::operator=(const RowStore& other)
@@ -205,13 +297,15 @@ RowStore& RowStore::operator=(const RowStore& other)
 
 RowStore::RowStore(RowStore&& o) noexcept
     : m_columns(std::move(o.m_columns)), m_variantColumns(std::move(o.m_variantColumns)),
+      m_repeats(std::move(o.m_repeats)), m_stateBase(o.m_stateBase),
       m_records(std::move(o.m_records)), m_chars(std::move(o.m_chars)),
       m_charsUsed(std::exchange(o.m_charsUsed, 0)), m_longTexts(std::move(o.m_longTexts)),
       m_rowCount(std::exchange(o.m_rowCount, 0)), m_reading(std::exchange(o.m_reading, false)),
-      m_readCells(o.m_readCells), m_readStates(o.m_readStates)
+      m_readRecord(o.m_readRecord)
 {
     o.m_columns.clear();
     o.m_variantColumns.clear();
+    o.m_repeats.clear();
     o.m_longTexts.clear();
 }
 
@@ -222,6 +316,9 @@ RowStore& RowStore::operator=(RowStore&& o) noexcept
         o.m_columns.clear();
         m_variantColumns = std::move(o.m_variantColumns);
         o.m_variantColumns.clear();
+        m_repeats = std::move(o.m_repeats);
+        o.m_repeats.clear();
+        m_stateBase = o.m_stateBase;
         m_records = std::move(o.m_records);
         m_chars = std::move(o.m_chars);
         m_charsUsed = std::exchange(o.m_charsUsed, 0);
@@ -229,8 +326,7 @@ RowStore& RowStore::operator=(RowStore&& o) noexcept
         o.m_longTexts.clear();
         m_rowCount = std::exchange(o.m_rowCount, 0);
         m_reading = std::exchange(o.m_reading, false);
-        m_readCells = o.m_readCells;
-        m_readStates = o.m_readStates;
+        m_readRecord = o.m_readRecord;
     }
     return *this;
 }
@@ -254,61 +350,81 @@ bool RowStore::compactType(FieldType type)
     return false;
 }
 
-// A record: one cell of eight bytes per column, then one state byte per column.
-std::size_t RowStore::recordBytes(std::size_t columns)
+std::size_t RowStore::cellBytes(FieldType type)
 {
-    return (columns * (sizeof(std::uint64_t) + 1) + 7) / 8 * 8;
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::Text:
+        return 4;
+    case FieldType::DateTime:
+    case FieldType::Money:
+    case FieldType::Double:
+        return 8;
+    case FieldType::Boolean:
+    case FieldType::Blob:
+    case FieldType::Unknown:
+        break;
+    }
+    return 0;
 }
 
-std::uint64_t* RowStore::cellsOf(std::size_t row) const
+// A record: the cells of the columns one after the other, then four bits of state per column.
+void RowStore::layOut()
 {
-    return reinterpret_cast<std::uint64_t*>(m_records.at(row));
+    std::size_t at = 0;
+    for (Column& c : m_columns) {
+        c.offset = std::uint32_t(at);
+        at += cellBytes(c.type);
+    }
+    m_stateBase = at;
+    m_repeats.resize(m_columns.size());
 }
 
-std::uint8_t* RowStore::statesOf(std::size_t row) const
+std::size_t RowStore::recordBytes() const
 {
-    return reinterpret_cast<std::uint8_t*>(m_records.at(row)) +
-           m_columns.size() * sizeof(std::uint64_t);
+    return std::max<std::size_t>((m_stateBase + (m_columns.size() + 1) / 2 + 3) / 4 * 4, 4);
 }
 
 void RowStore::addColumn(FieldType type)
 {
-    const std::size_t old = m_columns.size();
+    const std::vector<Column> old = m_columns;
+    const std::size_t oldStateBase = m_stateBase;
+    const std::size_t n = recordCount();
     Column c;
     c.type = type;
     c.nullType = nullValue(type).metaType();
     c.compact = compactType(type);
     if (!c.compact) {
-        c.variants.assign(recordCount(), nullValue(type));
-        m_variantColumns.push_back(old);
+        c.variants.assign(n, nullValue(type));
+        m_variantColumns.push_back(m_columns.size());
     }
+    m_columns.push_back(std::move(c));
+    layOut();
     // Every record gets the new column's cell and state (Null: all zero).
-    Blocks records(recordBytes(old + 1));
-    const std::size_t n = recordCount();
+    Blocks records(recordBytes());
     records.ensure(n);
     for (std::size_t r = 0; r < n; ++r) {
         std::byte* to = records.at(r);
         const std::byte* from = m_records.at(r);
         std::memset(to, 0, records.itemBytes());
-        std::memcpy(to, from, old * sizeof(std::uint64_t));
-        std::memcpy(to + (old + 1) * sizeof(std::uint64_t), from + old * sizeof(std::uint64_t),
-                    old);
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            std::memcpy(to + m_columns[i].offset, from + old[i].offset, cellBytes(old[i].type));
+            setStateIn(to, m_stateBase, i, stateIn(from, oldStateBase, i));
+        }
     }
     m_records = std::move(records);
-    m_columns.push_back(std::move(c));
-    if (m_reading) {
-        m_readCells = cellsOf(std::size_t(m_rowCount));
-        m_readStates = statesOf(std::size_t(m_rowCount));
-    }
+    if (m_reading)
+        m_readRecord = recordOf(std::size_t(m_rowCount));
 }
 
 void RowStore::clear()
 {
-    m_records = Blocks(recordBytes(m_columns.size()));
-    m_chars = Blocks(sizeof(char16_t));
+    m_records = Blocks(recordBytes());
+    m_chars = Blocks(1);
     m_charsUsed = 0;
     m_longTexts.clear();
     m_variantColumns.clear();
+    m_repeats.assign(m_columns.size(), Repeats());
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         Column& c = m_columns[i];
         c.variants.clear();
@@ -318,6 +434,14 @@ void RowStore::clear()
     }
     m_rowCount = 0;
     m_reading = false;
+}
+
+std::size_t RowStore::bytes() const
+{
+    std::size_t texts = 0;
+    for (const QString& t : m_longTexts)
+        texts += std::size_t(t.capacity()) * sizeof(QChar);
+    return m_records.allocated() + m_chars.allocated() + texts;
 }
 
 void RowStore::releaseSpareBlocks()
@@ -339,6 +463,89 @@ std::size_t RowStore::spareBytes()
     return s.blocks.size() * kBlockBytes;
 }
 
+// --- Texts
+// ----------------------------------------------------------------------------------------
+
+QUtf8StringView RowStore::textOf(std::uint32_t at) const
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(m_chars.at(at));
+    std::size_t n = p[0] & 0x7f;
+    std::size_t used = 1;
+    if (p[0] & 0x80) {
+        n |= std::size_t(p[1] & 0x7f) << 7;
+        used = 2;
+        if (p[1] & 0x80) {
+            n |= std::size_t(p[2]) << 14;
+            used = 3;
+        }
+    }
+    return QUtf8StringView(reinterpret_cast<const char*>(p + used), qsizetype(n));
+}
+
+bool RowStore::storeText(std::size_t column, const char* utf8, std::size_t bytes, std::uint32_t* at)
+{
+    const std::size_t prefix = lengthBytes(bytes);
+    const std::size_t total = prefix + bytes;
+    if (total > kBlockBytes)
+        return false;
+    Repeats* repeats = nullptr;
+    std::uint32_t* slot = nullptr;
+    if (bytes <= kMaxShortText && column < m_repeats.size() && m_repeats[column].on) {
+        repeats = &m_repeats[column];
+        slot = &repeats->at[hashBytes(utf8, bytes) % Repeats::kSlots];
+        ++repeats->tries;
+        if (*slot != 0) {
+            const QUtf8StringView seen = textOf(*slot - 1);
+            if (std::size_t(seen.size()) == bytes && std::memcmp(seen.data(), utf8, bytes) == 0) {
+                ++repeats->hits;
+                *at = *slot - 1;
+                return true;
+            }
+        }
+        // A column whose texts rarely repeat is not searched any more.
+        if (repeats->tries >= 4096 && repeats->hits < repeats->tries / 8)
+            repeats->on = false;
+    }
+    std::size_t pos = m_charsUsed;
+    if (pos % kBlockBytes + total > kBlockBytes)
+        pos += kBlockBytes - pos % kBlockBytes; // the next block
+    if (pos + total >= std::numeric_limits<std::uint32_t>::max())
+        return false;
+    m_chars.ensure(pos + total);
+    auto* p = reinterpret_cast<std::uint8_t*>(m_chars.at(pos));
+    if (prefix == 1) {
+        p[0] = std::uint8_t(bytes);
+    } else if (prefix == 2) {
+        p[0] = std::uint8_t(0x80 | (bytes & 0x7f));
+        p[1] = std::uint8_t(bytes >> 7);
+    } else {
+        p[0] = std::uint8_t(0x80 | (bytes & 0x7f));
+        p[1] = std::uint8_t(0x80 | ((bytes >> 7) & 0x7f));
+        p[2] = std::uint8_t(bytes >> 14);
+    }
+    if (bytes > 0)
+        std::memcpy(p + prefix, utf8, bytes);
+    m_charsUsed = pos + total;
+    *at = std::uint32_t(pos);
+    if (slot)
+        *slot = std::uint32_t(pos) + 1;
+    return true;
+}
+
+void RowStore::putText(std::byte* record, std::size_t column, const char* utf8, std::size_t bytes)
+{
+    const Column& c = m_columns[column];
+    std::uint32_t at = 0;
+    if (storeText(column, utf8, bytes, &at)) {
+        store(record + c.offset, at);
+        setStateIn(record, m_stateBase, column, kText);
+        return;
+    }
+    m_longTexts.push_back(QString::fromUtf8(utf8, qsizetype(bytes)));
+    store(record + c.offset, std::uint32_t(m_longTexts.size() - 1));
+    setStateIn(record, m_stateBase, column, kLongText);
+}
+
 // --- Reading
 // --------------------------------------------------------------------------------------
 
@@ -346,16 +553,14 @@ void RowStore::startRow()
 {
     const auto row = std::size_t(m_rowCount);
     m_records.ensure(row + 1);
-    std::memset(m_records.at(row), 0, m_records.itemBytes());
-    m_readCells = cellsOf(row);
-    m_readStates = statesOf(row);
+    m_readRecord = recordOf(row);
+    std::memset(m_readRecord, 0, m_records.itemBytes());
     m_reading = true;
 }
 
 void RowStore::appendRaw(int column, const QVariant& raw, const DataSetSupport& support)
 {
-    if (!m_reading)
-        startRow();
+    std::byte* record = readRecord();
     const auto col = std::size_t(column);
     Column& c = m_columns[col];
     if (!c.compact) {
@@ -367,51 +572,40 @@ void RowStore::appendRaw(int column, const QVariant& raw, const DataSetSupport& 
     const int id = raw.typeId(); // 0 when unassigned
     if (id == QMetaType::UnknownType || raw.isNull())
         return; // Null
-    std::uint64_t& cell = m_readCells[col];
-    std::uint8_t& state = m_readStates[col];
     const void* data = raw.constData();
     switch (c.type) {
     case FieldType::Integer:
         if (id == QMetaType::LongLong)
-            cell = std::uint64_t(std::int64_t(int(*static_cast<const qlonglong*>(data))));
-        else if (id == QMetaType::Int)
-            cell = std::uint64_t(std::int64_t(*static_cast<const int*>(data)));
-        else
-            break;
-        state = kValue;
-        return;
+            return appendInteger(column, *static_cast<const qlonglong*>(data), support);
+        if (id == QMetaType::Int)
+            return appendInteger(column, *static_cast<const int*>(data), support);
+        break;
     case FieldType::Boolean:
         if (id == QMetaType::LongLong)
-            cell = *static_cast<const qlonglong*>(data) != 0;
-        else if (id == QMetaType::Int)
-            cell = *static_cast<const int*>(data) != 0;
-        else if (id == QMetaType::Bool)
-            cell = *static_cast<const bool*>(data);
-        else
-            break;
-        state = kValue;
-        return;
+            return appendBool(column, *static_cast<const qlonglong*>(data) != 0, support);
+        if (id == QMetaType::Int)
+            return appendBool(column, *static_cast<const int*>(data) != 0, support);
+        if (id == QMetaType::Bool)
+            return appendBool(column, *static_cast<const bool*>(data), support);
+        break;
     case FieldType::Double:
-        if (id != QMetaType::Double)
-            break;
-        cell = std::bit_cast<std::uint64_t>(*static_cast<const double*>(data));
-        state = kValue;
-        return;
+        if (id == QMetaType::Double)
+            return appendDouble(column, *static_cast<const double*>(data), support);
+        break;
     case FieldType::Money:
         if (id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int) {
             if (const std::optional<Money> m = Money::fromVariant(raw)) {
-                cell = std::uint64_t(m->units());
-                state = kValue;
+                store(record + c.offset, m->units());
+                setStateIn(record, m_stateBase, col, kValue);
             }
             return;
         }
         break;
     case FieldType::Text:
     case FieldType::DateTime:
-        // A date text stays as read until it is asked for.
         if (id == QMetaType::QString) {
-            putText(cell, state, *static_cast<const QString*>(data));
-            return;
+            const QByteArray utf8 = static_cast<const QString*>(data)->toUtf8();
+            return appendUtf8(column, utf8.constData(), utf8.size(), support);
         }
         break;
     case FieldType::Blob:
@@ -419,6 +613,106 @@ void RowStore::appendRaw(int column, const QVariant& raw, const DataSetSupport& 
         break;
     }
     put(std::size_t(m_rowCount), col, support.fromDb(c.type, raw));
+}
+
+void RowStore::appendInteger(int column, qint64 value, const DataSetSupport& support)
+{
+    std::byte* record = readRecord();
+    const auto col = std::size_t(column);
+    const Column& c = m_columns[col];
+    if (c.compact) {
+        switch (c.type) {
+        case FieldType::Integer:
+            store(record + c.offset, std::int32_t(int(value)));
+            setStateIn(record, m_stateBase, col, kValue);
+            return;
+        case FieldType::Boolean:
+            setStateIn(record, m_stateBase, col, value != 0 ? kTrue : kFalse);
+            return;
+        case FieldType::Double:
+            store(record + c.offset, double(value));
+            setStateIn(record, m_stateBase, col, kValue);
+            return;
+        case FieldType::Money:
+            store(record + c.offset, Money::fromUnits(value * Money::Scale).units());
+            setStateIn(record, m_stateBase, col, kValue);
+            return;
+        default:
+            break;
+        }
+    }
+    appendRaw(column, QVariant(qlonglong(value)), support);
+}
+
+void RowStore::appendBool(int column, bool value, const DataSetSupport& support)
+{
+    std::byte* record = readRecord();
+    const auto col = std::size_t(column);
+    const Column& c = m_columns[col];
+    if (c.compact && c.type == FieldType::Boolean) {
+        setStateIn(record, m_stateBase, col, value ? kTrue : kFalse);
+        return;
+    }
+    appendRaw(column, QVariant(value), support);
+}
+
+void RowStore::appendDouble(int column, double value, const DataSetSupport& support)
+{
+    std::byte* record = readRecord();
+    const auto col = std::size_t(column);
+    const Column& c = m_columns[col];
+    if (c.compact && c.type == FieldType::Double) {
+        store(record + c.offset, value);
+        setStateIn(record, m_stateBase, col, kValue);
+        return;
+    }
+    if (c.compact && c.type == FieldType::Money) {
+        store(record + c.offset, Money::fromDouble(value).units());
+        setStateIn(record, m_stateBase, col, kValue);
+        return;
+    }
+    appendRaw(column, QVariant(value), support);
+}
+
+void RowStore::appendUtf8(int column, const char* text, qsizetype bytes,
+                          const DataSetSupport& support)
+{
+    std::byte* record = readRecord();
+    const auto col = std::size_t(column);
+    const Column& c = m_columns[col];
+    if (c.compact && c.type == FieldType::Text) {
+        putText(record, col, text, std::size_t(bytes));
+        return;
+    }
+    if (c.compact && c.type == FieldType::DateTime) {
+        QDate date;
+        QTime time;
+        std::int64_t packed = 0;
+        if (canonicalDateText(text, std::size_t(bytes), &date, &time) &&
+            packWallClock(date, time, &packed)) {
+            store(record + c.offset, packed);
+            setStateIn(record, m_stateBase, col, kValue);
+        } else {
+            // Converted each time it is asked for, as any other date text.
+            putText(record, col, text, std::size_t(bytes));
+        }
+        return;
+    }
+    appendRaw(column, QVariant(QString::fromUtf8(text, bytes)), support);
+}
+
+void RowStore::appendWallClock(int column, QDate date, QTime time, const DataSetSupport& support)
+{
+    std::byte* record = readRecord();
+    const auto col = std::size_t(column);
+    const Column& c = m_columns[col];
+    std::int64_t packed = 0;
+    if (c.compact && c.type == FieldType::DateTime && packWallClock(date, time, &packed)) {
+        store(record + c.offset, packed);
+        setStateIn(record, m_stateBase, col, kValue);
+        return;
+    }
+    appendRaw(column, QVariant(QDateTime(date, time, Qt::LocalTime)), support);
 }
 
 void RowStore::endRow()
@@ -438,29 +732,35 @@ void RowStore::endRow()
 // --- Values
 // ---------------------------------------------------------------------------------------
 
-QStringView RowStore::textOf(std::uint64_t cell) const
-{
-    const auto length = qsizetype(cell & kLengthMask);
-    if (length == 0)
-        return QStringView(kEmpty, 0);
-    return QStringView(reinterpret_cast<const char16_t*>(m_chars.at(cell >> kLengthBits)), length);
-}
-
 QVariant RowStore::get(std::size_t row, std::size_t column) const
 {
     const Column& c = m_columns[column];
     if (!c.compact)
         return c.variants[row];
-    const std::uint64_t cell = cellsOf(row)[column];
-    switch (statesOf(row)[column]) {
+    const std::byte* record = recordOf(row);
+    const std::byte* cell = record + c.offset;
+    switch (stateIn(record, m_stateBase, column)) {
     case kNull:
         return QVariant(c.nullType);
     case kNullString:
         return QVariant(QString());
+    case kFalse:
+        return QVariant(false);
+    case kTrue:
+        return QVariant(true);
     case kText:
     case kLongText: {
-        QVariant text(statesOf(row)[column] == kText ? textOf(cell).toString()
-                                                     : m_longTexts[std::size_t(cell)]);
+        const auto at = load<std::uint32_t>(cell);
+        const bool inBlocks = stateIn(record, m_stateBase, column) == kText;
+        QVariant text;
+        if (inBlocks) {
+            const QUtf8StringView v = textOf(at);
+            // Never a null string: an empty text read is an empty one.
+            text =
+                v.isEmpty() ? QVariant(QStringView(kEmpty, 0).toString()) : QVariant(v.toString());
+        } else {
+            text = QVariant(m_longTexts[at]);
+        }
         if (c.type == FieldType::DateTime)
             return DataSetSupport::instance().fromDb(c.type, text);
         return text;
@@ -470,15 +770,18 @@ QVariant RowStore::get(std::size_t row, std::size_t column) const
     }
     switch (c.type) {
     case FieldType::Integer:
-        return QVariant(int(std::int64_t(cell)));
-    case FieldType::Boolean:
-        return QVariant(cell != 0);
+        return QVariant(int(load<std::int32_t>(cell)));
     case FieldType::Double:
-        return QVariant(std::bit_cast<double>(cell));
+        return QVariant(load<double>(cell));
     case FieldType::Money:
-        return QVariant::fromValue(Money::fromUnits(std::int64_t(cell)));
-    case FieldType::DateTime:
-        return QVariant(QDateTime::fromMSecsSinceEpoch(qint64(cell)));
+        return QVariant::fromValue(Money::fromUnits(load<std::int64_t>(cell)));
+    case FieldType::DateTime: {
+        // A reading that is no time on this clock (it falls into a daylight-saving gap) reads
+        // as Null, as the conversion of its text would.
+        const QDateTime dt = unpackWallClock(load<std::int64_t>(cell));
+        return dt.isValid() ? QVariant(dt) : QVariant(c.nullType);
+    }
+    case FieldType::Boolean:
     case FieldType::Text:
     case FieldType::Blob:
     case FieldType::Unknown:
@@ -487,70 +790,70 @@ QVariant RowStore::get(std::size_t row, std::size_t column) const
     return {};
 }
 
-void RowStore::putText(std::uint64_t& cell, std::uint8_t& state, QStringView text)
-{
-    const auto length = std::size_t(text.size());
-    if (length > kCharsPerBlock) {
-        m_longTexts.push_back(text.toString());
-        cell = m_longTexts.size() - 1;
-        state = kLongText;
-        return;
-    }
-    std::size_t at = m_charsUsed;
-    if (at % kCharsPerBlock + length > kCharsPerBlock)
-        at += kCharsPerBlock - at % kCharsPerBlock; // the next block
-    if (length > 0) {
-        m_chars.ensure(at + length);
-        std::memcpy(m_chars.at(at), text.data(), length * sizeof(char16_t));
-        m_charsUsed = at + length;
-    }
-    cell = (std::uint64_t(at) << kLengthBits) | length;
-    state = kText;
-}
-
 void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
 {
     Column& c = m_columns[column];
     if (c.compact) {
-        std::uint64_t& cell = cellsOf(row)[column];
-        std::uint8_t& state = statesOf(row)[column];
+        std::byte* record = recordOf(row);
+        std::byte* cell = record + c.offset;
         if (value.isValid() && value.isNull() && value.metaType() == c.nullType) {
-            cell = 0;
-            state = kNull;
+            setStateIn(record, m_stateBase, column, kNull);
             return;
         }
         const int id = value.typeId();
-        std::uint64_t number = 0;
-        bool fits = false;
         switch (c.type) {
         case FieldType::Integer:
-            if ((fits = id == QMetaType::Int))
-                number = std::uint64_t(std::int64_t(value.toInt()));
+            if (id == QMetaType::Int) {
+                store(cell, std::int32_t(value.toInt()));
+                setStateIn(record, m_stateBase, column, kValue);
+                return;
+            }
             break;
         case FieldType::Boolean:
-            if ((fits = id == QMetaType::Bool))
-                number = value.toBool() ? 1 : 0;
+            if (id == QMetaType::Bool) {
+                setStateIn(record, m_stateBase, column, value.toBool() ? kTrue : kFalse);
+                return;
+            }
             break;
         case FieldType::Double:
-            if ((fits = id == QMetaType::Double))
-                number = std::bit_cast<std::uint64_t>(value.toDouble());
+            if (id == QMetaType::Double) {
+                store(cell, value.toDouble());
+                setStateIn(record, m_stateBase, column, kValue);
+                return;
+            }
             break;
         case FieldType::Money:
-            if ((fits = value.metaType() == QMetaType::fromType<Money>()))
-                number = std::uint64_t(value.value<Money>().units());
+            if (value.metaType() == QMetaType::fromType<Money>()) {
+                store(cell, value.value<Money>().units());
+                setStateIn(record, m_stateBase, column, kValue);
+                return;
+            }
             break;
         case FieldType::DateTime:
             if (id == QMetaType::QDateTime) {
-                // Held as the instant; taken only when that gives back the very same value.
+                // Held as its wall-clock reading; taken only when that gives back the very same
+                // value (not a date with a zone or an offset, not the first of a repeated hour).
                 const QDateTime dt = value.toDateTime();
-                if (dt.isValid() && dt.timeSpec() == Qt::LocalTime) {
-                    const qint64 ms = dt.toMSecsSinceEpoch();
-                    const QDateTime back = QDateTime::fromMSecsSinceEpoch(ms);
-                    fits = back.date() == dt.date() && back.time() == dt.time();
-                    number = std::uint64_t(ms);
+                std::int64_t packed = 0;
+                if (dt.isValid() && dt.timeSpec() == Qt::LocalTime &&
+                    packWallClock(dt.date(), dt.time(), &packed) &&
+                    unpackWallClock(packed).toMSecsSinceEpoch() == dt.toMSecsSinceEpoch()) {
+                    store(cell, packed);
+                    setStateIn(record, m_stateBase, column, kValue);
+                    return;
                 }
             } else if (id == QMetaType::QString) {
-                putText(cell, state, *static_cast<const QString*>(value.constData()));
+                const QByteArray utf8 = static_cast<const QString*>(value.constData())->toUtf8();
+                QDate date;
+                QTime time;
+                std::int64_t packed = 0;
+                if (canonicalDateText(utf8.constData(), std::size_t(utf8.size()), &date, &time) &&
+                    packWallClock(date, time, &packed)) {
+                    store(cell, packed);
+                    setStateIn(record, m_stateBase, column, kValue);
+                } else {
+                    putText(record, column, utf8.constData(), std::size_t(utf8.size()));
+                }
                 return;
             }
             break;
@@ -558,10 +861,10 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
             if (id == QMetaType::QString) {
                 const auto* text = static_cast<const QString*>(value.constData());
                 if (text->isNull()) {
-                    cell = 0;
-                    state = kNullString;
+                    setStateIn(record, m_stateBase, column, kNullString);
                 } else {
-                    putText(cell, state, *text);
+                    const QByteArray utf8 = text->toUtf8();
+                    putText(record, column, utf8.constData(), std::size_t(utf8.size()));
                 }
                 return;
             }
@@ -569,11 +872,6 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
         case FieldType::Blob:
         case FieldType::Unknown:
             break;
-        }
-        if (fits) {
-            cell = number;
-            state = kValue;
-            return;
         }
         spill(column);
     }
@@ -605,30 +903,23 @@ void RowStore::setValue(int row, int column, const QVariant& value)
     put(std::size_t(row), std::size_t(column), value);
 }
 
-bool RowStore::textAt(int row, int column, QStringView* text) const
+bool RowStore::textAt(int row, int column, QUtf8StringView* text) const
 {
     const Column& c = m_columns[std::size_t(column)];
-    if (!c.compact || c.type != FieldType::Text)
+    if (!c.compact || c.type != FieldType::Text ||
+        state(std::size_t(row), std::size_t(column)) != kText)
         return false;
-    const std::uint64_t cell = cellsOf(std::size_t(row))[column];
-    switch (statesOf(std::size_t(row))[column]) {
-    case kText:
-        *text = textOf(cell);
-        return true;
-    case kLongText:
-        *text = m_longTexts[std::size_t(cell)];
-        return true;
-    default:
-        return false;
-    }
+    *text = textOf(load<std::uint32_t>(recordOf(std::size_t(row)) + c.offset));
+    return true;
 }
 
 bool RowStore::numberAt(int row, int column, qint64* number) const
 {
     const Column& c = m_columns[std::size_t(column)];
-    if (!c.compact || c.type != FieldType::Integer || statesOf(std::size_t(row))[column] != kValue)
+    if (!c.compact || c.type != FieldType::Integer ||
+        state(std::size_t(row), std::size_t(column)) != kValue)
         return false;
-    *number = int(std::int64_t(cellsOf(std::size_t(row))[column]));
+    *number = load<std::int32_t>(recordOf(std::size_t(row)) + c.offset);
     return true;
 }
 

@@ -2,8 +2,11 @@
 
 #include "platform/data/DataSetSupport.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringView>
+#include <QTime>
+#include <QUtf8StringView>
 #include <QVariant>
 
 #include <cstddef>
@@ -12,20 +15,23 @@
 
 namespace ty3 {
 
-/// The rows of a data set in compact form: each row is one small record of eight bytes per
-/// column (whole numbers, flags, doubles, money and dates as plain numbers; where a text is) and
-/// the texts' characters lie in blocks of their own. A list of 100,000 rows then costs a few
-/// hundred blocks instead of a QVariant and a string per value, which is what makes reading,
-/// re-reading and freeing a big list cheap.
+/// The rows of a data set in compact form: each row is one small record holding every column in
+/// as few bytes as its type needs (a flag none beyond its state, a whole number four, a date,
+/// money or a double eight, a text four: where its characters are), with a state of four bits per
+/// column; the texts lie in blocks of their own as UTF-8, the form both engines hand them over
+/// in, and short texts that repeat in a column (a type, a make) are kept once. A list of a
+/// million rows then costs a few thousand blocks instead of a QVariant and a string per value,
+/// which is what makes reading, re-reading and freeing a big list cheap.
 ///
 /// Values go in and come out as the QVariants of the field's type (see FieldType), Null as the
 /// typed Null; what comes out is what went in. A value the compact form cannot hold (a date with
 /// a zone, a value of another type) turns its column into one QVariant per row, so nothing is
 /// lost or changed. Columns of type Unknown and Blob are held that way from the start.
 ///
-/// Dates read as text (SQLite) are kept as read and converted by DataSetSupport::fromDb() each
-/// time they are asked for: the conversion to local time costs more than everything else a row
-/// needs, and most dates of a long list are never looked at.
+/// Dates are held as the wall-clock reading the database keeps (local time, no zone): the time
+/// zone is looked at only when a date is asked for, never while a list is read. A date text in
+/// the file engine's own form ("2023-01-02T03:04:05.000") is held that way too; any other date
+/// text is kept as read and converted by DataSetSupport::fromDb() each time it is asked for.
 ///
 /// Memory comes in blocks of one size, and the blocks a store lets go of are kept for the next
 /// store (up to 128 MiB in all, see releaseSpareBlocks()): a re-query then fills the blocks its
@@ -50,18 +56,30 @@ public:
     /// No rows; the columns stay.
     void clear();
 
-    // --- Reading a result: appendRaw() for the columns of a row, in order, then endRow() --------
+    // --- Reading a result: an append for the columns of a row, in order, then endRow() ---------
+    // Columns left out are Null. Each append gives the column the value a Qt driver's value of
+    // that kind gives through appendRaw(), without the QVariant.
     /// A value as the driver gave it, turned into the column's type (see DataSetSupport::fromDb).
-    /// Columns left out are Null.
     void appendRaw(int column, const QVariant& raw, const DataSetSupport& support);
+    /// A whole number as an engine hands it over (a driver's qlonglong).
+    void appendInteger(int column, qint64 value, const DataSetSupport& support);
+    /// A flag (a driver's bool).
+    void appendBool(int column, bool value, const DataSetSupport& support);
+    /// A floating-point number (a driver's double).
+    void appendDouble(int column, double value, const DataSetSupport& support);
+    /// A text as UTF-8 (a driver's QString).
+    void appendUtf8(int column, const char* text, qsizetype bytes, const DataSetSupport& support);
+    /// A date and time of day as the database holds it, local time (a driver's local QDateTime
+    /// of this reading; one that does not exist on this clock reads as Null, as from a driver).
+    void appendWallClock(int column, QDate date, QTime time, const DataSetSupport& support);
     void endRow();
 
     // --- Values ---------------------------------------------------------------------------------
     QVariant value(int row, int column) const;
     void setValue(int row, int column, const QVariant& value);
-    /// The text of a Text column's value without a copy; false when it is Null or not held as
-    /// text. Valid until the store changes.
-    bool textAt(int row, int column, QStringView* text) const;
+    /// The UTF-8 text of a Text column's value without a copy; false when it is Null, a null
+    /// string or not held in the blocks of texts. Valid until the store changes.
+    bool textAt(int row, int column, QUtf8StringView* text) const;
     /// The value of an Integer column as a number without a QVariant; false when it is Null or
     /// not held as a number.
     bool numberAt(int row, int column, qint64* number) const;
@@ -72,6 +90,9 @@ public:
     /// columns without a value are Null.
     void insertRow(int row, const std::vector<QVariant>& values);
     void removeRow(int row);
+
+    /// The memory the rows take (records and texts; values held as QVariants are not counted).
+    std::size_t bytes() const;
 
     /// Frees the blocks kept for later stores.
     static void releaseSpareBlocks();
@@ -105,6 +126,7 @@ private:
         }
         /// A copy of the first `n` items.
         Blocks copy(std::size_t n) const;
+        std::size_t allocated() const;
         void release();
 
     private:
@@ -123,34 +145,72 @@ private:
         FieldType type = FieldType::Unknown;
         QMetaType nullType; // the type of the column's Null
         bool compact = true;
+        std::uint32_t offset = 0;       // of its cell in a record
         std::vector<QVariant> variants; // not compact: one value per row
+    };
+    /// Short texts of a column met lately, so that a text that repeats is kept once; given up
+    /// for a column whose texts rarely repeat.
+    struct Repeats {
+        static constexpr std::size_t kSlots = 64;
+        std::uint32_t at[kSlots] = {}; // where a text is, plus one; 0 for none
+        std::uint32_t tries = 0;
+        std::uint32_t hits = 0;
+        bool on = true;
     };
 
     static bool compactType(FieldType type);
-    static std::size_t recordBytes(std::size_t columns);
-    std::uint64_t* cellsOf(std::size_t row) const;
-    std::uint8_t* statesOf(std::size_t row) const;
-    QStringView textOf(std::uint64_t slot) const;
+    static std::size_t cellBytes(FieldType type);
+    void layOut();
+    std::size_t recordBytes() const;
+    std::byte* recordOf(std::size_t row) const { return m_records.at(row); }
+    static std::uint8_t stateIn(const std::byte* record, std::size_t stateBase, std::size_t column)
+    {
+        const auto byte = std::uint8_t(record[stateBase + column / 2]);
+        return column % 2 ? byte >> 4 : byte & 0x0f;
+    }
+    static void setStateIn(std::byte* record, std::size_t stateBase, std::size_t column,
+                           std::uint8_t state)
+    {
+        auto& byte = reinterpret_cast<std::uint8_t&>(record[stateBase + column / 2]);
+        byte = column % 2 ? std::uint8_t((byte & 0x0f) | (state << 4))
+                          : std::uint8_t((byte & 0xf0) | state);
+    }
+    std::uint8_t state(std::size_t row, std::size_t column) const
+    {
+        return stateIn(recordOf(row), m_stateBase, column);
+    }
+    QUtf8StringView textOf(std::uint32_t at) const;
     QVariant get(std::size_t row, std::size_t column) const;
     /// Stores `value` in compact form, or turns the column into QVariants first.
     void put(std::size_t row, std::size_t column, const QVariant& value);
-    void putText(std::uint64_t& slot, std::uint8_t& state, QStringView text);
+    /// Where a text is among the blocks of texts after storing it (or a repeat of it); false
+    /// when it has to be kept whole on its own.
+    bool storeText(std::size_t column, const char* utf8, std::size_t bytes, std::uint32_t* at);
+    /// Stores a text in the cell of a Text or DateTime column (a long one on its own).
+    void putText(std::byte* record, std::size_t column, const char* utf8, std::size_t bytes);
     void spill(std::size_t column);
     void startRow();
+    std::byte* readRecord()
+    {
+        if (!m_reading)
+            startRow();
+        return m_readRecord;
+    }
     /// Rows held in records: the rows, and the row being read.
     std::size_t recordCount() const { return std::size_t(m_rowCount) + (m_reading ? 1 : 0); }
 
     std::vector<Column> m_columns;
     std::vector<std::size_t> m_variantColumns; // the columns that are not compact
+    std::vector<Repeats> m_repeats;            // by column
+    std::size_t m_stateBase = 0;               // where the states begin in a record
     Blocks m_records;
-    Blocks m_chars{sizeof(char16_t)};
+    Blocks m_chars{1};
     std::size_t m_charsUsed = 0;
     std::vector<QString> m_longTexts; // texts longer than a block of characters
     int m_rowCount = 0;
-    // The row being read (at m_rowCount) while appendRaw() fills it.
+    // The row being read (at m_rowCount) while the appends fill it.
     bool m_reading = false;
-    std::uint64_t* m_readCells = nullptr;
-    std::uint8_t* m_readStates = nullptr;
+    std::byte* m_readRecord = nullptr;
 };
 
 } // namespace ty3

@@ -1,0 +1,514 @@
+#include "platform/data/EngineReader.h"
+
+#include "platform/core/Money.h"
+#include "platform/data/RowStore.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace ty3 {
+
+namespace {
+
+std::atomic<bool> g_enabled{true};
+std::atomic<quint64> g_reads{0};
+
+template <typename Handle> Handle driverHandle(const QSqlDatabase& db, const char* typeName)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<const Handle*>(v.constData());
+}
+
+/// The kind of each result column, chosen once, and whether the store's column takes the value
+/// without a QVariant.
+enum class Source {
+    Int4, // PostgreSQL int2/int4: the driver's int
+    Int8, // PostgreSQL int8: the driver's qlonglong (qulonglong when not negative)
+    Bool,
+    Float8,
+    Numeric, // PostgreSQL numeric, read at high precision: the driver's text
+    Timestamp,
+    Bytea,
+    Text,
+};
+
+// --- SQLite
+// ---------------------------------------------------------------------------------------
+
+struct StatementCloser {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+
+bool bindSqlite(sqlite3_stmt* st, int at, const QVariant& value)
+{
+    // As the Qt driver binds each kind of value.
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(st, at) == SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const auto* ba = static_cast<const QByteArray*>(value.constData());
+        return sqlite3_bind_blob(st, at, ba->constData(), int(ba->size()), SQLITE_TRANSIENT) ==
+               SQLITE_OK;
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(st, at, value.toInt()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, at, value.toDouble()) == SQLITE_OK;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, at, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::QDateTime: {
+        const QString text = value.toDateTime().toString(Qt::ISODateWithMs);
+        return sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT) ==
+               SQLITE_OK;
+    }
+    case QMetaType::QTime: {
+        const QString text = value.toTime().toString(u"hh:mm:ss.zzz");
+        return sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT) ==
+               SQLITE_OK;
+    }
+    default: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT) ==
+               SQLITE_OK;
+    }
+    }
+}
+
+bool readSqlite(sqlite3* h, const QString& sql, const QVariantList& binds,
+                const EngineReader::Describe& describe, RowStore& rows,
+                const DataSetSupport& support)
+{
+    sqlite3_stmt* raw = nullptr;
+    const void* tail = nullptr;
+    if (sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &raw, &tail) != SQLITE_OK || !raw)
+        return false;
+    const std::unique_ptr<sqlite3_stmt, StatementCloser> st(raw);
+    // One statement that only reads: whatever else is left to the driver.
+    const auto* rest = static_cast<const QChar*>(tail);
+    const auto* end = reinterpret_cast<const QChar*>(sql.utf16()) + sql.size();
+    if (rest && !QStringView(rest, end).trimmed().isEmpty())
+        return false;
+    if (!sqlite3_stmt_readonly(raw) || sqlite3_bind_parameter_count(raw) != int(binds.size()))
+        return false;
+    for (int i = 0; i < int(binds.size()); ++i) {
+        if (!bindSqlite(raw, i + 1, binds[i]))
+            return false;
+    }
+    const int cols = sqlite3_column_count(raw);
+    std::vector<EngineReader::Column> columns(static_cast<std::size_t>(cols));
+    for (int i = 0; i < cols; ++i)
+        columns[std::size_t(i)].name =
+            QString::fromUtf8(sqlite3_column_name(raw, i)).remove(QLatin1Char('"'));
+    if (!describe(columns))
+        return false;
+    for (;;) {
+        const int rc = sqlite3_step(raw);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            rows.clear();
+            return false;
+        }
+        for (int i = 0; i < cols; ++i) {
+            switch (sqlite3_column_type(raw, i)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER:
+                rows.appendInteger(i, sqlite3_column_int64(raw, i), support);
+                break;
+            case SQLITE_FLOAT:
+                rows.appendDouble(i, sqlite3_column_double(raw, i), support);
+                break;
+            case SQLITE_BLOB: {
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(raw, i));
+                rows.appendRaw(i, QVariant(QByteArray(data, sqlite3_column_bytes(raw, i))),
+                               support);
+                break;
+            }
+            default: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+                rows.appendUtf8(i, text, sqlite3_column_bytes(raw, i), support);
+                break;
+            }
+            }
+        }
+        rows.endRow();
+    }
+    return true;
+}
+
+// --- PostgreSQL
+// -----------------------------------------------------------------------------------
+
+// The type numbers (OIDs) of the types the driver gives something other than a text for.
+enum : Oid {
+    kBoolOid = 16,
+    kByteaOid = 17,
+    kInt8Oid = 20,
+    kInt2Oid = 21,
+    kRegprocOid = 24,
+    kInt4Oid = 23,
+    kOidOid = 26,
+    kXidOid = 28,
+    kCidOid = 29,
+    kFloat4Oid = 700,
+    kFloat8Oid = 701,
+    kAbstimeOid = 702,
+    kReltimeOid = 703,
+    kDateOid = 1082,
+    kTimeOid = 1083,
+    kTimestampOid = 1114,
+    kTimestamptzOid = 1184,
+    kTimetzOid = 1266,
+    kNumericOid = 1700,
+};
+
+/// How a column of this type is read and the type the driver gives its values; false for the
+/// types left to the driver.
+bool postgresSource(Oid type, Source* source, QMetaType* driverType)
+{
+    switch (type) {
+    case kBoolOid:
+        *source = Source::Bool;
+        *driverType = QMetaType::fromType<bool>();
+        return true;
+    case kInt2Oid:
+    case kInt4Oid:
+        *source = Source::Int4;
+        *driverType = QMetaType::fromType<int>();
+        return true;
+    case kInt8Oid:
+        *source = Source::Int8;
+        *driverType = QMetaType::fromType<qlonglong>();
+        return true;
+    case kFloat8Oid:
+        *source = Source::Float8;
+        *driverType = QMetaType::fromType<double>();
+        return true;
+    case kNumericOid:
+        *source = Source::Numeric;
+        *driverType = QMetaType::fromType<double>();
+        return true;
+    case kTimestampOid:
+        *source = Source::Timestamp;
+        *driverType = QMetaType::fromType<QDateTime>();
+        return true;
+    case kByteaOid:
+        *source = Source::Bytea;
+        *driverType = QMetaType::fromType<QByteArray>();
+        return true;
+    case kRegprocOid:
+    case kOidOid:
+    case kXidOid:
+    case kCidOid:
+    case kFloat4Oid:
+    case kAbstimeOid:
+    case kReltimeOid:
+    case kDateOid:
+    case kTimeOid:
+    case kTimestamptzOid:
+    case kTimetzOid:
+        return false;
+    default:
+        // Every other type (text, varchar, citext ...) comes as a text.
+        *source = Source::Text;
+        *driverType = QMetaType::fromType<QString>();
+        return true;
+    }
+}
+
+/// "yyyy-MM-dd HH:mm:ss" with up to three decimals, as the server writes a timestamp of this
+/// table (DateStyle ISO); false for anything else, which the driver's own reading handles.
+bool readTimestamp(const char* p, int n, QDate* date, QTime* time)
+{
+    const auto num = [p](int at, int count) {
+        int v = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return -1;
+            v = v * 10 + (p[i] - '0');
+        }
+        return v;
+    };
+    if (n < 19 || n > 23 || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' ||
+        p[16] != ':')
+        return false;
+    int ms = 0;
+    if (n > 19) {
+        if (p[19] != '.' || n == 20)
+            return false;
+        const int frac = num(20, n - 20);
+        if (frac < 0)
+            return false;
+        ms = n == 21 ? frac * 100 : n == 22 ? frac * 10 : frac;
+    }
+    const int y = num(0, 4);
+    const int mo = num(5, 2);
+    const int d = num(8, 2);
+    const int h = num(11, 2);
+    const int mi = num(14, 2);
+    const int s = num(17, 2);
+    if (y < 1 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || s < 0)
+        return false;
+    *date = QDate(y, mo, d);
+    *time = QTime(h, mi, s, ms);
+    return date->isValid() && time->isValid();
+}
+
+/// A float8 as the driver reads it (its "NaN" and infinities included).
+QVariant readFloat8(const char* p)
+{
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end && *end == '\0' && end != p)
+        return QVariant(v);
+    if (qstricmp(p, "NaN") == 0)
+        return QVariant(std::numeric_limits<double>::quiet_NaN());
+    if (qstricmp(p, "Infinity") == 0)
+        return QVariant(std::numeric_limits<double>::infinity());
+    if (qstricmp(p, "-Infinity") == 0)
+        return QVariant(-std::numeric_limits<double>::infinity());
+    return QVariant();
+}
+
+void appendPostgres(RowStore& rows, int column, Source source, FieldType type, const char* p, int n,
+                    const DataSetSupport& support)
+{
+    const bool number = type == FieldType::Integer || type == FieldType::Boolean ||
+                        type == FieldType::Double || type == FieldType::Money;
+    switch (source) {
+    case Source::Bool:
+        rows.appendBool(column, p[0] == 't', support);
+        return;
+    case Source::Int4:
+        if (number)
+            rows.appendInteger(column, std::atoi(p), support);
+        else
+            rows.appendRaw(column, QVariant(std::atoi(p)), support);
+        return;
+    case Source::Int8: {
+        const QByteArray text = QByteArray::fromRawData(p, n);
+        bool fits = false;
+        const qlonglong whole = text.toLongLong(&fits);
+        // A number column takes a whole number the same way whichever of the two it comes as.
+        if (number && fits)
+            rows.appendInteger(column, whole, support);
+        else
+            rows.appendRaw(column, p[0] == '-' ? QVariant(whole) : QVariant(text.toULongLong()),
+                           support);
+        return;
+    }
+    case Source::Float8: {
+        const QVariant v = readFloat8(p);
+        if (v.typeId() == QMetaType::Double)
+            rows.appendDouble(column, *static_cast<const double*>(v.constData()), support);
+        else
+            rows.appendRaw(column, v, support);
+        return;
+    }
+    case Source::Numeric:
+        // At high precision the driver hands a numeric over as its text.
+        rows.appendRaw(column, QVariant(QString::fromLatin1(p, n)), support);
+        return;
+    case Source::Timestamp: {
+        QDate date;
+        QTime time;
+        if (type == FieldType::DateTime && readTimestamp(p, n, &date, &time)) {
+            rows.appendWallClock(column, date, time, support);
+        } else {
+            rows.appendRaw(
+                column,
+                QVariant(
+                    QDateTime::fromString(QString::fromLatin1(p, n), Qt::ISODate).toLocalTime()),
+                support);
+        }
+        return;
+    }
+    case Source::Bytea: {
+        size_t length = 0;
+        unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &length);
+        const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
+        PQfreemem(data);
+        rows.appendRaw(column, QVariant(bytes), support);
+        return;
+    }
+    case Source::Text:
+        rows.appendUtf8(column, p, n, support);
+        return;
+    }
+}
+
+/// Whether the statement begins with SELECT (after blanks, comments and brackets): the only
+/// kind read here, so that running it again through the driver after a failure is harmless.
+bool isSelect(const QString& sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        if (sql[i].isSpace() || sql[i] == QLatin1Char('(')) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return false;
+            i = end + 2;
+        } else {
+            break;
+        }
+    }
+    return sql.mid(i, 6).compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 &&
+           (i + 6 >= n || !sql[i + 6].isLetterOrNumber());
+}
+
+struct ResultCloser {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultCloser>;
+
+bool readPostgres(PGconn* conn, const QString& sql, const QVariantList& binds,
+                  const EngineReader::Describe& describe, RowStore& rows,
+                  const DataSetSupport& support)
+{
+    if (PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE ||
+        !isSelect(sql))
+        return false;
+    // The bound values as texts the server reads as the driver's literals.
+    std::vector<QByteArray> texts(std::size_t(binds.size()));
+    std::vector<const char*> values(std::size_t(binds.size()), nullptr);
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds[i];
+        if (!v.isValid() || v.isNull())
+            continue;
+        QByteArray& t = texts[std::size_t(i)];
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            t = v.toBool() ? "true" : "false";
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            t = v.toString().toLatin1();
+            break;
+        case QMetaType::QString:
+            t = v.toString().toUtf8();
+            break;
+        default:
+            return false; // dates, numbers with decimals ...: the driver writes those
+        }
+        values[std::size_t(i)] = t.constData();
+    }
+    const QByteArray text = sql.toUtf8();
+    const int params = int(binds.size());
+    {
+        const Result prepared(PQprepare(conn, "", text.constData(), params, nullptr));
+        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            return false;
+    }
+    const Result described(PQdescribePrepared(conn, ""));
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+        return false;
+    const int cols = PQnfields(described.get());
+    std::vector<Source> sources(static_cast<std::size_t>(cols));
+    std::vector<EngineReader::Column> columns(static_cast<std::size_t>(cols));
+    for (int i = 0; i < cols; ++i) {
+        if (!postgresSource(PQftype(described.get(), i), &sources[std::size_t(i)],
+                            &columns[std::size_t(i)].driverType))
+            return false;
+        columns[std::size_t(i)].name = QString::fromUtf8(PQfname(described.get(), i));
+    }
+    if (!describe(columns))
+        return false;
+    std::vector<FieldType> types(static_cast<std::size_t>(cols));
+    for (int i = 0; i < cols; ++i)
+        types[std::size_t(i)] = rows.columnType(i);
+
+    if (!PQsendQueryPrepared(conn, "", params, values.data(), nullptr, nullptr, 0))
+        return false;
+    // Row by row, as the driver reads a forward-only query: the whole result never waits in
+    // the client library's memory.
+    PQsetSingleRowMode(conn);
+    bool failed = false;
+    while (PGresult* r = PQgetResult(conn)) {
+        const Result result(r);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+            failed = true;
+            continue;
+        }
+        if (failed)
+            continue;
+        const int n = PQntuples(r);
+        for (int row = 0; row < n; ++row) {
+            for (int i = 0; i < cols; ++i) {
+                if (PQgetisnull(r, row, i))
+                    continue;
+                appendPostgres(rows, i, sources[std::size_t(i)], types[std::size_t(i)],
+                               PQgetvalue(r, row, i), PQgetlength(r, row, i), support);
+            }
+            rows.endRow();
+        }
+    }
+    if (failed) {
+        rows.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool EngineReader::enabled()
+{
+    return g_enabled.load();
+}
+
+void EngineReader::setEnabled(bool on)
+{
+    g_enabled.store(on);
+}
+
+quint64 EngineReader::reads()
+{
+    return g_reads.load();
+}
+
+bool EngineReader::read(const QSqlDatabase& db, const QString& sql, const QString& numbered,
+                        const QVariantList& binds, const Describe& describe, RowStore& rows,
+                        const DataSetSupport& support)
+{
+    if (!enabled() || !db.isOpen())
+        return false;
+    bool read = false;
+    if (sqlite3* h = driverHandle<sqlite3*>(db, "sqlite3*")) {
+        read = readSqlite(h, sql, binds, describe, rows, support);
+    } else {
+        PGconn* conn = driverHandle<PGconn*>(db, "PGconn*");
+        if (!conn)
+            conn = driverHandle<PGconn*>(db, "pg_conn*");
+        if (conn)
+            read = readPostgres(conn, numbered, binds, describe, rows, support);
+    }
+    if (read)
+        ++g_reads;
+    return read;
+}
+
+} // namespace ty3

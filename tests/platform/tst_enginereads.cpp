@@ -1,0 +1,299 @@
+// Lists read straight from the engine's own connection give exactly what reading them through the
+// Qt driver gives, on both engines: the fields with their types, every value with its type, Null,
+// text and date (in a zone with daylight saving: a reading in the spring gap, one in the repeated
+// autumn hour), the values of computed columns of every kind, bound parameters, and the error of a
+// statement that fails. Searching the texts kept as UTF-8 finds what it found before.
+
+#include "api/Connection.h"
+#include "api/TY3_API_Data.h"
+#include "api/TY3_Constants.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Money.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/EngineReader.h"
+#include "platform/data/Sql.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+
+#include <QDateTime>
+#include <QTest>
+
+#include <bit>
+#include <ctime>
+
+using ty3::DataSet;
+using ty3::EngineReader;
+using ty3::FieldType;
+using ty3::Money;
+namespace sql = ty3::sql;
+
+namespace {
+
+/// Everything a caller can see of a value, as one text: two values give the same text exactly
+/// when they are the same in every respect.
+QString describe(const QVariant& v)
+{
+    QString out = QStringLiteral("%1/%2/%3:").arg(v.isValid()).arg(v.typeName()).arg(v.isNull());
+    if (!v.isValid() || v.isNull())
+        return out;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        return out + (s.isNull() ? QStringLiteral("(null string)") : s);
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        return out + QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(d.isValid())
+                         .arg(int(d.timeSpec()))
+                         .arg(d.date().toString(Qt::ISODate))
+                         .arg(d.time().toString(Qt::ISODateWithMs))
+                         .arg(d.isValid() ? d.toMSecsSinceEpoch() : 0);
+    }
+    case QMetaType::Double:
+        return out + QString::number(qint64(std::bit_cast<quint64>(v.toDouble())));
+    default:
+        if (v.metaType() == QMetaType::fromType<Money>())
+            return out + QString::number(v.value<Money>().units());
+        return out + v.toString() + QLatin1Char('|') + QString::fromLatin1(v.toByteArray().toHex());
+    }
+}
+
+/// The fields and every value of an opened data set, as lines of text.
+QStringList contents(const DataSet& ds)
+{
+    QStringList out;
+    for (int f = 0; f < ds.fieldCount(); ++f) {
+        const DataSet::Field& field = ds.field(f);
+        out << QStringLiteral("field %1 %2 %3 %4 %5")
+                   .arg(field.name)
+                   .arg(int(field.type))
+                   .arg(field.width)
+                   .arg(field.required)
+                   .arg(field.writable);
+    }
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        for (int f = 0; f < ds.fieldCount(); ++f)
+            out << QStringLiteral("%1.%2 %3")
+                       .arg(r)
+                       .arg(ds.field(f).name, describe(ds.valueAt(r, f)));
+    }
+    return out;
+}
+
+/// The data set opened with engine reading on or off; what it holds, or the error it gave.
+QStringList openedWith(DataSet& ds, bool engineReads)
+{
+    EngineReader::setEnabled(engineReads);
+    ds.close();
+    QStringList out;
+    try {
+        ds.open();
+        out = contents(ds);
+    } catch (const ty3::Error& e) {
+        out << QStringLiteral("error: ") + e.message();
+    }
+    EngineReader::setEnabled(true);
+    return out;
+}
+
+int machine(const QVariantMap& values)
+{
+    const int id = TY3_API_Data_NewID(QStringLiteral("MACHINE"));
+    QStringList cols{QStringLiteral("ID")};
+    QVariantList binds{id};
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        cols << it.key();
+        binds << it.value();
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral("?");
+    sql::exec(ty3::mainConnection(),
+              QStringLiteral("INSERT INTO Machines (%1) VALUES (%2)")
+                  .arg(cols.join(u','), marks.join(u',')),
+              binds);
+    return id;
+}
+
+} // namespace
+
+class TestEngineReads : public QObject {
+    Q_OBJECT
+
+    bool server() const { return TY3_Dialect().engine() == ty3::Engine::Postgres; }
+
+    /// Machines with a value of each kind in every column, and the odd ones.
+    void seed()
+    {
+        const auto date = [this](const char* text) {
+            // The engines' own date forms, written as literals.
+            return QVariant(server() ? QString::fromLatin1(text).replace(u'T', u' ')
+                                     : QString::fromLatin1(text));
+        };
+        machine({{QStringLiteral("Description"), QStringLiteral("Grüße, 東京 \"quoted\"\nline 2")},
+                 {QStringLiteral("Name"), QStringLiteral("")},
+                 {QStringLiteral("UserID"), 2147483647},
+                 {QStringLiteral("PurchasePrice"),
+                  server() ? QVariant(QStringLiteral("12345678.1234")) : QVariant(12345678.1234)},
+                 {QStringLiteral("DepreciationRate"), 0.1},
+                 {QStringLiteral("DateAcquired"), date("2023-01-02T03:04:05.678")},
+                 // In the gap of the spring change, and in the repeated hour in autumn (Berlin).
+                 {QStringLiteral("DateSold"), date("2021-03-28T02:30:00.000")},
+                 {QStringLiteral("WarrantyExpires"), date("2023-10-29T02:30:00.000")},
+                 {QStringLiteral("Notes"), QString(70000, QChar(u'ß'))}});
+        machine({{QStringLiteral("Description"), QStringLiteral("Рабочая станция")},
+                 {QStringLiteral("Model"), QString(50, QLatin1Char('m'))},
+                 {QStringLiteral("SerialNumber"), QString(20000, QLatin1Char('s')).left(50)},
+                 {QStringLiteral("Notes"), QString(16383, QLatin1Char('n'))},
+                 {QStringLiteral("DepreciationRate"), -0.0},
+                 {QStringLiteral("DateAcquired"), date("0099-12-31T23:59:59.999")}});
+        machine({{QStringLiteral("Description"), QStringLiteral("desktop")},
+                 {QStringLiteral("Notes"), QString(16384, QLatin1Char('n'))}});
+        for (int i = 0; i < 300; ++i) {
+            // Repeated short texts, kept once.
+            machine({{QStringLiteral("Description"), QStringLiteral("Desktop %1").arg(i % 7)},
+                     {QStringLiteral("Type"), i % 3 ? QStringLiteral("Desktop") : QString()},
+                     {QStringLiteral("Archive"), i % 2 == 0},
+                     {QStringLiteral("DateAcquired"), date("2020-02-29T12:00:00.000")}});
+        }
+        if (!server()) {
+            // Date texts of the engine's own form that are no dates are converted as read.
+            for (const char* odd : {"2023-02-30T00:00:00.000", "2023-01-02T24:00:00.000"}) {
+                machine({{QStringLiteral("Description"), QString::fromLatin1(odd)},
+                         {QStringLiteral("DateAcquired"), QString::fromLatin1(odd)}});
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // A zone with daylight saving, so that a date read the wrong way shows.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+
+    void cleanup()
+    {
+        EngineReader::setEnabled(true);
+        ty3::closeConnection(QStringLiteral("adoMain"));
+    }
+
+    void sameAsThroughTheDriver_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("declared"); // "name=type" for computed columns
+        QTest::addColumn<bool>("direct");          // read straight from the engine
+        const auto row = [](const char* engine, const char* tag) -> QTestData& {
+            return ty3test::newEngineRow(QString::fromLatin1(engine),
+                                         qPrintable(QStringLiteral("%1, %2").arg(
+                                             QLatin1String(engine), QLatin1String(tag))));
+        };
+        for (const char* e : {"sqlite", "postgres"}) {
+            row(e, "every machine")
+                << QStringLiteral("Select * From Machines Order By ID") << QStringList() << true;
+            row(e, "a list with parameters")
+                << QStringLiteral("Select * From Machines Where Archive=:SQLFALSE AND ID > :ID "
+                                  "AND Description <> :Name Order By ID")
+                << QStringList() << true;
+            row(e, "a union with computed columns")
+                << QStringLiteral("SELECT Machines.ID, AttachmentID, Description, 'MACHINE' AS "
+                                  "Type, Machines.Type AS ItemType FROM Machines UNION SELECT "
+                                  "Parts.ID, AttachmentID, Description, 'PART' AS Type, Parts.Type "
+                                  "AS ItemType FROM Parts ORDER BY Description;")
+                << QStringList{QStringLiteral("Type=4"), QStringLiteral("ItemType=4")} << true;
+            row(e, "a table that does not exist")
+                << QStringLiteral("Select * From NoSuchTable") << QStringList() << false;
+            row(e, "a column nobody declared") << QStringLiteral("Select ID, 1 + 1 AS Two From "
+                                                                 "Machines Order By ID")
+                                               << QStringList() << (QLatin1String(e) == "postgres");
+        }
+        row("sqlite", "computed values of every kind")
+            << QStringLiteral("SELECT '2023-01-02 03:04:05' AS D1, '2023-01-02T24:00:00.000' AS "
+                              "D2, '2021-03-28T02:30:00.000' AS D3, 5 AS D4, 5 AS I1, 2.5 AS I2, "
+                              "'12' AS I3, 7 AS T1, 2.5 AS T2, X'00FF' AS T3, 3 AS B1, 0.5 AS B2, "
+                              "'1.23456' AS M1, 2 AS M2, 2.00005 AS M3, 4 AS F1, 'x' AS F2, "
+                              "X'00FF01' AS Y1, NULL AS Y2, 'text' AS Y3")
+            << QStringList{"D1=3", "D2=3", "D3=3", "D4=3", "I1=1", "I2=1", "I3=1",
+                           "T1=4", "T2=4", "T3=4", "B1=2", "B2=2", "M1=5", "M2=5",
+                           "M3=5", "F1=6", "F2=6", "Y1=7", "Y2=7", "Y3=7"}
+            << true;
+        row("postgres", "computed values of every kind")
+            << QStringLiteral(
+                   "SELECT TIMESTAMP '2023-01-01 12:00:00.9996' AS D1, TIMESTAMP '2023-01-01 "
+                   "12:00:00.5' AS D2, TIMESTAMP '2021-03-28 02:30:00' AS D3, TIMESTAMP "
+                   "'infinity' AS D4, TIMESTAMP '0001-01-01 00:00:00 BC' AS D5, TIMESTAMP "
+                   "'2023-10-29 02:30:00.12' AS D6, CAST('NaN' AS float8) AS F1, "
+                   "CAST('-Infinity' AS float8) AS F2, CAST(0.1 AS float8) AS F3, CAST(-5 AS int8) "
+                   "AS I1, CAST(5 AS int8) AS I2, CAST(2 AS int2) AS I3, CAST(12.34567 AS numeric) "
+                   "AS M1, CAST(7 AS int4) AS M2, CAST(true AS boolean) AS B1, CAST(3 AS int4) AS "
+                   "B2, CAST('' AS text) AS T1, CAST(NULL AS text) AS T2, CAST(42 AS int4) AS T3, "
+                   "CAST(1.5 AS numeric) AS T4, TIMESTAMP '2023-01-02 03:04:05' AS T5, "
+                   "CAST('\\x0001ff' AS bytea) AS Y1, CAST('abc' AS varchar(10)) AS Y2")
+            << QStringList{"D1=3", "D2=3", "D3=3", "D4=3", "D5=3", "D6=3", "F1=6", "F2=6",
+                           "F3=6", "I1=1", "I2=1", "I3=1", "M1=5", "M2=5", "B1=2", "B2=2",
+                           "T1=4", "T2=4", "T3=4", "T4=4", "T5=4", "Y1=7", "Y2=7"}
+            << true;
+        row("postgres", "a type only the driver reads")
+            << QStringLiteral(
+                   "SELECT ID, CAST(DateAcquired AS date) AS D FROM Machines Order By ID")
+            << QStringList{QStringLiteral("D=3")} << false;
+    }
+    void sameAsThroughTheDriver()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, declared);
+        QFETCH(bool, direct);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        seed();
+        DataSet ds;
+        ds.setSql(sql);
+        for (const QString& d : declared) {
+            const QStringList parts = d.split(u'=');
+            ds.setFieldType(parts[0], FieldType(parts[1].toInt()));
+        }
+        if (ds.paramNames().contains(QStringLiteral("ID"))) {
+            ds.setParam(QStringLiteral("ID"), 1);
+            ds.setParam(QStringLiteral("Name"), QStringLiteral("desktop"));
+        }
+        const quint64 before = EngineReader::reads();
+        const QStringList straight = openedWith(ds, true);
+        QCOMPARE(EngineReader::reads() - before, quint64(direct ? 1 : 0));
+        const QStringList driver = openedWith(ds, false);
+        QCOMPARE(EngineReader::reads() - before, quint64(direct ? 1 : 0));
+        QVERIFY(!driver.isEmpty());
+        QCOMPARE(straight.size(), driver.size());
+        for (qsizetype i = 0; i < driver.size(); ++i)
+            QCOMPARE(straight[i], driver[i]);
+    }
+
+    // Texts kept as UTF-8 are found as before: exactly, without regard to case, by their start.
+    void findsTexts_data() { ty3test::addEngineRows(); }
+    void findsTexts()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        seed();
+        DataSet ds;
+        ds.setSql(QStringLiteral("Select * From Machines Order By ID"));
+        ds.open();
+        const QString d = QStringLiteral("Description");
+        QCOMPARE(ds.find(d, QStringLiteral("Рабочая станция")), 1);
+        QCOMPARE(ds.find(d, QStringLiteral("рабочая СТАНЦИЯ")), -1);
+        QCOMPARE(ds.find(d, QStringLiteral("рабочая СТАНЦИЯ"), DataSet::CaseInsensitive), 1);
+        QCOMPARE(ds.find(d, QStringLiteral("Рабочая"), DataSet::PartialKey), 1);
+        QCOMPARE(ds.find(d, QStringLiteral("DESKTOP"), DataSet::CaseInsensitive), 2);
+        QCOMPARE(ds.find(d, QStringLiteral("desktop 3"), DataSet::CaseInsensitive), 3 + 3);
+        QCOMPARE(ds.find(d, QStringLiteral("Grüße, 東京"), DataSet::PartialKey), 0);
+        QCOMPARE(ds.find(d, QStringLiteral("Desk")), -1);
+        QCOMPARE(ds.find(QStringLiteral("Name"), QStringLiteral("")), 0);
+    }
+};
+
+TY3_TEST_MAIN(TestEngineReads)
+#include "tst_enginereads.moc"
