@@ -158,14 +158,24 @@ void TfrmExplorer::SetDataSet(ty3::DataSet* ADataSet, const QString& AKeyField,
     if (!ADataSet)
         return;
     m_rows = std::make_unique<TExplorerRows>(*ADataSet);
-    // Reopening, refreshing and closing all end in one of these: the tree follows the rows.
+    // Reopening, refreshing and closing all end in one or two of these: the tree follows the
+    // rows, built once for each new set of rows.
     for (auto signal : {&ty3::DataSet::reset, &ty3::DataSet::opened, &ty3::DataSet::closed})
-        m_links << connect(ADataSet, signal, this, [this] { treeExplorer->rebuild(); });
+        m_links << connect(ADataSet, signal, this, [this] { rebuildTree(); });
     m_links << connect(ADataSet, &QObject::destroyed, this, [this] {
         m_dataSet = nullptr;
         treeExplorer->setRows(nullptr);
     });
+    m_builtFrom = ADataSet->generation();
     treeExplorer->setRows(m_rows.get());
+}
+
+void TfrmExplorer::rebuildTree()
+{
+    if (!m_dataSet || m_dataSet->generation() == m_builtFrom)
+        return;
+    m_builtFrom = m_dataSet->generation();
+    treeExplorer->rebuild();
 }
 
 QVariant TfrmExplorer::NodeValue(const QVariant& AKey, const QString& AField) const

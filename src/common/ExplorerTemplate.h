@@ -68,8 +68,11 @@ signals:
 
 private:
     void applyDisplayField();
+    /// Builds the tree again when the data set holds other rows than it was built from.
+    void rebuildTree();
 
     ty3::DataSet* m_dataSet = nullptr;
+    quint64 m_builtFrom = 0; // the data set's generation the tree was built from
     std::unique_ptr<TExplorerRows> m_rows;
     QList<QMetaObject::Connection> m_links;
 };

@@ -221,9 +221,14 @@ void TfrmExplorerNamed::RebuildTree()
         return;
     treeExplorer->hide();
     const QVariant key = treeExplorer->currentKey();
-    ds->close();
-    ds->setSql(TreeSql());
-    ds->open();
+    // The list is read again only when it shows the other choice: the explorer module opens it
+    // with the descriptions, and the refresh bus keeps it current.
+    const bool names = radName->isChecked();
+    if (!ds->isOpen() || names != (ds->sql() == SqlFor(true))) {
+        ds->close();
+        ds->setSql(TreeSql());
+        ds->open();
+    }
     treeExplorer->collapseAll();
     if (key.isValid())
         treeExplorer->setCurrentKey(key);
@@ -239,7 +244,6 @@ TfrmExplorer_Networks::TfrmExplorer_Networks()
 {
     treeExplorer->treeModel()->setImages(
         {standardIcon(QStyle::SP_DriveNetIcon), standardIcon(QStyle::SP_ComputerIcon)});
-    treeExplorer->rebuild();
 }
 
 QString TfrmExplorer_Networks::Sql(bool AShowName)
@@ -270,6 +274,11 @@ QString TfrmExplorer_Networks::TreeSql() const
     return Sql(radName->isChecked());
 }
 
+QString TfrmExplorer_Networks::SqlFor(bool AShowName) const
+{
+    return Sql(AShowName);
+}
+
 void TfrmExplorer_Networks::treeExplorerClick()
 {
     // An installation's key is not a network's: only network nodes move the list.
@@ -294,7 +303,6 @@ TfrmExplorer_Machines::TfrmExplorer_Machines()
                         QStringLiteral("AttachmentID"))
 {
     treeExplorer->treeModel()->setImages(imgTypes());
-    treeExplorer->rebuild();
 }
 
 QString TfrmExplorer_Machines::Sql(bool AShowName)
@@ -323,6 +331,11 @@ QString TfrmExplorer_Machines::Sql(bool AShowName)
 QString TfrmExplorer_Machines::TreeSql() const
 {
     return Sql(radName->isChecked());
+}
+
+QString TfrmExplorer_Machines::SqlFor(bool AShowName) const
+{
+    return Sql(AShowName);
 }
 
 void TfrmExplorer_Machines::treeExplorerClick()
@@ -354,7 +367,6 @@ TfrmExplorer_Software::TfrmExplorer_Software()
 {
     treeExplorer->treeModel()->setImages(
         {standardIcon(QStyle::SP_DesktopIcon), standardIcon(QStyle::SP_DriveCDIcon)});
-    treeExplorer->rebuild();
 }
 
 void TfrmExplorer_Software::treeExplorerClick()
@@ -379,7 +391,6 @@ TfrmExplorer_Contacts::TfrmExplorer_Contacts()
 {
     treeExplorer->treeModel()->setImages(
         {standardIcon(QStyle::SP_DirHomeIcon), standardIcon(QStyle::SP_FileIcon)});
-    treeExplorer->rebuild();
 }
 
 void TfrmExplorer_Contacts::treeExplorerClick()
@@ -406,7 +417,6 @@ TfrmExplorer_Activity::TfrmExplorer_Activity()
 {
     treeExplorer->treeModel()->setImages({standardIcon(QStyle::SP_FileDialogDetailedView),
                                           standardIcon(QStyle::SP_DialogApplyButton)});
-    treeExplorer->rebuild();
 }
 
 void TfrmExplorer_Activity::treeExplorerClick()

@@ -57,6 +57,8 @@ public:
     void radDescClick();
     /// The query text for the current choice.
     virtual QString TreeSql() const = 0;
+    /// The query text for a choice.
+    virtual QString SqlFor(bool AShowName) const = 0;
     /// Rebuilds the query and the tree, keeping the selected node.
     void RebuildTree();
 
@@ -74,6 +76,7 @@ public:
     TfrmExplorer_Networks();
     static QString Sql(bool AShowName);
     QString TreeSql() const override;
+    QString SqlFor(bool AShowName) const override;
     void treeExplorerClick() override;
     void treeExplorerDblClick() override;
 };
@@ -84,6 +87,7 @@ public:
     TfrmExplorer_Machines();
     static QString Sql(bool AShowName);
     QString TreeSql() const override;
+    QString SqlFor(bool AShowName) const override;
     void treeExplorerClick() override;
     void treeExplorerDblClick() override;
 };

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace ty3 {
 
 /// Flat rows as a tree is built from them: a value per field name. A data set is adapted to this
@@ -37,6 +41,11 @@ private:
 /// A tree over flat rows (key, parent key, display fields, picture). Rows whose parent is
 /// missing, Null or themselves are roots; in a cycle of parents the first row met becomes a root,
 /// so every row appears exactly once and nothing walks for ever. Children keep the rows' order.
+///
+/// The tree keeps the shape and the keys. Built with buildOver(), a node's text and picture are
+/// read from its row when the view asks for them, so a tree of a million rows costs a few dozen
+/// bytes a row; the rows must then stay as they were until the next build or clear(). build()
+/// keeps what it needs of the rows instead.
 class TreeModel : public QAbstractItemModel {
     Q_OBJECT
 
@@ -65,14 +74,17 @@ public:
 
     static constexpr QLatin1StringView kDisplaySeparator{" - "};
 
-    /// Builds the tree from the rows (read now; the rows are not kept).
+    /// Builds the tree from the rows, read now (they are not kept).
     void build(const TreeRows& rows);
+    /// Builds the tree over the rows, which are kept and read as nodes are shown (see the class
+    /// comment).
+    void buildOver(const TreeRows& rows);
     void clear();
 
     /// The index of the row with this key, or an invalid index.
     QModelIndex indexOfKey(const QVariant& key) const;
     QVariant keyOf(const QModelIndex& index) const;
-    int nodeCount() const { return int(m_nodes.size()); }
+    int nodeCount() const { return m_nodeCount; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -82,17 +94,29 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
 
 private:
-    struct Node {
-        QVariant key;
-        QString text;
-        int image = -1;
-        int parent = -1;     // node index, -1 for a root
-        int rowInParent = 0; // position among its siblings
-        QList<int> children;
+    // A node is its row. Its children's rows lie in m_children from m_firstChild[row] to
+    // m_firstChild[row + 1], in the rows' order, as the roots lie in m_roots: a node's place
+    // among its siblings is found there.
+    /// The keys of the nodes: whole numbers of one type in the common case (a sorted list of
+    /// key and row finds a row), any values otherwise (by their text).
+    struct Keys {
+        bool whole = true;
+        QMetaType type;              // of the whole-number keys
+        std::vector<qint64> numbers; // by row
+        std::vector<int> sorted;     // the first row of each key, by key
+        QList<QVariant> values;      // by row, when not whole
+        QHash<QString, int> byText;  // first row of each key, when not whole
     };
 
-    QString nodeText(const TreeRows& rows, int row) const;
+    QString nodeText(int row) const;
     static QString keyText(const QVariant& key);
+    /// The row of the node with this key, -1 when there is none.
+    int rowOfKey(const QVariant& key) const;
+    QModelIndex indexOfRow(int row) const;
+    int childCount(int row) const
+    {
+        return m_firstChild[std::size_t(row) + 1] - m_firstChild[std::size_t(row)];
+    }
 
     QString m_keyField = QStringLiteral("ID");
     QString m_parentField = QStringLiteral("ParentID");
@@ -100,9 +124,14 @@ private:
     QString m_displayField = QStringLiteral("Description");
     QStringList m_displayFields{QStringLiteral("Description")};
     QList<QIcon> m_images;
-    QList<Node> m_nodes;
-    QList<int> m_roots;
-    QHash<QString, int> m_byKey;
+    const TreeRows* m_rows = nullptr;
+    std::unique_ptr<TreeRows> m_ownRows; // what build() kept of its rows
+    int m_nodeCount = 0;
+    std::vector<int> m_parent;     // by row, -1 for a root
+    std::vector<int> m_firstChild; // by row, and one more at the end
+    std::vector<int> m_children;   // the children of every node, node after node
+    std::vector<int> m_roots;
+    Keys m_keys;
 };
 
 } // namespace ty3

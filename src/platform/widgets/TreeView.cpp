@@ -45,7 +45,7 @@ void TreeView::rebuild()
 
     QSignalBlocker blocker(selectionModel());
     if (m_rows)
-        m_model->build(*m_rows);
+        m_model->buildOver(*m_rows);
     else
         m_model->clear();
     for (const QVariant& key : std::as_const(open)) {

@@ -20,7 +20,8 @@ public:
 
     TreeModel* treeModel() const { return m_model; }
 
-    /// The rows the tree is built from (not owned; they must live as long as they are set).
+    /// The rows the tree is built from (not owned; they must live as long as they are set, and
+    /// the tree must be rebuilt when they change: it reads a node's text as the node is shown).
     /// Setting them builds the tree.
     void setRows(const TreeRows* rows);
     const TreeRows* rows() const { return m_rows; }
