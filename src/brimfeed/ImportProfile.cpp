@@ -418,7 +418,8 @@ QDateTime TImportConverter::DateCache::localDateTime(QDate ADate, QTime ATime)
         return it.value();
     // Made exactly as without the cache, so a time in a summer-time change is treated alike.
     const QDateTime made(ADate, ATime);
-    if (m_made.size() >= 4096)
+    // Room for every day of several decades, each with a few times of day.
+    if (m_made.size() >= 65536)
         m_made.clear();
     m_made.insert(key, made);
     return made;

@@ -127,6 +127,69 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     clock.start();
     QElapsedTimer batchClock;
     int inBatch = 0;
+    // The rows written to the open batch without a savepoint of their own, as converted: written
+    // again one by one, each in a savepoint, when one of them fails. A savepoint per row costs
+    // the engine a copy of every page the row changes, so rows go without one until one fails.
+    struct Written {
+        qint64 line;
+        int seen; // file rows handled before it
+        TImportRow values;
+    };
+    std::vector<Written> written;
+    auto openBatch = [&] {
+        if (!batch) {
+            rowsBeforeBatch = rowsSeen - 1;
+            batch.emplace(db);
+            batchClock.start();
+            written.clear();
+        }
+    };
+    // One row in a savepoint of its own; false when the import stops.
+    auto writeCarefully = [&](qint64 line, int seen, const TImportRow& rowValues) {
+        try {
+            RowSavepoint one(db);
+            TY3_ImportRecord(m_table, rowValues, lookups);
+            one.release();
+            lookups.keep();
+            ++result.imported;
+            batchLines << line;
+        } catch (const ty3::DatabaseError& e) {
+            lookups.forget();
+            // No row's fault, or the engine has undone the batch: another row would meet the
+            // same, or be written outside the batch.
+            if (e.environmental() || !batch->isOpen()) {
+                stop(e, seen);
+                return false;
+            }
+            result.failures << TImportFailure{line, e.message()};
+        } catch (const ty3::Error& e) {
+            lookups.forget();
+            if (!batch->isOpen()) {
+                stop(ty3::DatabaseError(e.message(), ty3::DbFailure::WorkUndone), seen);
+                return false;
+            }
+            result.failures << TImportFailure{line, e.message()};
+        }
+        return true;
+    };
+    // A row of the batch failed without its savepoint: the batch is undone and written again
+    // row by row, the failed row last; false when the import stops.
+    auto writeBatchAgain = [&](qint64 line, int seen, const TImportRow& rowValues) {
+        lookups.forget();
+        std::vector<Written> again = std::move(written);
+        written.clear();
+        batch.reset();
+        result.imported -= int(batchLines.size());
+        batchLines.clear();
+        // What the look-ups remember of the batch is gone with it.
+        lookups.clear();
+        batch.emplace(db);
+        for (const Written& w : again) {
+            if (!writeCarefully(w.line, w.seen, w.values))
+                return false;
+        }
+        return writeCarefully(line, seen, rowValues);
+    };
     // One file row and one converted row for the whole run: their lists keep their storage.
     ty3::fileio::ReadRow row;
     TImportRow values;
@@ -141,35 +204,21 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                 result.failures << TImportFailure{row.line, e.message()};
             }
             if (converted) {
-                if (!batch) {
-                    rowsBeforeBatch = rowsSeen - 1;
-                    batch.emplace(db);
-                    batchClock.start();
-                }
+                openBatch();
+                bool failed = false;
                 try {
-                    RowSavepoint one(db);
                     TY3_ImportRecord(m_table, values, lookups);
-                    one.release();
+                } catch (const ty3::Error&) {
+                    failed = true;
+                }
+                if (failed) {
+                    if (!writeBatchAgain(row.line, rowsSeen - 1, values))
+                        break;
+                } else {
                     lookups.keep();
                     ++result.imported;
                     batchLines << row.line;
-                } catch (const ty3::DatabaseError& e) {
-                    lookups.forget();
-                    // No row's fault, or the engine has undone the batch: another row would
-                    // meet the same, or be written outside the batch.
-                    if (e.environmental() || !batch->isOpen()) {
-                        stop(e, rowsSeen - 1);
-                        break;
-                    }
-                    result.failures << TImportFailure{row.line, e.message()};
-                } catch (const ty3::Error& e) {
-                    lookups.forget();
-                    if (!batch->isOpen()) {
-                        stop(ty3::DatabaseError(e.message(), ty3::DbFailure::WorkUndone),
-                             rowsSeen - 1);
-                        break;
-                    }
-                    result.failures << TImportFailure{row.line, e.message()};
+                    written.push_back({row.line, rowsSeen - 1, values});
                 }
                 if (++inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs) {
                     inBatch = 0;

@@ -30,8 +30,10 @@ struct TImportResult {
 };
 
 /// Reads every row of a file into a table: each row is converted, built and written whole or not
-/// at all (a savepoint of its own), in batches of rows that share one transaction so that the
-/// engine is not made to commit (and flush to disk) every row on its own. A batch is committed
+/// at all, in batches of rows that share one transaction so that the engine is not made to commit
+/// (and flush to disk) every row on its own. Rows are written without a savepoint of their own
+/// until one fails; the batch is then undone and written again row by row, each in a savepoint,
+/// so that the failed row alone is left out. A batch is committed
 /// when it has its number of rows, or after a second. A row that fails is rolled back and
 /// reported with its line and reason; the rows around it are still imported. A failure that is
 /// no row's fault (a full disk, a lost connection) stops the import: the batches committed before

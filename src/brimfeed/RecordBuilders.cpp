@@ -9,7 +9,9 @@
 #include "platform/core/Errors.h"
 #include "platform/data/Sql.h"
 
+#include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 
 namespace {
 
@@ -146,6 +148,8 @@ int writeRecord(T& item, const char* table, const char* itemType, Columns column
 TImportLookups::TImportLookups() : m_db(ty3::mainConnection())
 {}
 
+TImportLookups::~TImportLookups() = default;
+
 ty3::Value<int> TImportLookups::lookup(Names& names, const QString& name,
                                        const std::function<int()>& findOrCreate)
 {
@@ -174,11 +178,95 @@ ty3::Value<int> TImportLookups::lookup(Names& names, const QString& name,
     return id;
 }
 
-int TImportLookups::find(const QString& select, const QVariantList& binds,
+QString TImportLookups::lowered(const QString& name)
+{
+    // The engine's own lower(), so that names compare as the engine compares them (SQLite folds
+    // only ASCII letters, PostgreSQL every letter its locale knows).
+    if (!m_lower) {
+        m_lower = std::make_unique<QSqlQuery>(m_db);
+        if (!m_lower->prepare(QStringLiteral("SELECT lower(?)")))
+            throw ty3::sql::error(m_lower->lastError());
+    }
+    m_lower->addBindValue(name);
+    if (!m_lower->exec() || !m_lower->next()) {
+        const ty3::DatabaseError failure = ty3::sql::error(m_lower->lastError());
+        m_lower->finish();
+        throw failure;
+    }
+    const QString out = m_lower->value(0).toString();
+    m_lower->finish();
+    return out;
+}
+
+TImportLookups::Stored& TImportLookups::stored(Kind kind, int organisation)
+{
+    const auto readInto = [this](const QString& select, auto&& place) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(select)) {
+            const ty3::DatabaseError failure = ty3::sql::error(q.lastError());
+            q.finish();
+            throw failure;
+        }
+        // By ID, so that the first record of a name is the one kept for it.
+        while (q.next()) {
+            if (!q.value(1).isNull())
+                place(q).ids.insert(q.value(1).toString(), q.value(0).toInt());
+        }
+        q.finish();
+    };
+    switch (kind) {
+    case Kind::Organisation:
+    case Kind::Vendor: {
+        Stored& s = kind == Kind::Vendor ? m_storedVendors : m_storedOrganisations;
+        if (!s.read) {
+            QString select = QStringLiteral("SELECT ID, lower(Description) FROM Organisations");
+            if (kind == Kind::Vendor)
+                select += QStringLiteral(" WHERE SalesVendor=%1").arg(SQL_TRUE());
+            readInto(select + QStringLiteral(" ORDER BY ID DESC"),
+                     [&s](const QSqlQuery&) -> Stored& { return s; });
+            s.read = true;
+        }
+        return s;
+    }
+    case Kind::User:
+        if (!m_usersRead) {
+            const QString user =
+                ty3::Dialect::forDatabase(m_db).quoteIdentifier(QStringLiteral("User"));
+            readInto(QStringLiteral("SELECT ID, lower(Description), OrganisationID FROM Contacts "
+                                    "WHERE %1=%2 ORDER BY ID DESC")
+                         .arg(user, SQL_TRUE()),
+                     [this](const QSqlQuery& q) -> Stored& {
+                         return m_storedUsers[q.value(2).isNull() ? -1 : q.value(2).toInt()];
+                     });
+            m_usersRead = true;
+        }
+        return m_storedUsers[organisation];
+    }
+    return m_storedOrganisations;
+}
+
+void TImportLookups::store(Stored& into, const QString& key, int id)
+{
+    if (into.ids.contains(key))
+        return;
+    into.ids.insert(key, id);
+    m_storedByRow.emplace_back(&into, key);
+}
+
+int TImportLookups::find(Kind kind, int organisation, const QString& name,
                          const std::function<int()>& create)
 {
-    const QVariant found = ty3::sql::scalar(m_db, select, binds);
-    return found.isValid() && !found.isNull() ? found.toInt() : create();
+    const QString key = lowered(name);
+    Stored& s = stored(kind, organisation);
+    if (const auto it = s.ids.constFind(key); it != s.ids.constEnd())
+        return it.value();
+    const int id = create();
+    store(s, key, id);
+    // A new sales vendor is an organisation of that name as well.
+    if (kind == Kind::Vendor && m_storedOrganisations.read)
+        store(m_storedOrganisations, key, id);
+    return id;
 }
 
 ty3::Value<int> TImportLookups::OrganisationIDFor(const QString& AName)
@@ -186,16 +274,13 @@ ty3::Value<int> TImportLookups::OrganisationIDFor(const QString& AName)
     if (AName.isEmpty())
         return ty3::kNull;
     return lookup(m_organisations, AName, [&] {
-        return find(QStringLiteral("SELECT ID FROM Organisations WHERE lower(Description)=lower(?) "
-                                   "ORDER BY ID LIMIT 1"),
-                    {AName}, [&] {
-                        const int id = TY3_API_Data_NewID(QStringLiteral("ORGANISATION"));
-                        ty3::sql::exec(m_db,
-                                       QStringLiteral("INSERT INTO Organisations (ID, Description) "
-                                                      "VALUES (?, ?)"),
-                                       {id, AName});
-                        return id;
-                    });
+        return find(Kind::Organisation, 0, AName, [&] {
+            const int id = ty3::RecordWriteCache::newId(m_db, QStringLiteral("ORGANISATION"));
+            ty3::RecordWriteCache::exec(
+                m_db, QStringLiteral("INSERT INTO Organisations (ID, Description) VALUES (?, ?)"),
+                {id, AName});
+            return id;
+        });
     });
 }
 
@@ -204,17 +289,15 @@ ty3::Value<int> TImportLookups::VendorIDFor(const QString& AName)
     if (AName.isEmpty())
         return ty3::kNull;
     return lookup(m_vendors, AName, [&] {
-        return find(QStringLiteral("SELECT ID FROM Organisations WHERE lower(Description)=lower(?) "
-                                   "AND SalesVendor=%1 ORDER BY ID LIMIT 1")
-                        .arg(SQL_TRUE()),
-                    {AName}, [&] {
-                        const int id = TY3_API_Data_NewID(QStringLiteral("ORGANISATION"));
-                        ty3::sql::exec(m_db,
-                                       QStringLiteral("INSERT INTO Organisations (ID, Description, "
-                                                      "SalesVendor) VALUES (?, ?, ?)"),
-                                       {id, AName, true});
-                        return id;
-                    });
+        return find(Kind::Vendor, 0, AName, [&] {
+            const int id = ty3::RecordWriteCache::newId(m_db, QStringLiteral("ORGANISATION"));
+            ty3::RecordWriteCache::exec(
+                m_db,
+                QStringLiteral("INSERT INTO Organisations (ID, "
+                               "Description, SalesVendor) VALUES (?, ?, ?)"),
+                {id, AName, true});
+            return id;
+        });
     });
 }
 
@@ -223,25 +306,16 @@ ty3::Value<int> TImportLookups::UserIDFor(const QString& AName,
 {
     if (AName.isEmpty())
         return ty3::kNull;
-    const bool none = !AOrganisationID.hasValue();
-    return lookup(m_users[none ? -1 : AOrganisationID.value()], AName, [&] {
-        const ty3::Dialect& d = ty3::Dialect::forDatabase(m_db);
-        const QString user = d.quoteIdentifier(QStringLiteral("User"));
-        QString select = QStringLiteral("SELECT ID FROM Contacts WHERE lower(Description)=lower(?) "
-                                        "AND %1=%2 AND OrganisationID")
-                             .arg(user, SQL_TRUE());
-        select += none ? QStringLiteral(" IS NULL") : QStringLiteral("=?");
-        select += QStringLiteral(" ORDER BY ID LIMIT 1");
-        QVariantList binds{AName};
-        if (!none)
-            binds << AOrganisationID.value();
-        return find(select, binds, [&] {
-            const int id = TY3_API_Data_NewID(QStringLiteral("CONTACT"));
-            ty3::sql::exec(
+    const int organisation = AOrganisationID.hasValue() ? AOrganisationID.value() : -1;
+    return lookup(m_users[organisation], AName, [&] {
+        return find(Kind::User, organisation, AName, [&] {
+            const ty3::Dialect& d = ty3::Dialect::forDatabase(m_db);
+            const int id = ty3::RecordWriteCache::newId(m_db, QStringLiteral("CONTACT"));
+            ty3::RecordWriteCache::exec(
                 m_db,
                 QStringLiteral("INSERT INTO Contacts (ID, Description, OrganisationID, %1) "
                                "VALUES (?, ?, ?, ?)")
-                    .arg(user),
+                    .arg(d.quoteIdentifier(QStringLiteral("User"))),
                 {id, AName, ty3::toDb(AOrganisationID, d), true});
             return id;
         });
@@ -255,6 +329,7 @@ void TImportLookups::keep()
         n->pending.clear();
     }
     m_touched.clear();
+    m_storedByRow.clear();
 }
 
 void TImportLookups::forget()
@@ -262,6 +337,10 @@ void TImportLookups::forget()
     for (Names* n : m_touched)
         n->pending.clear();
     m_touched.clear();
+    // The records the row made are gone with it.
+    for (const auto& [into, key] : m_storedByRow)
+        into->ids.remove(key);
+    m_storedByRow.clear();
 }
 
 void TImportLookups::clear()
@@ -270,6 +349,11 @@ void TImportLookups::clear()
     m_vendors = {};
     m_users.clear();
     m_touched.clear();
+    m_storedOrganisations = {};
+    m_storedVendors = {};
+    m_storedUsers.clear();
+    m_usersRead = false;
+    m_storedByRow.clear();
 }
 
 // Row builders: the same for a record and for a row of a run.

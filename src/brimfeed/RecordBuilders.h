@@ -23,12 +23,18 @@
 // at all.
 
 /// Finds organisations, sales vendors and user contacts by name, creating the missing ones.
-/// Names match without regard to case. What was found or made is remembered for later rows, but
-/// only once the row that made it is kept: a row that is rolled back takes its new records with
-/// it, so the caller says which with keep() or forget().
+/// Names match without regard to case, as the engine's lower() makes them alike; the first
+/// record (by ID) of a name is the one found. What was found or made is remembered for later
+/// rows, but only once the row that made it is kept: a row that is rolled back takes its new
+/// records with it, so the caller says which with keep() or forget().
+///
+/// The names of each kind are read from the database once, when that kind is first looked up,
+/// and the records made since are added to them: a name is then found without a query, however
+/// many rows the import has. Records another program adds meanwhile are not seen.
 class TImportLookups {
 public:
     TImportLookups();
+    ~TImportLookups();
 
     /// The organisation of that name, created when there is none; Null for an empty name.
     ty3::Value<int> OrganisationIDFor(const QString& AName);
@@ -53,18 +59,37 @@ private:
         QHash<QString, int> known;
         QHash<QString, int> pending; // found or made by the current row
     };
+    /// The records of one kind in the database, by their names as the engine's lower() gives
+    /// them (the first ID of each), read when first needed.
+    struct Stored {
+        bool read = false;
+        QHash<QString, int> ids;
+    };
+    enum class Kind { Organisation, Vendor, User };
     /// The ID remembered for the name, else the one findOrCreate gives (then remembered for the
     /// current row).
     ty3::Value<int> lookup(Names& names, const QString& name,
                            const std::function<int()>& findOrCreate);
-    /// The first ID the select gives, else the one create makes.
-    int find(const QString& select, const QVariantList& binds, const std::function<int()>& create);
+    /// The first ID of the name among the stored records of a kind (users: of the organisation,
+    /// -1 for none), else the one create makes, which is then stored under the name.
+    int find(Kind kind, int organisation, const QString& name, const std::function<int()>& create);
+    Stored& stored(Kind kind, int organisation);
+    /// The name as the engine's lower() gives it.
+    QString lowered(const QString& name);
+    /// Adds a record made by the current row to the stored ones (taken out again by forget()).
+    void store(Stored& into, const QString& key, int id);
 
     QSqlDatabase m_db;
+    std::unique_ptr<class QSqlQuery> m_lower;
     Names m_organisations;
     Names m_vendors;
     std::unordered_map<int, Names> m_users; // by organisation ID, -1 for none
     std::vector<Names*> m_touched;          // those with entries for the current row
+    Stored m_storedOrganisations;
+    Stored m_storedVendors;
+    std::unordered_map<int, Stored> m_storedUsers; // by organisation ID, -1 for none
+    bool m_usersRead = false;
+    std::vector<std::pair<Stored*, QString>> m_storedByRow; // added by the current row
 };
 
 // Row builders: nullptr for an empty record (no row), else a new object with the generic
