@@ -4,7 +4,11 @@
 #include "platform/core/Errors.h"
 #include "platform/data/Sql.h"
 
+#include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 namespace ty3::transfer {
 
@@ -58,6 +62,115 @@ private:
     QSqlQuery m_query;
     QString m_table;
 };
+
+// SQLite, on the connection's own handle: the rows as the engine holds them, and as the Qt driver
+// would hand them over for whoever asks for a QVariant.
+class SqliteCursor final : public SourceCursor {
+public:
+    SqliteCursor(sqlite3* db, sqlite3_stmt* statement, const QString& table)
+        : m_db(db), m_statement(statement), m_table(table)
+    {}
+    ~SqliteCursor() override { sqlite3_finalize(m_statement); }
+
+    /// The cursor for the statement, or nullptr when the engine will not prepare it (the driver
+    /// then gives the failure its own words).
+    static std::unique_ptr<SqliteCursor> open(sqlite3* db, const QString& table,
+                                              const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+        return std::make_unique<SqliteCursor>(db, statement, table);
+    }
+
+    bool next() override
+    {
+        if (m_done)
+            return false;
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            return true;
+        m_done = true;
+        if (rc != SQLITE_DONE) {
+            // In the words the driver would use.
+            const QSqlError error(
+                QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                QString::fromUtf8(sqlite3_errmsg(m_db)), QSqlError::ConnectionError,
+                QString::number(sqlite3_extended_errcode(m_db)));
+            sqlite3_reset(m_statement);
+            throw DatabaseError(readFailure(m_table, error));
+        }
+        sqlite3_reset(m_statement);
+        return false;
+    }
+
+    QVariant value(int column) const override
+    {
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(m_statement, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_statement, column));
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB:
+            return QVariant(
+                QByteArray(static_cast<const char*>(sqlite3_column_blob(m_statement, column)),
+                           sqlite3_column_bytes(m_statement, column)));
+        default: {
+            // A text read as it is, empty included (never a null string).
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+            const int bytes = sqlite3_column_bytes(m_statement, column);
+            return bytes == 0 ? QVariant(QString(QLatin1String("")))
+                              : QVariant(QString::fromUtf8(text, bytes));
+        }
+        }
+    }
+
+    bool cell(int column, Cell* out) const override
+    {
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            *out = {Cell::Kind::Integer, sqlite3_column_int64(m_statement, column), 0, nullptr, 0};
+            return true;
+        case SQLITE_FLOAT:
+            *out = {Cell::Kind::Real, 0, sqlite3_column_double(m_statement, column), nullptr, 0};
+            return true;
+        case SQLITE_NULL:
+            *out = {};
+            return true;
+        case SQLITE_BLOB:
+            *out = {Cell::Kind::Blob, 0, 0,
+                    static_cast<const char*>(sqlite3_column_blob(m_statement, column)),
+                    sqlite3_column_bytes(m_statement, column)};
+            return true;
+        default:
+            *out = {Cell::Kind::Text, 0, 0,
+                    reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                    sqlite3_column_bytes(m_statement, column)};
+            return true;
+        }
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement;
+    QString m_table;
+    bool m_done = false;
+};
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
 
 // PostgreSQL: a cursor on the server, fetched in blocks (libpq would otherwise hand over the
 // whole result at once).
@@ -131,6 +244,11 @@ private:
 } // namespace
 
 SourceCursor::~SourceCursor() = default;
+
+bool SourceCursor::cell(int, Cell*) const
+{
+    return false;
+}
 SourceReader::~SourceReader() = default;
 
 SqlSourceReader::SqlSourceReader(QSqlDatabase db) : m_db(std::move(db))
@@ -185,6 +303,10 @@ std::unique_ptr<SourceCursor> SqlSourceReader::read(const QString& table,
     const QString text = selectText(d, table, columns, orderBy, limit);
     if (d.engine() == Engine::Postgres && m_inSnapshot)
         return std::make_unique<ServerCursor>(m_db, table, text);
+    if (sqlite3* handle = sqliteHandle(m_db)) {
+        if (std::unique_ptr<SqliteCursor> cursor = SqliteCursor::open(handle, table, text))
+            return cursor;
+    }
     return std::make_unique<StatementCursor>(m_db, table, text);
 }
 

@@ -10,14 +10,29 @@
 
 namespace ty3::transfer {
 
+/// A value as the engine holds it: Null, a whole number, a real, a text (UTF-8) or bytes. Text
+/// and bytes point into the engine's row and stay valid until the cursor moves on.
+struct Cell {
+    enum class Kind { Null, Integer, Real, Text, Blob };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char* data = nullptr;
+    qsizetype size = 0;
+};
+
 /// The rows of one source table, read forward once.
 class SourceCursor {
 public:
     virtual ~SourceCursor();
     /// Moves to the next row; false at the end.
     virtual bool next() = 0;
-    /// A column of the current row, by its place in the list the cursor was opened with.
+    /// A column of the current row, by its place in the list the cursor was opened with, as the
+    /// Qt driver of the engine hands it over.
     virtual QVariant value(int column) const = 0;
+    /// The same column as the engine holds it, where the cursor reads the engine directly (an
+    /// SQLite source); false when only value() can tell it.
+    virtual bool cell(int column, Cell* out) const;
 };
 
 /// Where the transfer reads from. The source is only read, within one consistent snapshot
@@ -36,7 +51,8 @@ public:
 
 /// A source database opened through Qt SQL, either engine. A PostgreSQL source is read through a
 /// server-side cursor in blocks, so a large table never sits in memory at once; an SQLite source
-/// is read by a forward-only statement, which streams by itself.
+/// is read by a statement on the connection's own handle, which streams by itself and hands each
+/// value over as the engine holds it (see SourceCursor::cell()).
 class SqlSourceReader final : public SourceReader {
 public:
     explicit SqlSourceReader(QSqlDatabase db);

@@ -140,6 +140,32 @@ public:
             throw sqliteFailure(m_db);
     }
 
+    /// A value given as a cell; its text or bytes must stay until the statement has run.
+    void bind(int index, Cell::Kind kind, qint64 integer, double real, const char* data,
+              qsizetype size)
+    {
+        int rc = SQLITE_OK;
+        switch (kind) {
+        case Cell::Kind::Null:
+            rc = sqlite3_bind_null(m_stmt, index);
+            break;
+        case Cell::Kind::Integer:
+            rc = sqlite3_bind_int64(m_stmt, index, integer);
+            break;
+        case Cell::Kind::Real:
+            rc = sqlite3_bind_double(m_stmt, index, real);
+            break;
+        case Cell::Kind::Text:
+            rc = sqlite3_bind_text(m_stmt, index, data, int(size), SQLITE_STATIC);
+            break;
+        case Cell::Kind::Blob:
+            rc = sqlite3_bind_blob64(m_stmt, index, data, sqlite3_uint64(size), SQLITE_STATIC);
+            break;
+        }
+        if (rc != SQLITE_OK)
+            throw sqliteFailure(m_db);
+    }
+
     /// Runs the statement; the first column of its first row where it returns one. Leaves the
     /// statement reset for the next row; throws DatabaseError with the engine's message.
     std::optional<qint64> step()
@@ -190,17 +216,75 @@ public:
 
     void add(const QVariantList& values, const QVariant& sourceId) override
     {
-        m_pending.push_back({values, sourceId});
+        // As the Qt driver binds each kind of value (see SqliteStatement::bind()).
+        m_cells.clear();
+        m_held.clear();
+        for (const QVariant& v : values) {
+            Cell c;
+            if (isSqlNull(v)) {
+                c.kind = Cell::Kind::Null;
+            } else if (v.typeId() == QMetaType::Bool) {
+                c = {Cell::Kind::Integer, v.toBool() ? 1 : 0, 0, nullptr, 0};
+            } else if (isWholeNumber(v.typeId())) {
+                c = {Cell::Kind::Integer, v.toLongLong(), 0, nullptr, 0};
+            } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+                c = {Cell::Kind::Real, 0, v.toDouble(), nullptr, 0};
+            } else if (v.typeId() == QMetaType::QByteArray) {
+                m_held.push_back(v.toByteArray());
+                c = {Cell::Kind::Blob, 0, 0, m_held.back().constData(), m_held.back().size()};
+            } else {
+                m_held.push_back(v.typeId() == QMetaType::QDateTime
+                                     ? canonicalDateTimeText(v.toDateTime()).toUtf8()
+                                     : v.toString().toUtf8());
+                c = {Cell::Kind::Text, 0, 0, m_held.back().constData(), m_held.back().size()};
+            }
+            m_cells.push_back(c);
+        }
+        addCells(m_cells, sourceId);
+    }
+
+    void addCells(const std::vector<Cell>& values, const QVariant& sourceId) override
+    {
+        Row row;
+        row.sourceId = sourceId;
+        row.first = m_values.size();
+        for (const Cell& c : values) {
+            Value v{c.kind, c.integer, c.real, 0, c.size};
+            if (c.kind == Cell::Kind::Text || c.kind == Cell::Kind::Blob) {
+                v.at = m_bytes.size();
+                m_bytes.append(c.data, c.size);
+            }
+            m_values.push_back(v);
+        }
+        m_pending.push_back(row);
         if (int(m_pending.size()) >= m_rowsPerStatement)
             flush();
     }
     void finish() override { flush(); }
 
 private:
+    // The pending rows' values one after the other, their texts and bytes in one buffer.
+    struct Value {
+        Cell::Kind kind;
+        qint64 integer;
+        double real;
+        qsizetype at; // in m_bytes
+        qsizetype size;
+    };
     struct Row {
-        QVariantList values;
+        std::size_t first = 0; // in m_values
         QVariant sourceId;
     };
+
+    void bindRow(SqliteStatement& statement, int first, const Row& row) const
+    {
+        const std::size_t n = std::size_t(m_columns.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const Value& v = m_values[row.first + i];
+            statement.bind(first + int(i), v.kind, v.integer, v.real, m_bytes.constData() + v.at,
+                           v.size);
+        }
+    }
 
     std::unique_ptr<SqliteStatement> statement(int rows) const
     {
@@ -223,10 +307,10 @@ private:
                 m_manyRows = rows;
             }
             try {
-                int index = 0;
+                int index = 1;
                 for (const Row& row : m_pending) {
-                    for (const QVariant& v : row.values)
-                        m_many->bind(++index, v);
+                    bindRow(*m_many, index, row);
+                    index += int(m_columns.size());
                 }
                 m_many->step();
                 done = true;
@@ -239,20 +323,26 @@ private:
             for (int k = 0; k < rows; ++k) {
                 const Row& row = m_pending[size_t(k)];
                 try {
-                    for (int i = 0; i < row.values.size(); ++i)
-                        m_one->bind(i + 1, row.values.at(i));
+                    bindRow(*m_one, 1, row);
                     m_one->step();
                 } catch (const DatabaseError& e) {
                     stopUnlessRowsAtFault(m_db, e);
                     const qint64 place = m_sent + k + 1;
                     const QVariant sourceId = row.sourceId;
-                    m_pending.clear();
+                    clearPending();
                     throw RowRefused(place, sourceId, e.message());
                 }
             }
         }
         m_sent += rows;
+        clearPending();
+    }
+
+    void clearPending()
+    {
         m_pending.clear();
+        m_values.clear();
+        m_bytes.resize(0); // keeps its room for the next rows
     }
 
     // Below the engine's limit of bound values in one statement (32766).
@@ -267,6 +357,10 @@ private:
     std::unique_ptr<SqliteStatement> m_many;
     int m_manyRows = 0;
     std::vector<Row> m_pending;
+    std::vector<Value> m_values;
+    QByteArray m_bytes;
+    std::vector<Cell> m_cells;      // add(): the row as cells
+    std::vector<QByteArray> m_held; // add(): the texts the cells point to
     qint64 m_sent = 0;
 };
 
@@ -753,6 +847,32 @@ RowRefused::RowRefused(qint64 row, QVariant sourceId, const QString& reason)
 {}
 
 TableWriter::~TableWriter() = default;
+
+void TableWriter::addCells(const std::vector<Cell>& values, const QVariant& sourceId)
+{
+    QVariantList row;
+    row.reserve(qsizetype(values.size()));
+    for (const Cell& c : values) {
+        switch (c.kind) {
+        case Cell::Kind::Null:
+            row.append(QVariant());
+            break;
+        case Cell::Kind::Integer:
+            row.append(QVariant(qlonglong(c.integer)));
+            break;
+        case Cell::Kind::Real:
+            row.append(QVariant(c.real));
+            break;
+        case Cell::Kind::Text:
+            row.append(QVariant(QString::fromUtf8(c.data, c.size)));
+            break;
+        case Cell::Kind::Blob:
+            row.append(QVariant(QByteArray(c.data, c.size)));
+            break;
+        }
+    }
+    add(row, sourceId);
+}
 TargetWriter::~TargetWriter() = default;
 
 void appendCopyText(QByteArray& out, const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SourceReader.h"
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
 
@@ -33,6 +34,9 @@ public:
     /// One row, its values already in the target columns' types; `sourceId` names it in an error.
     /// May send rows given earlier and throws RowRefused for whichever of them the target refused.
     virtual void add(const QVariantList& values, const QVariant& sourceId) = 0;
+    /// The same, the values given as cells (Null, whole number, real, UTF-8 text, bytes) in the
+    /// target columns' types: what a writer sends on without a QVariant. The texts are copied.
+    virtual void addCells(const std::vector<Cell>& values, const QVariant& sourceId);
     /// Sends every pending row; throws like add().
     virtual void finish() = 0;
 };

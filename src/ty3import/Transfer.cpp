@@ -108,6 +108,52 @@ std::optional<QString> canonicalLocalText(const QVariant& value, const Dialect& 
     return wallClock;
 }
 
+// The same test on a text as the engine holds it (UTF-8): whether it is in the stored form, of a
+// day without a change of offset, and so goes into an SQLite target as it is.
+bool canonicalLocalBytes(const char* p, qsizetype n, QHash<qint64, bool>& steadyDays)
+{
+    if (n != 23)
+        return false;
+    int parts[7] = {};
+    int part = 0;
+    for (int i = 0; i < 23; ++i) {
+        const char c = p[i];
+        const char separator = i == 4 || i == 7     ? '-'
+                               : i == 10            ? 'T'
+                               : i == 13 || i == 16 ? ':'
+                               : i == 19            ? '.'
+                                                    : 0;
+        if (separator) {
+            if (c != separator)
+                return false;
+            ++part;
+        } else if (c >= '0' && c <= '9') {
+            parts[part] = parts[part] * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    return QDate::isValid(parts[0], parts[1], parts[2]) &&
+           QTime::isValid(parts[3], parts[4], parts[5], parts[6]) &&
+           steadyDay(QDate(parts[0], parts[1], parts[2]), steadyDays);
+}
+
+// The number of UTF-16 units of a UTF-8 text: what QString::size() says of it.
+qsizetype utf16Length(const char* p, qsizetype n)
+{
+    qsizetype units = 0;
+    bool plain = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80)
+            plain = false;
+        units += (c & 0xc0) != 0x80;
+    }
+    // Beyond ASCII, what the decoder makes of it (four-byte letters are two units; a broken
+    // sequence is one replacement character or more).
+    return plain ? units : QString::fromUtf8(p, n).size();
+}
+
 // The value of a source column in the form the target column takes, as the schema declares it.
 QVariant toTargetType(const QVariant& value, const schema::Column& column, const Dialect& target,
                       QHash<qint64, bool>& steadyDays)
@@ -177,6 +223,40 @@ QVariant toTargetType(const QVariant& value, const schema::Column& column, const
                         .arg(value.toString(), column.name));
     }
     return out;
+}
+
+// A converted value as a cell, bound as the SQLite writer binds a QVariant (texts kept in `held`).
+Cell cellOf(const QVariant& v, std::vector<QByteArray>& held)
+{
+    if (isNull(v))
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return {Cell::Kind::Integer, v.toBool() ? 1 : 0, 0, nullptr, 0};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return {Cell::Kind::Integer, v.toLongLong(), 0, nullptr, 0};
+    case QMetaType::Double:
+        return {Cell::Kind::Real, 0, v.toDouble(), nullptr, 0};
+    case QMetaType::QByteArray:
+        if (static_cast<const QByteArray*>(v.constData())->isNull())
+            return {};
+        held.push_back(v.toByteArray());
+        return {Cell::Kind::Blob, 0, 0, held.back().constData(), held.back().size()};
+    case QMetaType::QDateTime:
+        if (static_cast<const QDateTime*>(v.constData())->isNull())
+            return {};
+        held.push_back(canonicalDateTimeText(v.toDateTime()).toUtf8());
+        return {Cell::Kind::Text, 0, 0, held.back().constData(), held.back().size()};
+    default:
+        if (v.typeId() == QMetaType::QString &&
+            static_cast<const QString*>(v.constData())->isNull())
+            return {};
+        held.push_back(v.toString().toUtf8());
+        return {Cell::Kind::Text, 0, 0, held.back().constData(), held.back().size()};
+    }
 }
 
 } // namespace
@@ -389,6 +469,76 @@ QVariant Transfer::converted(const ColumnPlan& plan, const QVariant& value) cons
     return toTargetType(value, *plan.column, *m_targetDialect, m_steadyDays);
 }
 
+bool Transfer::convertedCell(const ColumnPlan& plan, const Cell& value, Cell* out) const
+{
+    // Each case gives what converted() gives for the QVariant the driver would hand over, bound
+    // as the SQLite writer binds it.
+    using Kind = Cell::Kind;
+    if (plan.translated) {
+        if (value.kind != Kind::Integer && value.kind != Kind::Null)
+            return false;
+        const QVariant id = MapID(value.kind == Kind::Null ? 0 : value.integer);
+        *out = isNull(id) ? Cell{} : Cell{Kind::Integer, id.toLongLong(), 0, nullptr, 0};
+        return true;
+    }
+    if (value.kind == Kind::Null) {
+        *out = Cell{};
+        return true;
+    }
+    switch (plan.column->type) {
+    case schema::Type::Integer:
+    case schema::Type::SmallInteger:
+    case schema::Type::AutoNumber:
+        if (value.kind != Kind::Integer)
+            return false;
+        *out = value;
+        return true;
+    case schema::Type::Boolean:
+        if (value.kind != Kind::Integer)
+            return false;
+        *out = {Kind::Integer, value.integer != 0 ? 1 : 0, 0, nullptr, 0};
+        return true;
+    case schema::Type::DateTime:
+        if (value.kind != Kind::Text || !canonicalLocalBytes(value.data, value.size, m_steadyDays))
+            return false;
+        *out = value;
+        return true;
+    case schema::Type::Text:
+        if (value.kind != Kind::Text || utf16Length(value.data, value.size) > plan.column->width)
+            return false;
+        *out = value;
+        return true;
+    case schema::Type::Memo:
+        if (value.kind != Kind::Text)
+            return false;
+        *out = value;
+        return true;
+    case schema::Type::Currency:
+        if (value.kind == Kind::Real)
+            *out = {Kind::Real, 0, Money::fromDouble(value.real).toDouble(), nullptr, 0};
+        else if (value.kind == Kind::Integer)
+            *out = {Kind::Real, 0, Money::fromUnits(value.integer * Money::Scale).toDouble(),
+                    nullptr, 0};
+        else
+            return false;
+        return true;
+    case schema::Type::Double:
+        if (value.kind == Kind::Real)
+            *out = value;
+        else if (value.kind == Kind::Integer)
+            *out = {Kind::Real, 0, double(value.integer), nullptr, 0};
+        else
+            return false;
+        return true;
+    case schema::Type::Blob:
+        if (value.kind != Kind::Blob)
+            return false;
+        *out = value;
+        return true;
+    }
+    return false;
+}
+
 std::vector<Transfer::ColumnPlan> Transfer::plan(const CopyList& list) const
 {
     // Looked up once per table, not once per value.
@@ -433,16 +583,31 @@ void Transfer::CopyTable(const CopyList& list)
 
     const int idColumn = list.columns.indexOf(QStringLiteral("ID"));
     auto cursor = m_reader.read(list.table, list.columns);
+    // Into an SQLite target the values go as the engine holds them wherever that gives the same.
+    const bool asCells = m_targetDialect->engine() == Engine::Sqlite;
     qint64 row = 0;
     QVariantList values;
     values.reserve(list.columns.size());
+    std::vector<Cell> cells(columns.size());
+    std::vector<QByteArray> held; // the texts of values converted the long way
     while (cursor->next()) {
         ++row;
         const QVariant sourceId = idColumn >= 0 ? cursor->value(idColumn) : QVariant();
         values.clear();
+        held.clear();
         try {
-            for (size_t i = 0; i < columns.size(); ++i)
-                values.append(converted(columns[i], cursor->value(int(i))));
+            if (asCells) {
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    Cell c;
+                    if (cursor->cell(int(i), &c) && convertedCell(columns[i], c, &cells[i]))
+                        continue;
+                    values.append(converted(columns[i], cursor->value(int(i))));
+                    cells[i] = cellOf(values.back(), held);
+                }
+            } else {
+                for (size_t i = 0; i < columns.size(); ++i)
+                    values.append(converted(columns[i], cursor->value(int(i))));
+            }
         } catch (const Error& e) {
             // A row held back and refused by the target comes first.
             try {
@@ -453,7 +618,10 @@ void Transfer::CopyTable(const CopyList& list)
             throw TransferError(list.table, row, sourceId, e.message());
         }
         try {
-            rows->add(values, sourceId);
+            if (asCells)
+                rows->addCells(cells, sourceId);
+            else
+                rows->add(values, sourceId);
         } catch (const RowRefused& e) {
             throw refused(e);
         }

@@ -115,6 +115,9 @@ private:
     };
     std::vector<ColumnPlan> plan(const CopyList& list) const;
     QVariant converted(const ColumnPlan& plan, const QVariant& value) const;
+    /// The same for a value as the engine holds it, into an SQLite target, without a QVariant;
+    /// false for the values only converted() handles.
+    bool convertedCell(const ColumnPlan& plan, const Cell& value, Cell* out) const;
 
     QSqlDatabase m_source;
     QSqlDatabase m_target;
