@@ -1,49 +1,42 @@
-// Opening the machines list with its display columns over 100,000 machines on the file engine,
-// and a refresh that keeps the position, against the anchor of a forward-only QSqlQuery that
-// reads every value of the same statement in the same run. Targets: at most 1.5 times the anchor
-// each, and at most 2 KB of memory per row. Prints both figures and the ratios.
+// Opening the machines list with its display columns over 100,000 machines (--rows=N), on SQLite
+// and on PostgreSQL (--engine=sqlite|postgres|both; PostgreSQL needs the test server:
+// eval "$(bash scripts/pg-start.sh)"), and a refresh that keeps the position, against the anchor
+// of a forward-only QSqlQuery that reads every value of the same statement in the same run.
+// Targets: at most 1.3 times the anchor each, in the medians of interleaved rounds (--rounds=N),
+// and at most 2 KB of memory per row. Prints wall and processor times and their ratios.
 //
 // Instruction counts, steady on a busy machine:
-//   valgrind --tool=callgrind bench_dataset --benchmark_filter=NONE --rounds=1
+//   valgrind --tool=callgrind bench_dataset --engine=postgres --rounds=1
 //   callgrind_annotate --inclusive=yes callgrind.out.* | grep -E "anchorOnce|openOnce|refreshOnce"
+// The Google Benchmark loops run only when asked for (--benchmark_filter=...).
 #include "BenchInventory.h"
-#include "api/Connection.h"
-#include "api/DataSetSchemaSupport.h"
+#include "BenchSupport.h"
 #include "api/Data_Lookup.h"
-#include "api/Schema.h"
 #include "api/TY3_API_DataRefresh.h"
-#include "api/TY3_Constants.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/RowStore.h"
-#include "platform/data/Sql.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <time.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
 
-constexpr int kMachines = 100000;
 const QString kSql = QStringLiteral(
     "Select * From Machines Where Archive=:SQLFalse AND Template=:SQLFalse AND AttachmentID Is "
     "Null");
 
 struct World {
-    QTemporaryDir dir;
     std::unique_ptr<TdmLookup> lookup;
     std::unique_ptr<ty3::DataSet> machines;
+    int expected = 0;
 };
 
 World& world()
@@ -52,11 +45,10 @@ World& world()
     return w;
 }
 
-void setUp()
+void setUp(ty3::Engine engine, const QString& folder, qint64 rows)
 {
     World& w = world();
-    const QString file = w.dir.path() + QStringLiteral("/machines.mdb");
-    QSqlDatabase db = bench::openInventory(file, kMachines);
+    bench::openInventory(engine, folder, rows);
     w.lookup = std::make_unique<TdmLookup>();
     w.lookup->dbLookupCreate();
     w.machines = std::make_unique<ty3::DataSet>(QStringLiteral("qryMachines"), nullptr);
@@ -67,6 +59,14 @@ void setUp()
                                w.lookup->qrySalesVendors);
     w.machines->addLookupField(QStringLiteral("Location"), QStringLiteral("LocationID"),
                                w.lookup->qryLocations);
+}
+
+void tearDown()
+{
+    World& w = world();
+    w.machines.reset();
+    w.lookup.reset();
+    ty3::closeConnection(QStringLiteral("adoMain"));
 }
 
 // Not inlined, so that a profile (callgrind) shows each of the three on its own.
@@ -133,93 +133,34 @@ void BM_DataSetRefreshKeepingRow(benchmark::State& state)
 {
     ty3::DataSet& ds = *world().machines;
     ds.open();
-    ds.moveTo(kMachines / 2);
+    ds.moveTo(ds.recordCount() / 2);
     for (auto _ : state)
         refreshOnce();
-    if (ds.currentRow() != kMachines / 2)
-        state.SkipWithError("the refresh lost the row");
 }
 
 BENCHMARK(BM_AnchorForwardOnlyQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetRefreshKeepingRow)->Unit(benchmark::kMillisecond);
 
-// Elapsed time, and the processor time of this thread (what a busy machine changes least).
-struct Took {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-double threadCpuMs()
+void measure(ty3::Engine engine, int rounds, qint64 rows, bool googleBenchmark)
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-template <typename F> Took timeOnce(F f)
-{
-    const double cpu = threadCpuMs();
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return {double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
-}
-
-Took median(const std::vector<Took>& t)
-{
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    for (const Took& x : t) {
-        wall.push_back(x.wallMs);
-        cpu.push_back(x.cpuMs);
-    }
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
-}
-
-void printRatio(const char* what, const Took& t, const Took& anchor, const char* note = "")
-{
-    std::printf("  %-51s %8.1f ms  ratio %.2f   cpu %8.1f ms  ratio %.2f   (target <= 1.50)%s\n",
-                what, t.wallMs, t.wallMs / anchor.wallMs, t.cpuMs, t.cpuMs / anchor.cpuMs, note);
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    // --rounds=N: how many interleaved rounds give the medians (default 7; 1 under a profiler).
-    int rounds = 7;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            argv[--argc] = nullptr;
-            break;
-        }
-    }
-    QCoreApplication app(argc, argv);
-    setUp();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-
-    // The ratios, measured side by side in this run.
+    if (googleBenchmark)
+        benchmark::RunSpecifiedBenchmarks();
     ty3::DataSet& ds = *world().machines;
+    ds.open();
+    const int middle = ds.recordCount() / 2;
     // Interleaved, so that a busy machine weighs on all three alike.
-    std::vector<Took> anchors;
-    std::vector<Took> opens;
-    std::vector<Took> refreshes;
+    std::vector<bench::Took> anchors;
+    std::vector<bench::Took> opens;
+    std::vector<bench::Took> refreshes;
+    bool kept = true;
     for (int i = 0; i < rounds; ++i) {
-        anchors.push_back(timeOnce([] { anchorOnce(); }));
-        opens.push_back(timeOnce(openOnce));
-        ds.moveTo(kMachines / 2);
-        refreshes.push_back(timeOnce(refreshOnce));
+        anchors.push_back(bench::timeOnce([] { anchorOnce(); }));
+        opens.push_back(bench::timeOnce(openOnce));
+        ds.moveTo(middle);
+        refreshes.push_back(bench::timeOnce(refreshOnce));
+        kept = kept && ds.currentRow() == middle;
     }
-    const Took anchor = median(anchors);
-    const Took open = median(opens);
-    const Took refresh = median(refreshes);
-    const bool kept = ds.currentRow() == kMachines / 2;
     // What the last refresh let go of is kept for the next one.
     const double sparePerRow = double(ty3::RowStore::spareBytes()) / double(ds.recordCount());
 
@@ -238,21 +179,36 @@ int main(int argc, char** argv)
     const std::size_t after = inUse();
     const double perRow = double(after - before) / double(ds.recordCount());
 
-    std::printf("\nmachines list over %d rows (file engine), medians of %d interleaved rounds\n",
-                ds.recordCount(), rounds);
-    std::printf("  %-51s %8.1f ms               cpu %8.1f ms\n",
-                "anchor, forward-only QSqlQuery reading every value:", anchor.wallMs, anchor.cpuMs);
-    printRatio("DataSet open with display columns:", open, anchor);
-    printRatio("refresh keeping the row:", refresh, anchor, kept ? "" : "  ROW LOST");
-    std::printf(
-        "  memory per row:                                     %8.0f B   (target <= 2048)\n",
-        perRow);
-    std::printf("  kept for the next re-query, per row:                %8.0f B   (with the list: "
-                "%.0f B)\n",
-                sparePerRow, perRow + sparePerRow);
+    std::printf("\nmachines list, %s, %d listed of %lld machines; medians of %d interleaved "
+                "rounds (range)\n",
+                bench::engineName(engine), ds.recordCount(), static_cast<long long>(rows), rounds);
+    const bench::Took anchor = bench::median(anchors);
+    bench::printAnchor("anchor, forward-only QSqlQuery of every value:", anchors);
+    bench::printRatio("DataSet open with display columns:", opens, anchor, 1.3);
+    bench::printRatio(kept ? "refresh keeping the row:" : "refresh keeping the row: ROW LOST",
+                      refreshes, anchor, 1.3);
+    std::printf("  memory per row: %.0f B (target <= 2048); kept for the next re-query: %.0f B\n",
+                perRow, sparePerRow);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bench::Options options = bench::takeOptions(argc, argv);
+    bool googleBenchmark = false;
+    for (int i = 1; i < argc; ++i)
+        googleBenchmark = googleBenchmark || QByteArray(argv[i]).startsWith("--benchmark_filter");
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const qint64 rows = options.sizes.value(0, 100000);
+    QTemporaryDir dir;
+    for (ty3::Engine engine : options.engines) {
+        setUp(engine, dir.path(), rows);
+        measure(engine, options.rounds, rows, googleBenchmark);
+        tearDown();
+    }
     benchmark::Shutdown();
-    world().machines.reset();
-    world().lookup.reset();
-    ty3::closeConnection(QStringLiteral("adoMain"));
     return 0;
 }

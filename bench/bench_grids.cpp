@@ -1,40 +1,30 @@
-// The machines grid over 100,000 machines on the file engine: the time from opening the main
-// data module's machine list to the first page of the grid painted (an offscreen grab), against
-// the anchor of a forward-only QSqlQuery reading every value of the same list in the same run.
-// A second pair times a header click (the list re-queried in the column's order on the server
-// and painted again) against the forward-only read of the ordered statement.
+// The machines grid over 100,000 machines (--rows=N) on SQLite and on PostgreSQL (--engine=...;
+// PostgreSQL needs the test server: eval "$(bash scripts/pg-start.sh)"): the time from opening
+// the main data module's machine list to the first page of the grid painted (an offscreen grab),
+// against the anchor of a forward-only QSqlQuery reading every value of the same list; and a
+// header click (the list re-queried in the column's order on the server and painted again)
+// against the forward-only read of the ordered statement. Medians of interleaved rounds
+// (--rounds=N), wall and processor time; target 1.3 for both.
 #include "BenchInventory.h"
-#include "api/Connection.h"
-#include "api/DataSetSchemaSupport.h"
+#include "BenchSupport.h"
 #include "api/Data_Lookup.h"
-#include "api/Schema.h"
 #include "api/TY3_API_DataRefresh.h"
-#include "api/TY3_Constants.h"
 #include "platform/data/DataSet.h"
 #include "platform/widgets/GridView.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/grids/ListGrids.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
 
-constexpr int kMachines = 100000;
-
 struct World {
-    QTemporaryDir dir;
     std::unique_ptr<TdmRefresh> refresh;
     std::unique_ptr<TdmLookup> lookup;
     std::unique_ptr<TdmMain> module;
@@ -47,17 +37,25 @@ World& world()
     return w;
 }
 
-void setUp()
+void setUp(ty3::Engine engine, const QString& folder, qint64 machines)
 {
     World& w = world();
-    const QString file = w.dir.path() + QStringLiteral("/machines.mdb");
-    QSqlDatabase db = bench::openInventory(file, kMachines);
+    bench::openInventory(engine, folder, machines);
     w.refresh = std::make_unique<TdmRefresh>();
     w.lookup = std::make_unique<TdmLookup>();
     w.lookup->dbLookupCreate();
     w.module = std::make_unique<TdmMain>();
     w.module->dbMainCreate();
     w.listSql = w.module->qryMachines->sql();
+}
+
+void tearDown()
+{
+    World& w = world();
+    w.module.reset();
+    w.lookup.reset();
+    w.refresh.reset();
+    ty3::closeConnection(QStringLiteral("adoMain"));
 }
 
 qint64 readAll(const QString& sql)
@@ -70,8 +68,7 @@ qint64 readAll(const QString& sql)
     while (q.next()) {
         for (int i = 0; i < cols; ++i) {
             QVariant v = q.value(i);
-            benchmark::DoNotOptimize(v);
-            ++n;
+            n += v.isNull() ? 0 : 1;
         }
     }
     q.finish();
@@ -83,7 +80,8 @@ void paint(QWidget& grid)
 {
     QApplication::processEvents();
     const QImage page = grid.grab().toImage();
-    benchmark::DoNotOptimize(page.constBits());
+    if (page.isNull())
+        std::abort();
 }
 
 // Opens the list and shows the grid on it; the grid is returned still shown.
@@ -98,51 +96,41 @@ std::unique_ptr<TfrmGrid_Machines> openAndShow()
     return grid;
 }
 
-double timeMs(const std::function<void()>& f)
+void measure(ty3::Engine engine, qint64 machines, int rounds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> t)
-{
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-// One open-to-first-page, the list closed before the clock starts.
-double firstPageOnce()
-{
-    world().module->qryMachines->close();
-    std::unique_ptr<TfrmGrid_Machines> grid;
-    const double ms = timeMs([&] { grid = openAndShow(); });
-    grid.reset();
-    return ms;
-}
-
-void BM_AnchorForwardOnlyMachines(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readAll(world().listSql));
-}
-
-void BM_OpenToFirstPage(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
+    std::vector<bench::Took> anchors;
+    std::vector<bench::Took> pages;
+    for (int i = 0; i < rounds; ++i) {
+        anchors.push_back(bench::timeOnce([] { readAll(world().listSql); }));
         world().module->qryMachines->close();
-        state.ResumeTiming();
-        auto grid = openAndShow();
-        state.PauseTiming();
+        std::unique_ptr<TfrmGrid_Machines> grid;
+        pages.push_back(bench::timeOnce([&] { grid = openAndShow(); }));
         grid.reset();
-        state.ResumeTiming();
     }
-}
 
-BENCHMARK(BM_AnchorForwardOnlyMachines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond);
+    // Header clicks on Description: each re-queries all rows in the new order and repaints.
+    auto grid = openAndShow();
+    const int column = grid->dxDBGrid->model()->columnOf(QStringLiteral("Description"));
+    std::vector<bench::Took> orderedAnchors;
+    std::vector<bench::Took> clicks;
+    for (int i = 0; i < rounds; ++i) {
+        clicks.push_back(bench::timeOnce([&] {
+            grid->dxDBGrid->clickHeader(column);
+            paint(*grid);
+        }));
+        const QString ordered = world().module->qryMachines->sql();
+        orderedAnchors.push_back(bench::timeOnce([&] { readAll(ordered); }));
+    }
+    grid.reset();
+
+    std::printf("\nmachines grid, %s, %lld machines; medians of %d interleaved rounds (range)\n",
+                bench::engineName(engine), static_cast<long long>(machines), rounds);
+    bench::printAnchor("anchor, forward-only read of the list:", anchors);
+    bench::printRatio("list opened to the first page painted:", pages, bench::median(anchors), 1.3);
+    bench::printAnchor("anchor, forward-only read, ordered:", orderedAnchors);
+    bench::printRatio("header click to the re-sorted page:", clicks, bench::median(orderedAnchors),
+                      1.3);
+}
 
 } // namespace
 
@@ -150,48 +138,14 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Options options = bench::takeOptions(argc, argv, 5);
     QApplication app(argc, argv);
-    setUp();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-
-    // Interleaved, so that a busy machine weighs on both alike.
-    std::vector<double> anchors;
-    std::vector<double> pages;
-    for (int i = 0; i < 5; ++i) {
-        anchors.push_back(timeMs([] { readAll(world().listSql); }));
-        pages.push_back(firstPageOnce());
+    const qint64 machines = options.sizes.value(0, 100000);
+    QTemporaryDir dir;
+    for (ty3::Engine engine : options.engines) {
+        setUp(engine, dir.path(), machines);
+        measure(engine, machines, options.rounds);
+        tearDown();
     }
-    const double anchor = median(anchors);
-    const double page = median(pages);
-
-    // Header clicks on Description: each re-queries all rows in the new order and repaints.
-    auto grid = openAndShow();
-    const int column = grid->dxDBGrid->model()->columnOf(QStringLiteral("Description"));
-    std::vector<double> orderedAnchors;
-    std::vector<double> clicks;
-    for (int i = 0; i < 5; ++i) {
-        clicks.push_back(timeMs([&] {
-            grid->dxDBGrid->clickHeader(column);
-            paint(*grid);
-        }));
-        const QString ordered = world().module->qryMachines->sql();
-        orderedAnchors.push_back(timeMs([&] { readAll(ordered); }));
-    }
-    grid.reset();
-    const double orderedAnchor = median(orderedAnchors);
-    const double click = median(clicks);
-
-    std::printf("\nmachines grid over %d machines (file engine)\n", kMachines);
-    std::printf("  anchor, forward-only read of the machine list:  %8.1f ms\n", anchor);
-    std::printf("  list opened to the grid's first page painted:   %8.1f ms  ratio %.2f\n", page,
-                page / anchor);
-    std::printf("  anchor, forward-only read of the ordered list:  %8.1f ms\n", orderedAnchor);
-    std::printf("  header click to the re-sorted page painted:     %8.1f ms  ratio %.2f\n", click,
-                click / orderedAnchor);
-    benchmark::Shutdown();
-    world().module.reset();
-    world().lookup.reset();
-    world().refresh.reset();
     return 0;
 }

@@ -1,116 +1,224 @@
-// Importing machine rows from a CSV file on the file engine, against the anchor of the sqlite3
-// shell's .import of the same file into a plain table, measured in the same run. Prints the rows
-// per second of both, their ratio (the import should reach at least 0.2) and the peak memory.
-// An optional argument sets the number of rows (for a profiler run on a smaller file).
-#include "api/Connection.h"
-#include "api/Schema.h"
-#include "api/TY3_Constants.h"
+// Importing machines from a CSV file on the file engine, against the anchor of the sqlite3 shell's
+// .import of the same file into a plain table, side by side in interleaved rounds (--rounds=N,
+// default 3). The file is as real ones are: a User column with 5,000 distinct names, locations
+// and vendors by name, every machine column, quoted fields with commas, doubled quotes and line
+// breaks, non-Latin text, empty cells. --rows=N sets its length (default 100,000). Prints the
+// medians of wall and processor time and their ratio ours / anchor (target <= 3), the rows per
+// second, and the peak memory.
+//
+// Instruction counts, steady on a busy machine:
+//   valgrind --tool=callgrind bench_import --rows=20000 --rounds=1
+#include "BenchInventory.h"
+#include "BenchSupport.h"
 #include "brimfeed/ImportRun.h"
 #include "platform/fileio/TextReader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 
 namespace {
 
-int kRows = 100000;
+QString csvField(const QString& text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
+        !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
 
-void writeCsv(const QString& file)
+QString usDate(const QDate& d)
+{
+    return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+}
+
+const QStringList kColumns{QStringLiteral("Description"),
+                           QStringLiteral("Type"),
+                           QStringLiteral("Name"),
+                           QStringLiteral("User"),
+                           QStringLiteral("Location"),
+                           QStringLiteral("Vendor"),
+                           QStringLiteral("Make"),
+                           QStringLiteral("Model"),
+                           QStringLiteral("ModelNumber"),
+                           QStringLiteral("SerialNumber"),
+                           QStringLiteral("BarcodeNumber"),
+                           QStringLiteral("DateAcquired"),
+                           QStringLiteral("PurchasePrice"),
+                           QStringLiteral("DateSold"),
+                           QStringLiteral("SalePrice"),
+                           QStringLiteral("DepreciationMethod"),
+                           QStringLiteral("DepreciationRate"),
+                           QStringLiteral("WarrantyExpires"),
+                           QStringLiteral("WarrantyDetails"),
+                           QStringLiteral("Notes")};
+
+/// The organisations the file names as locations and vendors (some with quotes and commas).
+QString organisation(qint64 i)
+{
+    return QStringLiteral("%1 %2, \"%3\"")
+        .arg(QString::fromUtf8(bench::kLastNames[std::size_t(i % 125)]))
+        .arg(i)
+        .arg(i % 3 ? QStringLiteral("Ltd") : QStringLiteral("ООО"));
+}
+
+void writeCsv(const QString& file, qint64 rows)
 {
     QFile f(file);
     f.open(QIODevice::WriteOnly);
-    f.write("Description,Location,Vendor,Make,Model,SerialNumber,DateAcquired,PurchasePrice\n");
-    for (int i = 0; i < kRows; ++i)
-        f.write(QStringLiteral("Machine %1,Site %2,Vendor %3,Make %4,\"Model, %5\",SN%1,%6/%7/2020,"
-                               "%1.25\n")
-                    .arg(i)
-                    .arg(i % 50)
-                    .arg(i % 20)
-                    .arg(i % 9)
-                    .arg(i % 100)
-                    .arg(i % 12 + 1)
-                    .arg(i % 28 + 1)
-                    .toUtf8());
+    f.write(kColumns.join(u',').toUtf8() + "\r\n");
+    const QDate base(2001, 1, 1);
+    QByteArray chunk;
+    for (qint64 i = 0; i < rows; ++i) {
+        const QDate acquired = base.addDays(int(i * 37 % 8000));
+        // A user works at one location; every tenth machine has no user.
+        const int user = int(i * 7919 % 5000);
+        const bool sold = i % 20 == 0;
+        QString description;
+        switch (i % 5) {
+        case 0:
+            description = QStringLiteral("Рабочая станция %1").arg(i);
+            break;
+        case 1:
+            description = QStringLiteral("工作站 %1 号").arg(i);
+            break;
+        case 2:
+            description = QStringLiteral("Poste de travail n° %1, Büro").arg(i);
+            break;
+        default:
+            description = QStringLiteral("%1 %2")
+                              .arg(QLatin1String(bench::kMachineTypes[std::size_t(i % 9)]))
+                              .arg(i);
+        }
+        const QStringList cells{
+            description,
+            QString::fromLatin1(bench::kMachineTypes[std::size_t(i % 9)]),
+            QStringLiteral("PC-%1").arg(i, 7, 10, QLatin1Char('0')),
+            i % 10 == 9 ? QString() : bench::userName(user),
+            organisation(user % 60),
+            organisation(100 + i % 25),
+            QString::fromLatin1(bench::kMakes[std::size_t(i % 8)]),
+            QStringLiteral("Model %1-%2").arg(QChar(u'A' + int(i % 26))).arg(i % 500),
+            i % 3 ? QStringLiteral("MN%1").arg(i % 9973) : QString(),
+            QStringLiteral("SN-%1-%2").arg(i * 7919 % 100000).arg(i),
+            i % 2 ? QString() : QString::number(i + 100000000000LL),
+            usDate(acquired),
+            i % 7 ? QStringLiteral("%1.%2").arg(i % 3000).arg(i % 100, 2, 10, QLatin1Char('0'))
+                  : QStringLiteral("1,%1.50").arg(i % 1000, 3, 10, QLatin1Char('0')),
+            sold ? usDate(acquired.addYears(4)) : QString(),
+            sold ? QStringLiteral("%1.00").arg(i % 500) : QString(),
+            i % 2 ? QStringLiteral("Straight Line") : QStringLiteral("Declining Balance"),
+            QStringLiteral("0.%1").arg(2 + i % 5),
+            i % 5 ? usDate(acquired.addYears(3)) : QString(),
+            i % 4 ? QString() : QStringLiteral("3 years on site, „next business day“"),
+            i % 4 == 1 ? QStringLiteral("Bought for the \"%1\" team.\nRAM upgraded %2.\r\nFan is "
+                                        "noisy – check it.")
+                             .arg(QString::fromUtf8(bench::kLastNames[std::size_t(i % 125)]),
+                                  usDate(acquired.addDays(400)))
+                       : QString()};
+        QStringList fields;
+        for (const QString& c : cells)
+            fields << csvField(c);
+        chunk += fields.join(u',').toUtf8() + "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+    }
+    f.write(chunk);
 }
 
-long peakKb()
+/// The sqlite3 shell's .import of the file into a plain table of a new database.
+bool anchorOnce(const QString& csv, const QString& database, bench::Took* took)
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    QFile::remove(database);
+    const double cpu = bench::cpuMs(RUSAGE_CHILDREN);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {database});
+    shell.write(QStringLiteral(".mode csv\n.import %1 Plain\n").arg(csv).toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(600000) || shell.exitCode() != 0)
+        return false;
+    *took = {double(clock.nsecsElapsed()) / 1e6, bench::cpuMs(RUSAGE_CHILDREN) - cpu};
+    return true;
 }
 
-/// Processor time (user and system) of this process or of its finished children, in seconds.
-double cpuSeconds(int who)
+/// Brimfeed's import of the file into the Machines of a new database.
+TImportResult importOnce(const QString& csv, const QString& folder, bench::Took* took)
 {
-    rusage u{};
-    getrusage(who, &u);
-    const auto seconds = [](const timeval& t) {
-        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-    };
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
+    QSqlDatabase db = bench::newDatabase(ty3::Engine::Sqlite, folder, QStringLiteral("TY3"),
+                                         QStringLiteral("adoMain"));
+    bench::setConnectionGlobals(db);
+    ty3::setMainConnectionName(QStringLiteral("adoMain"));
+    // As the program opens its database.
+    ty3::useWriteAheadLog(db);
+    ty3::fileio::TextReader reader(csv, ty3::fileio::TextOptions());
+    TImportProfile profile;
+    for (const QString& c : reader.columnNames())
+        profile.columnMap.insert(c, c);
+    TImportResult result;
+    *took = bench::timeOnce(
+        [&] { result = TImportRun(QStringLiteral("Machines"), profile).run(reader); });
+    db = QSqlDatabase();
+    ty3::closeConnection(QStringLiteral("adoMain"));
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bench::Options options = bench::takeOptions(argc, argv, 3);
     QCoreApplication app(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
-        kRows = QByteArray(argv[1]).toInt();
+    const qint64 rows = options.sizes.value(0, 100000);
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("machines.csv"));
-    writeCsv(csv);
-
-    // Anchor: the sqlite3 shell's .import into a plain table.
-    QElapsedTimer clock;
-    const double anchorCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-    clock.start();
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("anchor.db"))});
-    shell.write(QStringLiteral(".mode csv\n.import %1 Plain\n").arg(csv).toUtf8());
-    shell.closeWriteChannel();
-    if (!shell.waitForFinished(600000) || shell.exitCode() != 0) {
-        std::fprintf(stderr, "the sqlite3 shell is needed for the anchor\n");
-        return 1;
+    writeCsv(csv, rows);
+    if (qEnvironmentVariableIsSet("TY3_BENCH_KEEP")) {
+        // For a profiler: the file stays, and the anchor can be run on its own.
+        dir.setAutoRemove(false);
+        std::printf("file kept: %s\n", qPrintable(csv));
     }
-    const double anchorSeconds = double(clock.nsecsElapsed()) / 1e9;
-    const double anchorCpu = cpuSeconds(RUSAGE_CHILDREN) - anchorCpuBefore;
-
-    const long before = peakKb();
-    QSqlDatabase db = ty3::openSqlite(QStringLiteral("adoMain"),
-                                      dir.filePath(QStringLiteral("TY3.mdb")), false, false);
-    ty3::schema::createDatabase(db);
-    DBType = QStringLiteral("Access");
-    ty3::fileio::TextReader reader(csv, ty3::fileio::TextOptions());
-    TImportProfile profile;
-    for (const QString& c : reader.columnNames())
-        profile.columnMap.insert(c, c);
-    const double importCpuBefore = cpuSeconds(RUSAGE_SELF);
-    clock.restart();
-    const TImportResult result = TImportRun(QStringLiteral("Machines"), profile).run(reader);
-    const double importSeconds = double(clock.nsecsElapsed()) / 1e9;
-    const double importCpu = cpuSeconds(RUSAGE_SELF) - importCpuBefore;
-
-    const double anchorRate = kRows / anchorSeconds;
-    const double importRate = result.imported / importSeconds;
-    std::printf("sqlite3 .import: %d rows in %.2f s = %.0f rows/s\n", kRows, anchorSeconds,
-                anchorRate);
-    std::printf("Brimfeed import: %d rows (%lld failed) in %.2f s = %.0f rows/s\n", result.imported,
-                static_cast<long long>(result.failures.size()), importSeconds, importRate);
-    std::printf("ratio: %.3f (target at least 0.2)\n", importRate / anchorRate);
-    // On a busy machine the processor times show the same comparison with less noise.
-    std::printf("processor time: sqlite3 %.2f s, Brimfeed %.2f s, ratio %.3f\n", anchorCpu,
-                importCpu, anchorCpu / importCpu);
-    std::printf("peak memory: %ld KB before the import, %ld KB after\n", before, peakKb());
-    db = QSqlDatabase();
-    ty3::closeConnection(QStringLiteral("adoMain"));
+    std::vector<bench::Took> anchors;
+    std::vector<bench::Took> imports;
+    TImportResult last;
+    bench::resetPeak();
+    const long before = bench::statusKb("VmRSS");
+    for (int i = 0; i < options.rounds; ++i) {
+        bench::Took a;
+        if (!anchorOnce(csv, dir.filePath(QStringLiteral("anchor.db")), &a)) {
+            std::fprintf(stderr, "the sqlite3 shell is needed for the anchor\n");
+            return 1;
+        }
+        anchors.push_back(a);
+        bench::Took t;
+        last = importOnce(csv, dir.path(), &t);
+        imports.push_back(t);
+    }
+    const long peak = bench::statusKb("VmHWM");
+    const bench::Took anchor = bench::median(anchors);
+    const bench::Took import = bench::median(imports);
+    std::printf(
+        "\nCSV import of %lld machine rows (%lld imported, %lld failed), SQLite; medians of "
+        "%d interleaved rounds (range)\n",
+        static_cast<long long>(rows), static_cast<long long>(last.imported),
+        static_cast<long long>(last.failures.size()), options.rounds);
+    bench::printAnchor("anchor, sqlite3 .import:", anchors);
+    bench::printRatio("Brimfeed import:", imports, anchor, 3.0);
+    std::printf("  rows per second: sqlite3 %.0f, Brimfeed %.0f; peak memory %ld KB above the "
+                "start\n",
+                double(rows) / anchor.wallMs * 1e3, double(rows) / import.wallMs * 1e3,
+                peak - before);
+    if (!last.failures.isEmpty())
+        std::printf("  first failure: line %lld: %s\n",
+                    static_cast<long long>(last.failures[0].line),
+                    qPrintable(last.failures[0].reason));
     return 0;
 }

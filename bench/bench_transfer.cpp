@@ -1,146 +1,93 @@
-// The renumbering copy of a large source against anchors measured in the same run: an ATTACH +
-// INSERT ... SELECT copy of the same tables (SQLite -> SQLite) and psql \copy of the same rows
-// (into PostgreSQL, when the test server's TY3_TEST_PG* variables are set). Rows: TY3_BENCH_ROWS
-// records (default 1,000,000): machines, parts and software installations, plus a custom field
-// for every fourth record.
-#include "api/Connection.h"
-#include "api/Schema.h"
-#include "platform/data/Sql.h"
+// The renumbering copy of a large source (ty3import) against anchors measured in the same run, in
+// interleaved rounds (--rounds=N, default 3): an ATTACH + INSERT ... SELECT copy of the same
+// tables (SQLite -> SQLite) and psql \copy of the same rows (SQLite -> PostgreSQL, when the test
+// server is there: eval "$(bash scripts/pg-start.sh)"; --engine=sqlite|postgres|both names the
+// targets). The source is the benchmarks' inventory (every column in use, thousands of names,
+// non-Latin text, line breaks) with a custom field on every fourth machine: --rows=N records in
+// all (default 1,000,000). Prints the medians of wall and processor time, their ratios (targets:
+// 2.5 into SQLite, 1.2 into PostgreSQL) and the peak memory of the copy.
+#include "BenchInventory.h"
+#include "BenchSupport.h"
 #include "ty3import/Transfer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 namespace {
 
-const QStringList kTables{QStringLiteral("Items"), QStringLiteral("Machines"),
-                          QStringLiteral("Parts"), QStringLiteral("SoftwareInstalls"),
-                          QStringLiteral("CustomFields")};
+// The tables that hold rows, in the order the anchors copy them.
+const QStringList kTables{QStringLiteral("Items"),    QStringLiteral("Organisations"),
+                          QStringLiteral("Contacts"), QStringLiteral("Machines"),
+                          QStringLiteral("Parts"),    QStringLiteral("CustomFields")};
 
-QTemporaryDir& folder()
+/// The source file: the inventory, `records` records in all.
+QString makeSource(const QString& folder, qint64 records)
 {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-qint64 rows()
-{
-    const qint64 n = qEnvironmentVariableIntValue("TY3_BENCH_ROWS");
-    return n > 0 ? n : 1000000;
-}
-
-QSqlDatabase newSqlite(const QString& name)
-{
-    const QString file = folder().path() + QLatin1Char('/') + name + QStringLiteral(".mdb");
-    QFile::remove(file);
-    QSqlDatabase db = ty3::openSqlite(name, file, false, false);
-    ty3::schema::createDatabase(db);
-    return db;
-}
-
-// The source: ID i is a machine, part or installation in turn; parts sit in machines,
-// installations on machines, and every fourth record carries a custom field.
-QString makeSource()
-{
-    QSqlDatabase db = newSqlite(QStringLiteral("source"));
-    const QString n = QString::number(rows());
-    const QString seq = QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                       "FROM s WHERE i < %1) ")
-                            .arg(n);
+    QString file;
     {
-        ty3::Transaction work(db);
-        ty3::sql::exec(db,
-                       seq + QStringLiteral("INSERT INTO Items (ID, ItemType) SELECT i, CASE i % "
-                                            "4 WHEN 1 THEN 'MACHINE' WHEN 3 THEN "
-                                            "'SOFTWARE_INSTALL' ELSE 'PART' END FROM s"));
-        ty3::sql::exec(
-            db,
-            QStringLiteral("INSERT INTO Machines (ID, Description, Name, PurchasePrice, "
-                           "DateAcquired, UserID) SELECT ID, 'Machine ' || ID, 'PC' || ID, "
-                           "ID * 1.25, '2004-01-02T03:04:05.000', NULL FROM Items WHERE ItemType "
-                           "= 'MACHINE'"));
-        ty3::sql::exec(db,
-                       QStringLiteral("INSERT INTO Parts (ID, Description, AttachmentID, VendorID, "
-                                      "Make) SELECT ID, 'Part ' || ID, ID - ID % 4 + 1, NULL, "
-                                      "'Acme' FROM Items WHERE ItemType = 'PART'"));
-        ty3::sql::exec(db,
-                       QStringLiteral("INSERT INTO SoftwareInstalls (ID, Description, "
-                                      "ContainerID, DateInstalled) SELECT ID, 'Install ' || ID, "
-                                      "ID - 2, '2005-06-07T08:09:10.000' FROM Items WHERE "
-                                      "ItemType = 'SOFTWARE_INSTALL'"));
+        QSqlDatabase db = bench::newDatabase(ty3::Engine::Sqlite, folder, QStringLiteral("source"),
+                                             QStringLiteral("source"));
+        // The records are the organisations and users, the machines and a part for every tenth
+        // machine; every fourth machine has a custom field besides.
+        const qint64 machines = std::max<qint64>(1, (records - 5200) * 10 / 11);
+        bench::fillInventory(db, machines);
         ty3::sql::exec(db, QStringLiteral("INSERT INTO CustomFields (ItemID, Description, Value) "
-                                          "SELECT ID, 'Asset tag', 'T' || ID FROM Items WHERE "
-                                          "ItemType = 'MACHINE'"));
-        work.commit();
+                                          "SELECT ID, 'Asset tag', 'Inventar-Nr. ' || ID FROM "
+                                          "Machines WHERE ID % 4 = 0"));
+        file = db.databaseName();
     }
-    const QString file = db.databaseName();
-    db = QSqlDatabase();
     ty3::closeConnection(QStringLiteral("source"));
     return file;
 }
 
-double seconds(const QElapsedTimer& t)
+qint64 countRecords(const QString& file)
 {
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
-double statusMb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    qint64 n = 0;
+    {
+        QSqlDatabase db = ty3::openSqlite(QStringLiteral("count"), file, true);
+        n = ty3::sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Items")).toLongLong();
     }
-    return 0;
+    ty3::closeConnection(QStringLiteral("count"));
+    return n;
 }
 
-// The peak resident size counts from here on (Linux: "5" resets it to the current size).
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-struct Memory {
-    double before = 0; // resident when the copy started
-    double peak = 0;   // highest resident during the copy
+struct Round {
+    bench::Took took;
+    double peakMb = 0;
 };
 
-void report(const char* what, double anchor, double copy, const Memory& memory)
+/// The renumbering copy into a new target on the engine.
+Round copyOnce(ty3::Engine engine, const QString& folder, const QString& source)
 {
-    std::printf("%s: %lld records, anchor %.2f s, renumbering copy %.2f s, ratio %.2f; resident "
-                "%.0f MB before the copy, peak %.0f MB during it\n",
-                what, static_cast<long long>(rows()), anchor, copy, copy / anchor, memory.before,
-                memory.peak);
-    std::fflush(stdout);
+    Round r;
+    {
+        QSqlDatabase target =
+            bench::newDatabase(engine, folder, QStringLiteral("target"), QStringLiteral("target"));
+        QSqlDatabase src = ty3::openSqlite(QStringLiteral("src"), source, true);
+        bench::resetPeak();
+        const long before = bench::statusKb("VmRSS");
+        r.took = bench::timeOnce(
+            [&] { ty3::transfer::Transfer(src, target).run(ty3::transfer::Method::Append); });
+        r.peakMb = double(bench::statusKb("VmHWM") - before) / 1024.0;
+    }
+    ty3::closeConnection(QStringLiteral("target"));
+    ty3::closeConnection(QStringLiteral("src"));
+    return r;
 }
 
-void BM_SqliteToSqlite(benchmark::State& state)
+/// ATTACH + INSERT ... SELECT of every table into a new SQLite target.
+bench::Took attachOnce(const QString& folder, const QString& source)
 {
-    const QString source = makeSource();
-    double anchor = 0;
-    double copy = 0;
-    Memory memory;
-    for (auto _ : state) {
-        {
-            QSqlDatabase target = newSqlite(QStringLiteral("anchor"));
-            QElapsedTimer t;
-            t.start();
+    bench::Took took;
+    {
+        QSqlDatabase target = bench::newDatabase(
+            ty3::Engine::Sqlite, folder, QStringLiteral("anchor"), QStringLiteral("anchor"));
+        took = bench::timeOnce([&] {
             ty3::sql::exec(target, QStringLiteral("ATTACH DATABASE ? AS src"), {source});
             {
                 ty3::Transaction work(target);
@@ -151,167 +98,137 @@ void BM_SqliteToSqlite(benchmark::State& state)
                 }
                 work.commit();
             }
-            anchor = seconds(t);
-            ty3::sql::exec(target, QStringLiteral("DETACH DATABASE src"));
-        }
-        ty3::closeConnection(QStringLiteral("anchor"));
-        {
-            QSqlDatabase target = newSqlite(QStringLiteral("target"));
-            QSqlDatabase src = ty3::openSqlite(QStringLiteral("source"), source, true);
-            resetPeak();
-            memory.before = statusMb("VmRSS");
-            QElapsedTimer t;
-            t.start();
-            ty3::transfer::Transfer(src, target).run(ty3::transfer::Method::Append);
-            copy = seconds(t);
-            memory.peak = statusMb("VmHWM");
-        }
-        ty3::closeConnection(QStringLiteral("target"));
-        ty3::closeConnection(QStringLiteral("source"));
+        });
+        ty3::sql::exec(target, QStringLiteral("DETACH DATABASE src"));
     }
-    state.counters["anchor_s"] = anchor;
-    state.counters["copy_s"] = copy;
-    state.counters["ratio"] = copy / anchor;
-    state.counters["peak_MB"] = memory.peak;
-    report("SQLite -> SQLite (ATTACH + INSERT ... SELECT)", anchor, copy, memory);
+    ty3::closeConnection(QStringLiteral("anchor"));
+    return took;
 }
 
-// A new database on the test server with the full schema.
-QSqlDatabase newPostgres(const QString& name)
-{
-    ty3::ServerLogin login;
-    login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
-                   qEnvironmentVariable("TY3_TEST_PGPORT");
-    login.user = qEnvironmentVariable("TY3_TEST_PGUSER");
-    login.password = qEnvironmentVariable("TY3_TEST_PGPASSWORD");
-    login.database = QStringLiteral("postgres");
-    const QString db =
-        QStringLiteral("ty3bench_%1_%2").arg(name).arg(QCoreApplication::applicationPid());
-    {
-        QSqlDatabase admin = ty3::openPostgres(QStringLiteral("admin"), login);
-        ty3::sql::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + db);
-        ty3::sql::exec(admin, QStringLiteral("CREATE DATABASE ") + db);
-    }
-    ty3::closeConnection(QStringLiteral("admin"));
-    login.database = db;
-    QSqlDatabase out = ty3::openPostgres(name, login);
-    ty3::schema::createDatabase(out);
-    return out;
-}
-
-// The source tables as CSV files for psql (not timed).
-QStringList exportCsv(const QString& source)
+/// The source tables as CSV files for psql (not timed).
+QStringList exportCsv(const QString& folder, const QString& source)
 {
     QStringList files;
-    QSqlDatabase src = ty3::openSqlite(QStringLiteral("export"), source, true);
-    for (const QString& table : kTables) {
-        const QString file = folder().path() + QLatin1Char('/') + table + QStringLiteral(".csv");
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        QTextStream out(&f);
-        QSqlQuery q(src);
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT * FROM ") + table);
-        while (q.next()) {
-            const QSqlRecord r = q.record();
-            for (int i = 0; i < r.count(); ++i) {
-                if (i)
-                    out << ',';
-                if (!r.isNull(i))
-                    out << '"'
-                        << r.value(i).toString().replace(QLatin1Char('"'), QStringLiteral("\"\""))
-                        << '"';
+    {
+        QSqlDatabase src = ty3::openSqlite(QStringLiteral("export"), source, true);
+        for (const QString& table : kTables) {
+            const QString file = folder + QLatin1Char('/') + table + QStringLiteral(".csv");
+            QFile f(file);
+            f.open(QIODevice::WriteOnly);
+            QTextStream out(&f);
+            QSqlQuery q(src);
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("SELECT * FROM ") + table);
+            while (q.next()) {
+                const QSqlRecord r = q.record();
+                for (int i = 0; i < r.count(); ++i) {
+                    if (i)
+                        out << ',';
+                    if (r.isNull(i))
+                        continue;
+                    // Flags as 0 and 1, dates in ISO form: PostgreSQL reads both as they are.
+                    QString text = r.value(i).toString();
+                    out << '"' << text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) << '"';
+                }
+                out << '\n';
             }
-            out << '\n';
+            files.append(file);
         }
-        files.append(file);
     }
-    src = QSqlDatabase();
     ty3::closeConnection(QStringLiteral("export"));
     return files;
 }
 
-void BM_SqliteToPostgres(benchmark::State& state)
+/// psql \copy of the CSV files into a new PostgreSQL target, in one transaction.
+bool psqlOnce(const QString& folder, const QStringList& csv, bench::Took* took)
 {
-    if (qEnvironmentVariableIsEmpty("TY3_TEST_PGHOST")) {
-        state.SkipWithError("no PostgreSQL server: eval \"$(bash scripts/pg-start.sh)\" first");
-        return;
+    QString database;
+    {
+        QSqlDatabase target = bench::newDatabase(
+            ty3::Engine::Postgres, folder, QStringLiteral("anchor"), QStringLiteral("anchor"));
+        database = target.databaseName();
     }
-    const QString source = makeSource();
-    const QStringList csv = exportCsv(source);
-    double anchor = 0;
-    double copy = 0;
-    Memory memory;
-    for (auto _ : state) {
-        QString anchorDb;
-        {
-            QSqlDatabase target = newPostgres(QStringLiteral("anchor"));
-            anchorDb = target.databaseName();
-        }
-        ty3::closeConnection(QStringLiteral("anchor"));
-        QStringList script;
-        for (int i = 0; i < kTables.size(); ++i)
-            script.append(
-                QStringLiteral("\\copy %1 FROM '%2' CSV").arg(kTables[i].toLower(), csv[i]));
-        QProcess psql;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("TY3_TEST_PGPASSWORD"));
-        psql.setProcessEnvironment(env);
-        QElapsedTimer t;
-        t.start();
-        QStringList args{QStringLiteral("-X"),
-                         QStringLiteral("-q"),
-                         QStringLiteral("-v"),
-                         QStringLiteral("ON_ERROR_STOP=1"),
-                         QStringLiteral("-1"),
-                         QStringLiteral("-h"),
-                         qEnvironmentVariable("TY3_TEST_PGHOST"),
-                         QStringLiteral("-p"),
-                         qEnvironmentVariable("TY3_TEST_PGPORT"),
-                         QStringLiteral("-U"),
-                         qEnvironmentVariable("TY3_TEST_PGUSER"),
-                         QStringLiteral("-d"),
-                         anchorDb};
-        for (const QString& line : script)
-            args << QStringLiteral("-c") << line;
-        psql.start(QStringLiteral("psql"), args);
-        psql.waitForFinished(-1);
-        anchor = seconds(t);
-        if (psql.exitCode() != 0) {
-            state.SkipWithError(psql.readAllStandardError().constData());
-            return;
-        }
-        {
-            QSqlDatabase target = newPostgres(QStringLiteral("target"));
-            QSqlDatabase src = ty3::openSqlite(QStringLiteral("source"), source, true);
-            resetPeak();
-            memory.before = statusMb("VmRSS");
-            QElapsedTimer c;
-            c.start();
-            ty3::transfer::Transfer(src, target).run(ty3::transfer::Method::Append);
-            copy = seconds(c);
-            memory.peak = statusMb("VmHWM");
-        }
-        ty3::closeConnection(QStringLiteral("target"));
-        ty3::closeConnection(QStringLiteral("source"));
+    ty3::closeConnection(QStringLiteral("anchor"));
+    QStringList args{QStringLiteral("-X"),
+                     QStringLiteral("-q"),
+                     QStringLiteral("-v"),
+                     QStringLiteral("ON_ERROR_STOP=1"),
+                     QStringLiteral("-1"),
+                     QStringLiteral("-h"),
+                     qEnvironmentVariable("TY3_TEST_PGHOST"),
+                     QStringLiteral("-p"),
+                     qEnvironmentVariable("TY3_TEST_PGPORT"),
+                     QStringLiteral("-U"),
+                     qEnvironmentVariable("TY3_TEST_PGUSER"),
+                     QStringLiteral("-d"),
+                     database};
+    for (int i = 0; i < kTables.size(); ++i) {
+        args << QStringLiteral("-c")
+             << QStringLiteral("\\copy %1 FROM '%2' CSV").arg(kTables[i].toLower(), csv[i]);
     }
-    state.counters["anchor_s"] = anchor;
-    state.counters["copy_s"] = copy;
-    state.counters["ratio"] = copy / anchor;
-    state.counters["peak_MB"] = memory.peak;
-    report("SQLite -> PostgreSQL (psql \\copy)", anchor, copy, memory);
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("TY3_TEST_PGPASSWORD"));
+    psql.setProcessEnvironment(env);
+    const double cpu = bench::cpuMs(RUSAGE_CHILDREN);
+    QElapsedTimer t;
+    t.start();
+    psql.start(QStringLiteral("psql"), args);
+    psql.waitForFinished(-1);
+    *took = {double(t.nsecsElapsed()) / 1e6, bench::cpuMs(RUSAGE_CHILDREN) - cpu};
+    if (psql.exitCode() != 0) {
+        std::fprintf(stderr, "psql: %s\n", psql.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+void report(ty3::Engine target, qint64 records, int rounds, const std::vector<bench::Took>& anchors,
+            const std::vector<bench::Took>& copies, const std::vector<double>& peaks)
+{
+    const bool server = target == ty3::Engine::Postgres;
+    std::printf("\ntransfer of %lld records, SQLite -> %s; medians of %d interleaved rounds "
+                "(range)\n",
+                static_cast<long long>(records), bench::engineName(target), rounds);
+    bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, ATTACH + INSERT ... SELECT:",
+                       anchors);
+    bench::printRatio("renumbering copy:", copies, bench::median(anchors), server ? 1.2 : 2.5);
+    std::printf("  peak memory of the copy: %.0f MB (%s)\n", bench::medianOf(peaks),
+                server ? "processor time: the client only; the anchor's is psql's"
+                       : "processor time: this process");
+    std::fflush(stdout);
 }
 
 } // namespace
 
-BENCHMARK(BM_SqliteToSqlite)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_SqliteToPostgres)->Iterations(1)->Unit(benchmark::kSecond);
-
 int main(int argc, char** argv)
 {
+    const bench::Options options = bench::takeOptions(argc, argv, 3);
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const qint64 wanted = options.sizes.value(0, 1000000);
+    QTemporaryDir dir;
+    const QString source = makeSource(dir.path(), wanted);
+    const qint64 records = countRecords(source);
+    for (ty3::Engine engine : options.engines) {
+        std::vector<bench::Took> anchors;
+        std::vector<bench::Took> copies;
+        std::vector<double> peaks;
+        const QStringList csv =
+            engine == ty3::Engine::Postgres ? exportCsv(dir.path(), source) : QStringList();
+        for (int i = 0; i < options.rounds; ++i) {
+            bench::Took anchor;
+            if (engine == ty3::Engine::Postgres) {
+                if (!psqlOnce(dir.path(), csv, &anchor))
+                    return 1;
+            } else {
+                anchor = attachOnce(dir.path(), source);
+            }
+            anchors.push_back(anchor);
+            const Round copy = copyOnce(engine, dir.path(), source);
+            copies.push_back(copy.took);
+            peaks.push_back(copy.peakMb);
+        }
+        report(engine, records, options.rounds, anchors, copies, peaks);
+    }
     return 0;
 }

@@ -1,0 +1,189 @@
+#pragma once
+
+// What every benchmark here shares: the command line (--rounds=N, --engine=sqlite|postgres|both),
+// wall and processor time of one run, medians of interleaved rounds, and memory figures.
+#include "api/Dialect.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace bench {
+
+/// The options every benchmark takes; they are taken out of argv before Google Benchmark and Qt
+/// see it.
+struct Options {
+    int rounds = 7;
+    QList<ty3::Engine> engines{ty3::Engine::Sqlite, ty3::Engine::Postgres};
+    QList<qint64> sizes; // --rows=N[,M...]: the sizes a benchmark runs at (its default when empty)
+};
+
+inline bool postgresConfigured()
+{
+    return !qEnvironmentVariableIsEmpty("TY3_TEST_PGHOST") &&
+           !qEnvironmentVariableIsEmpty("TY3_TEST_PGUSER");
+}
+
+/// Reads and removes --rounds=N, --engine=... and --rows=... from argv. PostgreSQL is left out
+/// (with a note) when no test server is configured: eval "$(bash scripts/pg-start.sh)" first.
+inline Options takeOptions(int& argc, char** argv, int defaultRounds = 7)
+{
+    Options o;
+    o.rounds = defaultRounds;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strncmp(a, "--rounds=", 9) == 0) {
+            o.rounds = std::max(1, std::atoi(a + 9));
+        } else if (std::strncmp(a, "--engine=", 9) == 0) {
+            const QByteArray e(a + 9);
+            o.engines.clear();
+            if (e == "sqlite" || e == "both")
+                o.engines << ty3::Engine::Sqlite;
+            if (e == "postgres" || e == "both")
+                o.engines << ty3::Engine::Postgres;
+        } else if (std::strncmp(a, "--rows=", 7) == 0) {
+            for (const QByteArray& n : QByteArray(a + 7).split(','))
+                if (n.toLongLong() > 0)
+                    o.sizes << n.toLongLong();
+        } else {
+            argv[out++] = argv[i];
+        }
+    }
+    argc = out;
+    argv[argc] = nullptr;
+    if (o.engines.contains(ty3::Engine::Postgres) && !postgresConfigured()) {
+        std::printf("(PostgreSQL left out: no test server; eval \"$(bash scripts/pg-start.sh)\" "
+                    "first)\n");
+        o.engines.removeAll(ty3::Engine::Postgres);
+    }
+    return o;
+}
+
+inline const char* engineName(ty3::Engine e)
+{
+    return e == ty3::Engine::Postgres ? "PostgreSQL" : "SQLite";
+}
+
+/// Elapsed time and processor time of one run, in milliseconds.
+struct Took {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+/// Processor time (user and system) of this process, or of its waited-for children.
+inline double cpuMs(int who = RUSAGE_SELF)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
+           (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1e3;
+}
+
+/// Processor time of the calling thread (what a busy machine changes least).
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+template <typename F> Took timeOnce(F f)
+{
+    const double cpu = threadCpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    return {double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
+}
+
+inline double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+/// The median wall time and the median processor time of the rounds.
+inline Took median(const std::vector<Took>& t)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const Took& x : t) {
+        wall.push_back(x.wallMs);
+        cpu.push_back(x.cpuMs);
+    }
+    return {medianOf(wall), medianOf(cpu)};
+}
+
+inline double minWall(const std::vector<Took>& t)
+{
+    double m = t.empty() ? 0 : t.front().wallMs;
+    for (const Took& x : t)
+        m = std::min(m, x.wallMs);
+    return m;
+}
+
+inline double maxWall(const std::vector<Took>& t)
+{
+    double m = 0;
+    for (const Took& x : t)
+        m = std::max(m, x.wallMs);
+    return m;
+}
+
+/// One line of the results: the measure, its medians and its ratios to the anchor's medians.
+inline void printRatio(const char* what, const std::vector<Took>& rounds, const Took& anchor,
+                       double target)
+{
+    const Took t = median(rounds);
+    std::printf("  %-46s %9.1f ms (%.0f-%.0f)  ratio %5.2f   cpu %9.1f ms  ratio %5.2f   "
+                "(target <= %.2f)\n",
+                what, t.wallMs, minWall(rounds), maxWall(rounds), t.wallMs / anchor.wallMs, t.cpuMs,
+                t.cpuMs / anchor.cpuMs, target);
+    std::fflush(stdout);
+}
+
+inline void printAnchor(const char* what, const std::vector<Took>& rounds)
+{
+    const Took t = median(rounds);
+    std::printf("  %-46s %9.1f ms (%.0f-%.0f)                cpu %9.1f ms\n", what, t.wallMs,
+                minWall(rounds), maxWall(rounds), t.cpuMs);
+    std::fflush(stdout);
+}
+
+/// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+inline long statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+/// The peak resident size counts from here on (Linux: "5" resets it to the current size).
+inline void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+} // namespace bench

@@ -1,0 +1,266 @@
+// Tessaly's start-up over 100,000 and 1,000,000 machines (--rows=N,M), on SQLite and on
+// PostgreSQL (--engine=...; PostgreSQL needs the test server: eval "$(bash scripts/pg-start.sh)"):
+// the program's own start-up (connection from the settings, data modules, main window) until the
+// Machines area it starts in is painted, against the anchor of a bare read of the machines list
+// (connect, then a forward-only QSqlQuery of every value of the list's statement). Each run is a
+// process of its own, so that both pay for a fresh heap and nothing is left from an earlier run;
+// anchor and start-up take turns (--rounds=N, default 3). Prints the medians of wall and
+// processor time, their ratios, and the start-up's peak resident memory per machine. Targets:
+// at most 3 times the anchor, at most 400 bytes per machine.
+//
+// For a profiler: TY3_BENCH_KEEP=1 bench_startup --rows=N --engine=sqlite keeps the database and
+// prints where it is; then, with XDG_CONFIG_HOME set to an empty folder,
+//   valgrind --tool=callgrind bench_startup --child=startup --server=0 --location=<file>
+#include "BenchInventory.h"
+#include "BenchSupport.h"
+#include "api/Data_Lookup.h"
+#include "api/TdmAPI.h"
+#include "platform/data/DataSet.h"
+#include "platform/settings/Settings.h"
+#include "tessaly/Data_Explorer.h"
+#include "tessaly/Data_Main.h"
+#include "tessaly/Main.h"
+#include "tessaly/RegisterForms.h"
+#include "tessaly/Tessaly.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+const QString kListSql = QStringLiteral(
+    "Select * From Machines Where Archive=:SQLFalse AND Template=:SQLFalse AND AttachmentID Is "
+    "Null");
+
+/// One run as the child reports it.
+struct Run {
+    bench::Took took;
+    double peakMb = 0; // highest resident size above the size when the run began
+    bool ok = false;
+};
+
+// --- The child: one run --------------------------------------------------------------------
+
+/// What the child measures from before the connection opens to the end of `work`.
+template <typename F> int measured(F work)
+{
+    bench::resetPeak();
+    const long before = bench::statusKb("VmRSS");
+    const double cpu = bench::cpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    if (!work())
+        return 1;
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    const double cpuUsed = bench::cpuMs() - cpu;
+    const long peak = bench::statusKb("VmHWM");
+    std::printf("RESULT %.3f %.3f %.3f\n", wall, cpuUsed, double(peak - before) / 1024.0);
+    std::fflush(stdout);
+    return 0;
+}
+
+int childAnchor(bool server, const QString& location)
+{
+    return measured([&] {
+        QSqlDatabase db =
+            server ? ty3::openPostgres(QStringLiteral("adoMain"), bench::serverLogin(location))
+                   : ty3::openSqlite(QStringLiteral("adoMain"), location);
+        DBType = server ? QStringLiteral("SQL") : QStringLiteral("Access");
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(TY3_ApplyPlaceholders(kListSql)))
+            return false;
+        const int cols = q.record().count();
+        qint64 n = 0;
+        while (q.next()) {
+            for (int i = 0; i < cols; ++i) {
+                QVariant v = q.value(i);
+                n += v.isNull() ? 0 : 1;
+            }
+        }
+        q.finish();
+        return n > 0;
+    });
+}
+
+int childStartUp(bool server, const QString& location)
+{
+    {
+        // The settings a user of this database has; the program starts in the Machines area.
+        ty3::Settings reg;
+        if (server) {
+            reg.writeString(QStringLiteral("Database Type"), QStringLiteral("SQL"));
+            reg.writeString(QStringLiteral("Database Server"), bench::serverLogin(location).server);
+            reg.writeString(QStringLiteral("Database Name"), location);
+            reg.writeBool(QStringLiteral("Integrated Seurity"), true);
+        } else {
+            reg.writeString(QStringLiteral("Database Type"), QStringLiteral("Access"));
+            reg.writeString(QStringLiteral("Database Location"), location);
+        }
+        reg.writeString(QStringLiteral("Start In"), QStringLiteral("Machines"));
+        reg.sync();
+    }
+    TY3_RegisterTessalyForms();
+    const int rc = measured([] {
+        if (TY3_Tessaly_StartUp() != TStartUpResult::Running || !frmMain)
+            return false;
+        QApplication::processEvents();
+        const QImage shown = frmMain->grab().toImage();
+        return !shown.isNull() && frmMain->CurrentArea() == QLatin1String("Machines");
+    });
+    if (qEnvironmentVariableIsSet("TY3_BENCH_LISTS")) {
+        // Where the memory is: the lists open after the start-up.
+        std::fprintf(stderr, "  resident now %.0f MB, at most %.0f MB\n",
+                     double(bench::statusKb("VmRSS")) / 1024.0,
+                     double(bench::statusKb("VmHWM")) / 1024.0);
+        for (QObject* module : {static_cast<QObject*>(dmMain), static_cast<QObject*>(dmLookup),
+                                static_cast<QObject*>(dmExplorer)}) {
+            for (const ty3::DataSet* ds : module->findChildren<ty3::DataSet*>()) {
+                if (ds->isOpen() && ds->recordCount() > 1000)
+                    std::fprintf(stderr, "  %-22s %8d rows %8.1f MB\n",
+                                 qPrintable(ds->objectName()), ds->recordCount(),
+                                 double(ds->rowBytes()) / 1048576.0);
+            }
+        }
+    }
+    TY3_Tessaly_ShutDown();
+    return rc;
+}
+
+// --- The parent: the database, then the runs ----------------------------------------------------
+
+Run runChild(const QString& kind, ty3::Engine engine, const QString& location,
+             const QString& configFolder)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), configFolder);
+    if (engine == ty3::Engine::Postgres) {
+        // The program logs in with "Integrated Seurity": libpq takes the user and the password
+        // from its own environment.
+        const QString pass = configFolder + QStringLiteral("/pgpass");
+        QFile f(pass);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("*:*:*:%1:%2\n")
+                    .arg(qEnvironmentVariable("TY3_TEST_PGUSER"),
+                         qEnvironmentVariable("TY3_TEST_PGPASSWORD"))
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        env.insert(QStringLiteral("PGPASSFILE"), pass);
+        env.insert(QStringLiteral("PGUSER"), qEnvironmentVariable("TY3_TEST_PGUSER"));
+    }
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child=") + kind,
+             QStringLiteral("--server=") +
+                 (engine == ty3::Engine::Postgres ? QStringLiteral("1") : QStringLiteral("0")),
+             QStringLiteral("--location=") + location});
+    Run r;
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return r;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("RESULT "))
+            continue;
+        const QList<QByteArray> f = line.mid(7).split(' ');
+        r.took = {f.value(0).toDouble(), f.value(1).toDouble()};
+        r.peakMb = f.value(2).toDouble();
+        r.ok = true;
+    }
+    return r;
+}
+
+void measure(ty3::Engine engine, qint64 machines, int rounds, const QString& folder)
+{
+    QString location;
+    {
+        QSqlDatabase db = bench::newDatabase(
+            engine, folder, QStringLiteral("start%1").arg(machines), QStringLiteral("fill"));
+        bench::fillInventory(db, machines);
+        location = db.databaseName();
+    }
+    ty3::closeConnection(QStringLiteral("fill"));
+    if (qEnvironmentVariableIsSet("TY3_BENCH_KEEP")) {
+        // For a profiler: the database stays, and a run is started by hand with
+        //   bench_startup --child=startup --server=0|1 --location=<this>
+        std::printf("database kept: %s\n", qPrintable(location));
+        return;
+    }
+    std::vector<bench::Took> anchors;
+    std::vector<bench::Took> starts;
+    std::vector<double> peaks;
+    std::vector<double> anchorPeaks;
+    for (int i = 0; i < rounds; ++i) {
+        QTemporaryDir config;
+        const Run a = runChild(QStringLiteral("anchor"), engine, location, config.path());
+        const Run s = runChild(QStringLiteral("startup"), engine, location, config.path());
+        if (!a.ok || !s.ok) {
+            std::printf("  a run failed (%s)\n", a.ok ? "start-up" : "anchor");
+            return;
+        }
+        anchors.push_back(a.took);
+        anchorPeaks.push_back(a.peakMb);
+        starts.push_back(s.took);
+        peaks.push_back(s.peakMb);
+    }
+    const bench::Took anchor = bench::median(anchors);
+    std::printf("\nstart-up to the Machines area painted, %s, %lld machines; medians of %d "
+                "interleaved runs, a process each (range)\n",
+                bench::engineName(engine), static_cast<long long>(machines), rounds);
+    bench::printAnchor("anchor, connect and bare read of the list:", anchors);
+    bench::printRatio("start-up to the first page painted:", starts, anchor, 3.0);
+    const double peak = bench::medianOf(peaks);
+    std::printf("  peak memory of the start-up: %.0f MB = %.0f B per machine (target <= 400); "
+                "of the bare read: %.0f MB\n",
+                peak, peak * 1024 * 1024 / double(machines), bench::medianOf(anchorPeaks));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString child;
+    QString location;
+    bool server = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a.startsWith("--child="))
+            child = QString::fromUtf8(a.mid(8));
+        else if (a.startsWith("--location="))
+            location = QString::fromUtf8(a.mid(11));
+        else if (a.startsWith("--server="))
+            server = a.mid(9) == "1";
+    }
+    if (!child.isEmpty()) {
+        QApplication app(argc, argv);
+        try {
+            return child == QLatin1String("anchor") ? childAnchor(server, location)
+                                                    : childStartUp(server, location);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    const bench::Options options = bench::takeOptions(argc, argv, 3);
+    QCoreApplication app(argc, argv);
+    const QList<qint64> sizes =
+        options.sizes.isEmpty() ? QList<qint64>{100000, 1000000} : options.sizes;
+    QTemporaryDir dir;
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("TY3_BENCH_KEEP"));
+    for (ty3::Engine engine : options.engines) {
+        for (qint64 n : sizes)
+            measure(engine, n, options.rounds, dir.path());
+    }
+    return 0;
+}
