@@ -164,7 +164,8 @@ TImportResult importOnce(const QString& csv, const QString& folder, bench::Took*
     for (const QString& c : reader.columnNames())
         profile.columnMap.insert(c, c);
     TImportResult result;
-    *took = bench::timeOnce(
+    // The whole process: the file is read and converted on a thread of its own.
+    *took = bench::timeProcess(
         [&] { result = TImportRun(QStringLiteral("Machines"), profile).run(reader); });
     db = QSqlDatabase();
     ty3::closeConnection(QStringLiteral("adoMain"));
