@@ -693,6 +693,42 @@ public:
             endBlock();
     }
 
+    void addCells(const std::vector<Cell>& values, const QVariant& sourceId) override
+    {
+        // As add() writes the QVariants these cells stand for.
+        if (!m_copy.isOpen())
+            openBlock();
+        QByteArray& out = m_copy.buffer();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i)
+                out.append('\t');
+            const Cell& c = values[i];
+            switch (c.kind) {
+            case Cell::Kind::Null:
+                out.append("\\N");
+                break;
+            case Cell::Kind::Integer:
+                appendNumber(out, c.integer);
+                break;
+            case Cell::Kind::Real:
+                appendDouble(out, c.real);
+                break;
+            case Cell::Kind::Text:
+                appendCopyBytes(out, c.data, c.size);
+                break;
+            case Cell::Kind::Blob:
+                out.append("\\\\x");
+                out.append(QByteArray::fromRawData(c.data, c.size).toHex());
+                break;
+            }
+        }
+        out.append('\n');
+        m_blockIds.push_back(sourceId);
+        guarded([this] { m_copy.send(false); });
+        if (qsizetype(m_blockIds.size()) >= TargetWriter::kCopyBlockRows)
+            endBlock();
+    }
+
     void finish() override
     {
         if (m_copy.isOpen())
@@ -878,8 +914,13 @@ TargetWriter::~TargetWriter() = default;
 void appendCopyText(QByteArray& out, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    const char* run = utf8.constData();
-    const char* end = run + utf8.size();
+    appendCopyBytes(out, utf8.constData(), utf8.size());
+}
+
+void appendCopyBytes(QByteArray& out, const char* utf8, qsizetype size)
+{
+    const char* run = utf8;
+    const char* end = run + size;
     // UTF-8 continuation bytes are never ASCII, so byte-wise escaping is safe.
     for (const char* p = run; p != end; ++p) {
         char escaped = 0;

@@ -67,5 +67,7 @@ public:
 
 /// `text` in the text form of COPY: backslash, tab, newline and carriage return escaped (UTF-8).
 void appendCopyText(QByteArray& out, const QString& text);
+/// The same for a text already in UTF-8.
+void appendCopyBytes(QByteArray& out, const char* utf8, qsizetype size);
 
 } // namespace ty3::transfer

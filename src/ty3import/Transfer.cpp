@@ -225,40 +225,6 @@ QVariant toTargetType(const QVariant& value, const schema::Column& column, const
     return out;
 }
 
-// A converted value as a cell, bound as the SQLite writer binds a QVariant (texts kept in `held`).
-Cell cellOf(const QVariant& v, std::vector<QByteArray>& held)
-{
-    if (isNull(v))
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return {Cell::Kind::Integer, v.toBool() ? 1 : 0, 0, nullptr, 0};
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return {Cell::Kind::Integer, v.toLongLong(), 0, nullptr, 0};
-    case QMetaType::Double:
-        return {Cell::Kind::Real, 0, v.toDouble(), nullptr, 0};
-    case QMetaType::QByteArray:
-        if (static_cast<const QByteArray*>(v.constData())->isNull())
-            return {};
-        held.push_back(v.toByteArray());
-        return {Cell::Kind::Blob, 0, 0, held.back().constData(), held.back().size()};
-    case QMetaType::QDateTime:
-        if (static_cast<const QDateTime*>(v.constData())->isNull())
-            return {};
-        held.push_back(canonicalDateTimeText(v.toDateTime()).toUtf8());
-        return {Cell::Kind::Text, 0, 0, held.back().constData(), held.back().size()};
-    default:
-        if (v.typeId() == QMetaType::QString &&
-            static_cast<const QString*>(v.constData())->isNull())
-            return {};
-        held.push_back(v.toString().toUtf8());
-        return {Cell::Kind::Text, 0, 0, held.back().constData(), held.back().size()};
-    }
-}
-
 } // namespace
 
 TransferError::TransferError(QString table, qint64 row, QVariant sourceId, const QString& reason)
@@ -469,10 +435,12 @@ QVariant Transfer::converted(const ColumnPlan& plan, const QVariant& value) cons
     return toTargetType(value, *plan.column, *m_targetDialect, m_steadyDays);
 }
 
-bool Transfer::convertedCell(const ColumnPlan& plan, const Cell& value, Cell* out) const
+bool Transfer::convertedCell(const ColumnPlan& plan, const Cell& value, Cell* out,
+                             std::vector<QByteArray>& held) const
 {
-    // Each case gives what converted() gives for the QVariant the driver would hand over, bound
-    // as the SQLite writer binds it.
+    // Each case gives what converted() gives for the QVariant the driver would hand over, as the
+    // writers store it: a flag as 0 or 1 and a date in its stored form are read alike by both
+    // engines.
     using Kind = Cell::Kind;
     if (plan.translated) {
         if (value.kind != Kind::Integer && value.kind != Kind::Null)
@@ -513,15 +481,23 @@ bool Transfer::convertedCell(const ColumnPlan& plan, const Cell& value, Cell* ou
             return false;
         *out = value;
         return true;
-    case schema::Type::Currency:
+    case schema::Type::Currency: {
+        Money m;
         if (value.kind == Kind::Real)
-            *out = {Kind::Real, 0, Money::fromDouble(value.real).toDouble(), nullptr, 0};
+            m = Money::fromDouble(value.real);
         else if (value.kind == Kind::Integer)
-            *out = {Kind::Real, 0, Money::fromUnits(value.integer * Money::Scale).toDouble(),
-                    nullptr, 0};
+            m = Money::fromUnits(value.integer * Money::Scale);
         else
             return false;
+        if (m_targetDialect->engine() == Engine::Sqlite) {
+            *out = {Kind::Real, 0, m.toDouble(), nullptr, 0};
+        } else {
+            // The exact decimal text the server's numeric takes.
+            held.push_back(m.toString().toLatin1());
+            *out = {Kind::Text, 0, 0, held.back().constData(), held.back().size()};
+        }
         return true;
+    }
     case schema::Type::Double:
         if (value.kind == Kind::Real)
             *out = value;
@@ -583,28 +559,25 @@ void Transfer::CopyTable(const CopyList& list)
 
     const int idColumn = list.columns.indexOf(QStringLiteral("ID"));
     auto cursor = m_reader.read(list.table, list.columns);
-    // Into an SQLite target the values go as the engine holds them wherever that gives the same.
-    const bool asCells = m_targetDialect->engine() == Engine::Sqlite;
+    // The values go on as the engine holds them wherever that gives the same; a row with a value
+    // that needs more is converted whole the long way.
     qint64 row = 0;
     QVariantList values;
     values.reserve(list.columns.size());
     std::vector<Cell> cells(columns.size());
-    std::vector<QByteArray> held; // the texts of values converted the long way
+    std::vector<QByteArray> held; // texts made for cells
     while (cursor->next()) {
         ++row;
         const QVariant sourceId = idColumn >= 0 ? cursor->value(idColumn) : QVariant();
         values.clear();
         held.clear();
+        bool asCells = true;
         try {
-            if (asCells) {
-                for (size_t i = 0; i < columns.size(); ++i) {
-                    Cell c;
-                    if (cursor->cell(int(i), &c) && convertedCell(columns[i], c, &cells[i]))
-                        continue;
-                    values.append(converted(columns[i], cursor->value(int(i))));
-                    cells[i] = cellOf(values.back(), held);
-                }
-            } else {
+            for (size_t i = 0; i < columns.size() && asCells; ++i) {
+                Cell c;
+                asCells = cursor->cell(int(i), &c) && convertedCell(columns[i], c, &cells[i], held);
+            }
+            if (!asCells) {
                 for (size_t i = 0; i < columns.size(); ++i)
                     values.append(converted(columns[i], cursor->value(int(i))));
             }

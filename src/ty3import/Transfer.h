@@ -115,9 +115,10 @@ private:
     };
     std::vector<ColumnPlan> plan(const CopyList& list) const;
     QVariant converted(const ColumnPlan& plan, const QVariant& value) const;
-    /// The same for a value as the engine holds it, into an SQLite target, without a QVariant;
-    /// false for the values only converted() handles.
-    bool convertedCell(const ColumnPlan& plan, const Cell& value, Cell* out) const;
+    /// The same for a value as the engine holds it, without a QVariant (a text made for it is
+    /// kept in `held`); false for the values only converted() handles.
+    bool convertedCell(const ColumnPlan& plan, const Cell& value, Cell* out,
+                       std::vector<QByteArray>& held) const;
 
     QSqlDatabase m_source;
     QSqlDatabase m_target;
