@@ -379,6 +379,38 @@ private slots:
         QCOMPARE(lastChecked(), kOld);
     }
 
+    // A check in progress on another client makes this one wait: here, with a short wait, it
+    // fails and changes nothing; once the other has ended it runs and raises no second alarm.
+    void checksRunOneAtATime_data() { ty3test::addEngineRows(); }
+    void checksRunOneAtATime()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const int task = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Late"));
+        dated(m_db, "Tasks", "DateDue", task, State::Due);
+        const bool postgres = fixtures::isPostgres(m_db);
+        const QVariant wait =
+            postgres ? QVariant() : ty3::sql::scalar(m_db, S("PRAGMA busy_timeout"));
+        ty3::sql::exec(m_db,
+                       postgres ? S("SET lock_timeout = 300") : S("PRAGMA busy_timeout = 300"));
+        {
+            QSqlDatabase other = ty3::openCopy(S("otherClient"), m_db);
+            ty3::Transaction held(other);
+            const auto all = [](const QString&) { return true; };
+            QVERIFY(ty3::alarms::runCheck(other, all, {}).newAlarms);
+
+            QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, TY3_Alarms_NewAlarms());
+            QVERIFY(TY3_Alarms_GetLastChecked().isNull());
+            held.commit();
+        }
+        ty3::closeConnection(S("otherClient"));
+        QVERIFY(TY3_Alarms_NewAlarms());
+        QCOMPARE(fixtures::count(m_db, S("Alarms")), 1);
+        ty3::sql::exec(m_db, postgres ? S("SET lock_timeout = 0")
+                                      : S("PRAGMA busy_timeout = ") + wait.toString());
+    }
+
     // The statements run in one order on both engines: the lock (server engine), re-arming,
     // clearing every kind, raising the kinds switched on. Only the seven kinds are flags.
     void statementOrder_data() { ty3test::addEngineRows(); }
