@@ -357,6 +357,34 @@ private slots:
         QCOMPARE(describe(alarmRows(m_db)), describe(expected));
     }
 
+    // Rows with a Null reference (an alarm without its record, a loan without its stock) stop
+    // no kind from being raised or cleared: the alarm without a record goes.
+    void nullReferencesStopNothing_data() { ty3test::addEngineRows(); }
+    void nullReferencesStopNothing()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QVariant none(QMetaType(QMetaType::Int));
+        const ty3::Dialect& d = TY3_Dialect();
+        ty3::sql::exec(m_db,
+                       S("INSERT INTO Alarms (ItemID, AlarmTime, AlarmType) VALUES (?, ?, ?)"),
+                       {none, d.dateTimeValue(kOld), S("Alarm_Overdue_Task")});
+        ty3::sql::exec(m_db,
+                       S("INSERT INTO MiscUses (Description, MiscID, UsageCount, ReturnDate) "
+                         "VALUES ('Nobody', ?, 1, ?)"),
+                       {none, when(-5)});
+        const int late = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Late"));
+        dated(m_db, "Tasks", "DateDue", late, State::Due);
+        const int returned =
+            fixtures::makeRecord(m_db, S("MISCELLANY"), S("Miscellany"), S("Back"));
+        addAlarm(m_db, returned, S("Alarm_Overdue_Miscellany"));
+
+        TY3_Alarms_NewAlarms();
+        const std::set<Row> expected{{late, S("Alarm_Overdue_Task"), lastChecked()}};
+        QCOMPARE(describe(alarmRows(m_db)), describe(expected));
+    }
+
     // A statement that fails leaves the table and "Last Checked Alarms" as they were.
     void failingCheckChangesNothing_data() { ty3test::addEngineRows(); }
     void failingCheckChangesNothing()
