@@ -31,6 +31,7 @@
 #include "tessaly/DlgOptions.h"
 #include "tessaly/DlgSearch.h"
 #include "tessaly/Explorers.h"
+#include "tessaly/MainAlarms.h"
 #include "tessaly/SelectImportFormat.h"
 #include "tessaly/TY3_API_Login.h"
 
@@ -231,27 +232,6 @@ QIcon areaGlyph(const QString& header, const QString& group)
     return icon;
 }
 
-/// The alarm bell, grey while no alarm is pending.
-QPixmap alarmBell()
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath bell;
-    bell.moveTo(16, 5);
-    bell.cubicTo(24, 5, 24, 14, 25, 20);
-    bell.lineTo(28, 25);
-    bell.lineTo(4, 25);
-    bell.lineTo(7, 20);
-    bell.cubicTo(8, 14, 8, 5, 16, 5);
-    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.2));
-    p.setBrush(QColor(0xd0, 0xd0, 0xd0));
-    p.drawPath(bell);
-    p.drawEllipse(QPointF(16, 27.5), 2.5, 2.5);
-    return pm;
-}
-
 enum class Glyph { Print, Preview, Find };
 
 /// Small pictures for the tool-bar commands the style has none for.
@@ -388,7 +368,6 @@ void TfrmMain::createPanes()
     imgAlarms = new QLabel(panAlarm);
     imgAlarms->setObjectName(QStringLiteral("imgAlarms"));
     imgAlarms->setFixedSize(32, 32);
-    imgAlarms->setPixmap(alarmBell());
     panAllDetails->layout()->addWidget(outHeader);
 
     panTreeSplitter = new QSplitter(Qt::Horizontal, panAllDetails);
@@ -860,6 +839,8 @@ void TfrmMain::FormCreate()
     actViewColumns->setVisible(true);
     updateNavigator();
     srcMainDataChange();
+    // The alarm check, the bell, the tray icon and "Alarms".
+    new TMainAlarms(this);
     // Placement may bring back a hidden side bar; its switch follows.
     connect(FormStorage1, &ty3::FormStorage::restored, this,
             [this] { actViewOutBar->setChecked(!panOutBar->isHidden()); });
