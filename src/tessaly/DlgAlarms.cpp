@@ -1,4 +1,5 @@
 #include "tessaly/DlgAlarms.h"
+#include "api/HelpTopics.h"
 
 #include "api/AlarmProcedures.h"
 #include "api/Data_Lookup.h"
@@ -41,7 +42,7 @@ namespace {
 const QString kAlarmType = QStringLiteral("AlarmType");
 const QString kItemID = QStringLiteral("ItemID");
 const QString kRemindMe = QStringLiteral("RemindMe");
-constexpr int kHelpTopic = 15;
+constexpr int kHelpTopic = ty3::help::kAlarms;
 
 QString S(const char* text)
 {

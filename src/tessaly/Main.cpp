@@ -3,6 +3,7 @@
 #include "api/About.h"
 #include "api/Connection.h"
 #include "api/Data_Reports.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
@@ -646,8 +647,8 @@ void TfrmMain::createActions()
     actHeirarchy = make("actHeirarchy", QStringLiteral("Heirarchy Diagram"), "Help");
     actAbout = make("actAbout", QStringLiteral("About"), "Help",
                     QStringLiteral("Show information about Tessaly"));
-    on(actHelpContents, [] { ty3::desktop().showHelp(ty3::Desktop::kHelpContents); });
-    on(actPerformanceTips, [] { ty3::desktop().showHelp(300); });
+    on(actHelpContents, [] { ty3::desktop().showHelp(ty3::help::kContents); });
+    on(actPerformanceTips, [] { ty3::desktop().showHelp(ty3::help::kPerformanceTips); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
     on(actOptions, [this] { actOptionsExecute(); });
@@ -889,7 +890,7 @@ void TfrmMain::FormShow()
     }
     go->trigger();
     if (TY3_Lib_FirstExecution(QString::fromLatin1(ty3::kProductKey)))
-        ty3::desktop().showHelp(ty3::Desktop::kHelpContents);
+        ty3::desktop().showHelp(ty3::help::kContents);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
