@@ -27,26 +27,6 @@ TfrmDetailReport::TfrmDetailReport(const QString& objectName, const QStringList&
     repMain->data().add(QStringLiteral("pipLinks"), qryLinks);
 }
 
-DataSet* TfrmDetailReport::addDetailTable(const QString& objectName, const QString& tableOrView,
-                                          const QString& indexField, const QString& pipeline)
-{
-    // The rows of the current record, in the order they were made.
-    DataSet* ds = addQuery(
-        objectName,
-        QStringLiteral("Select * From %1 Where %2 = :ID Order By ID").arg(tableOrView, indexField));
-    ds->setMasterSource(srcMain);
-    repMain->data().add(pipeline, ds);
-    return ds;
-}
-
-DataSet* TfrmDetailReport::addLookupTable(const QString& objectName, const QString& table,
-                                          const QString& columns)
-{
-    DataSet* ds = addQuery(objectName, QStringLiteral("Select %1 From %2").arg(columns, table));
-    repMain->addLookupSource(ds);
-    return ds;
-}
-
 namespace ty3::reports {
 
 void DetailRule(TfrmReport& window, const QString& criterion)

@@ -54,6 +54,33 @@ DataSet* TfrmReport::addQuery(const QString& objectName, const QString& sql)
     return q;
 }
 
+DataSet* TfrmReport::addDetailQuery(const QString& objectName, const QString& sql,
+                                    const QString& pipeline, DataSource* master)
+{
+    DataSet* ds = addQuery(objectName, sql);
+    ds->setMasterSource(master ? master : srcMain);
+    repMain->data().add(pipeline, ds);
+    return ds;
+}
+
+DataSet* TfrmReport::addDetailTable(const QString& objectName, const QString& tableOrView,
+                                    const QString& indexField, const QString& pipeline,
+                                    DataSource* master, const QString& columns)
+{
+    return addDetailQuery(objectName,
+                          QStringLiteral("Select %1 From %2 Where %3 = :ID Order By ID")
+                              .arg(columns, tableOrView, indexField),
+                          pipeline, master);
+}
+
+DataSet* TfrmReport::addLookupTable(const QString& objectName, const QString& table,
+                                    const QString& columns)
+{
+    DataSet* ds = addQuery(objectName, QStringLiteral("Select %1 From %2").arg(columns, table));
+    repMain->addLookupSource(ds);
+    return ds;
+}
+
 QList<DataSet*> TfrmReport::placeholderQueries() const
 {
     QList<DataSet*> out;
