@@ -34,6 +34,7 @@ void DetailRule(TfrmReport& window, const QString& criterion)
     window.qryMain->close();
     if (!criterion.isEmpty())
         addSqlLine(*window.qryMain, QStringLiteral(" WHERE ") + criterion);
+    addSqlLine(*window.qryMain, kRecordOrder);
 }
 
 void PartRule(TfrmReport& window, const QString& criterion)
@@ -41,6 +42,7 @@ void PartRule(TfrmReport& window, const QString& criterion)
     window.qryMain->close();
     addSqlLine(*window.qryMain, criterion.isEmpty() ? QStringLiteral(" WHERE AttachmentID Is Null")
                                                     : QStringLiteral(" WHERE ") + criterion);
+    addSqlLine(*window.qryMain, kRecordOrder);
 }
 
 void JournalRule(TfrmReport& window, const QString& criterion)

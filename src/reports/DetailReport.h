@@ -25,7 +25,8 @@ protected:
 namespace ty3::reports {
 
 /// The criterion rules of the entry procedure (step 7), each on the main query:
-/// a condition of its own when one is given (the detail rule);
+/// a condition of its own when one is given, the records in the order they were made (the
+/// detail rule);
 void DetailRule(TfrmReport& window, const QString& criterion);
 /// as the detail rule, but only parts not installed in a machine when none is given;
 void PartRule(TfrmReport& window, const QString& criterion);

@@ -360,6 +360,32 @@ std::shared_ptr<ReportLayout> listLayout(const DetailList& list)
     return itemList(list, {});
 }
 
+std::shared_ptr<ReportLayout> nameList(const QString& name, const QString& heading,
+                                       const QString& pipeline, const QString& field, double indent,
+                                       double width)
+{
+    auto sub = std::make_shared<ReportLayout>();
+    sub->name = name;
+    sub->pipeline = pipeline;
+    const QString prefix = QStringLiteral("sub") + name + QLatin1Char('_');
+    if (!heading.isEmpty())
+        sub->bands.append({BandKind::Title,
+                           kRowPitch,
+                           true,
+                           {},
+                           {label(prefix + QStringLiteral("heading"),
+                                  QRectF(0, 0.3, std::max(indent, 30.0), kRowHeight), heading,
+                                  ReportFont{QStringLiteral("Arial"), 8, true, true, false})}});
+    sub->bands.append(
+        {BandKind::Detail,
+         kRowPitch,
+         true,
+         {},
+         {build::field(ElementKind::Field, prefix + QStringLiteral("fld") + field,
+                       QRectF(indent, 0.3, width - indent, kRowHeight), field, arial(8), true)}});
+    return sub;
+}
+
 ReportBand detailBand(const DetailDesign& design)
 {
     const QString& p = design.idPrefix;

@@ -106,6 +106,12 @@ report::ReportBand detailBand(const DetailDesign& design);
 /// A list of sub-items as a sub-report: its heading, column captions and a row per item.
 std::shared_ptr<report::ReportLayout> listLayout(const DetailList& list);
 
+/// A plain list of one field of a pipeline's rows, from `indent`, under a heading at the left
+/// (none when empty); one line per row, growing with long texts. `width`: of the whole list.
+std::shared_ptr<report::ReportLayout> nameList(const QString& name, const QString& heading,
+                                               const QString& pipeline, const QString& field,
+                                               double indent, double width = kPrintableWidth);
+
 /// The rows of a service log and of a task, as their detail reports print them.
 QList<DetailRow> serviceRows();
 QList<DetailRow> taskRows();

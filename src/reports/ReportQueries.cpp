@@ -3,6 +3,7 @@
 #include "api/Dialect.h"
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DataSet.h"
 
 #include <QStringList>
 
@@ -25,7 +26,7 @@ QString inventorySql()
     return lines.join(QLatin1Char('\n'));
 }
 
-QString selectWithoutPassword(const QString& view, const QSqlDatabase& db)
+QString columnsWithoutPassword(const QString& view, const QSqlDatabase& db)
 {
     const schema::View* v = schema::findView(view);
     if (!v)
@@ -36,8 +37,13 @@ QString selectWithoutPassword(const QString& view, const QSqlDatabase& db)
         if (c.compare(QLatin1String("Password"), Qt::CaseInsensitive) != 0)
             columns.append(dialect.quoteIdentifier(c));
     }
-    return QStringLiteral("Select ") + columns.join(QStringLiteral(", ")) +
-           QStringLiteral(" From ") + v->name;
+    return columns.join(QStringLiteral(", "));
+}
+
+QString selectWithoutPassword(const QString& view, const QSqlDatabase& db)
+{
+    return QStringLiteral("Select ") + columnsWithoutPassword(view, db) + QStringLiteral(" From ") +
+           view;
 }
 
 QString alarmTypeDescription(const QString& alarmType)
@@ -59,6 +65,16 @@ QString alarmTypeDescription(const QString& alarmType)
             return QString::fromLatin1(t.text);
     }
     return {};
+}
+
+void addAlarmFields(DataSet& alarms, DataSet* inventory)
+{
+    alarms.addLookupField(QStringLiteral("Item"), QStringLiteral("ItemID"), inventory);
+    alarms.addCalculatedField(QStringLiteral("TypeDescription"), FieldType::Text);
+    alarms.hooks().onCalcFields = [](DataSet& ds) {
+        ds.setValue(QStringLiteral("TypeDescription"),
+                    alarmTypeDescription(ds.value(QStringLiteral("AlarmType")).toString()));
+    };
 }
 
 } // namespace ty3::reports

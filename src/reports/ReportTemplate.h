@@ -95,4 +95,8 @@ namespace ty3::reports {
 /// Adds a line of its own at the end of a query's SQL text.
 void addSqlLine(DataSet& query, const QString& line);
 
+/// The order in which a report lists its records: as they were made, on both engines alike
+/// (a server returns unordered rows in any order).
+inline const QString kRecordOrder = QStringLiteral(" ORDER BY ID");
+
 } // namespace ty3::reports
