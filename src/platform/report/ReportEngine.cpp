@@ -330,6 +330,7 @@ private:
             else
                 place(std::move(b), band->kind);
         };
+        const double headingTop = into ? into->height : 0;
         print(layout.band(BandKind::Title));
         const ReportBand* detail = layout.band(BandKind::Detail);
         if (layout.pipeline.isEmpty()) {
@@ -375,6 +376,8 @@ private:
                 for (Scope::Sum& s : scope.sums)
                     s.total.add(valueOf(*s.element, scope));
                 print(detail);
+                if (done == 0 && into && into->height > headingTop + kEps)
+                    keepWithHeading(*into, headingTop);
                 ++done;
                 if (!into && m_progress && (done % 50 == 0 || done == total) &&
                     !m_progress(done, total))
@@ -386,6 +389,17 @@ private:
             }
         }
         print(layout.band(BandKind::Summary));
+    }
+
+    // A sub-report's heading goes to the next page with its first row rather than alone at the
+    // bottom of a page: an invisible op from the heading's top to the end of that row.
+    static void keepWithHeading(Block& block, double headingTop)
+    {
+        DrawOp guard;
+        guard.kind = DrawOp::Kind::Rect;
+        guard.keepTogether = true;
+        guard.rect = QRectF(0, headingTop, 0, block.height - headingTop);
+        block.ops.append(std::move(guard));
     }
 
     // --- One band ----------------------------------------------------------------------------
