@@ -7,6 +7,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/report/ReportPrint.h"
 #include "platform/settings/Settings.h"
+#include "reports/DetailTable.h"
 
 #include <QDateTime>
 
@@ -67,10 +68,11 @@ DataSet* TfrmReport::addDetailTable(const QString& objectName, const QString& ta
                                     const QString& indexField, const QString& pipeline,
                                     DataSource* master, const QString& columns)
 {
-    return addDetailQuery(objectName,
-                          QStringLiteral("Select %1 From %2 Where %3 = :ID Order By ID")
-                              .arg(columns, tableOrView, indexField),
-                          pipeline, master);
+    auto* ds = new ty3::reports::DetailTable(objectName, tableOrView, indexField, columns, this);
+    ds->setDatabase(reportDatabase());
+    ds->setMasterSource(master ? master : srcMain);
+    repMain->data().add(pipeline, ds);
+    return ds;
 }
 
 DataSet* TfrmReport::addLookupTable(const QString& objectName, const QString& table,

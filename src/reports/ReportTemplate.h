@@ -64,9 +64,9 @@ protected:
     /// null), shown by the pipeline `pipeline`.
     ty3::DataSet* addDetailQuery(const QString& objectName, const QString& sql,
                                  const QString& pipeline, ty3::DataSource* master = nullptr);
-    /// A detail query over the rows of `tableOrView` whose `indexField` is the ID of the current
-    /// row of `master` (the main query when null), in the order they were made, shown by the
-    /// pipeline `pipeline`. `columns`: the select list.
+    /// A detail over the rows of `tableOrView` whose `indexField` is the ID of the current row of
+    /// `master` (the main query when null), in the order they were made, shown by the pipeline
+    /// `pipeline` (a ty3::reports::DetailTable). `columns`: the select list.
     ty3::DataSet* addDetailTable(const QString& objectName, const QString& tableOrView,
                                  const QString& indexField, const QString& pipeline,
                                  ty3::DataSource* master = nullptr,
