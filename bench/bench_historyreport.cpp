@@ -151,13 +151,8 @@ ReportDocument layOutReport()
 
 int reportOnce(const QString& pdf)
 {
-    QElapsedTimer t;
-    t.start();
     const ReportDocument doc = layOutReport();
-    const qint64 lay = t.elapsed();
     writePdf(doc, pdf);
-    if (qEnvironmentVariableIsSet("TY3_BENCH_SPLIT"))
-        std::printf("layout %lld ms, pdf %lld ms\n", lay, t.elapsed() - lay);
     return int(doc.pages.size());
 }
 
