@@ -1,10 +1,11 @@
 #pragma once
 
 // More of the inventory for the reports that sum up and compare: a second service vendor and
-// technician whose logs were one and two days early, a vendor and a technician without logs, an
-// individual without organisation, open and closed logs and tasks (one not started yet), alarms
-// of several types (one on an archived machine, one of a type no report knows), and software
-// with too few, just enough and no licences. Added to makeInventory()'s records.
+// technician whose logs were one and two days early, a vendor and a technician without logs, a
+// vendor whose only log was never completed, an individual without organisation, open and
+// closed logs and tasks (one not started yet), alarms of several types (one on an archived
+// machine, one of a type no report knows), and software with too few, just enough and no
+// licences. Added to makeInventory()'s records.
 
 #include "Inventory.h"
 
@@ -74,6 +75,22 @@ inline void addActivity(const QSqlDatabase& db, Inventory& inv)
     id["later"] = record(db, "TASK", "Tasks", S("Plan upgrade"),
                          {{S("ActivationDate"), QDateTime::currentDateTime().addDays(30)}});
     id["done"] = record(db, "TASK", "Tasks", S("Old task"), {{S("Closed"), true}});
+
+    // Installed once, with no media at all.
+    id["sketch"] = record(db, "SOFTWARE", "Software", S("Sketch App"));
+    record(db, "SOFTWARE_INSTALL", "SoftwareInstalls", S("sketch on beta"),
+           {{S("ContainerID"), id["beta"]}, {S("SoftwareID"), id["sketch"]}});
+
+    // Promised, never completed: its vendor has totals and no timeliness.
+    id["slow"] =
+        record(db, "ORGANISATION", "Organisations", S("Slow Fixers"), {{S("ServiceVendor"), true}});
+    id["await"] = record(db, "SERVICE", "Service", S("Await parts"),
+                         {{S("VendorID"), id["slow"]},
+                          {S("DatePromised"), when(2024, 4, 2)},
+                          {S("LaborHours"), 0.5},
+                          {S("EstimatedCost"), money(20)},
+                          {S("ActualCost"), money(25)},
+                          {S("Closed"), true}});
 
     const auto alarm = [&](const char* type, int item, const QVariant& remind) {
         insertRow(db, S("Alarms"),

@@ -133,6 +133,7 @@ Lines statistics(const char* requests, const char* hours, const char* avgHours,
 struct Expected {
     Lines lines;
     QStringList absent;
+    QStringList patterns = {}; // lines that must be there, as regular expressions
 };
 
 Expected expected(const QString& report, const Inventory& inv)
@@ -251,11 +252,15 @@ Expected expected(const QString& report, const Inventory& inv)
                     Lines{{id("printer"), "Laser Printer"}, {"Servicing"}},
                 {"Patch editor", "Clean keyboard"}};
     if (report == QLatin1String("OrganizationHistory"))
-        return {Lines{{"Vendor Service History"}, {id("acme"), "Acme Supplies"}} +
-                    historyLog(inv, "service") + Lines{{id("fixit"), "FixIt Ltd"}} +
-                    historyLog(inv, "swap") + historyLog(inv, "patch") +
-                    Lines{{id("idle"), "Idle Repairs"}, {"Servicing"}},
-                {"Head Office", "Macrohard", "Store Room"}};
+        return {
+            Lines{{"Vendor Service History"}, {id("acme"), "Acme Supplies"}} +
+                historyLog(inv, "service") + Lines{{id("fixit"), "FixIt Ltd"}} +
+                historyLog(inv, "swap") + historyLog(inv, "patch") +
+                Lines{{id("idle"), "Idle Repairs"}, {"Servicing"}, {id("slow"), "Slow Fixers"}} +
+                Lines{{"ID", id("await")},
+                      {"Description", "Await parts", "Date Promised", "02-Apr-24"},
+                      {"Vendor", "Slow Fixers", "Closed"}},
+            {"Head Office", "Macrohard", "Store Room"}};
     if (report == QLatin1String("TechnicianHistory"))
         return {Lines{{"Technician Service History"}, {id("bert"), "Bert Jones"}} +
                     historyLog(inv, "service") + Lines{{id("carla"), "Carla Diaz"}} +
@@ -348,7 +353,10 @@ Expected expected(const QString& report, const Inventory& inv)
                 statistics("2", "3.00", "1.50", "2", "$200.00", "$180.50", "$100.00", "$90.25") +
                 Lines{{"Dan Idle", "Technician ID", id("dan")}} +
                 statistics("0", "", "", "", "", "", "", ""),
-            {}};
+            {},
+            // A technician without logs: no sums, averages or timeliness.
+            {"^\\s*Total Requests\\s+0\\s+Total Estimated Cost\\s*$",
+             "^\\s*Timeliness \\(days\\)\\s+Avg Actual Cost\\s*$"}};
     if (report == QLatin1String("VendorPerformance"))
         return {
             Lines{{"Vendor Performance"}, {"Acme Supplies", "Vendor ID", id("acme")}} +
@@ -356,14 +364,22 @@ Expected expected(const QString& report, const Inventory& inv)
                 Lines{{"FixIt Ltd", "Vendor ID", id("fixit")}} +
                 statistics("2", "3.00", "1.50", "1.50", "$200.00", "$180.50", "$100.00", "$90.25") +
                 Lines{{"Idle Repairs", "Vendor ID", id("idle")}} +
-                statistics("0", "", "", "", "", "", "", ""),
-            {"Macrohard"}};
+                statistics("0", "", "", "", "", "", "", "") +
+                Lines{{"Slow Fixers", "Vendor ID", id("slow")}} +
+                statistics("1", "0.50", "0.50", "", "$20.00", "$25.00", "$20.00", "$25.00"),
+            {"Macrohard"},
+            // Without logs: no sums, no averages; without completed logs: no timeliness.
+            {"^\\s*Total Requests\\s+0\\s+Total Estimated Cost\\s*$",
+             "^\\s*Avg Labor Hours\\s+Avg Estimated Cost\\s*$",
+             "^\\s*Timeliness \\(days\\)\\s+Avg Actual Cost\\s*$",
+             "^\\s*Timeliness \\(days\\)\\s+Avg Actual Cost\\s+\\$25\\.00\\s*$"}};
     if (report == QLatin1String("SoftwareLegitimacy"))
         return {{{"Software Legitimacy"},
                  {"Description", "Licenses", "Installations", "Legitimate"},
                  {"CAD Pro", "2", "3", "False"},
                  {"Office Suite 2021", "25", "1", "True"},
                  {"Paint Tool", "3", "3", "True"},
+                 {"Sketch App", "1", "False"},
                  {"Text Editor", "0", "True"}},
                 {}};
     if (report == QLatin1String("Barcodes"))
@@ -649,6 +665,10 @@ private slots:
             QVERIFY(!statements().isEmpty());
             for (const QString& sql : std::as_const(statements()))
                 QVERIFY2(!selectsPassword(sql), qPrintable(sql));
+        }
+        for (const QString& p : want.patterns) {
+            const QRegularExpression line(p, QRegularExpression::MultilineOption);
+            QVERIFY2(line.match(text).hasMatch(), qPrintable(p + QStringLiteral("\n") + text));
         }
         for (const QString& a : want.absent + QStringList{"hashvalue", "pbkdf2"})
             QVERIFY2(!text.contains(a), qPrintable(a + QStringLiteral(" was printed\n") + text));
