@@ -57,15 +57,32 @@ void PainterCanvas::draw(const DrawOp& op)
                    op.rect.height() * s);
     QPainter& p = m_painter;
     switch (op.kind) {
-    case DrawOp::Kind::Text:
+    case DrawOp::Kind::Text: {
         if (op.text.isEmpty())
             return;
-        p.setFont(toQFont(op.font));
+        // Drawn in the layout's own units and scaled down (or up) to the device: the glyphs
+        // advance as they did when the line was measured, whatever the device's resolution and
+        // its font hinting. Drawn at the device's size, a line of small hinted glyphs grows
+        // wider than measured and runs out of its box.
+        const double layoutDotsPerMm = kLayoutDpi / kMmPerInch;
+        const double k = s / layoutDotsPerMm;
+        QFont font = toQFont(op.font);
+        // The painter sizes a font by its device's resolution; this gives the layout's size.
+        const int deviceDpi = p.device() ? p.device()->logicalDpiY() : 0;
+        if (deviceDpi > 0)
+            font.setPointSizeF(op.font.pointSize * kLayoutDpi / deviceDpi);
+        p.save();
+        p.translate(r.topLeft());
+        p.scale(k, k);
+        p.setFont(font);
         p.setPen(op.color);
         p.drawText(
-            r, int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
+            QRectF(0, 0, op.rect.width() * layoutDotsPerMm, op.rect.height() * layoutDotsPerMm),
+            int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
             op.text);
+        p.restore();
         return;
+    }
     case DrawOp::Kind::Line: {
         QPen pen(op.color, std::max(op.penWidth * s, 1.0));
         pen.setCapStyle(Qt::FlatCap);
