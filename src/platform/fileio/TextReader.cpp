@@ -1,6 +1,7 @@
 #include "platform/fileio/TextReader.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/TextLength.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -553,10 +554,12 @@ TextReader::Scan TextReader::readFixed(ReadRow& row)
                         .arg(encodingName(m_options.encoding));
         return Scan::Row;
     }
+    // Widths count characters: a character outside the Basic Multilingual Plane is never split.
     qsizetype pos = 0;
     for (int width : std::as_const(m_options.widths)) {
-        row.cells << line.mid(pos, width).trimmed();
-        pos += width;
+        const qsizetype end = pos + charOffset(QStringView(line).mid(pos), width);
+        row.cells << line.mid(pos, end - pos).trimmed();
+        pos = end;
     }
     return Scan::Row;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSource.h"
 #include "platform/ui/Handler.h"
+#include "platform/widgets/CharLimit.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,7 +12,7 @@ namespace ty3 {
 
 namespace {
 
-/// Gives text editors the field's declared width as their maximum length.
+/// Limits text editors to the field's declared width in characters.
 class FieldDelegate final : public QStyledItemDelegate {
 public:
     FieldDelegate(DataSetModel* model, QObject* parent)
@@ -26,7 +27,7 @@ public:
         const DataSet* ds = m_model->dataSet();
         const int field = m_model->fieldIndex(index.column());
         if (line && ds && field >= 0 && ds->field(field).width > 0)
-            line->setMaxLength(ds->field(field).width);
+            setCharLimit(line, ds->field(field).width);
         return editor;
     }
 

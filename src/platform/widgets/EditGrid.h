@@ -11,8 +11,8 @@ class DataSource;
 /// A plain grid over a data source whose cells are edited in place: typing, F2 or a double-click
 /// edits the current cell, Tab and Shift+Tab move from cell to cell, and the data set's current
 /// row and the grid's follow each other. An edit puts the data set's row into edit; moving to
-/// another row posts it, as the data set does. Text editors take the field's declared width as
-/// their maximum length.
+/// another row posts it, as the data set does. Text editors hold at most as many characters as
+/// the field's declared width.
 class EditGrid : public QTableView {
     Q_OBJECT
 
