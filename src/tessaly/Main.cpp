@@ -1442,9 +1442,14 @@ void TfrmMain::dxBarDBNavRefreshClick()
     if (!info || !dmRefresh)
         return;
     ty3::BusyCursor busy;
-    (dmRefresh->*info->speaker).Refresh();
-    if (info->speaker2)
-        (dmRefresh->*info->speaker2).Refresh();
+    TRefreshSpeaker& speaker = dmRefresh->*info->speaker;
+    speaker.Refresh();
+    TRefreshSpeaker* speaker2 = info->speaker2 ? &(dmRefresh->*info->speaker2) : nullptr;
+    if (speaker2)
+        speaker2->Refresh();
+    // What other programs or other windows wrote shows everywhere at once: the drop-downs of the
+    // area's pages (locations, users, vendors) and the other areas' lists are read again too.
+    dmRefresh->RefreshAll({&speaker, speaker2});
 }
 
 namespace {
