@@ -5,13 +5,13 @@
 #include "platform/data/DataSource.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/Handler.h"
-#include "platform/widgets/GridView.h"
+#include "platform/widgets/EditGrid.h"
+#include "platform/widgets/ToolBarLayout.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,7 +26,7 @@ QAction* makeAction(QObject* owner, const char* name, const QString& caption)
 } // namespace
 
 TfrmSubDetails::TfrmSubDetails(QWidget* parent)
-    : TfrmDetails(parent), dxDBGrid(new ty3::GridView(srcItem)), Splitter1(new QSplitter(this)),
+    : TfrmDetails(parent), dxDBGrid(new ty3::EditGrid(srcItem)), Splitter1(new QSplitter(this)),
       panDetails(new QWidget), actNew(makeAction(this, "actNew", QStringLiteral("New"))),
       actEdit(makeAction(this, "actEdit", QStringLiteral("Edit"))),
       actPrint(makeAction(this, "actPrint", QStringLiteral("Print"))),
@@ -55,7 +55,10 @@ TfrmSubDetails::TfrmSubDetails(QWidget* parent)
     Splitter1->addWidget(dxDBGrid);
     Splitter1->addWidget(panDetails);
     Splitter1->setStretchFactor(1, 1);
-    dxDBGrid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Read-only until a descendant lets the cells be edited; a double-click runs Edit.
+    dxDBGrid->setEditable(false);
+    dxDBGrid->setDoubleClickEdits(false);
+    dxDBGrid->setAlternatingRowColors(true);
     auto* detailsLayout = new QVBoxLayout(panDetails);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     auto* main = qobject_cast<QVBoxLayout*>(layout());
@@ -70,10 +73,9 @@ TfrmSubDetails::TfrmSubDetails(QWidget* parent)
     mnuSubItem->addAction(actPreview);
     mnuSubItem->addSeparator();
     mnuSubItem->addAction(Customize1);
-    dxDBGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(dxDBGrid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        mnuSubItem->popup(dxDBGrid->view()->viewport()->mapToGlobal(p));
-    });
+    dxDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dxDBGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { mnuSubItem->popup(dxDBGrid->viewport()->mapToGlobal(p)); });
 
     // Bar order: New, Print, Preview, Archive, then the navigator's Post, Cancel, Refresh.
     for (QAction* a : {actNew, actPrint, actPreview, actDelete, dxBarDBNavPost, dxBarDBNavCancel,
@@ -96,7 +98,7 @@ TfrmSubDetails::TfrmSubDetails(QWidget* parent)
                     ds->cancel();
             }));
     connect(Customize1, &QAction::triggered, this, ty3::handler([this] { Customize1Click(); }));
-    connect(dxDBGrid, &ty3::GridView::rowDoubleClicked, this,
+    connect(dxDBGrid, &ty3::EditGrid::rowDoubleClicked, this,
             ty3::handler([this] { dxDBGridDblClick(); }));
 
     const auto changed = [this] { srcItemDataChange(); };
@@ -205,4 +207,12 @@ void TfrmSubDetails::dxDBGridDblClick()
 void TfrmSubDetails::Customize1Click()
 {
     dxDBGrid->customize();
+}
+
+void TfrmSubDetails::SetToolBarKey(const QString& key, bool shownByDefault)
+{
+    delete FToolBarLayout;
+    FToolBarLayout = new ty3::ToolBarLayout(
+        dxBarMan_Main, QString::fromLatin1(ty3::kProductKey) + QStringLiteral("\\Details\\") + key,
+        shownByDefault, this);
 }

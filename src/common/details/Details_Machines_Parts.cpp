@@ -83,6 +83,7 @@ TfrmDetails_Machines_Parts::TfrmDetails_Machines_Parts(QWidget* parent)
     connect(actNew, &QAction::changed, this,
             [this] { actChooseTemplate->setEnabled(actNew->isEnabled()); });
     setOwnActions({actService, actMove, actUninstall}, {actService, actMove, actUninstall});
+    SetToolBarKey(QStringLiteral("Components"));
 
     SetInnerDetails(new TfrmDetails_Parts);
 }

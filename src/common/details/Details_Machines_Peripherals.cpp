@@ -85,6 +85,7 @@ TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* pare
         peripheral->setEnabled(actNew->isEnabled());
     });
     setOwnActions({actService, actAttach, actDetach}, {actService, actAttach, actDetach});
+    SetToolBarKey(QStringLiteral("Peripherals"));
 
     SetInnerDetails(new TfrmDetails_Machines);
 }

@@ -38,8 +38,8 @@ protected:
                      const std::function<void()>& alsoWrite);
 
     /// The grid's settings key below "Grids" and its columns: "Description" shown, the others
-    /// hidden until the user shows them.
-    void setGrid(const QString& key, const QStringList& hidden);
+    /// hidden until the user shows them; `readOnly` fields are never edited in place.
+    void setGrid(const QString& key, const QStringList& hidden, const QStringList& readOnly = {});
 
     /// New as a drop-down: its menu holds `fromTemplate` and New.
     QMenu* newMenu(QAction* fromTemplate, const QString& newCaption);
