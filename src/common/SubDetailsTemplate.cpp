@@ -1,5 +1,6 @@
 #include "common/SubDetailsTemplate.h"
 
+#include "api/Data_Reports.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "common/FormRegistry.h"
 #include "platform/data/DataSource.h"
@@ -165,10 +166,28 @@ void TfrmSubDetails::srcItemDataChange()
         ty3::DataSet* master = ds->masterSource()->dataSet();
         masterHasRows = master && master->isOpen() && !master->isEmpty();
     }
-    actNew->setEnabled(masterHasRows);
-    for (QAction* a : {actEdit, actPrint, actPreview, actDelete})
-        a->setEnabled(hasRows);
+    const bool editor = FEditorKind.isEmpty() || ty3::hasEditor(FEditorKind);
+    actNew->setEnabled(masterHasRows && editor);
+    actEdit->setEnabled(hasRows && editor);
+    actDelete->setEnabled(hasRows);
+    // Without a report of their own they only post a pending edit.
+    const bool report = !FReportName.isEmpty() && Data_Reports_Available(FReportName);
+    const bool editing = ds && ds->isEditing();
+    actPrint->setEnabled(hasRows && (report || editing));
+    actPreview->setEnabled(hasRows && (report || editing));
     updateNavigator();
+}
+
+void TfrmSubDetails::SetEditorKind(const QString& AItemType)
+{
+    FEditorKind = AItemType;
+    srcItemDataChange();
+}
+
+void TfrmSubDetails::SetReportName(const QString& AReportName)
+{
+    FReportName = AReportName;
+    srcItemDataChange();
 }
 
 void TfrmSubDetails::updateNavigator()
@@ -200,8 +219,14 @@ void TfrmSubDetails::dxBarBDBNavRefreshClick()
 
 void TfrmSubDetails::dxDBGridDblClick()
 {
-    if (actEdit->isEnabled())
+    if (actEdit->isEnabled()) {
         actEdit->trigger();
+        return;
+    }
+    // A row whose kind cannot be opened yet: say so rather than do nothing.
+    const ty3::DataSet* ds = srcItem->dataSet();
+    if (ds && ds->isOpen() && ds->currentRow() >= 0)
+        ty3::sayNoEditor();
 }
 
 void TfrmSubDetails::Customize1Click()

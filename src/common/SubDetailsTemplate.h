@@ -38,8 +38,14 @@ public:
     TfrmDetails* InnerDetails() const { return FDetails; }
 
     /// New: when the master of the shown data set has a row. Edit, Print, Preview, Archive: when
-    /// the shown data set has one.
+    /// the shown data set has one. New and Edit also need the editor of the rows' kind, Print
+    /// and Preview the report's plug-in (without a report they only post, so they are offered
+    /// while a row is being edited).
     void srcItemDataChange();
+    /// The item-type word of the rows ("PART"): New and Edit open its editor.
+    void SetEditorKind(const QString& AItemType);
+    /// The report Print and Preview run ("PartDetails"); without one they are not offered.
+    void SetReportName(const QString& AReportName);
     /// Posts the shown data set when it is being edited; descendants then run their report.
     virtual void actPrintExecute();
     virtual void actPreviewExecute();
@@ -74,5 +80,7 @@ private:
     void watchMaster();
     QPointer<TfrmDetails> FDetails;
     ty3::ToolBarLayout* FToolBarLayout = nullptr;
+    QString FEditorKind;
+    QString FReportName;
     QList<QMetaObject::Connection> m_masterConnections;
 };

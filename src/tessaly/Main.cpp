@@ -296,6 +296,15 @@ void setPaneExtent(QSplitter* splitter, QWidget* pane, int extent)
     splitter->setSizes(sizes);
 }
 
+// Grouped grids move over their data rows in the order shown; otherwise the list moves.
+ty3::GridView* groupedGrid(const TfrmMain& form)
+{
+    ty3::GridView* grid = form.GetActiveGrid();
+    if (!grid || form.panGrid->isHidden() || grid->grouping().isEmpty())
+        return nullptr;
+    return grid;
+}
+
 QWidget* makePanel(const char* name, QWidget* parent, bool framed = false)
 {
     auto* w = new QFrame(parent);
@@ -596,17 +605,16 @@ void TfrmMain::createActions()
     on(actInventoryLogin, [this] { actInventoryLoginExecute(); });
     on(actInventoryExit, [this] { actInventoryExitExecute(); });
     // The stock and attachment buttons run the main data module's actions.
-    const std::pair<QAction*, QAction * TdmMain::*> forwarded[] = {
-        {dxBarButtonAttach, &TdmMain::actMachine_Attach},
-        {dxBarButtonInstall, &TdmMain::actPart_Install},
-        {dxBarButtonRestock, &TdmMain::actMiscellanyRestock},
-        {dxBarButtonLoan, &TdmMain::actMiscellanyLoan},
-        {dxBarButtonWriteOff, &TdmMain::actMiscellanyWriteOff}};
-    for (const auto& [item, target] : forwarded) {
+    for (const auto& [item, target] : forwardedButtons()) {
         on(item, [target] {
             if (dmMain)
                 (dmMain->*target)->trigger();
         });
+    }
+    // The buttons follow the data module's actions as those follow editors, dialogs and rows.
+    if (dmMain) {
+        for (QAction* a : dmMain->actCommon())
+            connect(a, &QAction::changed, this, [this] { srcMainDataChange(); });
     }
 
     // Navigator.
@@ -741,6 +749,10 @@ void TfrmMain::createMenus()
         QAction* item = sub->addAction(QString::fromLatin1(r.caption));
         const QString report = QString::fromLatin1(r.report);
         item->setObjectName(QStringLiteral("mnuReport") + report);
+        // A report whose plug-in is not there is not offered.
+        item->setEnabled(Data_Reports_Available(report));
+        connect(sub, &QMenu::aboutToShow, item,
+                [item, report] { item->setEnabled(Data_Reports_Available(report)); });
         connect(item, &QAction::triggered, this,
                 ty3::handler([report] { Data_Reports_Report(report, rmPreview, QString()); }));
     }
@@ -1153,6 +1165,8 @@ void TfrmMain::showPane(PaneKind AKind)
             if (TfrmGrid* grid = forms.grid ? forms.grid() : nullptr) {
                 if (dmMain)
                     grid->SetDataSource(dmMain->*info->source);
+                connect(grid->dxDBGrid, &ty3::GridView::orderChanged, this,
+                        [this] { updateNavigator(); });
                 form = grid;
             }
             break;
@@ -1318,11 +1332,32 @@ void TfrmMain::srcMainDataChange()
     const DataSet* ds = srcMain->boundDataSet();
     const bool rows = ds && ds->recordCount() > 0;
     const TAreaInfo* info = currentInfo();
-    dxBarButtonService->setEnabled(rows && info && info->serviceAction);
-    dxBarButtonTask->setEnabled(rows && info && info->taskAction);
-    for (QAction* a : {dxBarButtonAttach, dxBarButtonInstall, dxBarButtonRestock, dxBarButtonLoan,
-                       dxBarButtonWriteOff})
-        a->setEnabled(rows);
+    // Each button is usable exactly when the data module's action it runs is: its editor or
+    // dialog exists and, for the row commands, the list has a row.
+    const auto usable = [](QAction* TdmMain::*target) {
+        return target && dmMain && (dmMain->*target)->isEnabled();
+    };
+    dxBarButtonNew->setEnabled(info && usable(info->newAction));
+    actInventoryEdit->setEnabled(rows && info && usable(info->editAction));
+    dxBarButtonService->setEnabled(rows && info && usable(info->serviceAction));
+    dxBarButtonTask->setEnabled(rows && info && usable(info->taskAction));
+    for (const auto& [item, target] : forwardedButtons())
+        item->setEnabled(rows && usable(target));
+    // A details report needs a row to report on and its plug-in.
+    const DataSet* list = info && dmMain ? dmMain->*info->listQuery : nullptr;
+    const bool report = list && list->recordCount() > 0 &&
+                        Data_Reports_Available(QString::fromLatin1(info->report));
+    actInventoryPrint->setEnabled(report);
+    actInventoryPreview->setEnabled(report);
+}
+
+QList<std::pair<QAction*, QAction * TdmMain::*>> TfrmMain::forwardedButtons() const
+{
+    return {{dxBarButtonAttach, &TdmMain::actMachine_Attach},
+            {dxBarButtonInstall, &TdmMain::actPart_Install},
+            {dxBarButtonRestock, &TdmMain::actMiscellanyRestock},
+            {dxBarButtonLoan, &TdmMain::actMiscellanyLoan},
+            {dxBarButtonWriteOff, &TdmMain::actMiscellanyWriteOff}};
 }
 
 void TfrmMain::updateNavigator()
@@ -1331,8 +1366,23 @@ void TfrmMain::updateNavigator()
     const bool open = ds && ds->isOpen();
     const bool editing = open && ds->isEditing();
     const bool rows = open && ds->recordCount() > 0;
-    for (QAction* a : {dxBarDBNavFirst, dxBarDBNavPrev, dxBarDBNavNext, dxBarDBNavLast})
-        a->setEnabled(rows && !editing);
+    // Back (First, Prior) only when a row comes before the current one, on (Next, Last) when one
+    // follows: in the order the grouped grid shows, else the list's own.
+    bool back = rows && !editing;
+    bool on = back;
+    if (back) {
+        if (const ty3::GridView* grid = groupedGrid(*this)) {
+            back = grid->canMoveBack();
+            on = grid->canMoveOn();
+        } else if (const int row = ds->currentRow(); row >= 0) {
+            back = row > 0;
+            on = row < ds->recordCount() - 1;
+        }
+    }
+    dxBarDBNavFirst->setEnabled(back);
+    dxBarDBNavPrev->setEnabled(back);
+    dxBarDBNavNext->setEnabled(on);
+    dxBarDBNavLast->setEnabled(on);
     dxBarDBNavPost->setEnabled(editing);
     dxBarDBNavCancel->setEnabled(editing);
     dxBarDBNavRefresh->setEnabled(open && !editing);
@@ -1451,19 +1501,6 @@ void TfrmMain::dxBarDBNavRefreshClick()
     // area's pages (locations, users, vendors) and the other areas' lists are read again too.
     dmRefresh->RefreshAll({&speaker, speaker2});
 }
-
-namespace {
-
-// Grouped grids move over their data rows in the order shown; otherwise the list moves.
-ty3::GridView* groupedGrid(const TfrmMain& form)
-{
-    ty3::GridView* grid = form.GetActiveGrid();
-    if (!grid || form.panGrid->isHidden() || grid->grouping().isEmpty())
-        return nullptr;
-    return grid;
-}
-
-} // namespace
 
 void TfrmMain::dxBarBDBNavFirstClick()
 {

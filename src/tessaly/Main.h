@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <utility>
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -17,6 +19,7 @@ class QToolBox;
 class TfrmExplorer;
 class TfrmGrid;
 class TfrmMenu;
+class TdmMain;
 
 namespace ty3 {
 class DataSet;
@@ -260,6 +263,8 @@ private:
     Hosted& hosted(PaneKind AKind);
     QWidget* panel(PaneKind AKind) const;
     void updateNavigator();
+    /// The tool-bar buttons that run a data module action, with that action.
+    QList<std::pair<QAction*, QAction * TdmMain::*>> forwardedButtons() const;
     void runReport(bool APrint);
     /// Shows each pane the area has as its switch says, hosting its form when shown.
     void applyPaneSwitches(const TAreaInfo& AInfo);

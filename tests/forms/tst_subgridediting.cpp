@@ -153,6 +153,11 @@ private slots:
         TY3_REQUIRE_ENGINE(engine);
         open(engine, kind);
         const SubGrid& g = subGrid(kind);
+        int opened = 0;
+        ty3::registerEditor(S(g.itemType), [&opened]() -> TfrmDlgMenu* {
+            ++opened;
+            return nullptr;
+        });
         std::unique_ptr<TfrmMachineSubGrid> tab(makeSubGrid(kind));
         tab->SetDataSource(m_children);
         tab->resize(700, 400);
@@ -211,14 +216,32 @@ private slots:
 
         // A double-click opens the row in its editor rather than editing the cell.
         QVERIFY(!(grid->editTriggers() & QAbstractItemView::DoubleClicked));
-        int opened = 0;
-        ty3::registerEditor(S(g.itemType), [&opened]() -> TfrmDlgMenu* {
-            ++opened;
-            return nullptr;
-        });
         emit grid->rowDoubleClicked(0);
         QCOMPARE(opened, 1);
         QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
+    }
+
+    // Where the rows' kind has no editor, New and Edit are not offered, and a double-click
+    // says that the row cannot be opened rather than doing nothing.
+    void noEditorSaysSo_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        for (const Kind kind : {Kind::Components, Kind::Peripherals, Kind::Networks})
+            QTest::newRow(subGrid(kind).caption) << kind;
+    }
+    void noEditorSaysSo()
+    {
+        QFETCH(Kind, kind);
+        open(S("sqlite"), kind);
+        std::unique_ptr<TfrmMachineSubGrid> tab(makeSubGrid(kind));
+        tab->SetDataSource(m_children);
+        QVERIFY(!tab->actNew->isEnabled());
+        QVERIFY(!tab->actEdit->isEnabled());
+        QVERIFY(tab->actDelete->isEnabled());
+        emit tab->dxDBGrid->rowDoubleClicked(0);
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks().at(0).text, S("Tessaly cannot open this kind of item yet."));
+        QCOMPARE(m_prompter->asks().at(0).caption, S("Open Error"));
     }
 
     void toolBarLayoutIsKept_data()

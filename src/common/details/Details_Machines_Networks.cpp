@@ -27,11 +27,12 @@ TfrmDetails_Machines_Networks::TfrmDetails_Machines_Networks(QWidget* parent)
     mnuSubItem->insertAction(Customize1, actService);
     mnuSubItem->insertSeparator(Customize1);
     dxBarMan_Main->insertAction(dxBarDBNavPost, actService);
-    // An installation has no report of its own.
+    // An installation has no report of its own: Print and Preview are offered nowhere.
     for (QAction* a : {actPrint, actPreview}) {
         if (QWidget* button = dxBarMan_Main->widgetForAction(a))
             button->hide();
         dxBarMan_Main->removeAction(a);
+        a->setVisible(false);
     }
 
     connect(actNew, &QAction::triggered, this, ty3::handler([this] { actNewExecute(); }));
@@ -39,6 +40,8 @@ TfrmDetails_Machines_Networks::TfrmDetails_Machines_Networks(QWidget* parent)
     connect(actDelete, &QAction::triggered, this, ty3::handler([this] { actDeleteExecute(); }));
     connect(actService, &QAction::triggered, this, ty3::handler([this] { actServiceExecute(); }));
     setOwnActions({actService}, {actService});
+    setOfferedWhen(actService, [] { return ty3::programHooks().CanOpenServiceLog(); });
+    SetEditorKind(QStringLiteral("NETWORK_INSTALL"));
     // Its tool bar is hidden: the grid's pop-up menu carries the commands.
     SetToolBarKey(QStringLiteral("Networks"), false);
 

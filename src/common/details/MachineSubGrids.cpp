@@ -61,11 +61,17 @@ void TfrmMachineSubGrid::setOwnActions(QList<QAction*> enabledWithRows, QList<QA
     updateOwnActions();
 }
 
+void TfrmMachineSubGrid::setOfferedWhen(QAction* action, std::function<bool()> offered)
+{
+    m_offeredWhen.insert(action, std::move(offered));
+    updateOwnActions();
+}
+
 void TfrmMachineSubGrid::updateOwnActions()
 {
     const bool rows = srcItem->dataSet() && hasChild();
     for (QAction* a : std::as_const(m_withRows))
-        a->setEnabled(rows);
+        a->setEnabled(rows && (!m_offeredWhen.contains(a) || m_offeredWhen.value(a)()));
     // A template's rows (the tabs of a machine template) are never moved or serviced.
     const bool live = rows && !childValue(QStringLiteral("Template")).toBool();
     for (QAction* a : std::as_const(m_liveOnly))

@@ -553,6 +553,7 @@ void GridView::setGrouping(const QStringList& fields)
     m_view->setRootIsDecorated(!columns.isEmpty());
     m_groups->setGrouping(columns);
     updateGroupPanel();
+    emit orderChanged();
 }
 
 QStringList GridView::grouping() const
@@ -755,6 +756,28 @@ void GridView::next()
         if (!m_groups->isGroup(all.at(i)))
             return moveToViewRow(all.at(i));
     }
+}
+
+bool GridView::canMoveBack() const
+{
+    const QList<QModelIndex> all = dataRowsInOrder();
+    const qsizetype at = all.indexOf(m_view->currentIndex().siblingAtColumn(0));
+    for (qsizetype i = (at < 0 ? all.size() : at) - 1; i >= 0; --i) {
+        if (!m_groups->isGroup(all.at(i)))
+            return true;
+    }
+    return false;
+}
+
+bool GridView::canMoveOn() const
+{
+    const QList<QModelIndex> all = dataRowsInOrder();
+    const qsizetype at = all.indexOf(m_view->currentIndex().siblingAtColumn(0));
+    for (qsizetype i = at + 1; i < all.size(); ++i) {
+        if (!m_groups->isGroup(all.at(i)))
+            return true;
+    }
+    return false;
 }
 
 void GridView::prior()
