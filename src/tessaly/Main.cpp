@@ -184,40 +184,36 @@ const ReportItem kReports[] = {
     {"Summaries", "Software Summary", "SoftwareSummary"},
 };
 
-QColor groupColour(const QString& group)
+/// A picture of the icon theme the program carries (icons/README.md), at 16 and 32 pixels.
+QIcon themeIcon(const char* name)
 {
-    if (group == QLatin1String("Contacts"))
-        return QColor(0x2e, 0x7d, 0x32);
-    if (group == QLatin1String("Activity"))
-        return QColor(0xb2, 0x5e, 0x09);
-    return QColor(0x1f, 0x5f, 0xa8);
-}
-
-/// The picture of an area: its initial on the colour of its side-bar group.
-QIcon areaGlyph(const QString& header, const QString& group)
-{
-    // Miscellany and Machines share an initial.
-    const QString mark =
-        header == QLatin1String("Miscellany") ? QStringLiteral("Mi") : header.left(1);
     QIcon icon;
-    for (const int size : {16, 32}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(groupColour(group));
-        p.drawRoundedRect(QRectF(0.5, 0.5, size - 1.0, size - 1.0), size / 5.0, size / 5.0);
-        QFont f(QStringLiteral("Sans"));
-        f.setBold(true);
-        f.setPixelSize(mark.size() > 1 ? size * 7 / 16 : size * 5 / 8);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, mark);
-        p.end();
-        icon.addPixmap(pm);
+    for (const char* size : {"16", "32"}) {
+        icon.addFile(QStringLiteral(":/icons/%1-%2.png")
+                         .arg(QString::fromLatin1(name), QString::fromLatin1(size)));
     }
     return icon;
+}
+
+/// The picture of an area (its side-bar item and its New command).
+QIcon areaGlyph(const QString& header)
+{
+    const std::pair<const char*, const char*> pictures[] = {
+        {"Networks", "network-workgroup"},
+        {"Machines", "computer"},
+        {"Parts", "cpu"},
+        {"Software", "applications-other"},
+        {"Miscellany", "package-x-generic"},
+        {"Organizations", "user-group-properties"},
+        {"Individuals", "user-identity"},
+        {"Tasks", "view-task"},
+        {"Servicing", "configure"},
+        {"Journal", "view-pim-journal"}};
+    for (const auto& [area, picture] : pictures) {
+        if (header == QLatin1String(area))
+            return themeIcon(picture);
+    }
+    return {};
 }
 
 /// The alarm bell, grey while no alarm is pending.
@@ -239,45 +235,6 @@ QPixmap alarmBell()
     p.drawPath(bell);
     p.drawEllipse(QPointF(16, 27.5), 2.5, 2.5);
     return pm;
-}
-
-enum class Glyph { Print, Preview, Find };
-
-/// Small pictures for the tool-bar commands the style has none for.
-QIcon commandGlyph(Glyph glyph)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x30, 0x30, 0x30);
-    p.setPen(QPen(ink, 1.0));
-    const auto magnifier = [&p, &ink](QPointF centre, double radius) {
-        p.setBrush(QColor(0xd8, 0xe8, 0xf8));
-        p.drawEllipse(centre, radius, radius);
-        p.setPen(QPen(ink, 2.0, Qt::SolidLine, Qt::RoundCap));
-        const double d = radius * 0.72;
-        p.drawLine(centre + QPointF(d, d), centre + QPointF(radius + 3.5, radius + 3.5));
-    };
-    switch (glyph) {
-    case Glyph::Print:
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 1.5, 7, 5));
-        p.setBrush(QColor(0x90, 0x90, 0x90));
-        p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 10.5, 7, 4));
-        break;
-    case Glyph::Preview:
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(1.5, 0.5, 9, 12));
-        magnifier(QPointF(9.5, 9.5), 3.0);
-        break;
-    case Glyph::Find:
-        magnifier(QPointF(6.5, 6.5), 4.5);
-        break;
-    }
-    return QIcon(pm);
 }
 
 /// Gives a splitter's child its extent by moving the splitter; the other child takes the rest.
@@ -325,14 +282,43 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(640, 480);
-    resize(640, 480);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     createPanes();
     createActions();
     createMenus();
     createToolBar();
     FormCreate();
+    placeFirstRun();
+}
+
+QSize TfrmMain::FirstRunSize(const QSize& AScreen, int AToolBarWidth)
+{
+    // As large as the panes need to be read, never narrower than the whole tool bar, within the
+    // screen less room for the frame the window manager adds; never below the least size.
+    const QSize wanted(std::max(1100, AToolBarWidth + 16), 760);
+    return wanted.boundedTo(AScreen - QSize(32, 48)).expandedTo(QSize(640, 480));
+}
+
+int TfrmMain::FullToolBarWidth()
+{
+    // The widest the bar gets: in the area that shows most.
+    int width = 0;
+    for (const TAreaInfo& a : kAreas) {
+        DiscloseButtons(TButtonDisclosureSet::fromInt(a.buttons));
+        width = std::max(width, barStandard->sizeHint().width());
+    }
+    DiscloseButtons(currentInfo() ? TButtonDisclosureSet::fromInt(currentInfo()->buttons)
+                                  : TButtonDisclosureSet());
+    return width;
+}
+
+void TfrmMain::placeFirstRun()
+{
+    // Until the user has placed the window; a stored placement wins when the window shows.
+    QRect screen(0, 0, 1024, 768);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->availableGeometry();
+    resize(FirstRunSize(screen.size(), FullToolBarWidth()));
+    move(screen.center() - rect().center());
 }
 
 TfrmMain::~TfrmMain()
@@ -498,7 +484,7 @@ void TfrmMain::createActions()
         const QString area = QString::fromLatin1(g.area);
         const QString group = QString::fromLatin1(g.group);
         QAction* a = make(g.name, area, "Go");
-        a->setIcon(areaGlyph(area, group));
+        a->setIcon(areaGlyph(area));
         a->setCheckable(true);
         goGroup->addAction(a);
         this->*g.action = a;
@@ -529,7 +515,6 @@ void TfrmMain::createActions()
     outBar->setCurrentIndex(0);
 
     // Pane switches.
-    const QStyle* st = style();
     actViewOutBar = make("actViewOutBar", QStringLiteral("Show Sidebar"), "View",
                          QStringLiteral("Show/Hide the outlook bar"));
     actViewExplorer = make("actViewExplorer", QStringLiteral("Show Explorer"), "View",
@@ -542,11 +527,11 @@ void TfrmMain::createActions()
                          QStringLiteral("Show/Hide the group bar at the top of the grid"));
     actViewColumns = make("actViewColumns", QStringLiteral("Columns..."), "View",
                           QStringLiteral("Customize the grid columns"));
-    actViewOutBar->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-    actViewExplorer->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    actViewGrid->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    actViewDetails->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
-    actViewGroups->setIcon(st->standardIcon(QStyle::SP_TitleBarUnshadeButton));
+    actViewOutBar->setIcon(themeIcon("view-sidetree"));
+    actViewExplorer->setIcon(themeIcon("view-list-tree"));
+    actViewGrid->setIcon(themeIcon("view-list-details"));
+    actViewDetails->setIcon(themeIcon("view-split-top-bottom"));
+    actViewGroups->setIcon(themeIcon("view-group"));
     for (QAction* a :
          {actViewOutBar, actViewExplorer, actViewGrid, actViewDetails, actViewGroups}) {
         a->setCheckable(true);
@@ -588,10 +573,20 @@ void TfrmMain::createActions()
                              QStringLiteral("Login to databases"));
     actInventoryExit = make("actInventoryExit", QStringLiteral("E&xit"), "Inventory",
                             QStringLiteral("Close Tessaly"));
-    actInventoryDelete->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
-    actInventoryPrint->setIcon(commandGlyph(Glyph::Print));
-    actInventoryPreview->setIcon(commandGlyph(Glyph::Preview));
-    dxBarButtonFind->setIcon(commandGlyph(Glyph::Find));
+    const std::pair<QAction*, const char*> pictures[] = {
+        {actInventoryDelete, "archive-insert"},
+        {actInventoryPrint, "document-print"},
+        {actInventoryPreview, "document-print-preview"},
+        {dxBarButtonFind, "edit-find"},
+        {dxBarButtonService, "configure"},
+        {dxBarButtonTask, "view-task-add"},
+        {dxBarButtonAttach, "mail-attachment"},
+        {dxBarButtonInstall, "run-build-install"},
+        {dxBarButtonRestock, "list-add"},
+        {dxBarButtonLoan, "document-export"},
+        {dxBarButtonWriteOff, "list-remove"}};
+    for (const auto& [action, picture] : pictures)
+        action->setIcon(themeIcon(picture));
     addAction(actInventoryEdit); // in no menu: its shortcut and the grids reach it
     on(dxBarButtonNew, [this] { dxBarButtonNewClick(); });
     on(dxBarButtonChooseTemplate, [this] { dxBarButtonChooseTemplateClick(); });
@@ -628,13 +623,13 @@ void TfrmMain::createActions()
     dxBarDBNavLast = make("dxBarDBNavLast", QStringLiteral("Last"), "Navigation");
     dxBarDBNavRefresh = make("dxBarDBNavRefresh", QStringLiteral("Refresh"), "Navigation", {},
                              QKeySequence(QStringLiteral("Ctrl+R")));
-    dxBarDBNavPost->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-    dxBarDBNavCancel->setIcon(st->standardIcon(QStyle::SP_DialogCancelButton));
-    dxBarDBNavFirst->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
-    dxBarDBNavPrev->setIcon(st->standardIcon(QStyle::SP_ArrowLeft));
-    dxBarDBNavNext->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
-    dxBarDBNavLast->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
-    dxBarDBNavRefresh->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
+    dxBarDBNavPost->setIcon(themeIcon("dialog-ok-apply"));
+    dxBarDBNavCancel->setIcon(themeIcon("dialog-cancel"));
+    dxBarDBNavFirst->setIcon(themeIcon("go-first"));
+    dxBarDBNavPrev->setIcon(themeIcon("go-previous"));
+    dxBarDBNavNext->setIcon(themeIcon("go-next"));
+    dxBarDBNavLast->setIcon(themeIcon("go-last"));
+    dxBarDBNavRefresh->setIcon(themeIcon("view-refresh"));
     for (QAction* a : {dxBarDBNavPost, dxBarDBNavCancel, dxBarDBNavFirst, dxBarDBNavPrev,
                        dxBarDBNavNext, dxBarDBNavLast, dxBarDBNavRefresh})
         addAction(a);
@@ -697,8 +692,7 @@ void TfrmMain::createMenus()
         }
         // Each New item wears its area's picture; the New button takes it on in that area.
         for (const TAreaInfo& a : kAreas) {
-            (dmMain->*a.newAction)
-                ->setIcon(areaGlyph(QString::fromLatin1(a.header), QString::fromLatin1(a.group)));
+            (dmMain->*a.newAction)->setIcon(areaGlyph(QString::fromLatin1(a.header)));
         }
     }
 

@@ -68,6 +68,11 @@ public:
     static QStringList AreaSections();
     /// The class of the tabbed pane an area shows ("TfrmMenu_Machines"); empty for none.
     static QString AreaDetailsClass(const QString& ASection);
+    /// The window's size before the user has placed it, on a screen of that available size,
+    /// with a tool bar that wide when every item shows.
+    static QSize FirstRunSize(const QSize& AScreen, int AToolBarWidth);
+    /// The tool bar's width in the area where it shows most.
+    int FullToolBarWidth();
 
     // Areas.
     /// Switches to the area with this header text ("Software" follows the software combo).
@@ -257,6 +262,8 @@ private:
     void createMenus();
     void createToolBar();
     void FormCreate();
+    /// The size and place of the window before the user has placed it.
+    void placeFirstRun();
     void FormDestroy() noexcept;
     const TAreaInfo* currentInfo() const;
     void showPane(PaneKind AKind);

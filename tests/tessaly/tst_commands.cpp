@@ -12,8 +12,8 @@
 // archiving and the like are asked and declined; whatever opens is closed again. Choosing what is
 // already chosen (the current area's own side-bar item) is no command.
 //
-// Commands that do not depend on the area (the New sub-menu, Tools, Reports, Help, Login...,
-// Exit, Find, Alarms) are clicked once, in the first area.
+// Commands that do not depend on the area (the side bar's items, the New sub-menu, Tools,
+// Reports, Help, Login..., Exit, Find, Alarms) are clicked once, in the first area.
 //
 // How a later issue adds its commands: a command anywhere in the main window (its bars, menus,
 // side bar, the hosted explorer, grid and tabbed pane with its pages, their pop-ups and buttons)
@@ -506,12 +506,16 @@ class TestCommands : public QObject {
                     }
                 }
             }
-            if (!reachable)
+            // The side bar's items are all reachable: its other groups open with a click.
+            const bool area =
+                a->parent() == m_window.get() && a->objectName().startsWith(QLatin1String("actGo"));
+            if (!reachable && !area)
                 continue;
             const QString name = a->objectName().isEmpty() ? a->text() : a->objectName();
             if (name.isEmpty() || insideQtParts(a))
                 continue;
             bool global = inGlobalMenu(a);
+            global = global || area;
             for (const char* g : kGlobalCommands)
                 global = global || a->objectName() == QLatin1String(g);
             for (const char* g : kAreaCommands)
@@ -538,6 +542,8 @@ class TestCommands : public QObject {
     {
         if (!m_window->isVisible())
             return false;
+        // Back in the area first, where the switches show as they did; then each one flipped.
+        goTo(area, tab);
         for (QAction* a : m_window->findChildren<QAction*>()) {
             if (!a->isCheckable() || (a->actionGroup() && a->actionGroup()->isExclusive()))
                 continue;
