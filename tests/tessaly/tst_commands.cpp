@@ -723,10 +723,19 @@ private slots:
 
     void cleanupTestCase() { ty3::report::setPrintTarget(nullptr); }
 
-    void everyEnabledCommandDoesSomething_data() { ty3test::addEngineRows(); }
+    void everyEnabledCommandDoesSomething_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("areaIndex"); // in kAreas
+        for (const char* engine : {"sqlite", "postgres"}) {
+            for (int a = 0; a < int(std::size(kAreas)); ++a)
+                QTest::addRow("%s, %s", engine, kAreas[a].name) << S(engine) << a;
+        }
+    }
     void everyEnabledCommandDoesSomething()
     {
         QFETCH(QString, engine);
+        QFETCH(int, areaIndex);
         TY3_REQUIRE_ENGINE(engine);
         m_engine = engine;
         m_prompter = std::make_unique<DecliningPrompter>();
@@ -740,9 +749,11 @@ private slots:
         ModalCloser modals;
         QStringList failures;
         QStringList clicked;
-        bool firstArea = true;
+        // The commands that do not depend on the area are clicked with the first area's.
+        const bool firstArea = areaIndex == 0;
         int builds = 0;
-        for (const Area& area : kAreas) {
+        {
+            const Area& area = kAreas[areaIndex];
             goTo(area, -1);
             const TfrmMenu* pane = m_window->hostedDetails();
             const int tabs = pane ? pane->tabMenu->count() : 0;
@@ -848,14 +859,13 @@ private slots:
                     }
                 }
             }
-            firstArea = false;
         }
         if (qEnvironmentVariableIsSet("TY3_LIST_COMMANDS"))
             qInfo().noquote() << clicked.join(u'\n')
                               << S("\n%1 inventories made again").arg(builds);
         for (const QString& f : std::as_const(failures))
             qWarning().noquote() << f;
-        QVERIFY2(clicked.size() > 100, qPrintable(QString::number(clicked.size())));
+        QVERIFY2(clicked.size() >= 10, qPrintable(QString::number(clicked.size())));
         QVERIFY2(failures.isEmpty(), qPrintable(S("%1 commands failed").arg(failures.size())));
     }
 
