@@ -68,8 +68,12 @@ signals:
 
 private:
     void applyDisplayField();
+    /// Expand All while some branch is closed, Collapse All while some is open.
+    void updateExpandCollapse();
+    void scheduleExpandCollapse();
 
     ty3::DataSet* m_dataSet = nullptr;
     std::unique_ptr<TExplorerRows> m_rows;
     QList<QMetaObject::Connection> m_links;
+    bool m_expandCollapsePending = false;
 };

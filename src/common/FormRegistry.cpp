@@ -2,6 +2,7 @@
 
 #include "api/TY3_API_InventoryObjects.h"
 #include "common/DlgMenuTemplate.h"
+#include "platform/ui/Prompter.h"
 
 #include <QHash>
 
@@ -81,6 +82,13 @@ bool editItem(const QString& itemType, int id)
 {
     TfrmDlgMenu* editor = createEditor(itemType);
     return editor && editor->EditItem(id);
+}
+
+void sayNoEditor()
+{
+    prompter().message(programProfile().programName +
+                           QStringLiteral(" cannot open this kind of item yet."),
+                       QStringLiteral("Open Error"), Prompter::Icon::Warning);
 }
 
 TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> itemTemplate)

@@ -63,6 +63,9 @@ TfrmDlgMenu* createEditor(const QString& itemType);
 /// Opens the record in a new editor of its kind; false (and no editor) when the kind has none or
 /// the record is not found (the editor tells the user).
 bool editItem(const QString& itemType, int id);
+/// Tells the user that records of this kind cannot be opened yet: what a double-click on a record
+/// whose kind has no editor says.
+void sayNoEditor();
 /// Opens a new record of the kind from a template (may be null; the editor takes it over); the
 /// editor, or nullptr when the kind has none.
 TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> itemTemplate);

@@ -883,6 +883,23 @@ void TdmMain::createActions()
                     }
                 }));
     }
+    // The actions on a list's current row follow the list: none while it is empty.
+    QList<DataSet*> lists;
+    for (const ActionEntry& entry : kActions) {
+        if (entry.query && !lists.contains(this->*entry.query))
+            lists.append(this->*entry.query);
+    }
+    for (DataSet* list : std::as_const(lists)) {
+        const auto update = [this] {
+            if (FActionsLive)
+                UpdateActions();
+        };
+        for (auto signal : {&DataSet::opened, &DataSet::closed, &DataSet::reset})
+            connect(list, signal, this, update);
+        for (auto signal :
+             {&DataSet::rowInserted, &DataSet::rowRemoved, &DataSet::currentRowChanged})
+            connect(list, signal, this, update);
+    }
 }
 
 void TdmMain::UpdateActions()
@@ -908,6 +925,10 @@ void TdmMain::UpdateActions()
         case Kind::None:
             break;
         }
+        // What works on the current row of a list has nothing to work on while the list is
+        // empty.
+        if (enabled && entry.kind != Kind::New && entry.query)
+            enabled = !currentValue(this->*entry.query, kID).isNull();
         (this->*entry.action)->setEnabled(enabled);
     }
 }
@@ -959,6 +980,7 @@ void TdmMain::dbMainCreate()
         }
     }
     ty3::setRecordDetailData({[this] { return qryLinks; }, [this] { return qryCustom; }});
+    FActionsLive = true;
     if (!FHooksInstalled) {
         FFallbackHooks = &ty3::programHooks();
         FPreviousHooks = ty3::setProgramHooks(this);
@@ -1023,6 +1045,11 @@ void TdmMain::NewServiceLog(std::unique_ptr<TServiceLog> ATemplate)
 {
     ty3::BusyCursor busy;
     ty3::newItem(QStringLiteral("SERVICE"), std::move(ATemplate));
+}
+
+bool TdmMain::CanOpenServiceLog()
+{
+    return ty3::hasEditor(QStringLiteral("SERVICE"));
 }
 
 void TdmMain::TaskForItem(const QVariant& AItemID)

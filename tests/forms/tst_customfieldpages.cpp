@@ -345,9 +345,11 @@ private slots:
         rows.setValue(S("Description"), S("Site"));
         rows.setValue(S("Hyperlink"), link);
         rows.post();
-        QVERIFY(page.actGo->isEnabled());
+        // A blank link has nowhere to go: Go is offered only for one that is not.
+        QCOMPARE(page.actGo->isEnabled(), !link.trimmed().isEmpty());
 
-        page.actGo->trigger();
+        if (page.actGo->isEnabled())
+            page.actGo->trigger();
         QCOMPARE(m_desktop->started().size(), 0);
         if (opened.isEmpty()) {
             QCOMPARE(m_desktop->opened().size(), 0);

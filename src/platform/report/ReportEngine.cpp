@@ -43,9 +43,9 @@ namespace {
 
 constexpr double kEps = 1e-6;
 constexpr double kMmPerInch = 25.4;
-// Text is measured at the PDF writer's resolution so that line breaks do not depend on the
-// device the report is drawn on: the engine breaks the lines and the renderer draws each one.
-constexpr double kMeasureDpi = 1200;
+// Text is measured at one resolution so that line breaks do not depend on the device the report
+// is drawn on: the engine breaks the lines and the renderer draws each one.
+constexpr double kMeasureDpi = kLayoutDpi;
 
 // A piece of a page: what to draw, relative to its own top, and how tall it is.
 struct Block {
