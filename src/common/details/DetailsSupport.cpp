@@ -195,6 +195,13 @@ void copyShownText(DataSet& ds, const QString& field, const QComboBox* box)
     ds.setValue(index, shownText(box));
 }
 
+QVariant currentUserID()
+{
+    if (programProfile().currentUser && CurrentUser)
+        return CurrentUser->ID();
+    return QVariant(QMetaType(QMetaType::Int));
+}
+
 bool journalWanted(const QString& optionFlag)
 {
     return programProfile().journalEntries && programHooks().OptionFlag(optionFlag);

@@ -47,6 +47,10 @@ QString shownText(const QComboBox* box);
 /// the text the box shows.
 void copyShownText(DataSet& ADataSet, const QString& field, const QComboBox* box);
 
+/// The ID of the individual this program acts for (`Contacts.ID`); Null for nobody, and always
+/// in a program without a current user.
+QVariant currentUserID();
+
 /// Whether journal entries are written in this program and the Options flag asks for them.
 bool journalWanted(const QString& optionFlag);
 /// Opens the service-log editor on `ALog` once the change now being saved on `db` is kept

@@ -1,0 +1,78 @@
+#include "common/details/RecordLinks.h"
+
+#include "common/FormRegistry.h"
+#include "platform/ui/Handler.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace ty3::details {
+
+ItemLinkLabel::ItemLinkLabel(QWidget* parent) : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setTextFormat(Qt::PlainText);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
+    setPalette(p);
+}
+
+void ItemLinkLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        emit doubleClicked();
+        event->accept();
+        return;
+    }
+    QLabel::mouseDoubleClickEvent(event);
+}
+
+void ItemLinkLabel::contextMenuEvent(QContextMenuEvent* event)
+{
+    emit menuRequested(event->globalPos());
+    event->accept();
+}
+
+RecordLinks::RecordLinks(QWidget* APage, IdOf AIdOf)
+    : QObject(APage), mnuLookup(new QMenu(APage)),
+      mnuLookup_Locate(new QAction(QStringLiteral("Locate"), this)),
+      mnuLookup_Open(new QAction(QStringLiteral("Open"), this)), m_idOf(std::move(AIdOf))
+{
+    mnuLookup->setObjectName(QStringLiteral("mnuLookup"));
+    mnuLookup_Locate->setObjectName(QStringLiteral("mnuLookup_Locate"));
+    mnuLookup_Open->setObjectName(QStringLiteral("mnuLookup_Open"));
+    mnuLookup->addAction(mnuLookup_Locate);
+    mnuLookup->addAction(mnuLookup_Open);
+    connect(mnuLookup_Locate, &QAction::triggered, this,
+            handler([this] { LocateItem(m_menuLabel); }));
+    connect(mnuLookup_Open, &QAction::triggered, this, handler([this] { OpenItem(m_menuLabel); }));
+}
+
+ItemLinkLabel* RecordLinks::addLabel(const QString& AObjectName)
+{
+    auto* label = new ItemLinkLabel;
+    label->setObjectName(AObjectName);
+    connect(label, &ItemLinkLabel::doubleClicked, this,
+            handler([this, label] { OpenItem(label); }));
+    connect(label, &ItemLinkLabel::menuRequested, this, [this, label](const QPoint& at) {
+        m_menuLabel = label;
+        mnuLookup->popup(at);
+    });
+    return label;
+}
+
+void RecordLinks::LocateItem(const ItemLinkLabel* ALabel) const
+{
+    if (ALabel && m_idOf)
+        ty3::locateRecord(m_idOf(ALabel));
+}
+
+void RecordLinks::OpenItem(const ItemLinkLabel* ALabel) const
+{
+    if (ALabel && m_idOf)
+        ty3::openRecord(m_idOf(ALabel));
+}
+
+} // namespace ty3::details
