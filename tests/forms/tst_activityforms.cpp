@@ -481,6 +481,7 @@ private slots:
         page->links->LocateItem(page->labMachine);
         page->links->OpenItem(page->labPart);
         QTest::mouseDClick(page->labMachine, Qt::LeftButton);
+        QCoreApplication::processEvents(); // the routing runs after the click
         QCOMPARE(m_routed,
                  (QList<Routed>{{S("locate"), host}, {S("open"), disk}, {S("open"), host}}));
 
@@ -755,6 +756,7 @@ private slots:
         QCOMPARE(page->labServiceEntry->text(), S("Fan replaced"));
         QVERIFY(page->labItem->text().isEmpty());
         QTest::mouseDClick(page->labServiceEntry, Qt::LeftButton);
+        QCoreApplication::processEvents();    // the routing runs after the click
         page->links->OpenItem(page->labItem); // no record: nothing
         QCOMPARE(m_routed, (QList<Routed>{{S("open"), log}}));
     }
@@ -795,6 +797,7 @@ private slots:
         QCOMPARE(page->labItem->text(), S("Host"));
         page->links->LocateItem(page->labItem);
         QTest::mouseDClick(page->labItem, Qt::LeftButton);
+        QCoreApplication::processEvents(); // the routing runs after the click
         QCOMPARE(m_routed, (QList<Routed>{{S("locate"), host}, {S("open"), host}}));
         page->dteEventDate->setDate(QDate(2024, 1, 2));
         emit page->dteEventDate->dateEdited(QDate(2024, 1, 2));

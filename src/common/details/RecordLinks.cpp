@@ -5,8 +5,10 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace ty3::details {
 
@@ -45,22 +47,32 @@ RecordLinks::RecordLinks(QWidget* APage, IdOf AIdOf)
     mnuLookup_Open->setObjectName(QStringLiteral("mnuLookup_Open"));
     mnuLookup->addAction(mnuLookup_Locate);
     mnuLookup->addAction(mnuLookup_Open);
-    connect(mnuLookup_Locate, &QAction::triggered, this,
-            handler([this] { LocateItem(m_menuLabel); }));
-    connect(mnuLookup_Open, &QAction::triggered, this, handler([this] { OpenItem(m_menuLabel); }));
+    connect(mnuLookup_Locate, &QAction::triggered, this, [this] { route(true, m_menuLabel); });
+    connect(mnuLookup_Open, &QAction::triggered, this, [this] { route(false, m_menuLabel); });
 }
 
 ItemLinkLabel* RecordLinks::addLabel(const QString& AObjectName)
 {
     auto* label = new ItemLinkLabel;
     label->setObjectName(AObjectName);
-    connect(label, &ItemLinkLabel::doubleClicked, this,
-            handler([this, label] { OpenItem(label); }));
+    connect(label, &ItemLinkLabel::doubleClicked, this, [this, label] { route(false, label); });
     connect(label, &ItemLinkLabel::menuRequested, this, [this, label](const QPoint& at) {
         m_menuLabel = label;
         mnuLookup->popup(at);
     });
     return label;
+}
+
+void RecordLinks::route(bool ALocate, const ItemLinkLabel* ALabel) const
+{
+    const QVariant id = ALabel && m_idOf ? m_idOf(ALabel) : QVariant();
+    if (!id.isValid() || id.isNull())
+        return;
+    // Showing the record may replace the page that asked (the main window changes area), so the
+    // routing runs once the click or menu command that asked for it is over.
+    QTimer::singleShot(0, QCoreApplication::instance(), [ALocate, id] {
+        guard([&] { ALocate ? ty3::locateRecord(id) : ty3::openRecord(id); });
+    });
 }
 
 void RecordLinks::LocateItem(const ItemLinkLabel* ALabel) const

@@ -28,8 +28,10 @@ protected:
 };
 
 /// The record labels of a page and their pop-up menu `mnuLookup` ("Locate", "Open"), which act on
-/// the label it was opened on through the program's record routing. The page says which record a
-/// label stands for; it answers Null while its data set has no row, and then nothing happens.
+/// the label it was opened on through the program's record routing; a double-click on a label
+/// opens. The page says which record a label stands for; it answers Null while its data set has
+/// no row, and then nothing happens. The menu and the double-click reach the routing from the
+/// event loop, after the event that asked, as showing a record may replace the page.
 class RecordLinks : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +42,7 @@ public:
     /// A new label of the page, named `AObjectName`.
     ItemLinkLabel* addLabel(const QString& AObjectName);
 
-    /// Shows the label's record in its area of the main window / opens it in its editor.
+    /// Shows the label's record in its area of the main window / opens it in its editor, at once.
     void LocateItem(const ItemLinkLabel* ALabel) const;
     void OpenItem(const ItemLinkLabel* ALabel) const;
 
@@ -52,6 +54,8 @@ public:
     QAction* mnuLookup_Open;
 
 private:
+    void route(bool ALocate, const ItemLinkLabel* ALabel) const;
+
     IdOf m_idOf;
     QPointer<ItemLinkLabel> m_menuLabel;
 };
