@@ -1,6 +1,7 @@
 #include "common/DlgMenu_Journal.h"
 
 #include "api/Data_Lookup.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
@@ -45,7 +46,7 @@ QString TfrmDlgMenu_Journal::ReportCriterion(int AID) const
 
 int TfrmDlgMenu_Journal::HelpContext() const
 {
-    return 150;
+    return ty3::help::kJournalEditor;
 }
 
 QString TfrmDlgMenu_Journal::NewItemCaption() const

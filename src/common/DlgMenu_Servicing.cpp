@@ -1,6 +1,7 @@
 #include "common/DlgMenu_Servicing.h"
 
 #include "api/Data_Lookup.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
@@ -63,7 +64,7 @@ QString TfrmDlgMenu_Servicing::ReportName() const
 
 int TfrmDlgMenu_Servicing::HelpContext() const
 {
-    return 140;
+    return ty3::help::kServiceLogEditor;
 }
 
 QString TfrmDlgMenu_Servicing::NewItemCaption() const

@@ -1,6 +1,7 @@
 #include "common/DlgMenu_Tasks.h"
 
 #include "api/Data_Lookup.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
@@ -58,7 +59,7 @@ QString TfrmDlgMenu_Tasks::ReportName() const
 
 int TfrmDlgMenu_Tasks::HelpContext() const
 {
-    return 130;
+    return ty3::help::kTaskEditor;
 }
 
 QString TfrmDlgMenu_Tasks::NewItemCaption() const

@@ -118,6 +118,11 @@ bool isNull(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
+/// An editor whose report criterion a test may ask for.
+template <typename E> struct Exposed : E {
+    using E::ReportCriterion;
+};
+
 } // namespace
 
 class TestActivityForms : public QObject {
@@ -888,6 +893,19 @@ private slots:
         processDeletes();
         QVERIFY(TfrmDlgMenu::openEditors().isEmpty());
         QVERIFY(column(table.toLatin1().constData(), id, "Archive").toBool());
+    }
+
+    // Each editor's report is asked for its own record: the journal's by the journal's ID, as
+    // its report joins the journal with the contacts.
+    void reportCriteria()
+    {
+        open(S("sqlite"));
+        Exposed<TfrmDlgMenu_Servicing> service;
+        Exposed<TfrmDlgMenu_Tasks> task;
+        Exposed<TfrmDlgMenu_Journal> entry;
+        QCOMPARE(service.ReportCriterion(42), S("ID=42"));
+        QCOMPARE(task.ReportCriterion(42), S("ID=42"));
+        QCOMPARE(entry.ReportCriterion(42), S("Journal.ID=42"));
     }
 
     // Not a check: pictures of the three editors at their first size, when asked for.

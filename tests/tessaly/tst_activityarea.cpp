@@ -6,6 +6,7 @@
 #include "api/Data_Lookup.h"
 #include "api/ModalDriver.h"
 #include "api/RecordFixtures.h"
+#include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "common/DlgMenu_Journal.h"
 #include "common/DlgMenu_Machines.h"
@@ -454,6 +455,25 @@ private slots:
             delete editor;
             processDeletes();
         }
+
+        // An entry about a record archived since: Open says so and opens nothing.
+        const int laptop = ty3::sql::scalar(m_db, S("SELECT ID FROM Machines WHERE Description=?"),
+                                            {S("Laptop 12")})
+                               .toInt();
+        const int entry =
+            ty3::sql::scalar(m_db, S("SELECT ID FROM Journal WHERE ItemID=?"), {laptop}).toInt();
+        m_prompter->answerButton(QMessageBox::Ok);
+        QVERIFY(TY3_API_Machines_Delete(laptop, true));
+        TY3_Search_Open(entry);
+        auto* editor = lastEditor<TfrmDlgMenu_Journal>();
+        QVERIFY(editor);
+        m_prompter->clear();
+        editor->findChild<TfrmDetails_Journal*>()->links->OpenItem(
+            editor->findChild<TfrmDetails_Journal*>()->labItem);
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks().first().text,
+                 S("The requested item has been archived and is unavailable for editing."));
+        QCOMPARE(TfrmDlgMenu::openEditors().size(), 1);
     }
 
     // Every Service and Task command that is enabled opens its editor on a new record about the
