@@ -482,6 +482,22 @@ private slots:
         QCOMPARE(page->dteServiceDate->date(), when.date());
         QCOMPARE(page->ebDescription->text(), S("Replaced disk"));
 
+        // The pop-up offers Locate and Open only on a label that names a record.
+        QVERIFY(!page->links->mnuLookup_Locate->isEnabled());
+        emit page->labTask->menuRequested(QPoint(1, 1));
+        page->links->mnuLookup->hide();
+        QVERIFY(!page->links->mnuLookup_Locate->isEnabled());
+        QVERIFY(!page->links->mnuLookup_Open->isEnabled());
+        emit page->labMachine->menuRequested(QPoint(1, 1));
+        page->links->mnuLookup->hide();
+        QVERIFY(page->links->mnuLookup_Locate->isEnabled());
+        QVERIFY(page->links->mnuLookup_Open->isEnabled());
+        page->links->mnuLookup_Open->trigger();
+        QVERIFY(m_routed.isEmpty()); // after the command is over
+        QCoreApplication::processEvents();
+        QCOMPARE(m_routed, (QList<Routed>{{S("open"), host}}));
+        m_routed.clear();
+
         // Locate and Open on the labels go to the records they name.
         page->links->LocateItem(page->labMachine);
         page->links->OpenItem(page->labPart);

@@ -47,6 +47,9 @@ RecordLinks::RecordLinks(QWidget* APage, IdOf AIdOf)
     mnuLookup_Open->setObjectName(QStringLiteral("mnuLookup_Open"));
     mnuLookup->addAction(mnuLookup_Locate);
     mnuLookup->addAction(mnuLookup_Open);
+    // Until the menu is opened on a label there is nothing to locate or open.
+    mnuLookup_Locate->setEnabled(false);
+    mnuLookup_Open->setEnabled(false);
     connect(mnuLookup_Locate, &QAction::triggered, this, [this] { route(true, m_menuLabel); });
     connect(mnuLookup_Open, &QAction::triggered, this, [this] { route(false, m_menuLabel); });
 }
@@ -58,6 +61,11 @@ ItemLinkLabel* RecordLinks::addLabel(const QString& AObjectName)
     connect(label, &ItemLinkLabel::doubleClicked, this, [this, label] { route(false, label); });
     connect(label, &ItemLinkLabel::menuRequested, this, [this, label](const QPoint& at) {
         m_menuLabel = label;
+        // Offered only on a label that names a record.
+        const QVariant id = m_idOf ? m_idOf(label) : QVariant();
+        const bool named = id.isValid() && !id.isNull();
+        mnuLookup_Locate->setEnabled(named);
+        mnuLookup_Open->setEnabled(named);
         mnuLookup->popup(at);
     });
     return label;
