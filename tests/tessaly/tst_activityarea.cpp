@@ -661,6 +661,31 @@ private slots:
             QVERIFY2(m_window->dxBarButtonTask->isEnabled() == d.task, d.area);
         }
     }
+
+    // Not a check: the Tasks, Servicing and Journal areas for a person to look at, when asked.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TY3_SCREENSHOT_DIR not set");
+        open(S("sqlite"));
+        set("Tasks", "task", {S("ItemID"), S("AssignedToID"), S("Priority")},
+            {id["host"], id["tess"], S("1")});
+        set("Service", "log", {S("MachineID"), S("PartID"), S("ServicedByID")},
+            {id["host"], id["disk"], id["tess"]});
+        record("entry", "JOURNAL", "Journal", "New machine");
+        set("Journal", "entry", {S("ItemID"), S("ContactID")}, {id["host"], id["ann"]});
+        m_refresh->FrsTasks.Refresh();
+        m_refresh->FrsService.Refresh();
+        m_refresh->FrsJournals.Refresh();
+        for (const auto& [action, file] : {std::pair{"actGoTasks", "h27-tasks-area.png"},
+                                           std::pair{"actGoServicing", "h27-servicing-area.png"},
+                                           std::pair{"actGoJournal", "h27-journal-area.png"}}) {
+            go(action);
+            QTest::qWait(200);
+            m_window->grab().save(dir + u'/' + S(file));
+        }
+    }
 };
 
 TY3_TEST_MAIN(TestActivityArea)

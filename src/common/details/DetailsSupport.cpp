@@ -5,6 +5,7 @@
 #include "api/TY3_API_Journal.h"
 #include "api/TY3_API_ProgramHooks.h"
 #include "api/TY3_Constants.h"
+#include "common/DetailsTemplate.h"
 #include "common/FormRegistry.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -13,11 +14,13 @@
 #include "platform/ui/Prompter.h"
 #include "platform/widgets/LookupCombo.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSignalBlocker>
 
 namespace ty3::details {
@@ -110,6 +113,23 @@ void setTabOrder(std::initializer_list<QWidget*> editors)
             QWidget::setTabOrder(before, w);
         before = w;
     }
+}
+
+void scrollWhenShort(TfrmDetails* page)
+{
+    auto* outer = page ? qobject_cast<QBoxLayout*>(page->layout()) : nullptr;
+    if (!outer)
+        return;
+    const int at = outer->indexOf(page->dxLayout);
+    if (at < 0)
+        return;
+    outer->removeWidget(page->dxLayout);
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("scrDetails"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page->dxLayout);
+    outer->insertWidget(at, scroll, 1);
 }
 
 void installQuickTyper(QWidget* page)

@@ -12,6 +12,7 @@ class TServiceLog;
 
 class QComboBox;
 class QWidget;
+class TfrmDetails;
 
 namespace ty3 {
 class DataSet;
@@ -26,6 +27,10 @@ namespace ty3::details {
 
 /// Tab goes through the editors in this order.
 void setTabOrder(std::initializer_list<QWidget*> editors);
+
+/// Puts the page's layout in a scroll area: a pane shorter than the page scrolls it instead of
+/// squeezing its rows into each other; a taller one lets the page fill it as before.
+void scrollWhenShort(TfrmDetails* page);
 
 /// Enter in a single-line box of the page moves on to the next control, as Tab does.
 void installQuickTyper(QWidget* page);

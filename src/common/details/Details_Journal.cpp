@@ -65,6 +65,7 @@ TfrmDetails_Journal::TfrmDetails_Journal(QWidget* parent)
     binder->memo(rchNotes, QStringLiteral("Notes"));
     cboContact->setToolTip(kContactHint);
     ty3::details::installEmptyListHelp(cboContact);
+    ty3::details::scrollWhenShort(this);
     ty3::details::installQuickTyper(this);
     ty3::details::setTabOrder({ebDescription, cboContact, dteEventDate, rchNotes});
 

@@ -118,6 +118,8 @@ TfrmDetails_Servicing::TfrmDetails_Servicing(QWidget* parent)
     setObjectName(QStringLiteral("frmDetails_Servicing"));
     lblID->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    // A short pane squeezes the notes, never the rows of the group.
+    grpRelatesTo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* relations = new QFormLayout(grpRelatesTo);
     for (const Relation& r : kRelations) {
         ty3::details::ItemLinkLabel* label = links->addLabel(QString::fromLatin1(r.name));
@@ -194,6 +196,7 @@ TfrmDetails_Servicing::TfrmDetails_Servicing(QWidget* parent)
     static_cast<ServicedByCombo*>(cboServicedBy)->onDropDown = [this] {
         ty3::guard([this] { cboServicedByDropDown(); });
     };
+    ty3::details::scrollWhenShort(this);
     ty3::details::installQuickTyper(this);
     ty3::details::setTabOrder({ebDescription, cboServicedBy, dteServiceDate, dteDatePromised,
                                dteDateDelivered, calLabourHours, calEstimatedCost, calActualCost,

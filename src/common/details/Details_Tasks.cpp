@@ -127,6 +127,8 @@ TfrmDetails_Tasks::TfrmDetails_Tasks(QWidget* parent)
     calEstimatedHours->setDisplayFormat(QStringLiteral("0.##"));
     calEstimatedCost->setDisplayFormat(QStringLiteral(",$0.00"));
 
+    // A short pane squeezes the notes, never the rows of the group.
+    grpCompletion->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* completion = new QFormLayout(grpCompletion);
     completion->addRow(QStringLiteral("Closed"), chkClosed);
     completion->addRow(QStringLiteral("Close Date"), dteDateClosed);
@@ -158,6 +160,7 @@ TfrmDetails_Tasks::TfrmDetails_Tasks(QWidget* parent)
     binder->memo(rchNotes, QStringLiteral("Notes"));
     cboAssignedTo->setToolTip(kAssignedToHint);
     ty3::details::installEmptyListHelp(cboAssignedTo);
+    ty3::details::scrollWhenShort(this);
     ty3::details::installQuickTyper(this);
     ty3::details::setTabOrder({ebDescription, cboPriority, cboAssignedTo, dteActivationDate,
                                dteDateDue, calEstimatedHours, calEstimatedCost, chkClosed,
