@@ -18,6 +18,7 @@ struct Registries {
     QStringList areaOrder;
     RecordDetailData detailData;
     QHash<QString, StockDialog> stockDialogs;
+    RecordRouting routing;
 };
 
 Registries& registries()
@@ -130,6 +131,25 @@ DataSet* recordCustom()
 {
     const auto& f = registries().detailData.custom;
     return f ? f() : nullptr;
+}
+
+void setRecordRouting(RecordRouting routing)
+{
+    registries().routing = std::move(routing);
+}
+
+void locateRecord(const QVariant& AID)
+{
+    const auto f = registries().routing.locate; // a copy: the routing may be replaced meanwhile
+    if (f && AID.isValid() && !AID.isNull())
+        f(AID);
+}
+
+void openRecord(const QVariant& AID)
+{
+    const auto f = registries().routing.open;
+    if (f && AID.isValid() && !AID.isNull())
+        f(AID);
 }
 
 void registerArea(const QString& area, AreaForms forms)

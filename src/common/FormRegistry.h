@@ -95,6 +95,18 @@ void setRecordDetailData(RecordDetailData data);
 DataSet* recordLinks();
 DataSet* recordCustom();
 
+/// The program's record routing: a record shown in its area of the main window (locate) or
+/// opened in its editor (open), by its ID. Pages that name other records (a task's item, a
+/// service log's machine) go through it; the program installs it at start-up. Until then both
+/// do nothing. A Null ID does nothing.
+struct RecordRouting {
+    std::function<void(const QVariant& AID)> locate;
+    std::function<void(const QVariant& AID)> open;
+};
+void setRecordRouting(RecordRouting routing);
+void locateRecord(const QVariant& AID);
+void openRecord(const QVariant& AID);
+
 /// The forms of one area of the main window ("Machines", "Networks", ...); any may be empty.
 struct AreaForms {
     std::function<TfrmGrid*()> grid;

@@ -8,6 +8,7 @@
 #include "api/TY3_API_Records.h"
 #include "api/TY3_Constants.h"
 #include "api/Value.h"
+#include "common/ActivityForms.h"
 #include "common/FormRegistry.h"
 #include "common/dialogs/DlgSelectMachine.h"
 #include "platform/core/Errors.h"
@@ -167,7 +168,8 @@ const LookupField kLookupFields[] = {
     {&TdmMain::qryService, "Machine", "MachineID", &TdmLookup::qryItems},
     {&TdmMain::qryService, "Part", "PartID", &TdmLookup::qryItems},
     {&TdmMain::qryService, "Software", "SoftwareID", &TdmLookup::qryItems},
-    {&TdmMain::qryService, "Vendor", "VendorID", &TdmLookup::qrySalesVendors},
+    // A service vendor or a technician's employer: any organisation.
+    {&TdmMain::qryService, "Vendor", "VendorID", &TdmLookup::qryLocations},
     {&TdmMain::qryService, "Technician", "TechnicianID", &TdmLookup::qryTechnicians},
     {&TdmMain::qryMachines, "User", "UserID", &TdmLookup::qryUsers},
     {&TdmMain::qryMachines, "Vendor", "VendorID", &TdmLookup::qrySalesVendors},
@@ -1043,8 +1045,7 @@ bool TdmMain::OptionFlag(const QString& AName)
 
 void TdmMain::NewServiceLog(std::unique_ptr<TServiceLog> ATemplate)
 {
-    ty3::BusyCursor busy;
-    ty3::newItem(QStringLiteral("SERVICE"), std::move(ATemplate));
+    ::NewServiceLog(std::move(ATemplate));
 }
 
 bool TdmMain::CanOpenServiceLog()
@@ -1054,13 +1055,7 @@ bool TdmMain::CanOpenServiceLog()
 
 void TdmMain::TaskForItem(const QVariant& AItemID)
 {
-    auto task = std::make_unique<TTask>();
-    task->FSystem = false;
-    task->FTemplate = false;
-    task->FItemID = valueOf<int>(AItemID);
-    task->FAssignedByID = valueOf<int>(currentUserID());
-    ty3::BusyCursor busy;
-    ty3::newItem(QStringLiteral("TASK"), std::move(task));
+    ::TaskForItem(AItemID);
 }
 
 void TdmMain::childNewRecord(DataSet& ADataSet)

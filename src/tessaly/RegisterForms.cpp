@@ -1,5 +1,6 @@
 #include "tessaly/RegisterForms.h"
 
+#include "common/ActivityForms.h"
 #include "common/ContactForms.h"
 #include "common/FormRegistry.h"
 #include "common/MachineAndPartForms.h"
@@ -24,6 +25,10 @@ void TY3_RegisterTessalyForms()
     TY3_RegisterMachineAndPartForms();
     TY3_RegisterNetworkForms();
     TY3_RegisterContactForms();
+    TY3_RegisterActivityForms();
+    // Pages that name other records reach them through the program's record routing.
+    ty3::setRecordRouting({[](const QVariant& AID) { TY3_Search_Locate(AID); },
+                           [](const QVariant& AID) { TY3_Search_Open(AID); }});
     // The login box picks its individual in the contact picker.
     TY3_SetLoginContactPicker([](QWidget* AOwner) { return TY3_GetContact(AOwner); });
     TY3_RegisterCustomPages();

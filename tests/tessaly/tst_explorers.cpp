@@ -336,7 +336,9 @@ private slots:
             {"Software_Products", "office", nullptr, nullptr},
             {"Organizations", "acme", "TfrmDlgMenu_Organisations", "acme"},
             {"Individuals", "jo", "TfrmDlgMenu_Individuals", "jo"},
-            {"Tasks", "task", nullptr, nullptr},
+            {"Tasks", "task", "TfrmDlgMenu_Tasks", "task"},
+            {"Tasks", "log", "TfrmDlgMenu_Servicing", "log"},
+            {"Servicing", "log", "TfrmDlgMenu_Servicing", "log"},
         };
         for (const auto& c : cases) {
             const QString what = S(c.area) + u' ' + S(c.node);

@@ -5,6 +5,7 @@
 #include "api/TY3_API_Journal.h"
 #include "api/TY3_API_ProgramHooks.h"
 #include "api/TY3_Constants.h"
+#include "common/DetailsTemplate.h"
 #include "common/FormRegistry.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -13,11 +14,13 @@
 #include "platform/ui/Prompter.h"
 #include "platform/widgets/LookupCombo.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSignalBlocker>
 
 namespace ty3::details {
@@ -112,6 +115,23 @@ void setTabOrder(std::initializer_list<QWidget*> editors)
     }
 }
 
+void scrollWhenShort(TfrmDetails* page)
+{
+    auto* outer = page ? qobject_cast<QBoxLayout*>(page->layout()) : nullptr;
+    if (!outer)
+        return;
+    const int at = outer->indexOf(page->dxLayout);
+    if (at < 0)
+        return;
+    outer->removeWidget(page->dxLayout);
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("scrDetails"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page->dxLayout);
+    outer->insertWidget(at, scroll, 1);
+}
+
 void installQuickTyper(QWidget* page)
 {
     auto* typer = new QuickTyper(page);
@@ -193,6 +213,13 @@ void copyShownText(DataSet& ds, const QString& field, const QComboBox* box)
     if (index < 0 || ds.field(index).kind != DataSet::FieldKind::Data || !ds.field(index).writable)
         return;
     ds.setValue(index, shownText(box));
+}
+
+QVariant currentUserID()
+{
+    if (programProfile().currentUser && CurrentUser)
+        return CurrentUser->ID();
+    return QVariant(QMetaType(QMetaType::Int));
 }
 
 bool journalWanted(const QString& optionFlag)

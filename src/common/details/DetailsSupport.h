@@ -12,6 +12,7 @@ class TServiceLog;
 
 class QComboBox;
 class QWidget;
+class TfrmDetails;
 
 namespace ty3 {
 class DataSet;
@@ -26,6 +27,10 @@ namespace ty3::details {
 
 /// Tab goes through the editors in this order.
 void setTabOrder(std::initializer_list<QWidget*> editors);
+
+/// Puts the page's layout in a scroll area: a pane shorter than the page scrolls it instead of
+/// squeezing its rows into each other; a taller one lets the page fill it as before.
+void scrollWhenShort(TfrmDetails* page);
 
 /// Enter in a single-line box of the page moves on to the next control, as Tab does.
 void installQuickTyper(QWidget* page);
@@ -46,6 +51,10 @@ QString shownText(const QComboBox* box);
 /// Where the data set has a text column of that name of its own (not a display field), it takes
 /// the text the box shows.
 void copyShownText(DataSet& ADataSet, const QString& field, const QComboBox* box);
+
+/// The ID of the individual this program acts for (`Contacts.ID`); Null for nobody, and always
+/// in a program without a current user.
+QVariant currentUserID();
 
 /// Whether journal entries are written in this program and the Options flag asks for them.
 bool journalWanted(const QString& optionFlag);
