@@ -3,6 +3,7 @@
 #include "common/ContactForms.h"
 #include "common/FormRegistry.h"
 #include "common/MachineAndPartForms.h"
+#include "common/MiscellanyForms.h"
 #include "common/NetworkForms.h"
 #include "common/details/Details_Custom.h"
 #include "common/dialogs/DlgGetContact.h"
@@ -24,6 +25,7 @@ void TY3_RegisterTessalyForms()
     TY3_RegisterMachineAndPartForms();
     TY3_RegisterNetworkForms();
     TY3_RegisterContactForms();
+    TY3_RegisterMiscellanyForms();
     // The login box picks its individual in the contact picker.
     TY3_SetLoginContactPicker([](QWidget* AOwner) { return TY3_GetContact(AOwner); });
     TY3_RegisterCustomPages();

@@ -102,10 +102,11 @@ QSqlDatabase emptyDatabase(ty3::Engine engine, const QString& connectionName)
     return ty3::openPostgres(connectionName, login);
 }
 
-QSqlDatabase freshDatabase(ty3::Engine engine, const QString& connectionName)
+QSqlDatabase freshDatabase(ty3::Engine engine, const QString& connectionName,
+                           ty3::schema::Step format)
 {
     QSqlDatabase db = emptyDatabase(engine, connectionName);
-    ty3::schema::createDatabase(db);
+    ty3::schema::createDatabase(db, format);
     TY3_ClearConnectionGlobals();
     if (engine == ty3::Engine::Postgres) {
         const PgServer s = pgServer();
