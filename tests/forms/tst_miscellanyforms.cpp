@@ -37,8 +37,8 @@
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTabBar>
-#include <QToolBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include <climits>
 
@@ -817,10 +817,18 @@ private slots:
         for (const auto& [word, uses] : words) {
             QVERIFY(ty3::openStockDialog(S(word), cables, uses));
             TfrmDlgMiscAction* dialog = openDialogs().first();
-            if (auto* lend = qobject_cast<TfrmDlgMiscActionLoan*>(dialog))
+            auto* lend = qobject_cast<TfrmDlgMiscActionLoan*>(dialog);
+            if (lend)
                 lend->ltvLoanTo->setCurrentKey(bob);
             QCoreApplication::processEvents();
             dialog->grab().save(dir + S("/h28-") + S(word).toLower().remove(u' ') + S(".png"));
+            if (lend) {
+                lend->ltvLoanTo->showPopup();
+                lend->ltvLoanTo->tree()->expandAll();
+                QCoreApplication::processEvents();
+                lend->ltvLoanTo->tree()->window()->grab().save(dir + S("/h28-loanto.png"));
+                lend->ltvLoanTo->hidePopup();
+            }
             dialog->close();
             processDeletes();
         }

@@ -31,6 +31,10 @@ QLineEdit* figure(const char* name)
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
     box->setAlignment(Qt::AlignRight);
+    // Shown only: only the stock dialogs change them.
+    QPalette shown = box->palette();
+    shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+    box->setPalette(shown);
     return box;
 }
 

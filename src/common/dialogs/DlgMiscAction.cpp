@@ -49,7 +49,11 @@ QLineEdit* figure(const char* name)
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
     box->setAlignment(Qt::AlignRight);
-    box->setMinimumWidth(60);
+    box->setMinimumWidth(48);
+    // Shown only: it looks like the window, not like a box to type in.
+    QPalette shown = box->palette();
+    shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+    box->setPalette(shown);
     return box;
 }
 
@@ -169,6 +173,7 @@ TfrmDlgMiscAction::~TfrmDlgMiscAction()
 void TfrmDlgMiscAction::FormCreate()
 {
     adjustSize();
+    resize(qMax(minimumSizeHint().width(), 400), height());
     // Only the width can change.
     setMinimumWidth(width());
     setFixedHeight(height());
