@@ -71,8 +71,39 @@ QList<Index> indexesOn(const QString& table, const QStringList& columns)
 {
     QList<Index> out;
     for (const QString& c : columns)
-        out.append({QStringLiteral("IX_%1_%2").arg(table, c), c});
+        out.append({QStringLiteral("IX_%1_%2").arg(table, c), {c}});
     return out;
+}
+
+// One index over several columns, named after them.
+Index compositeIndex(const QString& table, const QStringList& columns)
+{
+    return {QStringLiteral("IX_%1_%2").arg(table, columns.join(QLatin1Char('_'))), columns};
+}
+
+// The alarm check runs every half minute on every client: each kind's condition is read from an
+// index that holds just the live (and open) records by their date, and each kind's alarms are
+// found by their type.
+void addAlarmIndexes(QList<Table>& tables)
+{
+    const struct {
+        const char* table;
+        QStringList columns;
+    } wanted[] = {
+        {"Tasks", {"Archive", "Closed", "DateDue"}},
+        {"Service", {"Archive", "Closed", "DatePromised"}},
+        {"Machines", {"Archive", "WarrantyExpires"}},
+        {"Parts", {"Archive", "WarrantyExpires"}},
+        {"Software", {"Archive", "ContractExpirey"}},
+        {"MiscUses", {"ReturnDate"}},
+        {"Alarms", {"AlarmType", "ItemID"}},
+    };
+    for (const auto& w : wanted) {
+        for (Table& t : tables) {
+            if (t.name == QLatin1String(w.table))
+                t.indexes.append(compositeIndex(t.name, w.columns));
+        }
+    }
 }
 
 // Every record table: the six header columns, its own columns, Notes last. The ID is taken from
@@ -383,6 +414,7 @@ QList<Table> buildTables()
                                         {"Storage Device", 14},
                                         {"Structural", 15},
                                         {"Other", 0}}));
+    addAlarmIndexes(t);
     return t;
 }
 
@@ -722,12 +754,18 @@ QStringList createIndexStatements(Engine engine, const Table& table, Step format
 {
     QStringList out;
     for (const Index& i : table.indexes) {
-        const Column* c = table.column(i.column);
-        Q_ASSERT(c);
-        if (const auto old = columnInFormat(*c, format)) {
+        QStringList columns;
+        for (const QString& name : i.columns) {
+            const Column* c = table.column(name);
+            Q_ASSERT(c);
+            if (const auto old = columnInFormat(*c, format))
+                columns.append(quoted(engine, old->name));
+        }
+        // Left out when the older format lacks one of its columns.
+        if (columns.size() == i.columns.size()) {
             out.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                            .arg(quoted(engine, i.name), quoted(engine, table.name),
-                                quoted(engine, old->name)));
+                                columns.join(QStringLiteral(", "))));
         }
     }
     return out;

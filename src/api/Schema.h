@@ -64,7 +64,7 @@ enum class KeyKind {
 
 struct Index {
     QString name;
-    QString column;
+    QStringList columns; // in key order
 };
 
 /// Rows a new table starts with, in order; each row holds one value per listed column.

@@ -3,6 +3,7 @@
 #include "api/About.h"
 #include "api/Connection.h"
 #include "api/Data_Reports.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
@@ -31,6 +32,7 @@
 #include "tessaly/DlgOptions.h"
 #include "tessaly/DlgSearch.h"
 #include "tessaly/Explorers.h"
+#include "tessaly/MainAlarms.h"
 #include "tessaly/SelectImportFormat.h"
 #include "tessaly/TY3_API_Login.h"
 
@@ -231,27 +233,6 @@ QIcon areaGlyph(const QString& header, const QString& group)
     return icon;
 }
 
-/// The alarm bell, grey while no alarm is pending.
-QPixmap alarmBell()
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath bell;
-    bell.moveTo(16, 5);
-    bell.cubicTo(24, 5, 24, 14, 25, 20);
-    bell.lineTo(28, 25);
-    bell.lineTo(4, 25);
-    bell.lineTo(7, 20);
-    bell.cubicTo(8, 14, 8, 5, 16, 5);
-    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.2));
-    p.setBrush(QColor(0xd0, 0xd0, 0xd0));
-    p.drawPath(bell);
-    p.drawEllipse(QPointF(16, 27.5), 2.5, 2.5);
-    return pm;
-}
-
 enum class Glyph { Print, Preview, Find };
 
 /// Small pictures for the tool-bar commands the style has none for.
@@ -388,7 +369,6 @@ void TfrmMain::createPanes()
     imgAlarms = new QLabel(panAlarm);
     imgAlarms->setObjectName(QStringLiteral("imgAlarms"));
     imgAlarms->setFixedSize(32, 32);
-    imgAlarms->setPixmap(alarmBell());
     panAllDetails->layout()->addWidget(outHeader);
 
     panTreeSplitter = new QSplitter(Qt::Horizontal, panAllDetails);
@@ -667,8 +647,8 @@ void TfrmMain::createActions()
     actHeirarchy = make("actHeirarchy", QStringLiteral("Heirarchy Diagram"), "Help");
     actAbout = make("actAbout", QStringLiteral("About"), "Help",
                     QStringLiteral("Show information about Tessaly"));
-    on(actHelpContents, [] { ty3::desktop().showHelp(ty3::Desktop::kHelpContents); });
-    on(actPerformanceTips, [] { ty3::desktop().showHelp(300); });
+    on(actHelpContents, [] { ty3::desktop().showHelp(ty3::help::kContents); });
+    on(actPerformanceTips, [] { ty3::desktop().showHelp(ty3::help::kPerformanceTips); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
     on(actOptions, [this] { actOptionsExecute(); });
@@ -860,6 +840,8 @@ void TfrmMain::FormCreate()
     actViewColumns->setVisible(true);
     updateNavigator();
     srcMainDataChange();
+    // The alarm check, the bell, the tray icon and "Alarms".
+    new TMainAlarms(this);
     // Placement may bring back a hidden side bar; its switch follows.
     connect(FormStorage1, &ty3::FormStorage::restored, this,
             [this] { actViewOutBar->setChecked(!panOutBar->isHidden()); });
@@ -908,7 +890,7 @@ void TfrmMain::FormShow()
     }
     go->trigger();
     if (TY3_Lib_FirstExecution(QString::fromLatin1(ty3::kProductKey)))
-        ty3::desktop().showHelp(ty3::Desktop::kHelpContents);
+        ty3::desktop().showHelp(ty3::help::kContents);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

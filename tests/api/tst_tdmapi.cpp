@@ -4,12 +4,14 @@
 
 #include "api/Check_DB.h"
 #include "api/Connection.h"
+#include "api/HelpTopics.h"
 #include "api/Schema.h"
 #include "api/TY3_Constants.h"
 #include "api/TdmAPI.h"
 #include "api/TfrmDlgDBLogin.h"
 #include "platform/data/Sql.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -843,7 +845,15 @@ private slots:
             QCOMPARE(chk->text(), QStringLiteral("Integrated Security"));
             QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("ebPassword"))->echoMode(),
                      QLineEdit::Password);
-            QVERIFY(w->findChild<QPushButton*>(QStringLiteral("btnHelp")));
+            auto* help = w->findChild<QPushButton*>(QStringLiteral("btnHelp"));
+            QVERIFY(help);
+            {
+                // Help opens the page of the login.
+                ty3::RecordingDesktop desktop;
+                const ty3::ScopedDesktop scoped(desktop);
+                QTest::mouseClick(help, Qt::LeftButton);
+                QCOMPARE(desktop.helpTopics(), QList<int>{ty3::help::kDatabaseLogin});
+            }
             loginStep(&seen, fill)(w);
         });
 

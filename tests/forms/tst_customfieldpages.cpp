@@ -4,6 +4,7 @@
 // the dialogs' remembered check boxes.
 
 #include "api/Data_Lookup.h"
+#include "api/HelpTopics.h"
 #include "api/RecordFixtures.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "common/FormRegistry.h"
@@ -746,7 +747,9 @@ private slots:
         del->btnHelp->click();
         del->btnCancel->click();
         processDeletes();
-        QCOMPARE(m_desktop->helpTopics(), (QList<int>{204, 202, 220}));
+        QCOMPARE(m_desktop->helpTopics(),
+                 (QList<int>{ty3::help::kNewHyperlink, ty3::help::kNewCustomField,
+                             ty3::help::kRemoveCustom}));
         checkNoUnexpectedPrompts();
     }
 
