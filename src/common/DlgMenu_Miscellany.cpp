@@ -1,6 +1,7 @@
 #include "common/DlgMenu_Miscellany.h"
 
 #include "api/Connection.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
@@ -77,7 +78,7 @@ QString TfrmDlgMenu_Miscellany::ReportName() const
 
 int TfrmDlgMenu_Miscellany::HelpContext() const
 {
-    return 100;
+    return ty3::help::kMiscellanyEditor;
 }
 
 QString TfrmDlgMenu_Miscellany::NewItemCaption() const

@@ -1,6 +1,7 @@
 #include "common/dialogs/DlgMiscAction.h"
 
 #include "api/Connection.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_Stock.h"
 #include "common/FormRegistry.h"
@@ -315,8 +316,8 @@ QString TfrmDlgMiscAction::CaptionFor() const
 // --- Restock ---------------------------------------------------------------------------------
 
 TfrmDlgMiscAction_Restock::TfrmDlgMiscAction_Restock()
-    : TfrmDlgMiscAction(
-          {"frmDlgMiscAction_Restock", "Restock", "Add how many to total?", "Misc Restock", 270})
+    : TfrmDlgMiscAction({"frmDlgMiscAction_Restock", "Restock", "Add how many to total?",
+                         "Misc Restock", ty3::help::kRestock})
 {
     FormCreate();
 }
@@ -341,7 +342,8 @@ void TfrmDlgMiscAction_Restock::Store(int AAmount)
 // --- Loan ------------------------------------------------------------------------------------
 
 TfrmDlgMiscActionLoan::TfrmDlgMiscActionLoan()
-    : TfrmDlgMiscAction({"frmDlgMiscActionLoan", "Loan", "Loan how many?", "Misc Loan", 240}),
+    : TfrmDlgMiscAction(
+          {"frmDlgMiscActionLoan", "Loan", "Loan how many?", "Misc Loan", ty3::help::kLoan}),
       ltvLoanTo(new ty3::TreeCombo), ebDueBack(new ty3::DateBox)
 {
     ltvLoanTo->setObjectName(S("ltvLoanTo"));
@@ -415,8 +417,8 @@ void TfrmDlgMiscActionLoan::Store(int AAmount)
 // --- Return ----------------------------------------------------------------------------------
 
 TfrmDlgMiscActionReturn::TfrmDlgMiscActionReturn()
-    : TfrmDlgMiscAction(
-          {"frmDlgMiscActionReturn", "Return", "Return how many?", "Misc Return", 250}),
+    : TfrmDlgMiscAction({"frmDlgMiscActionReturn", "Return", "Return how many?", "Misc Return",
+                         ty3::help::kReturn}),
       btnAll(new QPushButton(S("All")))
 {
     btnAll->setObjectName(S("btnAll"));
@@ -455,8 +457,8 @@ void TfrmDlgMiscActionReturn::Store(int AAmount)
 // --- Write off -------------------------------------------------------------------------------
 
 TfrmDlgMiscActionWriteOff::TfrmDlgMiscActionWriteOff()
-    : TfrmDlgMiscAction(
-          {"frmDlgMiscActionWriteOff", "Write off", "Write off how many?", "Misc Write Off", 260})
+    : TfrmDlgMiscAction({"frmDlgMiscActionWriteOff", "Write off", "Write off how many?",
+                         "Misc Write Off", ty3::help::kWriteOff})
 {
     // The amount box takes the window's width.
     auto* howMany = static_cast<QHBoxLayout*>(grpHowMany->layout());
