@@ -7,6 +7,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/report/ReportPrint.h"
 #include "platform/settings/Settings.h"
+#include "reports/DetailTable.h"
 
 #include <QDateTime>
 
@@ -52,6 +53,34 @@ DataSet* TfrmReport::addQuery(const QString& objectName, const QString& sql)
     q->setSql(sql);
     q->setReadOnly(true);
     return q;
+}
+
+DataSet* TfrmReport::addDetailQuery(const QString& objectName, const QString& sql,
+                                    const QString& pipeline, DataSource* master)
+{
+    DataSet* ds = addQuery(objectName, sql);
+    ds->setMasterSource(master ? master : srcMain);
+    repMain->data().add(pipeline, ds);
+    return ds;
+}
+
+DataSet* TfrmReport::addDetailTable(const QString& objectName, const QString& tableOrView,
+                                    const QString& indexField, const QString& pipeline,
+                                    DataSource* master, const QString& columns)
+{
+    auto* ds = new ty3::reports::DetailTable(objectName, tableOrView, indexField, columns, this);
+    ds->setDatabase(reportDatabase());
+    ds->setMasterSource(master ? master : srcMain);
+    repMain->data().add(pipeline, ds);
+    return ds;
+}
+
+DataSet* TfrmReport::addLookupTable(const QString& objectName, const QString& table,
+                                    const QString& columns)
+{
+    DataSet* ds = addQuery(objectName, QStringLiteral("Select %1 From %2").arg(columns, table));
+    repMain->addLookupSource(ds);
+    return ds;
 }
 
 QList<DataSet*> TfrmReport::placeholderQueries() const

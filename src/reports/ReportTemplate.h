@@ -60,6 +60,20 @@ protected:
 
     /// A query of the window on the report's connection, read-only, closed.
     ty3::DataSet* addQuery(const QString& objectName, const QString& sql);
+    /// A query whose ":ID" is the ID of the current row of `master` (the main query when
+    /// null), shown by the pipeline `pipeline`.
+    ty3::DataSet* addDetailQuery(const QString& objectName, const QString& sql,
+                                 const QString& pipeline, ty3::DataSource* master = nullptr);
+    /// A detail over the rows of `tableOrView` whose `indexField` is the ID of the current row of
+    /// `master` (the main query when null), in the order they were made, shown by the pipeline
+    /// `pipeline` (a ty3::reports::DetailTable). `columns`: the select list.
+    ty3::DataSet* addDetailTable(const QString& objectName, const QString& tableOrView,
+                                 const QString& indexField, const QString& pipeline,
+                                 ty3::DataSource* master = nullptr,
+                                 const QString& columns = QStringLiteral("*"));
+    /// A look-up source: `columns` of a table, read whole, opened before the report runs.
+    ty3::DataSet* addLookupTable(const QString& objectName, const QString& table,
+                                 const QString& columns);
     /// The queries whose dialect placeholders FormCreate replaces, in creation order.
     virtual QList<ty3::DataSet*> placeholderQueries() const;
 
@@ -80,5 +94,9 @@ namespace ty3::reports {
 
 /// Adds a line of its own at the end of a query's SQL text.
 void addSqlLine(DataSet& query, const QString& line);
+
+/// The order in which a report lists its records: as they were made, on both engines alike
+/// (a server returns unordered rows in any order).
+inline const QString kRecordOrder = QStringLiteral(" ORDER BY ID");
 
 } // namespace ty3::reports

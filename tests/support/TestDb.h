@@ -42,6 +42,10 @@ struct PgServer {
 };
 PgServer pgServer();
 
+/// Drops the databases this process made on the test server (a test run makes hundreds; the
+/// server's disk is not to fill up). TY3_TEST_MAIN calls it once the tests have run.
+void dropServerDatabases();
+
 /// The name of the last database emptyDatabase() made (file path or server database name).
 QString lastDatabaseLocation();
 

@@ -679,4 +679,34 @@ void RowStore::removeRow(int row)
     --m_rowCount;
 }
 
+void RowStore::appendRowOf(const RowStore& source, int row)
+{
+    const auto from = std::size_t(row);
+    const auto at = std::size_t(m_rowCount);
+    m_records.ensure(at + 1);
+    std::memset(m_records.at(at), 0, m_records.itemBytes());
+    for (std::size_t i : m_variantColumns) {
+        Column& c = m_columns[i];
+        c.variants.push_back(nullValue(c.type));
+    }
+    ++m_rowCount;
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        const Column& theirs = source.m_columns[c];
+        if (!theirs.compact || !m_columns[c].compact) {
+            put(at, c, source.get(from, c));
+            continue;
+        }
+        const std::uint64_t cell = source.cellsOf(from)[c];
+        const std::uint8_t state = source.statesOf(from)[c];
+        if (state == kText)
+            putText(cellsOf(at)[c], statesOf(at)[c], source.textOf(cell));
+        else if (state == kLongText)
+            putText(cellsOf(at)[c], statesOf(at)[c], source.m_longTexts[std::size_t(cell)]);
+        else {
+            cellsOf(at)[c] = cell;
+            statesOf(at)[c] = state;
+        }
+    }
+}
+
 } // namespace ty3

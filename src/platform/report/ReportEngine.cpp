@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -116,7 +117,9 @@ Block splitAt(Block& block, double at)
     return rest;
 }
 
-// Line breaking and line heights at the measuring resolution, cached per font.
+// Line breaking and line heights at the measuring resolution, cached per font. A text without
+// line breaks that fits its width is one line as it stands; the widths of texts seen before
+// are remembered, so repeated values cost nothing.
 class Metrics {
 public:
     Metrics() : m_device(1, 1, QImage::Format_ARGB32)
@@ -130,14 +133,31 @@ public:
 
     QStringList wrap(const QString& text, const ReportFont& f, double widthMm)
     {
+        Entry& e = entry(f);
+        const double width = widthMm / kMmPerInch * kMeasureDpi;
+        if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
+            !text.contains(QChar::LineSeparator)) {
+            auto known = e.advances.constFind(text);
+            if (known == e.advances.cend()) {
+                const double advance = QFontMetricsF(e.font, &m_device).horizontalAdvance(text);
+                if (e.advances.size() > kAdvanceCacheLimit)
+                    e.advances.clear();
+                known = e.advances.insert(text, advance);
+            }
+            if (*known <= width) {
+                QString line = text;
+                while (!line.isEmpty() && line.back().isSpace())
+                    line.chop(1);
+                return {line};
+            }
+        }
         QString t = text;
         t.remove(QLatin1Char('\r'));
         t.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(t, entry(f).font, &m_device);
+        QTextLayout layout(t, e.font, &m_device);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
-        const double width = widthMm / kMmPerInch * kMeasureDpi;
         QStringList lines;
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -154,31 +174,31 @@ public:
     }
 
 private:
+    static constexpr qsizetype kAdvanceCacheLimit = 100000;
+
     struct Entry {
+        ReportFont key;
         QFont font;
         double lineHeight = 0;
+        QHash<QString, double> advances;
     };
-    const Entry& entry(const ReportFont& f)
+    // A report uses a handful of fonts: a short list beats hashing a key for every text.
+    Entry& entry(const ReportFont& f)
     {
-        const QString key = QStringLiteral("%1|%2|%3%4%5")
-                                .arg(f.family)
-                                .arg(f.pointSize)
-                                .arg(int(f.bold))
-                                .arg(int(f.italic))
-                                .arg(int(f.underline));
-        auto it = m_fonts.find(key);
-        if (it == m_fonts.end()) {
-            Entry e;
-            e.font = QFont(toQFont(f), &m_device);
-            e.lineHeight =
-                QFontMetricsF(e.font, &m_device).lineSpacing() / kMeasureDpi * kMmPerInch;
-            it = m_fonts.insert(key, e);
+        for (Entry& e : m_fonts) {
+            if (e.key == f)
+                return e;
         }
-        return *it;
+        Entry e;
+        e.key = f;
+        e.font = QFont(toQFont(f), &m_device);
+        e.lineHeight = QFontMetricsF(e.font, &m_device).lineSpacing() / kMeasureDpi * kMmPerInch;
+        m_fonts.push_back(std::move(e));
+        return m_fonts.back();
     }
 
     QImage m_device;
-    QHash<QString, Entry> m_fonts;
+    std::deque<Entry> m_fonts;
 };
 
 // A running total of a Sum element.
@@ -279,9 +299,20 @@ private:
         return ds;
     }
 
+    // An element's data set and field are looked up once; every row after reads them directly.
     QVariant valueOf(const ReportElement& e, const Scope& scope) const
     {
-        return pipelineOf(e, scope)->value(e.field);
+        const auto known = m_fieldOf.constFind(&e);
+        if (known != m_fieldOf.cend()) {
+            DataSet* ds = known->dataSet;
+            if (ds->isOpen() && known->field < ds->fieldCount() &&
+                ds->field(known->field).name.compare(e.field, Qt::CaseInsensitive) == 0)
+                return ds->value(known->field);
+        }
+        DataSet* ds = pipelineOf(e, scope);
+        const int field = ds->fieldIndex(e.field);
+        m_fieldOf.insert(&e, {ds, field});
+        return ds->value(field);
     }
 
     Scope makeScope(const ReportLayout& layout) const
@@ -330,6 +361,7 @@ private:
             else
                 place(std::move(b), band->kind);
         };
+        const double headingTop = into ? into->height : 0;
         print(layout.band(BandKind::Title));
         const ReportBand* detail = layout.band(BandKind::Detail);
         if (layout.pipeline.isEmpty()) {
@@ -375,6 +407,8 @@ private:
                 for (Scope::Sum& s : scope.sums)
                     s.total.add(valueOf(*s.element, scope));
                 print(detail);
+                if (done == 0 && into && into->height > headingTop + kEps)
+                    keepWithHeading(*into, headingTop);
                 ++done;
                 if (!into && m_progress && (done % 50 == 0 || done == total) &&
                     !m_progress(done, total))
@@ -386,6 +420,17 @@ private:
             }
         }
         print(layout.band(BandKind::Summary));
+    }
+
+    // A sub-report's heading goes to the next page with its first row rather than alone at the
+    // bottom of a page: an invisible op from the heading's top to the end of that row.
+    static void keepWithHeading(Block& block, double headingTop)
+    {
+        DrawOp guard;
+        guard.kind = DrawOp::Kind::Rect;
+        guard.keepTogether = true;
+        guard.rect = QRectF(0, headingTop, 0, block.height - headingTop);
+        block.ops.append(std::move(guard));
     }
 
     // --- One band ----------------------------------------------------------------------------
@@ -833,6 +878,11 @@ private:
     ReportEngine::Progress m_progress;
     Metrics m_metrics;
     QHash<const ReportElement*, QImage> m_images;
+    struct FieldOf {
+        DataSet* dataSet = nullptr;
+        int field = -1;
+    };
+    mutable QHash<const ReportElement*, FieldOf> m_fieldOf;
     ReportDocument m_doc;
     Scope* m_top = nullptr;
 

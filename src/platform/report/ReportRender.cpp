@@ -60,13 +60,21 @@ void PainterCanvas::draw(const DrawOp& op)
     case DrawOp::Kind::Text:
         if (op.text.isEmpty())
             return;
-        p.setFont(toQFont(op.font));
-        p.setPen(op.color);
+        // Most texts follow one in the same font.
+        if (!m_textFont || !(*m_textFont == op.font)) {
+            p.setFont(toQFont(op.font));
+            m_textFont = op.font;
+        }
+        if (!m_textColor || *m_textColor != op.color) {
+            p.setPen(op.color);
+            m_textColor = op.color;
+        }
         p.drawText(
             r, int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
             op.text);
         return;
     case DrawOp::Kind::Line: {
+        m_textColor.reset();
         QPen pen(op.color, std::max(op.penWidth * s, 1.0));
         pen.setCapStyle(Qt::FlatCap);
         p.setPen(pen);
@@ -76,6 +84,7 @@ void PainterCanvas::draw(const DrawOp& op)
     case DrawOp::Kind::Rect:
         if (op.penWidth <= 0 && !op.fill.isValid())
             return; // a region that only keeps its contents together
+        m_textColor.reset();
         p.setPen(op.penWidth > 0 ? QPen(op.color, std::max(op.penWidth * s, 1.0)) : Qt::NoPen);
         p.setBrush(op.fill.isValid() ? QBrush(op.fill) : Qt::NoBrush);
         p.drawRect(r);
@@ -85,6 +94,7 @@ void PainterCanvas::draw(const DrawOp& op)
         p.drawImage(r, op.image);
         return;
     case DrawOp::Kind::CheckBox: {
+        m_textColor.reset();
         p.setPen(QPen(op.color, std::max(op.penWidth * s, 1.0)));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);
