@@ -28,6 +28,8 @@ bool AlterDB_30f(const QSqlDatabase& AConnection);
 bool AlterDB_30i(const QSqlDatabase& AConnection);
 bool AlterDB_Monitor(const QSqlDatabase& AConnection);
 bool AlterDB_Types(const QSqlDatabase& AConnection);
+/// Widens MiscUses.Description so that an individual's whole name fits a loan.
+bool AlterDB_Loanees(const QSqlDatabase& AConnection);
 
 /// The steps that the database still lacks, in the order they run. Throws ty3::DatabaseError
 /// when the database cannot be examined.

@@ -335,10 +335,14 @@ QList<Table> buildTables()
     Column usageCount = integer(S("UsageCount"));
     usageCount.addedIn = Step::V30f;
     usageCount.replaces = S("Using");
-    // Description holds the borrower's full name, which must fit whole.
+    // Description holds the borrower's name as the individual's record has it, which must fit
+    // whole; older databases kept 50 characters.
+    Column loanee = text(S("Description"), 255);
+    loanee.widenedIn = Step::Loanees;
+    loanee.oldWidth = 50;
     t.append(autoTable(S("MiscUses"),
-                       {autoNumber(S("ID")), text(S("Description"), 255), integer(S("MiscID")),
-                        integer(S("UserID")), usageCount, dateTime(S("ReturnDate"))},
+                       {autoNumber(S("ID")), loanee, integer(S("MiscID")), integer(S("UserID")),
+                        usageCount, dateTime(S("ReturnDate"))},
                        {S("MiscID")}));
     t.append(autoTable(S("Alarms"),
                        {autoNumber(S("ID")), integer(S("ItemID")), dateTime(S("AlarmTime")),
@@ -594,11 +598,12 @@ QString computedExpression(Engine engine, const Column& c)
 // nothing when it came later and replaced nothing.
 std::optional<Column> columnInFormat(const Column& c, Step format)
 {
+    Column old = c;
+    old.width = c.widthIn(format);
     if (c.addedIn <= format)
-        return c;
+        return old;
     if (c.replaces.isEmpty())
         return std::nullopt;
-    Column old = c;
     old.name = c.replaces;
     old.replaces.clear();
     return old;
@@ -762,6 +767,16 @@ QStringList createIndexStatements(Engine engine, const Table& table, Step format
                            .arg(quoted(engine, i.name), quoted(engine, table.name),
                                 columns.join(QStringLiteral(", "))));
         }
+    }
+    return out;
+}
+
+QStringList columnNamesIn(const Table& table, Step format)
+{
+    QStringList out;
+    for (const Column& c : table.columns) {
+        if (const auto old = columnInFormat(c, format))
+            out.append(old->name);
     }
     return out;
 }

@@ -35,8 +35,9 @@ enum class Step {
     V30i,    // Aliases
     Monitor, // MonitorAlerts, MonitorItems, MonitorMachines
     Types,   // MachineTypes, PartTypes
+    Loanees, // MiscUses.Description as wide as an individual's name
 };
-inline constexpr Step kLatestStep = Step::Types;
+inline constexpr Step kLatestStep = Step::Loanees;
 
 struct Column {
     QString name; // as the system spells it
@@ -45,6 +46,11 @@ struct Column {
     bool notNull = false; // every Boolean but MonitorAlerts.Notified is NOT NULL, default false
     Step addedIn = Step::Core;
     QString replaces; // the column of the same type it took the place of in older formats
+    Step widenedIn = Step::Core; // the step that gave a text column its width, when it had another
+    int oldWidth = 0;            // the width before that step
+
+    /// The text width a database of the given format has (`width` from `widenedIn` on).
+    int widthIn(Step format) const { return format < widenedIn ? oldWidth : width; }
 
     bool isText() const { return type == Type::Text || type == Type::Memo; }
 };
@@ -121,6 +127,8 @@ const Column* findColumn(const QString& tableOrView, const QString& column);
 QString columnDefinition(Engine engine, const Column& column, bool recordKey = false);
 QString createTableStatement(Engine engine, const Table& table, Step format = kLatestStep);
 QStringList createIndexStatements(Engine engine, const Table& table, Step format = kLatestStep);
+/// The names of the table's columns as a database of the given format has them, in order.
+QStringList columnNamesIn(const Table& table, Step format = kLatestStep);
 QString createViewStatement(Engine engine, const View& view, Step format = kLatestStep);
 QString dropViewStatement(Engine engine, const View& view);
 /// INSERT with one '?' per listed column.

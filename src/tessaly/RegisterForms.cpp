@@ -4,6 +4,7 @@
 #include "common/ContactForms.h"
 #include "common/FormRegistry.h"
 #include "common/MachineAndPartForms.h"
+#include "common/MiscellanyForms.h"
 #include "common/NetworkForms.h"
 #include "common/details/Details_Custom.h"
 #include "common/dialogs/DlgGetContact.h"
@@ -26,6 +27,7 @@ void TY3_RegisterTessalyForms()
     TY3_RegisterNetworkForms();
     TY3_RegisterContactForms();
     TY3_RegisterActivityForms();
+    TY3_RegisterMiscellanyForms();
     // Pages that name other records reach them through the program's record routing.
     ty3::setRecordRouting({[](const QVariant& AID) { TY3_Search_Locate(AID); },
                            [](const QVariant& AID) { TY3_Search_Open(AID); }});

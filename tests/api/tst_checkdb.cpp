@@ -175,11 +175,12 @@ private slots:
             const auto row = [&](const char* tag) -> QTestData& {
                 return QTest::addRow("%s, %s", qPrintable(e), tag) << e;
             };
-            row("3.0") << Step::Core << false << 4;
-            row("3.0f") << Step::V30f << false << 3;
-            row("3.0h with the type tables") << Step::Core << true << 3;
-            row("before monitor") << Step::V30i << false << 2;
-            row("before types") << Step::Monitor << false << 1;
+            row("3.0") << Step::Core << false << 5;
+            row("3.0f") << Step::V30f << false << 4;
+            row("3.0h with the type tables") << Step::Core << true << 4;
+            row("before monitor") << Step::V30i << false << 3;
+            row("before types") << Step::Monitor << false << 2;
+            row("before loanee names") << Step::Types << false << 1;
         }
     }
     void upgradesOlderShapes()
@@ -261,6 +262,83 @@ private slots:
         QCOMPARE(schemaDump(db), after);
     }
 
+    // A loan's name kept 50 characters in older databases: the step widens the column on both
+    // engines, keeping every loan with its ID, the index, the views and the autonumber's count
+    // (an ID once given is not given again); the new width is enforced as the old one was.
+    void widensLoaneeNames_data() { ty3test::addEngineRows(); }
+    void widensLoaneeNames()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const ty3::Engine e = ty3test::engineFromName(engine);
+        QSqlDatabase db = olderDatabase(e, Step::Types);
+        const QString insert = QStringLiteral("INSERT INTO MiscUses (Description, MiscID, "
+                                              "UsageCount) VALUES (?, 7, 1)");
+        const auto refused = [&](const QString& name) {
+            try {
+                ty3::sql::exec(db, insert, {name});
+            } catch (const ty3::DatabaseError&) {
+                return true;
+            }
+            return false;
+        };
+        const QString name200 = QStringLiteral("Ann-Marie ") + QString(190, QChar(0x00e9));
+        QVERIFY(refused(name200)); // the old width holds
+        ty3::sql::exec(db, insert, {QStringLiteral("Gone")});
+        const int gone =
+            ty3::sql::scalar(db, QStringLiteral("SELECT max(ID) FROM MiscUses")).toInt();
+        ty3::sql::exec(db, QStringLiteral("DELETE FROM MiscUses WHERE ID=?"), {gone});
+        QCOMPARE(TY3_MissingFormatSteps(db), QList<Step>{Step::Loanees});
+
+        m_prompter->answerButton(QMessageBox::Ok);
+        QVERIFY(EnsureLatestDataFormat(db));
+        QVERIFY(TY3_MissingFormatSteps(db).isEmpty());
+        const auto loans = ty3::sql::rows(
+            db, QStringLiteral("SELECT ID, Description, UsageCount FROM MiscUses ORDER BY ID"));
+        QCOMPARE(loans.size(), 2);
+        QCOMPARE(loans.at(0).value(1).toString(), QStringLiteral("Loan 1"));
+        QCOMPARE(loans.at(1).value(2).toInt(), 5);
+
+        ty3::sql::exec(db, insert, {name200});
+        const auto added = ty3::sql::rows(
+            db, QStringLiteral("SELECT ID, Description FROM MiscUses WHERE MiscID=7"));
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first().value(1).toString(), name200);
+        QVERIFY2(added.first().value(0).toInt() > gone,
+                 qPrintable(added.first().value(0).toString()));
+        QVERIFY(refused(QString(256, QLatin1Char('x'))));
+        // The stock view still reads the loans.
+        QCOMPARE(
+            ty3::sql::scalar(db, QStringLiteral("SELECT count(*) FROM MiscellanyDetails")).toInt(),
+            0);
+
+        // The table is as a new database has it.
+        QSqlDatabase fresh = ty3test::emptyDatabase(e, QStringLiteral("fresh"));
+        ty3::schema::createDatabase(fresh);
+        if (isPostgres(db)) {
+            const QString defs = QStringLiteral(
+                "SELECT string_agg(pg_get_constraintdef(c.oid), ';' ORDER BY "
+                "pg_get_constraintdef(c.oid)) "
+                "FROM pg_constraint "
+                "c JOIN pg_class t ON t.oid = c.conrelid WHERE t.relname = 'miscuses' AND "
+                "t.relnamespace = current_schema()::regnamespace");
+            QCOMPARE(ty3::sql::scalar(db, defs).toString(),
+                     ty3::sql::scalar(fresh, defs).toString());
+        } else {
+            const QString objects = QStringLiteral(
+                "SELECT group_concat(type || ':' || name || ':' || COALESCE(sql, ''), ';') FROM "
+                "(SELECT * FROM sqlite_master WHERE tbl_name='MiscUses' ORDER BY type, name)");
+            QCOMPARE(ty3::sql::scalar(db, objects).toString(),
+                     ty3::sql::scalar(fresh, objects).toString());
+        }
+        const QString indexes =
+            isPostgres(db) ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = "
+                                            "'miscuses' AND indexname = 'ix_miscuses_miscid'")
+                           : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                            "'index' AND name = 'IX_MiscUses_MiscID'");
+        QCOMPARE(ty3::sql::scalar(db, indexes).toInt(), 1);
+    }
+
     // Cancel: nothing changes and the caller is told to stop.
     void cancelLeavesTheDatabaseAlone_data()
     {
@@ -295,7 +373,7 @@ private slots:
         QVERIFY2(m_prompter->asks().at(0).text.startsWith(start),
                  qPrintable(m_prompter->asks().at(0).text));
         QCOMPARE(schemaDump(db), before);
-        QCOMPARE(TY3_MissingFormatSteps(db).size(), 4);
+        QCOMPARE(TY3_MissingFormatSteps(db).size(), 5);
     }
 
     // A step that fails part-way is undone whole and said so; no later step runs.
@@ -316,6 +394,11 @@ private slots:
                 << "CREATE INDEX %IX_MonitorMachines_MachineID% ON Alarms (ItemID)"
                 << "monitor";
         }
+        // The file engine makes the loan table again under a name of its own: it is taken.
+        QTest::addRow("sqlite, loanee names: name taken")
+            << QStringLiteral("sqlite") << Step::Types
+            << "CREATE TABLE %ty3_rebuilt_MiscUses% (x INTEGER)"
+            << "loanee names";
     }
     void failedStepIsUndone()
     {

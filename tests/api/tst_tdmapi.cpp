@@ -569,7 +569,8 @@ private slots:
         } else {
             db = ty3::openSqlite(kFixture, location);
         }
-        QCOMPARE(TY3_MissingFormatSteps(db).size(), agree ? 0 : 4);
+        // A database of the oldest format lacks every step.
+        QCOMPARE(TY3_MissingFormatSteps(db).size(), agree ? 0 : int(ty3::schema::kLatestStep));
     }
 
     // A wrong password: the engine's message, then the dialog with the values just used; the

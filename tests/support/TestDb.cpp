@@ -133,10 +133,11 @@ void dropServerDatabases()
     g_serverDatabases.clear();
 }
 
-QSqlDatabase freshDatabase(ty3::Engine engine, const QString& connectionName)
+QSqlDatabase freshDatabase(ty3::Engine engine, const QString& connectionName,
+                           ty3::schema::Step format)
 {
     QSqlDatabase db = emptyDatabase(engine, connectionName);
-    ty3::schema::createDatabase(db);
+    ty3::schema::createDatabase(db, format);
     TY3_ClearConnectionGlobals();
     if (engine == ty3::Engine::Postgres) {
         const PgServer s = pgServer();

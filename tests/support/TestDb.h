@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/Dialect.h"
+#include "api/Schema.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -25,10 +26,11 @@ bool inCi();
 /// file in the process's temporary folder; PostgreSQL: a new database on the test server.
 QSqlDatabase emptyDatabase(ty3::Engine engine, const QString& connectionName);
 
-/// A new database with the full schema, opened under `connectionName` and made the main
-/// connection, with the connection globals set for its engine.
+/// A new database with the full schema (or that of an older format), opened under
+/// `connectionName` and made the main connection, with the connection globals set for its engine.
 QSqlDatabase freshDatabase(ty3::Engine engine,
-                           const QString& connectionName = QStringLiteral("adoMain"));
+                           const QString& connectionName = QStringLiteral("adoMain"),
+                           ty3::schema::Step format = ty3::schema::kLatestStep);
 
 /// Login values of the test server for a given database (for tests that open their own).
 struct PgServer {

@@ -5,6 +5,7 @@
 #include "platform/ui/Handler.h"
 #include "platform/widgets/CharLimit.h"
 #include "platform/widgets/ColumnLayout.h"
+#include "platform/widgets/DateBox.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -24,6 +25,12 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
     {
+        if (isDate(index)) {
+            // A date may be cleared, which a date-time spin box cannot do.
+            auto* box = new DateBox(parent);
+            box->setFrame(false);
+            return box;
+        }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         auto* line = qobject_cast<QLineEdit*>(editor);
         const DataSet* ds = m_model->dataSet();
@@ -33,7 +40,35 @@ public:
         return editor;
     }
 
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<DateBox*>(editor)) {
+            box->setDate(index.data(DataSetModel::ValueRole).toDateTime().date());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<DateBox*>(editor)) {
+            model->setData(index, box->date().isValid()
+                                      ? QVariant(QDateTime(box->date(), QTime(0, 0)))
+                                      : QVariant());
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
 private:
+    bool isDate(const QModelIndex& index) const
+    {
+        const DataSet* ds = m_model->dataSet();
+        const int field = m_model->fieldIndex(index.column());
+        return ds && field >= 0 && ds->field(field).type == FieldType::DateTime;
+    }
+
     DataSetModel* m_model;
 };
 
