@@ -128,7 +128,7 @@ void renameEverythingElsewhere(const QSqlDatabase& other)
         if (t.column(S("Description")) && !t.itemType.isEmpty())
             ty3::sql::exec(other, S("UPDATE %1 SET Description = Description || '+'").arg(t.name));
     }
-    for (const char* table : {"CustomFields", "Hyperlinks"})
+    for (const char* table : {"CustomFields", "Hyperlinks", "MiscUses"})
         ty3::sql::exec(other, S("UPDATE %1 SET Description = Description || '+'").arg(S(table)));
 }
 

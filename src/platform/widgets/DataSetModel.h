@@ -24,8 +24,6 @@ struct GridColumn {
     /// The footer's summary of the column and its format ("'('0' records)'").
     Summary footer = Summary::None;
     QString footerFormat;
-    /// Shown only, even where the grid edits its cells.
-    bool readOnly = false;
 
     QString title() const { return caption.isEmpty() ? field : caption; }
 };
