@@ -15,6 +15,7 @@ namespace ty3::report {
 /// 0.1 mm) moves it. Shows a message instead of the page when the layout could not be laid out.
 class DesignerPageView : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString message READ message)
 
 public:
     explicit DesignerPageView(QWidget* parent = nullptr);

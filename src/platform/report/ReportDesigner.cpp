@@ -163,11 +163,13 @@ ReportDesigner::ReportDesigner(ReportLayout layout, QString name, DesignerHost& 
         });
         connect(m_dataPage, &DesignerDataPage::pipelineRenamed, this,
                 [this](const QString& from, const QString& to) { renamePipeline(from, to); });
-        // The data tree follows the data sets when the user comes back to the design.
+        // While the data sets are being written nothing runs them; the data tree and the page
+        // follow them when the user comes back to the design.
         connect(m_centre, &QTabWidget::currentChanged, this, handler([this](int index) {
                     if (m_centre->widget(index) == m_pageScroll) {
                         fillDataTree();
                         showProperties();
+                        refreshPage();
                     }
                 }));
     }
@@ -488,7 +490,8 @@ void ReportDesigner::changed(bool structure)
             item->setText(0, designer::describe(*b));
         m_updating = false;
     }
-    m_relayout->start();
+    if (!m_dataPage || m_centre->currentWidget() != m_dataPage)
+        m_relayout->start();
     updateCommands();
 }
 
