@@ -11,6 +11,7 @@
 #include "api/TdmAPI.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Sql.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "reports/Data_Main.h"
 #include "reports/ReportExplorer.h"
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -346,6 +348,17 @@ private slots:
         driver.expect(S("frmAbout"), [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
         action("mniHelpAbout")->trigger();
         QVERIFY(driver.allHandled());
+
+        // Closing keeps the window's place for the next start; File > Close closes.
+        window.resize(700, 500);
+        QSignalSpy closed(&window, &TrbReportExplorerForm::closed);
+        action("mniFileClose")->trigger();
+        QCOMPARE(closed.count(), 1);
+        const ty3::Settings placement(S("Vellumar\\Main Window"));
+        QVERIFY(!placement.readVariant(S("Geometry")).toByteArray().isEmpty());
+        TrbReportExplorerForm again;
+        again.show();
+        QCOMPARE(again.size(), QSize(700, 500));
     }
 
     // New folders: a name taken under the same parent is refused, the same name under another
