@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
@@ -121,6 +122,28 @@ private:
 };
 
 constexpr int kFolderIdRole = Qt::UserRole + 1;
+
+// A printer, for desktops without an icon theme that has one.
+QIcon printerIcon()
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(70, 70, 70), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6.5, 2.5, 11, 8)); // the paper going in
+    p.setBrush(QColor(150, 150, 150));
+    p.drawRoundedRect(QRectF(2.5, 9.5, 19, 9), 2, 2); // the body
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6.5, 15.5, 11, 6)); // the printed page
+    p.setPen(QColor(110, 110, 110));
+    p.drawLine(QPointF(8, 18), QPointF(16, 18));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 170, 60));
+    p.drawEllipse(QRectF(17, 11.5, 2.5, 2.5));
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -247,7 +270,7 @@ void TrbReportExplorerForm::createActions()
     mniFileNewFolder->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
     mniFileNewReport->setIcon(st->standardIcon(QStyle::SP_FileIcon));
     mniFileDesign->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    mniFilePrint->setIcon(QIcon::fromTheme(S("document-print")));
+    mniFilePrint->setIcon(QIcon::fromTheme(S("document-print"), printerIcon()));
     mniFilePrintPreview->setIcon(QIcon::fromTheme(
         S("document-print-preview"), st->standardIcon(QStyle::SP_FileDialogContentsView)));
     mniFileDelete->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
@@ -278,7 +301,7 @@ void TrbReportExplorerForm::createMenus()
     QToolBar* bar = addToolBar(S("Tools"));
     bar->setObjectName(S("tbrExplorer"));
     bar->setMovable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     bar->addActions({mniFileNewFolder, mniFileNewReport});
     bar->addSeparator();
     bar->addActions({mniFileDesign, mniFilePrint, mniFilePrintPreview});
@@ -392,6 +415,7 @@ void TrbReportExplorerForm::createMyReports()
     grdItems->horizontalHeader()->hide();
     grdItems->horizontalHeader()->setStretchLastSection(true);
     grdItems->verticalHeader()->hide();
+    grdItems->verticalHeader()->setDefaultSectionSize(grdItems->fontMetrics().height() + 6);
     grdItems->setShowGrid(false);
     grdItems->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdItems->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -446,17 +470,20 @@ void TrbReportExplorerForm::createMyReports()
             [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
                 const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
                 const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+                const bool filling = m_fillingFolders;
+                m_fillingFolders = true; // a new picture is no new name
                 if (previous)
                     previous->setIcon(0, closed);
                 if (current)
                     current->setIcon(0, open);
+                m_fillingFolders = filling;
                 if (current && !m_fillingFolders && trvFolders->hasFocus())
                     ty3::guard([this] { trvFoldersClick(); });
             });
     connect(trvFolders, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-        if (m_fillingFolders)
-            return;
         const int id = item->data(0, kFolderIdRole).toInt();
+        if (m_fillingFolders || item->text(0) == folderName(id))
+            return;
         bool kept = false;
         ty3::guard([&] { kept = dxDBTreeView1Edited(id, item->text(0)); });
         if (!kept) {

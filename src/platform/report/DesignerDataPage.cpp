@@ -123,8 +123,8 @@ DesignerDataPage::DesignerDataPage(DesignerHost& host, QWidget* parent)
     split->addWidget(query);
     split->addWidget(dictionary);
     split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 3);
-    split->setStretchFactor(2, 1);
+    split->setStretchFactor(1, 4);
+    split->setStretchFactor(2, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split);
 

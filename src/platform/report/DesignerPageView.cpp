@@ -173,7 +173,7 @@ void DesignerPageView::paintEvent(QPaintEvent*)
             continue;
         const QRectF r = hitRect(op);
         const QRectF shown(toWidget(r.topLeft() + m_dragDelta), r.size() * m_scale);
-        p.setBrush(m_dragging ? QColor(0, 120, 215, 40) : Qt::NoBrush);
+        p.setBrush(m_dragging ? QBrush(QColor(0, 120, 215, 40)) : QBrush(Qt::NoBrush));
         p.setPen(QPen(QColor(0, 120, 215), 1, Qt::DashLine));
         p.drawRect(shown.adjusted(-1, -1, 1, 1));
         p.setBrush(QColor(0, 120, 215));
