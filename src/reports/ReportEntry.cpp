@@ -35,7 +35,8 @@ void dispatch(TfrmReport& window, TReportMethod method)
         window.repMain->Print();
         return;
     case rmDesign:
-        throw Error(QStringLiteral("the report designer is not available"));
+        window.ShowDesigner();
+        return;
     }
     // Any other report type outputs nothing.
 }

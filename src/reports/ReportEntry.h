@@ -37,7 +37,7 @@ int runReportPlugin(const ReportPlugin& plugin, TY3_REPORT_ENTRY_PARAMS) noexcep
 
 /// The entry of a report that takes the report type alone: no connection values, no
 /// connection of its own, no host data module and no preparation; the report window runs on the
-/// calling program's connection and is printed, previewed or nothing by the type.
+/// calling program's connection and is printed, previewed, designed or nothing by the type.
 int runReportPlugin(const ReportPlugin& plugin, unsigned char AReportType) noexcept;
 
 } // namespace ty3::reports

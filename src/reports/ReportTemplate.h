@@ -50,6 +50,17 @@ public:
 
     /// Stores a layout under the report's layout name, replacing the one stored there.
     void SaveLayout(const ty3::report::ReportLayout& layout);
+    /// Stores a layout under a name, replacing the one stored there. Only the report's own
+    /// layout name is loaded by the report; a layout under another name is kept but unused.
+    void SaveLayoutAs(const ty3::report::ReportLayout& layout, const QString& name);
+    /// Whether a layout is stored under the name.
+    bool LayoutExists(const QString& name);
+
+    /// The report designer `ppDesigner` on the report's layout and data, modal; returns when it
+    /// is closed. What the user saves there goes into `Report_Items`.
+    void ShowDesigner();
+    /// Help > Contents of the designer: the designer's help topic.
+    void mnuContentsClick();
 
     /// The connection the report's data sets run on: the calling program's main connection when
     /// it has one open, else the plug-in's own.

@@ -654,6 +654,7 @@ void TfrmMain::createActions()
     on(actPerformanceTips, [] { ty3::desktop().showHelp(ty3::help::kPerformanceTips); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
+    on(actReportCentre, [] { TY3_Lib_RunModule(QStringLiteral("Vellumar.exe")); });
     on(actOptions, [this] { actOptionsExecute(); });
     on(actSelectDatabase, [this] { actSelectDatabaseExecute(); });
     on(actCompactAndRepair, [this] { actCompactAndRepairExecute(); });
@@ -670,7 +671,7 @@ void TfrmMain::createActions()
         dialog.exec();
     });
     // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a : {actAlarms, actMoldwell, actReportCentre})
+    for (QAction* a : {actAlarms, actMoldwell})
         a->setEnabled(false);
 }
 

@@ -20,6 +20,8 @@ namespace ty3::report {
 
 void ReportData::add(const QString& name, DataSet* dataSet)
 {
+    if (!m_pipelines.contains(name.toLower()))
+        m_names.append(name);
     m_pipelines.insert(name.toLower(), dataSet);
 }
 
@@ -46,6 +48,9 @@ constexpr double kMmPerInch = 25.4;
 // Text is measured at one resolution so that line breaks do not depend on the device the report
 // is drawn on: the engine breaks the lines and the renderer draws each one.
 constexpr double kMeasureDpi = kLayoutDpi;
+
+// Thrown when the page limit is reached: the pages so far are the document.
+struct PageLimitReached {};
 
 // A piece of a page: what to draw, relative to its own top, and how tall it is.
 struct Block {
@@ -256,9 +261,9 @@ struct Scope {
 class Runner {
 public:
     Runner(const ReportLayout& layout, const ReportData& data, QDateTime printTime, QSizeF pageSize,
-           QString paperName, ReportEngine::Progress progress)
+           QString paperName, ReportEngine::Progress progress, int pageLimit)
         : m_layout(layout), m_data(data), m_printTime(std::move(printTime)),
-          m_progress(std::move(progress))
+          m_progress(std::move(progress)), m_pageLimit(pageLimit)
     {
         m_doc.name = layout.name;
         m_doc.pageSize = pageSize;
@@ -269,9 +274,13 @@ public:
     {
         Scope scope = makeScope(m_layout);
         m_top = &scope;
-        runLayout(scope, nullptr);
-        if (m_doc.pages.isEmpty())
-            startPage(); // a report without bands still has a page with its header and footer
+        try {
+            runLayout(scope, nullptr);
+            if (m_doc.pages.isEmpty())
+                startPage(); // a report without bands still has a page with its header and footer
+        } catch (const PageLimitReached&) {
+            // The pages asked for are complete.
+        }
         finishPage();
         fillPageVariables();
         return std::move(m_doc);
@@ -735,6 +744,8 @@ private:
     void startPage()
     {
         finishPage();
+        if (m_pageLimit > 0 && m_doc.pages.size() >= m_pageLimit)
+            throw PageLimitReached();
         m_doc.pages.append(ReportPage());
         m_pageOpen = true;
         m_columnHeaderDone = false;
@@ -876,6 +887,7 @@ private:
     const ReportData& m_data;
     QDateTime m_printTime;
     ReportEngine::Progress m_progress;
+    int m_pageLimit = 0;
     Metrics m_metrics;
     QHash<const ReportElement*, QImage> m_images;
     struct FieldOf {
@@ -936,15 +948,20 @@ void ReportEngine::setProgress(Progress progress)
     m_progress = std::move(progress);
 }
 
+void ReportEngine::setPageLimit(int pages)
+{
+    m_pageLimit = std::max(0, pages);
+}
+
 ReportDocument ReportEngine::run()
 {
     const bool printerPaper = m_layout.page.followDefaultPrinter && m_printerPaperSize.isValid() &&
                               !m_printerPaperSize.isEmpty() &&
                               fitsOnPaper(m_layout, m_printerPaperSize);
-    Runner runner(m_layout, m_data,
-                  m_printTime.isValid() ? m_printTime : QDateTime::currentDateTime(),
-                  printerPaper ? m_printerPaperSize : m_layout.page.size,
-                  printerPaper ? m_printerPaperName : m_layout.page.paperName, m_progress);
+    Runner runner(
+        m_layout, m_data, m_printTime.isValid() ? m_printTime : QDateTime::currentDateTime(),
+        printerPaper ? m_printerPaperSize : m_layout.page.size,
+        printerPaper ? m_printerPaperName : m_layout.page.paperName, m_progress, m_pageLimit);
     return runner.run();
 }
 
