@@ -25,7 +25,8 @@ TfrmDlgMenu_Software::TfrmDlgMenu_Software()
     setObjectName(QStringLiteral("frmDlgMenu_Software"));
     setToolbarKey(QStringLiteral("Software"));
     setPlacementSection(QStringLiteral("Edit Software"));
-    resize(500, 540);
+    // Wide enough for the Media tab's list beside the medium's page.
+    resize(680, 540);
     {
         const QSignalBlocker block(tabMenu);
         tabMenu->insertTab(1, QStringLiteral("Media"));

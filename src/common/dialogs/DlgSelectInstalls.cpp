@@ -20,6 +20,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -76,7 +77,11 @@ TfrmDlgSelectInstalls::TfrmDlgSelectInstalls()
     ty3::GridColumn description;
     description.field = QStringLiteral("Description");
     dxDBGridSoftware->setColumns({id, description});
+    // A list to pick from, not to group.
+    dxDBGridSoftware->groupPanel()->hide();
     dxDBGridSoftware->view()->setRootIsDecorated(false);
+    dxDBGridSoftware->view()->header()->setStretchLastSection(true);
+    dxDBGridSoftware->view()->header()->resizeSection(0, 70);
     labSoftware->setBuddy(dxDBGridSoftware->view());
     labSoftware->setWordWrap(true);
 
