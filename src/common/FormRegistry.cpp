@@ -49,6 +49,8 @@ ProgramProfile ProgramProfile::templateEditor()
     p.serviceLogs = false;
     p.barCodes = false;
     p.currentUser = false;
+    p.selectInstalls = false;
+    p.hintsPointToMainClient = true;
     return p;
 }
 

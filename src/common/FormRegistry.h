@@ -35,6 +35,12 @@ struct ProgramProfile {
     bool serviceLogs = true;
     bool barCodes = true;
     bool currentUser = true;
+    /// "Add Software" picks several products at once in the select-installs dialog; without it,
+    /// it opens the installation editor on one new installation.
+    bool selectInstalls = true;
+    /// The empty-list hints of the lookup boxes also say how to create the missing record in
+    /// the main client (this program cannot create it).
+    bool hintsPointToMainClient = false;
 
     /// "\Software\Corvane\Tessaly 3\" followed by the settings section.
     QString settingsKey() const;

@@ -6,6 +6,7 @@
 #include "common/MachineAndPartForms.h"
 #include "common/MiscellanyForms.h"
 #include "common/NetworkForms.h"
+#include "common/SoftwareForms.h"
 #include "common/details/Details_Custom.h"
 #include "common/dialogs/DlgGetContact.h"
 #include "common/menus/Menu_Records.h"
@@ -28,6 +29,7 @@ void TY3_RegisterTessalyForms()
     TY3_RegisterContactForms();
     TY3_RegisterActivityForms();
     TY3_RegisterMiscellanyForms();
+    TY3_RegisterSoftwareForms();
     // Pages that name other records reach them through the program's record routing.
     ty3::setRecordRouting({[](const QVariant& AID) { TY3_Search_Locate(AID); },
                            [](const QVariant& AID) { TY3_Search_Open(AID); }});

@@ -298,6 +298,14 @@ class TestCommands : public QObject {
                                    {desk1, editor, m_user});
         record("SOFTWARE_INSTALL", "SoftwareInstalls", "Compiler",
                {S("ContainerID"), S("SoftwareID")}, {desk2, compiler});
+        // Desk 1's Software tab lists two; a package offers its installations to add.
+        record("SOFTWARE_INSTALL", "SoftwareInstalls", "Compiler",
+               {S("ContainerID"), S("SoftwareID")}, {desk1, compiler});
+        const int package = record("SOFTWARE_PACKAGE", "SoftwarePackages", "Developer tools");
+        record("SOFTWARE_INSTALL", "SoftwareInstalls", "Editor",
+               {S("ContainerID"), S("SoftwareID"), S("Template")}, {package, editor, true});
+        record("SOFTWARE_INSTALL", "SoftwareInstalls", "Compiler",
+               {S("ContainerID"), S("SoftwareID"), S("Template")}, {package, compiler, true});
         record("MEDIUM", "Media", "Editor CD", {S("SoftwareID")}, {editor});
         record("MEDIUM", "Media", "Editor DVD", {S("SoftwareID")}, {editor});
         const int toner = record("MISCELLANY", "Miscellany", "Toner", {S("Total")}, {10});

@@ -1,6 +1,7 @@
 #include "common/details/DetailsSupport.h"
 
 #include "api/Connection.h"
+#include "api/TY3_API_Common.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_API_Journal.h"
 #include "api/TY3_API_ProgramHooks.h"
@@ -263,6 +264,20 @@ QString machineText(const QSqlDatabase& db, const QVariant& AMachineID)
         return QString();
     return textOf(sql::scalar(db, QStringLiteral("SELECT Description FROM Machines WHERE ID=?"),
                               {AMachineID}));
+}
+
+QString itemText(const QSqlDatabase& db, const QVariant& AItemID)
+{
+    if (!AItemID.isValid() || AItemID.isNull())
+        return QString();
+    const QString type =
+        textOf(sql::scalar(db, QStringLiteral("SELECT ItemType FROM Items WHERE ID=?"), {AItemID}));
+    // The table comes from the fixed list of item types, never from the row itself.
+    const QString table = TY3_API_Common_TableFromTypeStr(type);
+    if (table.isEmpty())
+        return QString();
+    return textOf(sql::scalar(
+        db, QStringLiteral("SELECT Description FROM %1 WHERE ID=?").arg(table), {AItemID}));
 }
 
 std::unique_ptr<TServiceLog> serviceLog(const QString& ADescription)

@@ -70,6 +70,9 @@ void writeJournal(const QSqlDatabase& db, const QVariant& AItemID, const QString
 
 /// The description of a machine by its ID, read from the database; empty when there is none.
 QString machineText(const QSqlDatabase& db, const QVariant& AMachineID);
+/// The description of any record by its ID (a machine, a software package, a product...), read
+/// from the database, archived records too; empty when there is none.
+QString itemText(const QSqlDatabase& db, const QVariant& AItemID);
 
 /// Whether two values differ, Null against a value counting as a difference.
 bool differs(const QVariant& a, const QVariant& b);

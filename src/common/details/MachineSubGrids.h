@@ -41,8 +41,9 @@ protected:
     void changeChild(std::initializer_list<std::pair<QString, QVariant>> values,
                      const std::function<void()>& alsoWrite);
 
-    /// The grid's settings key below "Grids" and its columns: "Description" shown, the others
-    /// hidden until the user shows them; `readOnly` fields are never edited in place.
+    /// The grid's settings key below "Grids" (empty: its layout is not kept) and its columns:
+    /// "Description" shown, the others hidden until the user shows them; `readOnly` fields are
+    /// never edited in place.
     void setGrid(const QString& key, const QStringList& hidden, const QStringList& readOnly = {});
 
     /// New as a drop-down: its menu holds `fromTemplate` and New.

@@ -651,6 +651,35 @@ int GridView::currentDataRow() const
     return dataRowOf(m_view->currentIndex());
 }
 
+QList<int> GridView::selectedDataRows() const
+{
+    QList<int> out;
+    for (const QModelIndex& index : dataRowsInOrder()) {
+        const int row = dataRowOf(index);
+        if (row >= 0 && m_view->selectionModel()->isRowSelected(index.row(), index.parent()))
+            out.append(row);
+    }
+    return out;
+}
+
+void GridView::selectDataRows(const QList<int>& dataSetRows)
+{
+    QItemSelection selection;
+    QModelIndex first;
+    for (const int row : dataSetRows) {
+        const QModelIndex index = viewIndexOfRow(row);
+        if (!index.isValid())
+            continue;
+        if (!first.isValid())
+            first = index;
+        selection.select(index, index);
+    }
+    if (first.isValid())
+        moveToViewRow(first);
+    m_view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+}
+
 int GridView::neighbourDataRow() const
 {
     const QModelIndex current = m_view->currentIndex();

@@ -88,6 +88,10 @@ public:
 
     /// The data set row of the view's current row; -1 on a group row or none.
     int currentDataRow() const;
+    /// The data set rows of the selected rows, in the order shown (group rows left out).
+    QList<int> selectedDataRows() const;
+    /// Selects the data set rows given (and no others); the first becomes the current row.
+    void selectDataRows(const QList<int>& dataSetRows);
     /// The data set row shown next after the current one, or, at the end, the one shown before
     /// it (group rows skipped); -1 when there is none. Where the selection goes when the current
     /// row leaves the list.
