@@ -133,8 +133,9 @@ public:
                  column("a", "AlarmType"), typeLiteral(c.type));
     }
 
-    /// The number and the ascending list of the IDs that `select` (one column, "id") yields, as
-    /// one text: two such texts are equal only when both give the same IDs, Nulls counted.
+    /// The number and the ascending list of the values `id` of the rows of `fromWhere` ("<table>
+    /// <alias> WHERE ..."), as one text: two such texts are equal only when both give the same
+    /// IDs, Nulls counted.
     QString idList(const QString& id, const QString& fromWhere) const
     {
         if (m_d.engine() == Engine::Postgres) {
@@ -143,9 +144,12 @@ public:
                 .arg(id, fromWhere);
         }
         // The order is that of the sub-select in practice; were it ever not, the lists would only
-        // differ, and the exact look-ups decide.
-        return QStringLiteral("(SELECT count(*) || '/' || coalesce(group_concat(s.id), '') FROM "
-                              "(SELECT %1 AS id FROM %2 ORDER BY %1) s)")
+        // differ, and the exact look-ups decide. An empty list is told by one index look-up,
+        // without setting up the sorting.
+        return QStringLiteral(
+                   "(CASE WHEN EXISTS (SELECT 1 FROM %2) THEN (SELECT count(*) || '/' "
+                   "|| coalesce(group_concat(s.id), '') FROM (SELECT %1 AS id FROM %2 ORDER BY %1) "
+                   "s) ELSE '0/' END)")
             .arg(id, fromWhere);
     }
 
@@ -299,19 +303,16 @@ QString decisionText(const Dialect& dialect, unsigned kinds, bool sinceLastCheck
         const QString records =
             r.idList(r.column("r", "ID"),
                      QStringLiteral("%1 r WHERE %2").arg(r.name(c.table), r.condition(c, "r")));
-        const QString ofKind = QStringLiteral("%1 a WHERE %2 = %3")
-                                   .arg(alarms, r.column("a", "AlarmType"), typeLiteral(c.type));
-        const QString raised = r.idList(r.column("a", "ItemID"), ofKind);
-        const QString raise = QStringLiteral("EXISTS (SELECT 1 FROM %1 r WHERE %2)")
+        const QString raised =
+            r.idList(r.column("a", "ItemID"),
+                     QStringLiteral("%1 a WHERE %2 = %3")
+                         .arg(alarms, r.column("a", "AlarmType"), typeLiteral(c.type)));
+        // Counted, not probed with EXISTS: the server engine's planner would read the whole
+        // table hoping for an early match, instead of the index of the condition.
+        const QString raise = QStringLiteral("(SELECT count(*) FROM %1 r WHERE %2) > 0")
                                   .arg(r.name(c.table), r.raiseWhere(c));
-        // Neither any such record nor any such alarm: nothing to list.
-        const QString none =
-            QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 r WHERE %2) AND NOT EXISTS (SELECT 1 "
-                           "FROM %3)")
-                .arg(r.name(c.table), r.condition(c, "r"), ofKind);
-        work << QStringLiteral(
-                    "CASE WHEN %1 THEN 0 WHEN %2 = %3 THEN 0 WHEN %4 OR %5 THEN 1 ELSE 0 END")
-                    .arg(none, records, raised, clear, raise);
+        work << QStringLiteral("CASE WHEN %1 = %2 THEN 0 WHEN %3 OR %4 THEN 1 ELSE 0 END")
+                    .arg(records, raised, clear, raise);
     }
     return decisionSelect(dialect, work, r, sinceLastCheck, false);
 }
