@@ -1,12 +1,16 @@
 // The alarm check over 100,000 records (tasks, service logs, stock with its loans, machines,
 // parts, software) against the anchor of a count(*) over the same tables, measured side by side
 // in interleaved rounds on each engine (PostgreSQL when the test server's TY3_TEST_PG* variables
-// are set: eval "$(bash scripts/pg-start.sh)"). Cases: 1% of the records due with their alarms
-// in place (what every tick meets), the same before any alarm is raised (the check raises about
-// a thousand and commits them), and nothing due. Targets, for the check's work in the database:
-// at most 3x the anchor with 1% due, 1.5x with nothing due. The whole routine adds the write of
-// "Last Checked Alarms" to the settings file, which is flushed to disk and does not grow with
-// the data; it is shown beside.
+// are set: eval "$(bash scripts/pg-start.sh)"). The file engine runs with its write-ahead log, as
+// the programs open it. Cases: 1% of the records due with their alarms in place, and nothing due;
+// each on a quiet database (nothing written since the previous check: what most ticks meet) and
+// after a write to the database (the check cannot rely on what the previous one read). Targets,
+// for the check's work in the database, against the plain count(*) of the six tables measured
+// beside it: at most 3x with 1% due, 1.5x with nothing due. Shown for information: the check that
+// raises the alarms of the 1% (about a thousand rows written and committed, once), a count of the
+// columns the conditions read, a count that reads every row, and the whole routine, which also
+// writes "Last Checked Alarms" to the settings file (flushed to disk; it does not grow with the
+// data).
 #include "api/AlarmProcedures.h"
 #include "api/Connection.h"
 #include "api/Schema.h"
@@ -20,6 +24,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -56,17 +61,34 @@ const Share kShares[] = {{"Tasks", 20000},    {"Service", 15000}, {"Miscellany",
 const char* const kWords[] = {"Überprüfung", "Сервер", "サーバー", "Drucker", "Router", "Switch",
                               "Laptop",      "Ταμείο", "Backup",   "Lizenz",  "Monitor"};
 
+// The flags as the program's main data module holds them: the Options row, read once when it
+// opens. (Without a program the data layer reads each flag from the database when asked.)
+class LoadedOptions final : public ty3::ProgramHooks {
+public:
+    void load(const QSqlDatabase& d)
+    {
+        m_row = ty3::sql::rows(d, S("SELECT * FROM Options")).value(0);
+    }
+    bool OptionFlag(const QString& name) override { return m_row.value(name).toBool(); }
+    void NewServiceLog(std::unique_ptr<TServiceLog>) override {}
+
+private:
+    QSqlRecord m_row;
+};
+
 struct Engine {
     QString name;
     QString connection;
     QString dbType;
     QList<int> dueIds[6]; // per share: the 1% made due
+    std::shared_ptr<LoadedOptions> options = std::make_shared<LoadedOptions>();
 };
 
 void use(const Engine& e)
 {
     ty3::setMainConnectionName(e.connection);
     DBType = e.dbType;
+    ty3::setProgramHooks(e.options.get());
 }
 
 QSqlDatabase db(const Engine& e)
@@ -213,13 +235,30 @@ void setDue(const Engine& e, bool due)
     tx.commit();
 }
 
-// The anchor. On the file engine count(*) only walks the smallest index of each table.
+// The anchor: count(*) of each table. On the file engine it only counts the entries of the
+// table's smallest index, page by page.
 qint64 anchorOnce(const Engine& e, const char* what = "*")
 {
     qint64 n = 0;
     for (const Share& s : kShares) {
         n += ty3::sql::scalar(db(e),
                               QStringLiteral("SELECT count(%1) FROM %2").arg(S(what), S(s.table)))
+                 .toLongLong();
+    }
+    return n;
+}
+
+// For information: a count of the columns the conditions read (the date, or the stock level) of
+// every row, from whichever index or table the engine picks.
+qint64 conditionColumnsOnce(const Engine& e)
+{
+    const char* const columns[] = {"DateDue",         "DatePromised",    "Minimum",
+                                   "WarrantyExpires", "WarrantyExpires", "ContractExpirey"};
+    qint64 n = 0;
+    for (int i = 0; i < int(std::size(kShares)); ++i) {
+        n += ty3::sql::scalar(
+                 db(e),
+                 QStringLiteral("SELECT count(%1) FROM %2").arg(S(columns[i]), S(kShares[i].table)))
                  .toLongLong();
     }
     return n;
@@ -238,15 +277,33 @@ bool checkOnce(const Engine& e)
     return TY3_Alarms_NewAlarms();
 }
 
-// Its work in the database: the statements in their transaction and the new-alarms query.
-bool checkDatabaseOnce(const Engine& e)
+// Its work in the database: what the routine asks of runCheck(). The path the check took must be
+// the one the case is about.
+bool checkDatabaseOnce(const Engine& e, ty3::alarms::CheckPath expected)
 {
     use(e);
     const QVariant last = TY3_Alarms_GetLastChecked();
-    return ty3::alarms::runCheck(
-               db(e), [](const QString& f) { return ty3::programHooks().OptionFlag(f); },
-               last.isNull() ? QDateTime() : last.toDateTime())
-        .newAlarms;
+    const ty3::alarms::CheckResult result = ty3::alarms::runCheck(
+        db(e), [&e](const QString& f) { return e.options->OptionFlag(f); },
+        last.isNull() ? QDateTime() : last.toDateTime());
+    if (result.path != expected)
+        qFatal("the check took path %d, not %d", int(result.path), int(expected));
+    return result.newAlarms;
+}
+
+// The path of a check when nothing was written since the previous one: the file engine then only
+// reads what time can have changed; the server engine reads the whole state each time.
+ty3::alarms::CheckPath quietPath(const Engine& e)
+{
+    return e.dbType == QLatin1String("SQL") ? ty3::alarms::CheckPath::Read
+                                            : ty3::alarms::CheckPath::ReadSinceLast;
+}
+
+// A write that changes nothing the check looks at, as an edit between two ticks: the next check
+// cannot rely on what the previous one read.
+void writeSomething(const Engine& e)
+{
+    ty3::sql::exec(db(e), S("UPDATE Options SET Refresh_Interval = Refresh_Interval"));
 }
 
 void clearAlarms(const Engine& e)
@@ -274,6 +331,15 @@ Took timeOnce(const std::function<void()>& f)
     timer.start();
     f();
     return {double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
+}
+
+// Run once untimed, then timed: each side is measured with its own pages in the connection's
+// cache. (The file engine's default cache barely holds what count(*) reads; whatever ran just
+// before would otherwise decide how much of it has to be read again.)
+Took timeWarm(const std::function<void()>& f)
+{
+    f();
+    return timeOnce(f);
 }
 
 Took median(const std::vector<Took>& t)
@@ -304,6 +370,8 @@ void setUp()
         ty3::schema::createDatabase(d);
     }
     fill(lite);
+    lite.options->load(db(lite));
+    ty3::useWriteAheadLog(db(lite));
     engines().append(lite);
 
     if (qEnvironmentVariableIsEmpty("TY3_TEST_PGHOST")) {
@@ -331,6 +399,7 @@ void setUp()
         ty3::schema::createDatabase(d);
     }
     fill(pg);
+    pg.options->load(db(pg));
     engines().append(pg);
 }
 
@@ -366,7 +435,7 @@ void BM_AlarmCheckDatabase(benchmark::State& state)
     const Engine& e = engines().at(int(state.range(0)));
     checkOnce(e);
     for (auto _ : state)
-        benchmark::DoNotOptimize(checkDatabaseOnce(e));
+        benchmark::DoNotOptimize(checkDatabaseOnce(e, quietPath(e)));
 }
 
 void BM_AlarmCheckRoutine(benchmark::State& state)
@@ -421,44 +490,91 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
+    using ty3::alarms::CheckPath;
     for (const Engine& e : engines()) {
         use(e);
-        std::vector<Took> anchors, passes, steady, first, steadyRoutine;
+        const CheckPath quiet = quietPath(e);
+
+        // Each case against the anchor measured beside it in the same rounds, both warm; the
+        // order within a round alternates, so that neither profits from what ran before it.
+        struct Case {
+            std::vector<Took> anchor, check;
+        };
+        const auto measure = [&](Case& c, const std::function<void()>& before, CheckPath path) {
+            for (int r = 0; r < rounds; ++r) {
+                const auto anchor = [&] { c.anchor.push_back(timeWarm([&] { anchorOnce(e); })); };
+                const auto check = [&] {
+                    before();
+                    checkDatabaseOnce(e, path);
+                    before();
+                    c.check.push_back(timeOnce([&] { checkDatabaseOnce(e, path); }));
+                };
+                if (r % 2 == 0) {
+                    anchor();
+                    check();
+                } else {
+                    check();
+                    anchor();
+                }
+            }
+        };
+        const auto nothing = [] {};
+        const auto written = [&] { writeSomething(e); };
+
         setDue(e, true);
-        for (int r = 0; r < rounds; ++r) {
-            clearAlarms(e);
-            anchors.push_back(timeOnce([&] { anchorOnce(e); }));
-            first.push_back(timeOnce([&] { checkDatabaseOnce(e); }));
-            anchors.push_back(timeOnce([&] { anchorOnce(e); }));
-            steady.push_back(timeOnce([&] { checkDatabaseOnce(e); }));
-            steadyRoutine.push_back(timeOnce([&] { checkOnce(e); }));
-            passes.push_back(timeOnce([&] { passOnce(e); }));
-        }
+        checkOnce(e);
         const qint64 raised =
             ty3::sql::scalar(db(e), S("SELECT count(*) FROM Alarms")).toLongLong();
+        Case dueQuiet, dueWritten;
+        measure(dueQuiet, nothing, quiet);
+        measure(dueWritten, written, CheckPath::Read);
+
+        // Apart from the rounds above: reading every row would leave the caches cold for them.
+        std::vector<Took> columns, passes, steadyRoutine;
+        for (int r = 0; r < rounds; ++r) {
+            columns.push_back(timeOnce([&] { conditionColumnsOnce(e); }));
+            passes.push_back(timeOnce([&] { passOnce(e); }));
+            steadyRoutine.push_back(timeOnce([&] { checkOnce(e); }));
+        }
+        std::vector<Took> firstAnchors, first;
+        for (int r = 0; r < rounds; ++r) {
+            clearAlarms(e);
+            firstAnchors.push_back(timeWarm([&] { anchorOnce(e); }));
+            first.push_back(timeOnce([&] { checkDatabaseOnce(e, CheckPath::Written); }));
+        }
+
         setDue(e, false);
         checkOnce(e); // the alarms of the records no longer due go
-        std::vector<Took> noneAnchors, none, noneRoutine;
-        for (int r = 0; r < rounds; ++r) {
-            noneAnchors.push_back(timeOnce([&] { anchorOnce(e); }));
-            none.push_back(timeOnce([&] { checkDatabaseOnce(e); }));
+        Case noneQuiet, noneWritten;
+        measure(noneQuiet, nothing, quiet);
+        measure(noneWritten, written, CheckPath::Read);
+        std::vector<Took> noneRoutine;
+        for (int r = 0; r < rounds; ++r)
             noneRoutine.push_back(timeOnce([&] { checkOnce(e); }));
-        }
-        const Took anchor = median(anchors);
-        const Took noneAnchor = median(noneAnchors);
+
         std::printf("\nalarm check over %d records, %s, %d rounds (%lld alarms when 1%% due)\n",
                     kRecords, qPrintable(e.name), rounds, raised);
-        report("anchor, count(*) over the six tables", anchor, anchor, 1.0);
-        report("1% due, alarms in place (every tick)", median(steady), anchor, 3.0);
-        report("1% due, raising them (once)", median(first), anchor, 3.0);
-        report("anchor again (nothing due)", noneAnchor, noneAnchor, 1.0);
-        report("nothing due", median(none), noneAnchor, 1.5);
-        std::printf("  for perspective, a count that reads every row of the six tables:\n");
-        report("count(Notes)", median(passes), anchor, 0.0);
-        report("1% due, alarms in place, against it", median(steady), median(passes), 0.0);
+        std::printf("  each against the plain count(*) of the six tables beside it (the goal):\n");
+        const auto show = [](const char* what, const Case& c, double target) {
+            const Took anchor = median(c.anchor);
+            report("  anchor", anchor, anchor, 0.0);
+            report(what, median(c.check), anchor, target);
+        };
+        show("1% due, quiet (every tick)", dueQuiet, 3.0);
+        show("1% due, after a write", dueWritten, 3.0);
+        show("nothing due, quiet (every tick)", noneQuiet, 1.5);
+        show("nothing due, after a write", noneWritten, 1.5);
+        const Took anchor = median(dueQuiet.anchor);
+        std::printf("  once: raising the alarms of the 1%% due (about a thousand rows written and "
+                    "committed):\n");
+        report("  anchor", median(firstAnchors), median(firstAnchors), 0.0);
+        report("1% due, raising them", median(first), median(firstAnchors), 0.0);
+        std::printf("  for information, against the anchor of the first case:\n");
+        report("count of the columns the conditions read", median(columns), anchor, 0.0);
+        report("count(Notes), reading every row", median(passes), anchor, 0.0);
         std::printf("  whole routine, with the settings file written and flushed:\n");
-        report("1% due, alarms in place", median(steadyRoutine), anchor, 0.0);
-        report("nothing due", median(noneRoutine), noneAnchor, 0.0);
+        report("1% due, quiet", median(steadyRoutine), anchor, 0.0);
+        report("nothing due, quiet", median(noneRoutine), median(noneQuiet.anchor), 0.0);
     }
     benchmark::Shutdown();
     tearDown();

@@ -52,15 +52,47 @@ QList<Statement> checkStatements(const Dialect& dialect, const QDateTime& now,
 /// is invalid (never checked).
 QString newAlarmsQuery(const Dialect& dialect, const QDateTime& lastChecked);
 
+/// What a check has to do, read from the database without changing it.
+struct Decision {
+    QDateTime checkedAt; // the database's time, with which every condition was compared
+    bool rearm = false;  // a snoozed alarm's reminder time has come
+    QList<bool> perKind; // in the order of kinds(): an alarm to clear or a record to raise one for
+    bool newAlarms = false; // alarms raised or re-armed after the last check
+    qint64 dataVersion = 0; // file engine: which committed state of the file was read
+
+    bool anyWork() const;
+};
+
+/// The single read-only query behind decide(): the time of the check, the file's data version
+/// (file engine; 0 elsewhere), one column for re-arming, one per kind and one for new alarms.
+/// It binds the last check's time when `sinceLastCheck`, and nothing else, so that one prepared
+/// statement serves every check with the same flags.
+QString decisionQuery(const Dialect& dialect, const std::function<bool(const QString&)>& raise,
+                      bool sinceLastCheck);
+
+/// Asks the database what a check at its current time has to do; changes nothing.
+Decision decide(const QSqlDatabase& db, const std::function<bool(const QString&)>& raise,
+                const QDateTime& lastChecked);
+
+/// How a check went.
+enum class CheckPath {
+    Read,          // nothing to do, found by reading
+    ReadSinceLast, // nothing to do, found by reading only what time can have changed since this
+                   // connection's last check (file engine, nothing written in the meantime)
+    Written,       // the statements ran in a transaction
+};
+
 struct CheckResult {
     bool newAlarms = false;
     /// The database's time at the check, to be remembered as the last check.
     QDateTime checkedAt;
+    CheckPath path = CheckPath::Written;
 };
 
-/// Runs one check on the connection in one transaction (a savepoint inside the caller's), taking
-/// the time of the check from the database. Throws DatabaseError and leaves the table as it was
-/// when a statement fails.
+/// Runs one check on the connection. When the database says there is nothing to do it only
+/// reads; otherwise it runs checkStatements() in one transaction (a savepoint inside the
+/// caller's), with the time taken under the lock. Throws DatabaseError and leaves the table as it
+/// was when a statement fails.
 CheckResult runCheck(const QSqlDatabase& db,
                      const std::function<bool(const QString& alarmType)>& raise,
                      const QDateTime& lastChecked);

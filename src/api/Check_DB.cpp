@@ -503,6 +503,43 @@ bool AlterDB_Loanees(const QSqlDatabase& AConnection)
     return runStep(AConnection, Step::Loanees);
 }
 
+QStringList TY3_CreateMissingIndexes(const QSqlDatabase& AConnection)
+{
+    const ty3::Dialect& dialect = ty3::Dialect::forDatabase(AConnection);
+    const ty3::Engine engine = dialect.engine();
+    QStringList have;
+    const QString existing =
+        engine == ty3::Engine::Postgres
+            ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
+    for (const QSqlRecord& r : ty3::sql::rows(AConnection, existing))
+        have.append(r.value(0).toString());
+
+    QStringList made;
+    QStringList statements;
+    for (const Table& t : ty3::schema::tables()) {
+        // In the current format every declared index has its statement, in the same order.
+        const QStringList create = ty3::schema::createIndexStatements(engine, t);
+        if (create.size() != t.indexes.size())
+            throw ty3::DatabaseError(
+                QStringLiteral("The indexes of the table %1 could not be written.").arg(t.name));
+        for (qsizetype i = 0; i < t.indexes.size(); ++i) {
+            const QString& name = t.indexes.at(i).name;
+            if (!containsName(have, dialect.storedName(name))) {
+                made.append(name);
+                statements.append(create.at(i));
+            }
+        }
+    }
+    if (statements.isEmpty())
+        return {};
+    ty3::Transaction tx(AConnection);
+    for (const QString& s : statements)
+        ty3::sql::exec(AConnection, s);
+    tx.commit();
+    return made;
+}
+
 void CheckSQLDateFormat(const QSqlDatabase& AConnection)
 {
     DBSQLDateType = dtUnknown;

@@ -82,8 +82,9 @@ Index compositeIndex(const QString& table, const QStringList& columns)
 }
 
 // The alarm check runs every half minute on every client: each kind's condition is read from an
-// index that holds just the live (and open) records by their date, and each kind's alarms are
-// found by their type.
+// index that holds just the live (and open) records by their date (the stock below its minimum,
+// which no date orders, from an index of just those rows), each kind's alarms are found by their
+// type, and the snoozed and the new alarms by their times.
 void addAlarmIndexes(QList<Table>& tables)
 {
     const struct {
@@ -97,12 +98,27 @@ void addAlarmIndexes(QList<Table>& tables)
         {"Software", {"Archive", "ContractExpirey"}},
         {"MiscUses", {"ReturnDate"}},
         {"Alarms", {"AlarmType", "ItemID"}},
+        {"Alarms", {"RemindMe", "AlarmTime"}},
+        {"Alarms", {"AlarmTime"}},
     };
     for (const auto& w : wanted) {
         for (Table& t : tables) {
             if (t.name == QLatin1String(w.table))
                 t.indexes.append(compositeIndex(t.name, w.columns));
         }
+    }
+    for (Table& t : tables) {
+        if (t.name != QLatin1String("Miscellany"))
+            continue;
+        // The same terms as the check's condition, so that both engines see the index serves it.
+        t.indexes.append(
+            {QStringLiteral("IX_Miscellany_UnderStock"), {QStringLiteral("ID")}, [](Engine engine) {
+                 const Dialect& d = Dialect::forEngine(engine);
+                 return QStringLiteral("%1 = %2 AND %3 < %4")
+                     .arg(d.quoteIdentifier(QStringLiteral("Archive")), d.falseLiteral(),
+                          d.quoteIdentifier(QStringLiteral("Total")),
+                          d.quoteIdentifier(QStringLiteral("Minimum")));
+             }});
     }
 }
 
@@ -763,9 +779,12 @@ QStringList createIndexStatements(Engine engine, const Table& table, Step format
         }
         // Left out when the older format lacks one of its columns.
         if (columns.size() == i.columns.size()) {
-            out.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                           .arg(quoted(engine, i.name), quoted(engine, table.name),
-                                columns.join(QStringLiteral(", "))));
+            QString sql = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                              .arg(quoted(engine, i.name), quoted(engine, table.name),
+                                   columns.join(QStringLiteral(", ")));
+            if (i.where)
+                sql += QStringLiteral(" WHERE ") + i.where(engine);
+            out.append(sql);
         }
     }
     return out;

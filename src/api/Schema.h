@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // The database schema, declared once: every table with its columns in physical order, the views,
 // the indexes and the rows a new database starts with. The DDL of both engines, the upgrade, the
 // test fixtures and the column types that grids and reports need are all taken from here.
@@ -65,6 +67,9 @@ enum class KeyKind {
 struct Index {
     QString name;
     QStringList columns; // in key order
+    /// For an index of some rows only: the condition they meet, rendered for an engine; unset
+    /// for an index of every row.
+    std::function<QString(Engine)> where = {};
 };
 
 /// Rows a new table starts with, in order; each row holds one value per listed column.

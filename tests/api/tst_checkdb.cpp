@@ -59,6 +59,20 @@ QString schemaDump(const QSqlDatabase& db)
     return out.join(QLatin1Char('\n'));
 }
 
+// Every index with its definition, by name.
+QStringList indexDump(const QSqlDatabase& db)
+{
+    QStringList out;
+    const auto rows = ty3::sql::rows(
+        db, isPostgres(db) ? QStringLiteral("SELECT indexname || ': ' || indexdef FROM pg_indexes "
+                                            "WHERE schemaname = current_schema() ORDER BY 1")
+                           : QStringLiteral("SELECT name || ': ' || COALESCE(sql, '') FROM "
+                                            "sqlite_master WHERE type = 'index' ORDER BY 1"));
+    for (const QSqlRecord& r : rows)
+        out.append(r.value(0).toString());
+    return out;
+}
+
 QStringList columnsOf(const QSqlDatabase& db, const QString& tableOrView)
 {
     QSqlQuery query(db);
@@ -337,6 +351,41 @@ private slots:
                            : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
                                             "'index' AND name = 'IX_MiscUses_MiscID'");
         QCOMPARE(ty3::sql::scalar(db, indexes).toInt(), 1);
+    }
+
+    // A current database made before some indexes were declared gets exactly those, the same as
+    // a new database has them; all in one piece: when one cannot be made, none is. A database
+    // with all of them is left alone.
+    void missingIndexesAreAdded_data() { ty3test::addEngineRows(); }
+    void missingIndexesAreAdded()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::emptyDatabase(ty3test::engineFromName(engine), kConn);
+        ty3::schema::createDatabase(db);
+        const QStringList complete = indexDump(db);
+        const QString before = schemaDump(db);
+        QVERIFY(TY3_CreateMissingIndexes(db).isEmpty());
+        QCOMPARE(schemaDump(db), before);
+
+        const QStringList dropped{QStringLiteral("IX_Alarms_AlarmType_ItemID"),
+                                  QStringLiteral("IX_Miscellany_UnderStock"),
+                                  QStringLiteral("IX_Tasks_Archive_Closed_DateDue")};
+        for (const QString& name : dropped)
+            ty3::sql::exec(db, QStringLiteral("DROP INDEX %1").arg(q(db, name)));
+        // The name of the last one made is taken by a table of the user's.
+        const QString blocker = q(db, dropped.first());
+        ty3::sql::exec(db, QStringLiteral("CREATE TABLE %1 (x integer)").arg(blocker));
+        const QString without = schemaDump(db);
+        QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, TY3_CreateMissingIndexes(db));
+        QCOMPARE(schemaDump(db), without);
+
+        ty3::sql::exec(db, QStringLiteral("DROP TABLE %1").arg(blocker));
+        QStringList made = TY3_CreateMissingIndexes(db);
+        made.sort();
+        QCOMPARE(made, dropped);
+        QCOMPARE(indexDump(db), complete);
+        QVERIFY(TY3_CreateMissingIndexes(db).isEmpty());
     }
 
     // Cancel: nothing changes and the caller is told to stop.

@@ -162,6 +162,28 @@ QString serverDatabase(ty3::schema::Step format = ty3::schema::kLatestStep)
     return ty3test::lastDatabaseLocation();
 }
 
+// Whether the database has the index (its name as the schema spells it).
+bool hasIndex(const QSqlDatabase& db, const QString& name)
+{
+    const bool server = ty3::Dialect::forDatabase(db).engine() == ty3::Engine::Postgres;
+    return ty3::sql::scalar(db,
+                            server ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE "
+                                                    "schemaname = current_schema() AND "
+                                                    "indexname = ?")
+                                   : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                                    "type = 'index' AND name = ?"),
+                            {ty3::Dialect::forDatabase(db).storedName(name)})
+               .toInt() == 1;
+}
+
+// A database made before an index was declared: the index is dropped behind the module's back.
+void dropIndex(const QSqlDatabase& db, const QString& name)
+{
+    ty3::sql::exec(
+        db,
+        QStringLiteral("DROP INDEX %1").arg(ty3::Dialect::forDatabase(db).quoteIdentifier(name)));
+}
+
 QVariantMap serverSettings(const QString& database)
 {
     return {{QStringLiteral("Database Type"), QStringLiteral("SQL")},
@@ -509,7 +531,8 @@ private slots:
     }
 
     // An older database: OK upgrades it and the program goes on; Cancel closes the connection
-    // without a further message, and the database keeps its format.
+    // without a further message, and the database keeps its format. The indexes it was made
+    // without are added to the database brought up to date, not to the one left as it was.
     void anOlderDatabaseIsUpgradedOrClosed_data()
     {
         ty3test::addEngineColumn();
@@ -527,6 +550,13 @@ private slots:
         const bool server = engine == QLatin1String("postgres");
         ModalDriver driver;
         QString location;
+        const auto reopen = [&] {
+            if (!server)
+                return ty3::openSqlite(kFixture, location);
+            const auto s = ty3test::pgServer();
+            return ty3::openPostgres(kFixture,
+                                     {s.serverText(), location, s.user, s.password, false});
+        };
         if (server) {
             location = serverDatabase(ty3::schema::Step::Core);
             writeSettings(serverSettings(location));
@@ -536,6 +566,9 @@ private slots:
             location = besideProgram();
             makeDatabaseFile(location, ty3::schema::Step::Core);
         }
+        const QString alarmTimes = QStringLiteral("IX_Alarms_AlarmTime");
+        dropIndex(reopen(), alarmTimes);
+        ty3::closeConnection(kFixture);
         m_prompter->answerButton(agree ? QMessageBox::Ok : QMessageBox::Cancel);
 
         auto api = std::make_unique<TdmAPI>();
@@ -562,15 +595,10 @@ private slots:
         api.reset();
 
         // Reopened behind the module's back: the format is what the answer made it.
-        QSqlDatabase db;
-        if (server) {
-            const auto s = ty3test::pgServer();
-            db = ty3::openPostgres(kFixture, {s.serverText(), location, s.user, s.password, false});
-        } else {
-            db = ty3::openSqlite(kFixture, location);
-        }
+        QSqlDatabase db = reopen();
         // A database of the oldest format lacks every step.
         QCOMPARE(TY3_MissingFormatSteps(db).size(), agree ? 0 : int(ty3::schema::kLatestStep));
+        QCOMPARE(hasIndex(db, alarmTimes), agree);
     }
 
     // A wrong password: the engine's message, then the dialog with the values just used; the

@@ -5,6 +5,7 @@
 // come back; a failing check changes nothing; the statement list and the settings values.
 
 #include "api/AlarmProcedures.h"
+#include "api/Connection.h"
 #include "api/RecordFixtures.h"
 #include "api/Schema.h"
 #include "common/FormRegistry.h"
@@ -193,6 +194,58 @@ QDateTime lastChecked()
 {
     const QVariant v = TY3_Alarms_GetLastChecked();
     return v.isNull() ? QDateTime() : v.toDateTime();
+}
+
+int kindIndex(const QString& type)
+{
+    const QList<ty3::alarms::Kind>& kinds = ty3::alarms::kinds();
+    for (int i = 0; i < kinds.size(); ++i) {
+        if (kinds[i].type == type)
+            return i;
+    }
+    return -1;
+}
+
+/// What the statements of a check at `at` would change (re-arming; per kind, clearing or
+/// raising), found by running them and undoing them again.
+struct Changes {
+    bool rearm = false;
+    QList<bool> kinds = QList<bool>(ty3::alarms::kinds().size(), false);
+};
+
+Changes statementChanges(const QSqlDatabase& db, const QDateTime& at,
+                         const std::function<bool(const QString&)>& flags)
+{
+    Changes out;
+    ty3::Transaction tx(db);
+    for (const ty3::alarms::Statement& s :
+         ty3::alarms::checkStatements(ty3::Dialect::forDatabase(db), at, flags)) {
+        if (s.work == ty3::alarms::Work::Lock)
+            continue;
+        const bool changed = ty3::sql::execCount(db, s.sql) > 0;
+        if (s.work == ty3::alarms::Work::Rearm)
+            out.rearm = out.rearm || changed;
+        else if (changed)
+            out.kinds[kindIndex(s.alarmType)] = true;
+    }
+    tx.rollback();
+    return out;
+}
+
+/// The alarm of a kind on a record, or an empty list.
+QList<QSqlRecord> alarmsOf(const QSqlDatabase& db, int itemId, const char* type)
+{
+    return ty3::sql::rows(
+        db, S("SELECT AlarmTime, RemindMe FROM Alarms WHERE ItemID = ? AND AlarmType = ?"),
+        {itemId, S(type)});
+}
+
+/// Waits until the local time has passed `moment` (by a little).
+void waitUntilPast(const QDateTime& moment)
+{
+    const qint64 left = QDateTime::currentDateTime().msecsTo(moment) + 80;
+    if (left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
 }
 
 } // namespace
@@ -437,6 +490,209 @@ private slots:
         QCOMPARE(fixtures::count(m_db, S("Alarms")), 1);
         ty3::sql::exec(m_db, postgres ? S("SET lock_timeout = 0")
                                       : S("PRAGMA busy_timeout = ") + wait.toString());
+    }
+
+    // What the check decides it has to do is what its statements would change, kind by kind:
+    // records due and not raised, alarms whose condition ended or that have no record, reminders
+    // whose time came; and it has nothing to do where only the lists differ (a record with two
+    // alarms), where all is in place, or where the kind is switched off.
+    void decisionMatchesTheStatements_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("kindWork");
+        QTest::addColumn<bool>("rearmWork");
+        const struct {
+            const char* scenario;
+            bool kindWork;
+            bool rearmWork;
+        } rows[] = {
+            {"in place", false, false},     {"due", true, false},
+            {"ended", true, false},         {"twice", false, false},
+            {"no record", true, false},     {"switched off", false, false},
+            {"reminder came", false, true}, {"reminder later", false, false},
+        };
+        for (const char* engine : {"sqlite", "postgres"}) {
+            for (const auto& r : rows) {
+                ty3test::newEngineRow(
+                    S(engine), qPrintable(QStringLiteral("%1 %2").arg(S(engine), S(r.scenario))))
+                    << S(r.scenario) << r.kindWork << r.rearmWork;
+            }
+        }
+    }
+    void decisionMatchesTheStatements()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, scenario);
+        QFETCH(bool, kindWork);
+        QFETCH(bool, rearmWork);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        for (int k = 0; k < kindCases().size(); ++k) {
+            const KindCase& kc = kindCases()[k];
+            const QString type = S(kc.type);
+            const int id = fixtures::makeRecord(m_db, S(kc.word), S(kc.table), S("Subject"));
+            kc.shape(m_db, id, scenario == S("ended") ? State::NotDue : State::Due);
+            if (scenario != S("due") && scenario != S("switched off") && scenario != S("no record"))
+                addAlarm(m_db, id, type);
+            if (scenario == S("twice"))
+                addAlarm(m_db, id, type, kOld.addDays(1));
+            if (scenario == S("no record")) {
+                addAlarm(m_db, id, type);
+                ty3::sql::exec(m_db,
+                               S("INSERT INTO Alarms (ItemID, AlarmTime, AlarmType) VALUES "
+                                 "(NULL, ?, ?)"),
+                               {TY3_Dialect().dateTimeValue(kOld), type});
+            }
+            if (scenario.startsWith(S("reminder"))) {
+                const QDateTime at = QDateTime::currentDateTime().addSecs(
+                    scenario == S("reminder came") ? -60 : 3600);
+                ty3::sql::exec(m_db, S("UPDATE Alarms SET RemindMe = ?"),
+                               {TY3_Dialect().dateTimeValue(at)});
+            }
+            const auto flags = [&](const QString& f) {
+                return f == type && scenario != S("switched off");
+            };
+
+            const ty3::alarms::Decision d = ty3::alarms::decide(m_db, flags, {});
+            const Changes changes = statementChanges(m_db, d.checkedAt, flags);
+            QCOMPARE(d.rearm, changes.rearm);
+            QCOMPARE(d.perKind, changes.kinds);
+            QCOMPARE(d.perKind.at(k), kindWork);
+            QCOMPARE(d.rearm, rearmWork);
+            QCOMPARE(d.anyWork(), kindWork || rearmWork);
+
+            // Nothing of this kind's case is left for the next.
+            ty3::sql::exec(m_db, S("DELETE FROM Alarms"));
+            ty3::sql::exec(m_db, S("DELETE FROM MiscUses"));
+            fixtures::setColumns(m_db, S(kc.table), id, {S("Archive")}, {true});
+        }
+    }
+
+    // After a check, the next one finds whatever changed in between: what time brought (a task
+    // or a loan falling due, a reminder coming), another client's write, this client's own, a
+    // kind switched on; and it leaves nothing to do. While nothing was written, the file engine
+    // reads only what time can have changed; the alarms new to this client are found either way.
+    void laterChecksSeeWhatChanged_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("change");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            for (const char* change :
+                 {"nothing", "task falls due", "loan falls due", "reminder comes",
+                  "other client writes", "this client closes", "this client empties",
+                  "kind switched on"}) {
+                ty3test::newEngineRow(S(engine),
+                                      qPrintable(QStringLiteral("%1 %2").arg(S(engine), S(change))))
+                    << S(change);
+            }
+        }
+    }
+    void laterChecksSeeWhatChanged()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, change);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        using ty3::alarms::CheckPath;
+        const CheckPath quiet = engine == S("sqlite") ? CheckPath::ReadSinceLast : CheckPath::Read;
+        const ty3::Dialect& d = TY3_Dialect();
+        bool machinesOn = false;
+        const auto flags = [&](const QString& f) {
+            return f != S("Alarm_NoWarranty_Machine") || machinesOn;
+        };
+        const auto check = [&](const QDateTime& last = {}) {
+            return ty3::alarms::runCheck(m_db, flags, last);
+        };
+
+        // In place before the first check: an overdue task, a machine whose kind is off, and
+        // what time will bring a moment after the second check.
+        const QDateTime soon = QDateTime::currentDateTime().addMSecs(1200);
+        const int late = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Late"));
+        dated(m_db, "Tasks", "DateDue", late, State::Due);
+        const int machine = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Old"));
+        dated(m_db, "Machines", "WarrantyExpires", machine, State::Due);
+        const int task = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Soon"));
+        fixtures::setColumns(m_db, S("Tasks"), task, {S("DateDue")},
+                             {change == S("task falls due") ? d.dateTimeValue(soon) : when(30)});
+        const int stock = fixtures::makeRecord(m_db, S("MISCELLANY"), S("Miscellany"), S("Cables"));
+        ty3::sql::exec(m_db,
+                       S("INSERT INTO MiscUses (Description, MiscID, UsageCount, ReturnDate) "
+                         "VALUES ('Borrower', ?, 1, ?)"),
+                       {stock, change == S("loan falls due") ? d.dateTimeValue(soon) : when(30)});
+        if (change == S("reminder comes"))
+            addAlarm(m_db, late, S("Alarm_Overdue_Task"), kOld, soon);
+
+        // The first check raises the overdue task's alarm, unless it is there already.
+        QCOMPARE(check().path,
+                 change == S("reminder comes") ? CheckPath::Read : CheckPath::Written);
+        const ty3::alarms::CheckResult second = check();
+        QCOMPARE(second.path, quiet);
+        QVERIFY2(QDateTime::currentDateTime() < soon,
+                 "the machine was too slow for the moments this test waits for");
+
+        bool work = true;
+        bool raised = true; // alarms new after the second check
+        if (change == S("nothing")) {
+            work = raised = false;
+        } else if (change.endsWith(S("due")) || change == S("reminder comes")) {
+            waitUntilPast(soon);
+        } else if (change == S("other client writes")) {
+            ty3::sql::exec(ty3::openCopy(S("otherClient"), m_db),
+                           S("UPDATE Tasks SET DateDue = ? WHERE ID = ?"), {when(-1), task});
+            ty3::closeConnection(S("otherClient"));
+        } else if (change == S("this client closes")) {
+            fixtures::setColumns(m_db, S("Tasks"), late, {S("Closed")}, {true});
+            raised = false;
+        } else if (change == S("this client empties")) {
+            ty3::sql::exec(m_db, S("DELETE FROM Alarms"));
+        } else if (change == S("kind switched on")) {
+            machinesOn = true;
+        }
+
+        const ty3::alarms::CheckResult third = check(second.checkedAt);
+        QCOMPARE(third.path, work ? CheckPath::Written : quiet);
+        QCOMPARE(third.newAlarms, raised);
+        QVERIFY(!ty3::alarms::decide(m_db, flags, {}).anyWork());
+
+        const QList<QSqlRecord> lateAlarm = alarmsOf(m_db, late, "Alarm_Overdue_Task");
+        QCOMPARE(lateAlarm.size(), change == S("this client closes") ? 0 : 1);
+        QCOMPARE(alarmsOf(m_db, task, "Alarm_Overdue_Task").size(),
+                 change == S("task falls due") || change == S("other client writes") ? 1 : 0);
+        QCOMPARE(alarmsOf(m_db, stock, "Alarm_Overdue_Miscellany").size(),
+                 change == S("loan falls due") ? 1 : 0);
+        QCOMPARE(alarmsOf(m_db, machine, "Alarm_NoWarranty_Machine").size(),
+                 change == S("kind switched on") ? 1 : 0);
+        if (change == S("reminder comes")) {
+            QCOMPARE(ty3::dateTimeFromDb(lateAlarm.first().value(0)),
+                     ty3::dateTimeFromDb(lateAlarm.first().value(1)));
+        }
+        // Never checked: every alarm is new to this client, whichever way the check went.
+        const ty3::alarms::CheckResult fourth = check();
+        QCOMPARE(fourth.path, quiet);
+        QCOMPARE(fourth.newAlarms, change != S("this client closes"));
+    }
+
+    // A check inside a caller's transaction that is undone leaves nothing behind, not even what
+    // the next check relies on: that one raises the alarm again.
+    void checkUndoneWithItsTransaction_data() { ty3test::addEngineRows(); }
+    void checkUndoneWithItsTransaction()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const int task = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Late"));
+        dated(m_db, "Tasks", "DateDue", task, State::Due);
+        const auto all = [](const QString&) { return true; };
+        {
+            ty3::Transaction outer(m_db);
+            QCOMPARE(ty3::alarms::runCheck(m_db, all, {}).path, ty3::alarms::CheckPath::Written);
+            QCOMPARE(ty3::alarms::runCheck(m_db, all, {}).path, ty3::alarms::CheckPath::Read);
+            outer.rollback();
+        }
+        QCOMPARE(fixtures::count(m_db, S("Alarms")), 0);
+        QCOMPARE(ty3::alarms::runCheck(m_db, all, {}).path, ty3::alarms::CheckPath::Written);
+        QCOMPARE(alarmsOf(m_db, task, "Alarm_Overdue_Task").size(), 1);
     }
 
     // The statements run in one order on both engines: the lock (server engine), re-arming,
