@@ -7,9 +7,12 @@
 #include "platform/data/Sql.h"
 #include "platform/ui/Prompter.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <climits>
 
 using ty3::schema::Column;
 using ty3::schema::Step;
@@ -17,7 +20,7 @@ using ty3::schema::Table;
 
 namespace {
 
-const Step kSteps[] = {Step::V30f, Step::V30i, Step::Monitor, Step::Types};
+const Step kSteps[] = {Step::V30f, Step::V30i, Step::Monitor, Step::Types, Step::Loanees};
 
 QString stepLabel(Step step)
 {
@@ -30,6 +33,8 @@ QString stepLabel(Step step)
         return QStringLiteral("monitor");
     case Step::Types:
         return QStringLiteral("types");
+    case Step::Loanees:
+        return QStringLiteral("loanee names");
     case Step::Core:
         break;
     }
@@ -92,6 +97,69 @@ QList<ColumnChange> columnChanges(Step step)
     return out;
 }
 
+// A text column of an older table that the step makes wider.
+QList<ColumnChange> widenings(Step step)
+{
+    QList<ColumnChange> out;
+    for (const Table& t : ty3::schema::tables()) {
+        if (t.addedIn >= step)
+            continue;
+        for (const Column& c : t.columns) {
+            if (c.widenedIn == step)
+                out.append({&t, &c});
+        }
+    }
+    return out;
+}
+
+// A check that holds a text column to a width, as the engine keeps it.
+struct WidthCheck {
+    QString name; // the constraint's name on PostgreSQL; empty on SQLite
+    int width = 0;
+};
+
+// The width checks of a column: `length(col) <= n` in the table's definition (SQLite) or in its
+// check constraints (PostgreSQL, which writes them back as `length((col)::text) <= n`).
+QList<WidthCheck> widthChecks(const QSqlDatabase& db, const QString& table, const QString& column)
+{
+    const QRegularExpression rx(
+        QStringLiteral("length\\s*\\(\\s*\\(?\\s*\"?%1\"?\\s*\\)?\\s*(?:::\\s*\\w+)?\\s*\\)"
+                       "\\s*<=\\s*(\\d+)")
+            .arg(QRegularExpression::escape(column)),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<WidthCheck> out;
+    const auto scan = [&](const QString& name, const QString& definition) {
+        for (auto it = rx.globalMatch(definition); it.hasNext();)
+            out.append({name, it.next().captured(1).toInt()});
+    };
+    if (ty3::Dialect::forDatabase(db).engine() == ty3::Engine::Sqlite) {
+        scan({}, ty3::sql::scalar(db,
+                                  QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' "
+                                                 "AND name=? COLLATE NOCASE"),
+                                  {table})
+                     .toString());
+    } else {
+        for (const QSqlRecord& r : ty3::sql::rows(
+                 db,
+                 QStringLiteral(
+                     "SELECT c.conname, pg_get_constraintdef(c.oid) FROM pg_constraint c "
+                     "JOIN pg_class t ON t.oid = c.conrelid WHERE c.contype = 'c' AND "
+                     "t.relname = ? AND t.relnamespace = current_schema()::regnamespace"),
+                 {ty3::Dialect::forDatabase(db).storedName(table)}))
+            scan(r.value(0).toString(), r.value(1).toString());
+    }
+    return out;
+}
+
+// The width the database holds a text column to; INT_MAX when it holds it to none.
+int enforcedWidth(const QSqlDatabase& db, const QString& table, const QString& column)
+{
+    int width = INT_MAX;
+    for (const WidthCheck& c : widthChecks(db, table, column))
+        width = qMin(width, c.width);
+    return width;
+}
+
 QList<const Table*> newTables(Step step)
 {
     QList<const Table*> out;
@@ -110,6 +178,10 @@ bool stepMissing(const QSqlDatabase& db, Step step, const QStringList& tables)
     }
     for (const ColumnChange& change : columnChanges(step)) {
         if (!containsName(columnNames(db, change.table->name), change.column->name))
+            return true;
+    }
+    for (const ColumnChange& change : widenings(step)) {
+        if (enforcedWidth(db, change.table->name, change.column->name) < change.column->width)
             return true;
     }
     return false;
@@ -162,8 +234,67 @@ void checkStep(const QSqlDatabase& db, Step step, bool viewsRebuilt)
                                          .arg(change.column->replaces, change.table->name));
         }
     }
+    for (const ColumnChange& change : widenings(step)) {
+        if (enforcedWidth(db, change.table->name, change.column->name) < change.column->width) {
+            missingObject(QStringLiteral("the width %1 of the column %2 of %3")
+                              .arg(change.column->width)
+                              .arg(change.column->name, change.table->name));
+        }
+    }
     if (viewsRebuilt)
         checkViews(db);
+}
+
+void dropViews(const QSqlDatabase& db, ty3::Engine engine)
+{
+    for (const ty3::schema::View& v : ty3::schema::views())
+        ty3::sql::exec(db, ty3::schema::dropViewStatement(engine, v));
+}
+
+// SQLite cannot change a column's check: the table is made again as the step has it, its rows
+// (keys included) copied over, and its autonumber kept from giving an ID out twice.
+void rebuildSqliteTable(const QSqlDatabase& db, const Table& table, Step step)
+{
+    const QString name = quoted(db, table.name);
+    const QVariant sequence = ty3::sql::scalar(
+        db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=? COLLATE NOCASE"),
+        {table.name});
+    Table rebuilt = table;
+    rebuilt.name = QStringLiteral("ty3_rebuilt_") + table.name;
+    ty3::sql::exec(db, ty3::schema::createTableStatement(ty3::Engine::Sqlite, rebuilt, step));
+    QStringList columns;
+    for (const QString& c : ty3::schema::columnNamesIn(table, step))
+        columns.append(quoted(db, c));
+    const QString list = columns.join(QStringLiteral(", "));
+    ty3::sql::exec(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                           .arg(quoted(db, rebuilt.name), list, name));
+    ty3::sql::exec(db, QStringLiteral("DROP TABLE %1").arg(name));
+    ty3::sql::exec(
+        db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(db, rebuilt.name), name));
+    for (const QString& s : ty3::schema::createIndexStatements(ty3::Engine::Sqlite, table, step))
+        ty3::sql::exec(db, s);
+    if (sequence.isValid() && !sequence.isNull()) {
+        ty3::sql::exec(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (?, ?)"),
+                       {table.name, rebuilt.name});
+        ty3::sql::exec(db,
+                       QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, "
+                                      "max(?, COALESCE((SELECT max(%1) FROM %2), 0)))")
+                           .arg(quoted(db, table.keyColumn()), name),
+                       {table.name, sequence});
+    }
+}
+
+// Gives a text column its width on PostgreSQL: the old checks go, the new one comes.
+void widenPostgresColumn(const QSqlDatabase& db, const Table& table, const Column& column)
+{
+    const QString name = quoted(db, table.name);
+    for (const WidthCheck& c : widthChecks(db, table.name, column.name)) {
+        ty3::sql::exec(db, QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2")
+                               .arg(name, ty3::Dialect::forDatabase(db).quoteIdentifier(c.name)));
+    }
+    ty3::sql::exec(db, QStringLiteral("ALTER TABLE %1 ADD CHECK (length(%2) <= %3)")
+                           .arg(name, quoted(db, column.name))
+                           .arg(column.width));
 }
 
 void applyStep(const QSqlDatabase& db, Step step)
@@ -173,6 +304,23 @@ void applyStep(const QSqlDatabase& db, Step step)
     // Columns that take the place of older ones: the views read the old column and would keep
     // the table from changing, so they are made again afterwards.
     bool viewsRebuilt = false;
+    QList<const Table*> rebuilt;
+    for (const ColumnChange& change : widenings(step)) {
+        if (enforcedWidth(db, change.table->name, change.column->name) >= change.column->width)
+            continue;
+        if (engine == ty3::Engine::Postgres) {
+            widenPostgresColumn(db, *change.table, *change.column);
+            continue;
+        }
+        if (rebuilt.contains(change.table))
+            continue;
+        if (!viewsRebuilt) {
+            dropViews(db, engine);
+            viewsRebuilt = true;
+        }
+        rebuildSqliteTable(db, *change.table, step);
+        rebuilt.append(change.table);
+    }
     for (const ColumnChange& change : columnChanges(step)) {
         const QString table = quoted(db, change.table->name);
         const QStringList have = columnNames(db, change.table->name);
@@ -181,8 +329,7 @@ void applyStep(const QSqlDatabase& db, Step step)
         const bool replacing =
             !change.column->replaces.isEmpty() && containsName(have, change.column->replaces);
         if (replacing && !viewsRebuilt) {
-            for (const ty3::schema::View& v : ty3::schema::views())
-                ty3::sql::exec(db, ty3::schema::dropViewStatement(engine, v));
+            dropViews(db, engine);
             viewsRebuilt = true;
         }
         ty3::sql::exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
@@ -349,6 +496,48 @@ bool AlterDB_Monitor(const QSqlDatabase& AConnection)
 bool AlterDB_Types(const QSqlDatabase& AConnection)
 {
     return runStep(AConnection, Step::Types);
+}
+
+bool AlterDB_Loanees(const QSqlDatabase& AConnection)
+{
+    return runStep(AConnection, Step::Loanees);
+}
+
+QStringList TY3_CreateMissingIndexes(const QSqlDatabase& AConnection)
+{
+    const ty3::Dialect& dialect = ty3::Dialect::forDatabase(AConnection);
+    const ty3::Engine engine = dialect.engine();
+    QStringList have;
+    const QString existing =
+        engine == ty3::Engine::Postgres
+            ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
+    for (const QSqlRecord& r : ty3::sql::rows(AConnection, existing))
+        have.append(r.value(0).toString());
+
+    QStringList made;
+    QStringList statements;
+    for (const Table& t : ty3::schema::tables()) {
+        // In the current format every declared index has its statement, in the same order.
+        const QStringList create = ty3::schema::createIndexStatements(engine, t);
+        if (create.size() != t.indexes.size())
+            throw ty3::DatabaseError(
+                QStringLiteral("The indexes of the table %1 could not be written.").arg(t.name));
+        for (qsizetype i = 0; i < t.indexes.size(); ++i) {
+            const QString& name = t.indexes.at(i).name;
+            if (!containsName(have, dialect.storedName(name))) {
+                made.append(name);
+                statements.append(create.at(i));
+            }
+        }
+    }
+    if (statements.isEmpty())
+        return {};
+    ty3::Transaction tx(AConnection);
+    for (const QString& s : statements)
+        ty3::sql::exec(AConnection, s);
+    tx.commit();
+    return made;
 }
 
 void CheckSQLDateFormat(const QSqlDatabase& AConnection)

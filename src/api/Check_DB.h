@@ -17,6 +17,12 @@ void TY3_CheckTessalyDatabase(const QSqlDatabase& AConnection);
 /// Throws ty3::DatabaseError when the database cannot be examined (it is no Tessaly database).
 bool EnsureLatestDataFormat(const QSqlDatabase& AConnection);
 
+/// Creates the indexes of the schema that a current database lacks (one made before they were
+/// declared), all in one transaction: an index changes no data and no format, only how fast the
+/// database answers. Returns the names of those made. Only for a database that is known to be a
+/// current Tessaly database. Throws ty3::DatabaseError, leaving the database as it was.
+QStringList TY3_CreateMissingIndexes(const QSqlDatabase& AConnection);
+
 /// Notes the server's date order in DBSQLDateType. Throws ty3::DatabaseError when the server
 /// does not tell it, leaving DBSQLDateType at dtUnknown.
 void CheckSQLDateFormat(const QSqlDatabase& AConnection);
@@ -28,6 +34,8 @@ bool AlterDB_30f(const QSqlDatabase& AConnection);
 bool AlterDB_30i(const QSqlDatabase& AConnection);
 bool AlterDB_Monitor(const QSqlDatabase& AConnection);
 bool AlterDB_Types(const QSqlDatabase& AConnection);
+/// Widens MiscUses.Description so that an individual's whole name fits a loan.
+bool AlterDB_Loanees(const QSqlDatabase& AConnection);
 
 /// The steps that the database still lacks, in the order they run. Throws ty3::DatabaseError
 /// when the database cannot be examined.

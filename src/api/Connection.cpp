@@ -5,10 +5,13 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
+
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -31,6 +34,23 @@ QHash<QString, QList<std::function<void()>>>& commitQueue()
     static QHash<QString, QList<std::function<void()>>> queue;
     return queue;
 }
+
+// A statement kept prepared on a connection, with the driver it was prepared on.
+struct KeptStatement {
+    QPointer<QSqlDriver> driver;
+    std::unique_ptr<QSqlQuery> query;
+};
+
+// Per connection name, per statement text.
+QHash<QString, QHash<QString, std::shared_ptr<KeptStatement>>>& keptStatements()
+{
+    static QHash<QString, QHash<QString, std::shared_ptr<KeptStatement>>> kept;
+    return kept;
+}
+
+// A connection keeps few statements; one that asks for many more (texts built from changing
+// values) is not served from here for ever.
+constexpr qsizetype kMaxKeptPerConnection = 32;
 
 [[noreturn]] void failOpen(const QString& connectionName, const QString& message)
 {
@@ -260,6 +280,8 @@ QSqlDatabase openCopy(const QString& connectionName, const QSqlDatabase& source)
 
 void closeConnection(const QString& connectionName)
 {
+    // Finalized while the driver still has the connection.
+    keptStatements().remove(connectionName);
     if (!QSqlDatabase::contains(connectionName))
         return;
     {
@@ -268,6 +290,47 @@ void closeConnection(const QString& connectionName)
     }
     QSqlDatabase::removeDatabase(connectionName);
     transactionDepth().remove(connectionName);
+}
+
+QSqlRecord keptStatementRow(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("The database connection is not open."));
+    auto& kept = keptStatements()[db.connectionName()];
+    std::shared_ptr<KeptStatement> s = kept.value(sql);
+    if (!s || s->driver != db.driver()) {
+        if (kept.size() >= kMaxKeptPerConnection)
+            kept.clear();
+        s = std::make_shared<KeptStatement>();
+        s->driver = db.driver();
+        s->query = std::make_unique<QSqlQuery>(db);
+        s->query->setForwardOnly(true);
+        if (!s->query->prepare(sql))
+            throw sql::error(s->query->lastError());
+        kept.insert(sql, s);
+    }
+    QSqlQuery& q = *s->query;
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    QSqlRecord row;
+    bool ok = q.exec();
+    if (ok) {
+        if (q.next())
+            row = q.record();
+        while (q.next()) {
+        }
+        // A step that failed after the first row ends the reading as well.
+        ok = !q.lastError().isValid();
+    }
+    if (!ok) {
+        DatabaseError failure = sql::error(q.lastError());
+        q.finish();
+        kept.remove(sql);
+        throw failure;
+    }
+    // Reset, not finalized: on SQLite a statement left unfinished would keep its read snapshot.
+    q.finish();
+    return row;
 }
 
 QString mainConnectionName()

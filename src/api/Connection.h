@@ -5,7 +5,9 @@
 #include "api/Dialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
+#include <QVariant>
 
 namespace ty3 {
 
@@ -48,8 +50,16 @@ QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& logi
 /// login and the same session settings, without asking anything. Throws DatabaseError.
 QSqlDatabase openCopy(const QString& connectionName, const QSqlDatabase& source);
 
-/// Closes and forgets a named connection.
+/// Closes and forgets a named connection, with the statements kept on it.
 void closeConnection(const QString& connectionName);
+
+/// The first row of a read-only statement that runs again and again on the connection (an empty
+/// record when it has none), its values bound by position. The statement is prepared once per
+/// connection and text and kept until closeConnection; it is read to the end and reset before
+/// this returns, so it holds no lock and no snapshot between uses. Throws DatabaseError; a
+/// statement that failed is prepared afresh the next time.
+QSqlRecord keptStatementRow(const QSqlDatabase& db, const QString& sql,
+                            const QVariantList& binds = {});
 
 /// The name of this program's (or plug-in's) main connection, and the connection itself.
 QString mainConnectionName();

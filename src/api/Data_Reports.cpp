@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QRegularExpression>
@@ -104,6 +105,13 @@ TdmReports::TdmReports(QObject* parent) : QObject(parent), dlgSelectFile(new TOp
     dlgSelectFile->Filter = QStringLiteral("Moldwell (moldwell)");
     dlgSelectFile->InitialDir = QStringLiteral(".");
     dlgSelectFile->Title = QStringLiteral("Please specify the location of the Moldwell");
+}
+
+bool Data_Reports_Available(const QString& AReportName)
+{
+    return QFileInfo(QDir(TY3_ProgramFolder())
+                         .filePath(QStringLiteral("VR3_") + AReportName + QStringLiteral(".so")))
+        .isFile();
 }
 
 void Data_Reports_Report(const QString& AReportName, TReportMethod AReportType,

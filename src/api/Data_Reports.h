@@ -24,3 +24,7 @@ extern TdmReports* dmReports;
 /// thrown. The screen cursor is the same afterwards as before.
 void Data_Reports_Report(const QString& AReportName, TReportMethod AReportType,
                          const QString& ACriterion);
+
+/// Whether the report's plug-in ("VR3_" + AReportName + ".so") is there beside the program, so
+/// that the commands that run it can be offered.
+bool Data_Reports_Available(const QString& AReportName);

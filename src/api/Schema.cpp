@@ -71,8 +71,55 @@ QList<Index> indexesOn(const QString& table, const QStringList& columns)
 {
     QList<Index> out;
     for (const QString& c : columns)
-        out.append({QStringLiteral("IX_%1_%2").arg(table, c), c});
+        out.append({QStringLiteral("IX_%1_%2").arg(table, c), {c}});
     return out;
+}
+
+// One index over several columns, named after them.
+Index compositeIndex(const QString& table, const QStringList& columns)
+{
+    return {QStringLiteral("IX_%1_%2").arg(table, columns.join(QLatin1Char('_'))), columns};
+}
+
+// The alarm check runs every half minute on every client: each kind's condition is read from an
+// index that holds just the live (and open) records by their date (the stock below its minimum,
+// which no date orders, from an index of just those rows), each kind's alarms are found by their
+// type, and the snoozed and the new alarms by their times.
+void addAlarmIndexes(QList<Table>& tables)
+{
+    const struct {
+        const char* table;
+        QStringList columns;
+    } wanted[] = {
+        {"Tasks", {"Archive", "Closed", "DateDue"}},
+        {"Service", {"Archive", "Closed", "DatePromised"}},
+        {"Machines", {"Archive", "WarrantyExpires"}},
+        {"Parts", {"Archive", "WarrantyExpires"}},
+        {"Software", {"Archive", "ContractExpirey"}},
+        {"MiscUses", {"ReturnDate"}},
+        {"Alarms", {"AlarmType", "ItemID"}},
+        {"Alarms", {"RemindMe", "AlarmTime"}},
+        {"Alarms", {"AlarmTime"}},
+    };
+    for (const auto& w : wanted) {
+        for (Table& t : tables) {
+            if (t.name == QLatin1String(w.table))
+                t.indexes.append(compositeIndex(t.name, w.columns));
+        }
+    }
+    for (Table& t : tables) {
+        if (t.name != QLatin1String("Miscellany"))
+            continue;
+        // The same terms as the check's condition, so that both engines see the index serves it.
+        t.indexes.append(
+            {QStringLiteral("IX_Miscellany_UnderStock"), {QStringLiteral("ID")}, [](Engine engine) {
+                 const Dialect& d = Dialect::forEngine(engine);
+                 return QStringLiteral("%1 = %2 AND %3 < %4")
+                     .arg(d.quoteIdentifier(QStringLiteral("Archive")), d.falseLiteral(),
+                          d.quoteIdentifier(QStringLiteral("Total")),
+                          d.quoteIdentifier(QStringLiteral("Minimum")));
+             }});
+    }
 }
 
 // Every record table: the six header columns, its own columns, Notes last. The ID is taken from
@@ -304,10 +351,14 @@ QList<Table> buildTables()
     Column usageCount = integer(S("UsageCount"));
     usageCount.addedIn = Step::V30f;
     usageCount.replaces = S("Using");
-    // Description holds the borrower's full name, which must fit whole.
+    // Description holds the borrower's name as the individual's record has it, which must fit
+    // whole; older databases kept 50 characters.
+    Column loanee = text(S("Description"), 255);
+    loanee.widenedIn = Step::Loanees;
+    loanee.oldWidth = 50;
     t.append(autoTable(S("MiscUses"),
-                       {autoNumber(S("ID")), text(S("Description"), 255), integer(S("MiscID")),
-                        integer(S("UserID")), usageCount, dateTime(S("ReturnDate"))},
+                       {autoNumber(S("ID")), loanee, integer(S("MiscID")), integer(S("UserID")),
+                        usageCount, dateTime(S("ReturnDate"))},
                        {S("MiscID")}));
     t.append(autoTable(S("Alarms"),
                        {autoNumber(S("ID")), integer(S("ItemID")), dateTime(S("AlarmTime")),
@@ -379,6 +430,7 @@ QList<Table> buildTables()
                                         {"Storage Device", 14},
                                         {"Structural", 15},
                                         {"Other", 0}}));
+    addAlarmIndexes(t);
     return t;
 }
 
@@ -562,11 +614,12 @@ QString computedExpression(Engine engine, const Column& c)
 // nothing when it came later and replaced nothing.
 std::optional<Column> columnInFormat(const Column& c, Step format)
 {
+    Column old = c;
+    old.width = c.widthIn(format);
     if (c.addedIn <= format)
-        return c;
+        return old;
     if (c.replaces.isEmpty())
         return std::nullopt;
-    Column old = c;
     old.name = c.replaces;
     old.replaces.clear();
     return old;
@@ -717,13 +770,32 @@ QStringList createIndexStatements(Engine engine, const Table& table, Step format
 {
     QStringList out;
     for (const Index& i : table.indexes) {
-        const Column* c = table.column(i.column);
-        Q_ASSERT(c);
-        if (const auto old = columnInFormat(*c, format)) {
-            out.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                           .arg(quoted(engine, i.name), quoted(engine, table.name),
-                                quoted(engine, old->name)));
+        QStringList columns;
+        for (const QString& name : i.columns) {
+            const Column* c = table.column(name);
+            Q_ASSERT(c);
+            if (const auto old = columnInFormat(*c, format))
+                columns.append(quoted(engine, old->name));
         }
+        // Left out when the older format lacks one of its columns.
+        if (columns.size() == i.columns.size()) {
+            QString sql = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                              .arg(quoted(engine, i.name), quoted(engine, table.name),
+                                   columns.join(QStringLiteral(", ")));
+            if (i.where)
+                sql += QStringLiteral(" WHERE ") + i.where(engine);
+            out.append(sql);
+        }
+    }
+    return out;
+}
+
+QStringList columnNamesIn(const Table& table, Step format)
+{
+    QStringList out;
+    for (const Column& c : table.columns) {
+        if (const auto old = columnInFormat(c, format))
+            out.append(old->name);
     }
     return out;
 }

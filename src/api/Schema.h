@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // The database schema, declared once: every table with its columns in physical order, the views,
 // the indexes and the rows a new database starts with. The DDL of both engines, the upgrade, the
 // test fixtures and the column types that grids and reports need are all taken from here.
@@ -35,8 +37,9 @@ enum class Step {
     V30i,    // Aliases
     Monitor, // MonitorAlerts, MonitorItems, MonitorMachines
     Types,   // MachineTypes, PartTypes
+    Loanees, // MiscUses.Description as wide as an individual's name
 };
-inline constexpr Step kLatestStep = Step::Types;
+inline constexpr Step kLatestStep = Step::Loanees;
 
 struct Column {
     QString name; // as the system spells it
@@ -45,6 +48,11 @@ struct Column {
     bool notNull = false; // every Boolean but MonitorAlerts.Notified is NOT NULL, default false
     Step addedIn = Step::Core;
     QString replaces; // the column of the same type it took the place of in older formats
+    Step widenedIn = Step::Core; // the step that gave a text column its width, when it had another
+    int oldWidth = 0;            // the width before that step
+
+    /// The text width a database of the given format has (`width` from `widenedIn` on).
+    int widthIn(Step format) const { return format < widenedIn ? oldWidth : width; }
 
     bool isText() const { return type == Type::Text || type == Type::Memo; }
 };
@@ -58,7 +66,10 @@ enum class KeyKind {
 
 struct Index {
     QString name;
-    QString column;
+    QStringList columns; // in key order
+    /// For an index of some rows only: the condition they meet, rendered for an engine; unset
+    /// for an index of every row.
+    std::function<QString(Engine)> where = {};
 };
 
 /// Rows a new table starts with, in order; each row holds one value per listed column.
@@ -121,6 +132,8 @@ const Column* findColumn(const QString& tableOrView, const QString& column);
 QString columnDefinition(Engine engine, const Column& column, bool recordKey = false);
 QString createTableStatement(Engine engine, const Table& table, Step format = kLatestStep);
 QStringList createIndexStatements(Engine engine, const Table& table, Step format = kLatestStep);
+/// The names of the table's columns as a database of the given format has them, in order.
+QStringList columnNamesIn(const Table& table, Step format = kLatestStep);
 QString createViewStatement(Engine engine, const View& view, Step format = kLatestStep);
 QString dropViewStatement(Engine engine, const View& view);
 /// INSERT with one '?' per listed column.

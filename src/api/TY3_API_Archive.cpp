@@ -364,7 +364,10 @@ void openServiceLog(const PendingServiceLog& pending)
     ty3::programHooks().NewServiceLog(std::move(log));
 }
 
-bool run(Kind kind, int id, bool confirm)
+// Work of a removal's own, run in its transaction before the rule's statements.
+using ExtraWork = void (*)(const QSqlDatabase& db, int id);
+
+TY3_DeleteResult run(Kind kind, int id, bool confirm, ExtraWork extra = nullptr)
 {
     const Rule& rule = rules().at(qsizetype(kind));
     if (confirm) {
@@ -374,7 +377,7 @@ bool run(Kind kind, int id, bool confirm)
                        QStringLiteral("Are you sure you want to ") + S(rule.question),
                        QStringLiteral("Confirm delete"), QMessageBox::Ok | QMessageBox::Cancel,
                        QMessageBox::Ok) != QMessageBox::Ok) {
-            return false;
+            return TY3_DeleteResult::Declined;
         }
     }
 
@@ -383,6 +386,8 @@ bool run(Kind kind, int id, bool confirm)
     PendingServiceLog serviceLog;
     try {
         ty3::Transaction tx(db);
+        if (extra)
+            extra(db, id);
         for (const Statement& s : rule.statements)
             ty3::sql::exec(db, statementText(s, id));
         if (rule.removal != Removal::None) {
@@ -409,7 +414,7 @@ bool run(Kind kind, int id, bool confirm)
         ty3::prompter().message(S(rule.failure) +
                                     (error ? error->message() : QString::fromUtf8(e.what())),
                                 QString(), ty3::Prompter::Icon::Information);
-        return false;
+        return TY3_DeleteResult::Failed;
     }
     if (rule.confirmWord) {
         ty3::refresh::refresh(Speaker::Custom);
@@ -418,77 +423,104 @@ bool run(Kind kind, int id, bool confirm)
     busy.restore();
     if (serviceLog.wanted)
         openServiceLog(serviceLog);
-    return true;
+    return TY3_DeleteResult::Done;
+}
+
+bool done(TY3_DeleteResult result)
+{
+    return result == TY3_DeleteResult::Done;
+}
+
+// The loan's items are consumed: its category holds that many fewer. Read inside the
+// transaction, so the count taken off is the one removed.
+void lowerTotalByLoan(const QSqlDatabase& db, int id)
+{
+    const QList<QSqlRecord> loan = ty3::sql::rows(
+        db, QStringLiteral("Select MiscID, UsageCount From MiscUses Where ID=?"), {id});
+    if (loan.isEmpty()) {
+        throw ty3::DatabaseError(
+            QStringLiteral("The loan is no longer recorded; another user may have returned or "
+                           "written it off."));
+    }
+    ty3::sql::exec(db,
+                   QStringLiteral("Update Miscellany Set Total=Total-COALESCE(?, 0) Where ID=?"),
+                   {ty3::column(loan.first(), QStringLiteral("UsageCount")),
+                    ty3::column(loan.first(), QStringLiteral("MiscID"))});
 }
 
 } // namespace
 
 bool TY3_API_Machines_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Machines, AID, AConfirm);
+    return done(run(Kind::Machines, AID, AConfirm));
 }
 
 bool TY3_API_Parts_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Parts, AID, AConfirm);
+    return done(run(Kind::Parts, AID, AConfirm));
 }
 
 bool TY3_API_Networks_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Networks, AID, AConfirm);
+    return done(run(Kind::Networks, AID, AConfirm));
 }
 
 bool TY3_API_NetworkInstalls_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::NetworkInstalls, AID, AConfirm);
+    return done(run(Kind::NetworkInstalls, AID, AConfirm));
 }
 
 bool TY3_API_SoftwareInstalls_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::SoftwareInstalls, AID, AConfirm);
+    return done(run(Kind::SoftwareInstalls, AID, AConfirm));
 }
 
 bool TY3_API_Software_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Software, AID, AConfirm);
+    return done(run(Kind::Software, AID, AConfirm));
 }
 
 bool TY3_API_Media_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Media, AID, AConfirm);
+    return done(run(Kind::Media, AID, AConfirm));
 }
 
 bool TY3_API_Contacts_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Contacts, AID, AConfirm);
+    return done(run(Kind::Contacts, AID, AConfirm));
 }
 
 bool TY3_API_Organisations_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Organisations, AID, AConfirm);
+    return done(run(Kind::Organisations, AID, AConfirm));
 }
 
 bool TY3_API_Miscellany_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Miscellany, AID, AConfirm);
+    return done(run(Kind::Miscellany, AID, AConfirm));
 }
 
 bool TY3_API_Service_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Service, AID, AConfirm);
+    return done(run(Kind::Service, AID, AConfirm));
 }
 
 bool TY3_API_Tasks_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Tasks, AID, AConfirm);
+    return done(run(Kind::Tasks, AID, AConfirm));
 }
 
 bool TY3_API_Journal_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::Journal, AID, AConfirm);
+    return done(run(Kind::Journal, AID, AConfirm));
 }
 
 bool TY3_API_MiscUses_Delete(int AID, bool AConfirm)
 {
-    return run(Kind::MiscUses, AID, AConfirm);
+    return done(run(Kind::MiscUses, AID, AConfirm));
+}
+
+TY3_DeleteResult TY3_API_MiscUses_WriteOff(int AID, bool AConfirm)
+{
+    return run(Kind::MiscUses, AID, AConfirm, &lowerTotalByLoan);
 }

@@ -25,3 +25,17 @@ bool TY3_API_Tasks_Delete(int AID, bool AConfirm);
 bool TY3_API_Journal_Delete(int AID, bool AConfirm);
 /// Removes one loan row for good (a write-off); the callers refresh what they show.
 bool TY3_API_MiscUses_Delete(int AID, bool AConfirm);
+
+/// How a removal that asks first ended.
+enum class TY3_DeleteResult {
+    Declined, // the user answered no: nothing was tried
+    Failed,   // the work failed, was undone whole and the user was told
+    Done,     // the work is committed
+};
+
+/// Writes off a whole loan: the loaned items are consumed. With `AConfirm` asks "Are you sure
+/// you want to write off the miscellany for this loan?" when the Options flag
+/// `Comfirm_Delete_MiscUses` is set; then removes the loan and lowers its category's total by
+/// the loan's count, both in one transaction. A loan that is gone meanwhile fails. The callers
+/// refresh what they show.
+TY3_DeleteResult TY3_API_MiscUses_WriteOff(int AID, bool AConfirm);

@@ -204,24 +204,31 @@ void TdmRefresh::tmRefreshTimer()
     if (FStatusBar)
         FStatusBar->showMessage(QStringLiteral("Auto refreshing databases..."));
     FtmRefresh.stop();
-    {
-        // Every data set once, however many speakers it belongs to; the alarm list has its own
-        // cycle. The real speakers' queued flags are left as they were.
-        TRefreshSpeaker all;
-        for (TRefreshSpeaker* s :
-             {&FrsAliases,    &FrsMonitorItems,     &FrsMonitorAlerts, &FrsMonitorMachines,
-              &FrsNetworks,   &FrsNetworkInstalls,  &FrsMachines,      &FrsParts,
-              &FrsTasks,      &FrsService,          &FrsOrganisations, &FrsIndividuals,
-              &FrsSoftware,   &FrsSoftwareInstalls, &FrsSoftwareMedia, &FrsSoftwarePackages,
-              &FrsMiscellany, &FrsMiscUses,         &FrsJournals,      &FrsCustom,
-              &FrsLinks})
-            all.AddListeners(s);
-        all.Refresh();
-        all.ClearListeners();
-    }
+    RefreshAll();
     // Enabled again only when nothing switched the refresh off meanwhile.
     if (FEnabled)
         FtmRefresh.start();
     if (FStatusBar)
         FStatusBar->clearMessage();
+}
+
+void TdmRefresh::RefreshAll(const QList<const TRefreshSpeaker*>& done)
+{
+    // Every data set once, however many speakers it belongs to; the alarm list has its own
+    // cycle. The real speakers' queued flags are left as they were.
+    TRefreshSpeaker all;
+    for (TRefreshSpeaker* s :
+         {&FrsAliases,    &FrsMonitorItems,     &FrsMonitorAlerts, &FrsMonitorMachines,
+          &FrsNetworks,   &FrsNetworkInstalls,  &FrsMachines,      &FrsParts,
+          &FrsTasks,      &FrsService,          &FrsOrganisations, &FrsIndividuals,
+          &FrsSoftware,   &FrsSoftwareInstalls, &FrsSoftwareMedia, &FrsSoftwarePackages,
+          &FrsMiscellany, &FrsMiscUses,         &FrsJournals,      &FrsCustom,
+          &FrsLinks})
+        all.AddListeners(s);
+    for (const TRefreshSpeaker* s : done) {
+        for (int i = 0; s && i < s->Count(); ++i)
+            all.RemoveListener(s->Items(i)->DataSet());
+    }
+    all.Refresh();
+    all.ClearListeners();
 }

@@ -138,8 +138,11 @@ public:
 
     QTimer* tmRefresh() { return &FtmRefresh; }
 
-    /// The timer's work: re-queries every listener of every speaker but Alarms, once each.
+    /// The timer's work: RefreshAll(), with a word in the status bar.
     void tmRefreshTimer();
+    /// Re-queries every listener of every speaker but Alarms, once each, leaving out the data
+    /// sets of the speakers in `done` (refreshed already); the speakers' own queued flags stay.
+    void RefreshAll(const QList<const TRefreshSpeaker*>& done = {});
 
 private:
     QTimer FtmRefresh;

@@ -19,6 +19,9 @@ public:
     virtual bool OptionFlag(const QString& AName) = 0;
     /// Opens the editor of a new service log pre-filled from `ATemplate`, which it takes over.
     virtual void NewServiceLog(std::unique_ptr<TServiceLog> ATemplate) = 0;
+    /// Whether NewServiceLog() opens an editor: the commands whose only work is a service log
+    /// are offered only then. None by default.
+    virtual bool CanOpenServiceLog() { return false; }
 };
 
 /// The installed hooks. Until a program installs its own, flags are read from the database's

@@ -197,6 +197,19 @@ void TdmAPI::DataModuleCreate()
             qWarning().noquote() << QStringLiteral("\"%1\" stays without its write-ahead log: %2")
                                         .arg(DBLocation, e.message());
         }
+        // Indexes declared after the database was made (those of the alarm check, run every half
+        // minute) are added now that it is known to be ours and current.
+        try {
+            const QStringList made = TY3_CreateMissingIndexes(adoMain());
+            if (!made.isEmpty())
+                qInfo().noquote() << QStringLiteral("Indexes added to the database: %1")
+                                         .arg(made.join(QStringLiteral(", ")));
+        } catch (const ty3::Error& e) {
+            // The database works without them, only slower.
+            qWarning().noquote() << QStringLiteral(
+                                        "The database stays without its newer indexes: %1")
+                                        .arg(e.message());
+        }
         if (TY3_IsServerEngine())
             CheckSQLDateFormat(adoMain());
     } catch (const ty3::Error& e) {

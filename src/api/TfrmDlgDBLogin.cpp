@@ -1,5 +1,8 @@
 #include "api/TfrmDlgDBLogin.h"
 
+#include "api/HelpTopics.h"
+#include "platform/ui/Desktop.h"
+
 #include <QCheckBox>
 #include <QFont>
 #include <QFrame>
@@ -106,6 +109,8 @@ TfrmDlgDBLogin::TfrmDlgDBLogin(QWidget* parent)
     connect(chkIntegrated, &QCheckBox::toggled, this, &TfrmDlgDBLogin::chkIntegratedClick);
     connect(btnOK, &QPushButton::clicked, this, &TfrmDlgDBLogin::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmDlgDBLogin::btnCancelClick);
+    connect(btnHelp, &QPushButton::clicked, this,
+            [] { ty3::desktop().showHelp(ty3::help::kDatabaseLogin); });
     chkIntegratedClick();
 }
 

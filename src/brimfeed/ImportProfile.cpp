@@ -1,6 +1,7 @@
 #include "brimfeed/ImportProfile.h"
 
 #include "platform/core/Money.h"
+#include "platform/core/TextLength.h"
 #include "platform/settings/Settings.h"
 
 #include <QDateTime>
@@ -442,10 +443,11 @@ QVariant TImportConverter::parse(const QString& AText, const TImportField& AFiel
     bool ok = false;
     switch (AField.type) {
     case Type::Text:
-        if (AField.width > 0 && AText.size() > AField.width)
+        // Characters as the engines count them, not UTF-16 units.
+        if (AField.width > 0 && AText.size() > AField.width && ty3::charCount(AText) > AField.width)
             throw TImportRowError(QStringLiteral("%1 is %2 characters long; it takes at most %3.")
                                       .arg(q(AField.name))
-                                      .arg(AText.size())
+                                      .arg(ty3::charCount(AText))
                                       .arg(AField.width));
         return AText;
     case Type::Memo:

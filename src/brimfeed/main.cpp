@@ -1,3 +1,4 @@
+#include "api/HelpTopics.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TdmAPI.h"
 #include "brimfeed/TfrmMain.h"
@@ -6,6 +7,7 @@
 int main(int argc, char** argv)
 {
     ty3::Application app(argc, argv);
+    TY3_InstallHelp();
     QApplication::setApplicationDisplayName(QStringLiteral("Tessaly Import"));
     TY3_SetCurrentProgram(TY3_Program::Brimfeed);
     dmAPI = new TdmAPI;

@@ -9,11 +9,13 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,7 +60,8 @@ QString rowCaption(QFormLayout* layout, int row)
 } // namespace
 
 TfrmDetails::TfrmDetails(QWidget* parent)
-    : QWidget(parent), dxLayout(new QWidget(this)), dxLayoutGroup_Root(new QFormLayout(dxLayout)),
+    : QWidget(parent), dxLayout(new QWidget), scrLayout(new QScrollArea(this)),
+      dxLayoutGroup_Root(new QFormLayout(dxLayout)),
       srcItem(new ty3::DataSource(QStringLiteral("srcItem"), this)),
       binder(new ty3::FieldBinder(srcItem, this)), mnuDetails(new QMenu(this)),
       mnuDetailsCustomize(new QAction(QStringLiteral("Customize..."), this))
@@ -70,10 +73,16 @@ TfrmDetails::TfrmDetails(QWidget* parent)
     mnuDetailsCustomize->setObjectName(QStringLiteral("mnuDetailsCustomize"));
     mnuDetails->addAction(mnuDetailsCustomize);
 
-    // Borderless and filling whatever hosts it.
+    // Borderless and filling whatever hosts it; scrolling when the host is smaller than the
+    // page's items need.
+    scrLayout->setObjectName(QStringLiteral("scrLayout"));
+    scrLayout->setFrameShape(QFrame::NoFrame);
+    scrLayout->setWidgetResizable(true);
+    scrLayout->setWidget(dxLayout);
+    dxLayout->installEventFilter(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(dxLayout);
+    outer->addWidget(scrLayout);
     dxLayout->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dxLayout, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { mnuDetails->popup(dxLayout->mapToGlobal(pos)); });
@@ -82,6 +91,18 @@ TfrmDetails::TfrmDetails(QWidget* parent)
 }
 
 TfrmDetails::~TfrmDetails() = default;
+
+bool TfrmDetails::eventFilter(QObject* watched, QEvent* event)
+{
+    // The scroll area goes and comes with the layout it holds.
+    if (watched == dxLayout) {
+        if (event->type() == QEvent::HideToParent)
+            scrLayout->hide();
+        else if (event->type() == QEvent::ShowToParent)
+            scrLayout->show();
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TfrmDetails::SetDataSource(ty3::DataSet* ADataset)
 {

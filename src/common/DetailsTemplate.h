@@ -6,6 +6,7 @@
 class QAction;
 class QFormLayout;
 class QMenu;
+class QScrollArea;
 
 namespace ty3 {
 class DataSet;
@@ -42,11 +43,17 @@ public:
     void mnuDetailsCustomizeClick();
 
     QWidget* dxLayout;
+    /// Holds the layout: a page that does not fit its pane scrolls rather than pressing its
+    /// items together. Hidden with the layout (the pages that show a grid instead).
+    QScrollArea* scrLayout;
     QFormLayout* dxLayoutGroup_Root;
     ty3::DataSource* srcItem;
     ty3::FieldBinder* binder; // editors of descendants bind to `srcItem` through it
     QMenu* mnuDetails;
     QAction* mnuDetailsCustomize;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyHidden();

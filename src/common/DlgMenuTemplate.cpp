@@ -131,8 +131,11 @@ TfrmDlgMenu::TfrmDlgMenu(const QString& ATableName, const QString& AItemType)
         a->setStatusTip(QString::fromLatin1(e.hint));
         if (e.shortcut.key() != Qt::Key_unknown)
             a->setShortcut(QKeySequence(e.shortcut));
-        if (e.groupStart)
-            dxBarManager1->addSeparator();
+        if (e.groupStart) {
+            QAction* separator = dxBarManager1->addSeparator();
+            if (e.action == &TfrmDlgMenu::actPrint)
+                m_printSeparator = separator;
+        }
         dxBarManager1->addAction(a);
         if (QWidget* button = dxBarManager1->widgetForAction(a))
             button->setObjectName(QString::fromLatin1(e.buttonName));
@@ -192,6 +195,8 @@ void TfrmDlgMenu::FormCreate()
     if (m_created)
         return;
     m_created = true;
+    // An editor without a report shows no Print and Preview, nor the line before them.
+    m_printSeparator->setVisible(actPrint->isVisible() || actPreview->isVisible());
     // Every data set of the editor, the descendant's included, in the order they were made; the
     // memory sets take the fields of the queries they stand in for.
     for (ty3::DataSet* ds : findChildren<ty3::DataSet*>(Qt::FindDirectChildrenOnly)) {

@@ -172,6 +172,7 @@ private:
     QString m_toolbarKey;
     QHash<QString, QPointer<TfrmDetails>> m_pages;
     QList<ty3::DataSet*> m_controlsDisabled;
+    QAction* m_printSeparator = nullptr;
     bool m_closing = false;
     bool m_created = false;
 };

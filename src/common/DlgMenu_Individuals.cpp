@@ -1,4 +1,5 @@
 #include "common/DlgMenu_Individuals.h"
+#include "api/HelpTopics.h"
 
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
@@ -35,7 +36,7 @@ QString TfrmDlgMenu_Individuals::ReportName() const
 
 int TfrmDlgMenu_Individuals::HelpContext() const
 {
-    return 120;
+    return ty3::help::kIndividualEditor;
 }
 
 QString TfrmDlgMenu_Individuals::NewItemCaption() const

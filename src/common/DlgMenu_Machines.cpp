@@ -1,5 +1,6 @@
 #include "common/DlgMenu_Machines.h"
 
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_Data.h"
 #include "api/TY3_API_DataRefresh.h"
@@ -133,7 +134,7 @@ QString TfrmDlgMenu_Machines::ReportName() const
 
 int TfrmDlgMenu_Machines::HelpContext() const
 {
-    return 40;
+    return ty3::help::kMachineEditor;
 }
 
 QString TfrmDlgMenu_Machines::NewItemCaption() const

@@ -1,5 +1,6 @@
 #include "common/DlgMenu_NetworkInstalls.h"
 
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
@@ -33,7 +34,7 @@ TRefreshSpeaker* TfrmDlgMenu_NetworkInstallation::Speaker() const
 
 int TfrmDlgMenu_NetworkInstallation::HelpContext() const
 {
-    return 50;
+    return ty3::help::kNetworkInstallationEditor;
 }
 
 QString TfrmDlgMenu_NetworkInstallation::NewItemCaption() const

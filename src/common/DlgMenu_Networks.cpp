@@ -1,5 +1,6 @@
 #include "common/DlgMenu_Networks.h"
 
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
@@ -34,7 +35,7 @@ QString TfrmDlgMenu_Networks::ReportName() const
 
 int TfrmDlgMenu_Networks::HelpContext() const
 {
-    return 30;
+    return ty3::help::kNetworkEditor;
 }
 
 QString TfrmDlgMenu_Networks::NewItemCaption() const

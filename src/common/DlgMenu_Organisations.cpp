@@ -1,4 +1,5 @@
 #include "common/DlgMenu_Organisations.h"
+#include "api/HelpTopics.h"
 
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
@@ -34,7 +35,7 @@ QString TfrmDlgMenu_Organisations::ReportName() const
 
 int TfrmDlgMenu_Organisations::HelpContext() const
 {
-    return 110;
+    return ty3::help::kOrganizationEditor;
 }
 
 QString TfrmDlgMenu_Organisations::NewItemCaption() const

@@ -1,5 +1,6 @@
 #include "common/DlgMenu_Parts.h"
 
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_Data.h"
 #include "api/TY3_API_DataRefresh.h"
@@ -51,7 +52,7 @@ QString TfrmDlgMenu_Parts::ReportName() const
 
 int TfrmDlgMenu_Parts::HelpContext() const
 {
-    return 70;
+    return ty3::help::kPartEditor;
 }
 
 QString TfrmDlgMenu_Parts::NewItemCaption() const

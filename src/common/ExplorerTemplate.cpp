@@ -90,6 +90,14 @@ TfrmExplorer::TfrmExplorer(QWidget* parent)
     connect(btnCustomize, &QToolButton::clicked, this,
             ty3::handler([this] { btnCustomizeClick(); }));
     connect(treeExplorer, &ty3::TreeView::opened, this, &TfrmExplorer::opened);
+    // Expanding or collapsing all offers itself only when it would change the tree.
+    connect(treeExplorer, &QTreeView::expanded, this, [this] { scheduleExpandCollapse(); });
+    connect(treeExplorer, &QTreeView::collapsed, this, [this] { scheduleExpandCollapse(); });
+    QAbstractItemModel* model = treeExplorer->treeModel();
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { scheduleExpandCollapse(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { scheduleExpandCollapse(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { scheduleExpandCollapse(); });
+    updateExpandCollapse();
 }
 
 TfrmExplorer::~TfrmExplorer()
@@ -130,6 +138,7 @@ void TfrmExplorer::ExpandTree()
     treeExplorer->hide();
     treeExplorer->expandAll();
     treeExplorer->show();
+    updateExpandCollapse();
 }
 
 void TfrmExplorer::collapseTree()
@@ -137,6 +146,47 @@ void TfrmExplorer::collapseTree()
     treeExplorer->hide();
     treeExplorer->collapseAll();
     treeExplorer->show();
+    updateExpandCollapse();
+}
+
+void TfrmExplorer::scheduleExpandCollapse()
+{
+    // Once for a burst of changes (a rebuild opens many branches).
+    if (m_expandCollapsePending)
+        return;
+    m_expandCollapsePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_expandCollapsePending = false;
+            updateExpandCollapse();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrmExplorer::updateExpandCollapse()
+{
+    bool closed = false;
+    bool open = false;
+    const QAbstractItemModel* model = treeExplorer->model();
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty() && !(closed && open)) {
+        const QModelIndex parent = pending.takeLast();
+        for (int r = 0; model && r < model->rowCount(parent); ++r) {
+            const QModelIndex i = model->index(r, 0, parent);
+            if (!model->hasChildren(i))
+                continue;
+            if (treeExplorer->isExpanded(i))
+                open = true;
+            else
+                closed = true;
+            pending.append(i);
+        }
+    }
+    SpeedButton1->setEnabled(closed);
+    ExpandAll1->setEnabled(closed);
+    SpeedButton2->setEnabled(open);
+    CollapseAll1->setEnabled(open);
 }
 
 void TfrmExplorer::btnCustomizeClick()

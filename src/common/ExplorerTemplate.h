@@ -70,9 +70,13 @@ private:
     void applyDisplayField();
     /// Builds the tree again when the data set holds other rows than it was built from.
     void rebuildTree();
+    /// Expand All while some branch is closed, Collapse All while some is open.
+    void updateExpandCollapse();
+    void scheduleExpandCollapse();
 
     ty3::DataSet* m_dataSet = nullptr;
     quint64 m_builtFrom = 0; // the data set's generation the tree was built from
     std::unique_ptr<TExplorerRows> m_rows;
     QList<QMetaObject::Connection> m_links;
+    bool m_expandCollapsePending = false;
 };

@@ -2,6 +2,7 @@
 
 #include "api/TY3_API_InventoryObjects.h"
 #include "common/DlgMenuTemplate.h"
+#include "platform/ui/Prompter.h"
 
 #include <QHash>
 
@@ -17,6 +18,7 @@ struct Registries {
     QStringList areaOrder;
     RecordDetailData detailData;
     QHash<QString, StockDialog> stockDialogs;
+    RecordRouting routing;
 };
 
 Registries& registries()
@@ -47,6 +49,8 @@ ProgramProfile ProgramProfile::templateEditor()
     p.serviceLogs = false;
     p.barCodes = false;
     p.currentUser = false;
+    p.selectInstalls = false;
+    p.hintsPointToMainClient = true;
     return p;
 }
 
@@ -81,6 +85,13 @@ bool editItem(const QString& itemType, int id)
 {
     TfrmDlgMenu* editor = createEditor(itemType);
     return editor && editor->EditItem(id);
+}
+
+void sayNoEditor()
+{
+    prompter().message(programProfile().programName +
+                           QStringLiteral(" cannot open this kind of item yet."),
+                       QStringLiteral("Open Error"), Prompter::Icon::Warning);
 }
 
 TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> itemTemplate)
@@ -122,6 +133,25 @@ DataSet* recordCustom()
 {
     const auto& f = registries().detailData.custom;
     return f ? f() : nullptr;
+}
+
+void setRecordRouting(RecordRouting routing)
+{
+    registries().routing = std::move(routing);
+}
+
+void locateRecord(const QVariant& AID)
+{
+    const auto f = registries().routing.locate; // a copy: the routing may be replaced meanwhile
+    if (f && AID.isValid() && !AID.isNull())
+        f(AID);
+}
+
+void openRecord(const QVariant& AID)
+{
+    const auto f = registries().routing.open;
+    if (f && AID.isValid() && !AID.isNull())
+        f(AID);
 }
 
 void registerArea(const QString& area, AreaForms forms)

@@ -35,6 +35,12 @@ struct ProgramProfile {
     bool serviceLogs = true;
     bool barCodes = true;
     bool currentUser = true;
+    /// "Add Software" picks several products at once in the select-installs dialog; without it,
+    /// it opens the installation editor on one new installation.
+    bool selectInstalls = true;
+    /// The empty-list hints of the lookup boxes also say how to create the missing record in
+    /// the main client (this program cannot create it).
+    bool hintsPointToMainClient = false;
 
     /// "\Software\Corvane\Tessaly 3\" followed by the settings section.
     QString settingsKey() const;
@@ -63,6 +69,9 @@ TfrmDlgMenu* createEditor(const QString& itemType);
 /// Opens the record in a new editor of its kind; false (and no editor) when the kind has none or
 /// the record is not found (the editor tells the user).
 bool editItem(const QString& itemType, int id);
+/// Tells the user that records of this kind cannot be opened yet: what a double-click on a record
+/// whose kind has no editor says.
+void sayNoEditor();
 /// Opens a new record of the kind from a template (may be null; the editor takes it over); the
 /// editor, or nullptr when the kind has none.
 TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> itemTemplate);
@@ -91,6 +100,18 @@ void setRecordDetailData(RecordDetailData data);
 /// The installed data set for "Links" or "Custom"; nullptr when none is installed.
 DataSet* recordLinks();
 DataSet* recordCustom();
+
+/// The program's record routing: a record shown in its area of the main window (locate) or
+/// opened in its editor (open), by its ID. Pages that name other records (a task's item, a
+/// service log's machine) go through it; the program installs it at start-up. Until then both
+/// do nothing. A Null ID does nothing.
+struct RecordRouting {
+    std::function<void(const QVariant& AID)> locate;
+    std::function<void(const QVariant& AID)> open;
+};
+void setRecordRouting(RecordRouting routing);
+void locateRecord(const QVariant& AID);
+void openRecord(const QVariant& AID);
 
 /// The forms of one area of the main window ("Machines", "Networks", ...); any may be empty.
 struct AreaForms {

@@ -1,17 +1,18 @@
 #include "common/SubDetailsTemplate.h"
 
+#include "api/Data_Reports.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "common/FormRegistry.h"
 #include "platform/data/DataSource.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/Handler.h"
-#include "platform/widgets/GridView.h"
+#include "platform/widgets/EditGrid.h"
+#include "platform/widgets/ToolBarLayout.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,7 +27,7 @@ QAction* makeAction(QObject* owner, const char* name, const QString& caption)
 } // namespace
 
 TfrmSubDetails::TfrmSubDetails(QWidget* parent)
-    : TfrmDetails(parent), dxDBGrid(new ty3::GridView(srcItem)), Splitter1(new QSplitter(this)),
+    : TfrmDetails(parent), dxDBGrid(new ty3::EditGrid(srcItem)), Splitter1(new QSplitter(this)),
       panDetails(new QWidget), actNew(makeAction(this, "actNew", QStringLiteral("New"))),
       actEdit(makeAction(this, "actEdit", QStringLiteral("Edit"))),
       actPrint(makeAction(this, "actPrint", QStringLiteral("Print"))),
@@ -55,7 +56,10 @@ TfrmSubDetails::TfrmSubDetails(QWidget* parent)
     Splitter1->addWidget(dxDBGrid);
     Splitter1->addWidget(panDetails);
     Splitter1->setStretchFactor(1, 1);
-    dxDBGrid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Read-only until a descendant lets the cells be edited; a double-click runs Edit.
+    dxDBGrid->setEditable(false);
+    dxDBGrid->setDoubleClickEdits(false);
+    dxDBGrid->setAlternatingRowColors(true);
     auto* detailsLayout = new QVBoxLayout(panDetails);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     auto* main = qobject_cast<QVBoxLayout*>(layout());
@@ -70,10 +74,9 @@ TfrmSubDetails::TfrmSubDetails(QWidget* parent)
     mnuSubItem->addAction(actPreview);
     mnuSubItem->addSeparator();
     mnuSubItem->addAction(Customize1);
-    dxDBGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(dxDBGrid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        mnuSubItem->popup(dxDBGrid->view()->viewport()->mapToGlobal(p));
-    });
+    dxDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dxDBGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { mnuSubItem->popup(dxDBGrid->viewport()->mapToGlobal(p)); });
 
     // Bar order: New, Print, Preview, Archive, then the navigator's Post, Cancel, Refresh.
     for (QAction* a : {actNew, actPrint, actPreview, actDelete, dxBarDBNavPost, dxBarDBNavCancel,
@@ -96,7 +99,7 @@ TfrmSubDetails::TfrmSubDetails(QWidget* parent)
                     ds->cancel();
             }));
     connect(Customize1, &QAction::triggered, this, ty3::handler([this] { Customize1Click(); }));
-    connect(dxDBGrid, &ty3::GridView::rowDoubleClicked, this,
+    connect(dxDBGrid, &ty3::EditGrid::rowDoubleClicked, this,
             ty3::handler([this] { dxDBGridDblClick(); }));
 
     const auto changed = [this] { srcItemDataChange(); };
@@ -163,10 +166,28 @@ void TfrmSubDetails::srcItemDataChange()
         ty3::DataSet* master = ds->masterSource()->dataSet();
         masterHasRows = master && master->isOpen() && !master->isEmpty();
     }
-    actNew->setEnabled(masterHasRows);
-    for (QAction* a : {actEdit, actPrint, actPreview, actDelete})
-        a->setEnabled(hasRows);
+    const bool editor = FEditorKind.isEmpty() || ty3::hasEditor(FEditorKind);
+    actNew->setEnabled(masterHasRows && editor);
+    actEdit->setEnabled(hasRows && editor);
+    actDelete->setEnabled(hasRows);
+    // Without a report of their own they only post a pending edit.
+    const bool report = !FReportName.isEmpty() && Data_Reports_Available(FReportName);
+    const bool editing = ds && ds->isEditing();
+    actPrint->setEnabled(hasRows && (report || editing));
+    actPreview->setEnabled(hasRows && (report || editing));
     updateNavigator();
+}
+
+void TfrmSubDetails::SetEditorKind(const QString& AItemType)
+{
+    FEditorKind = AItemType;
+    srcItemDataChange();
+}
+
+void TfrmSubDetails::SetReportName(const QString& AReportName)
+{
+    FReportName = AReportName;
+    srcItemDataChange();
 }
 
 void TfrmSubDetails::updateNavigator()
@@ -198,11 +219,25 @@ void TfrmSubDetails::dxBarBDBNavRefreshClick()
 
 void TfrmSubDetails::dxDBGridDblClick()
 {
-    if (actEdit->isEnabled())
+    if (actEdit->isEnabled()) {
         actEdit->trigger();
+        return;
+    }
+    // A row whose kind cannot be opened yet: say so rather than do nothing.
+    const ty3::DataSet* ds = srcItem->dataSet();
+    if (ds && ds->isOpen() && ds->currentRow() >= 0)
+        ty3::sayNoEditor();
 }
 
 void TfrmSubDetails::Customize1Click()
 {
     dxDBGrid->customize();
+}
+
+void TfrmSubDetails::SetToolBarKey(const QString& key, bool shownByDefault)
+{
+    delete FToolBarLayout;
+    FToolBarLayout = new ty3::ToolBarLayout(
+        dxBarMan_Main, QString::fromLatin1(ty3::kProductKey) + QStringLiteral("\\Details\\") + key,
+        shownByDefault, this);
 }

@@ -10,8 +10,9 @@ class QSplitter;
 class QToolBar;
 
 namespace ty3 {
+class EditGrid;
 class FormStorage;
-class GridView;
+class ToolBarLayout;
 } // namespace ty3
 
 /// A details pane listing the child rows of a record: a grid on `srcItem` with its own commands
@@ -19,6 +20,10 @@ class GridView;
 /// descendant creates. A descendant gives `actNew`, `actEdit` and `actDelete` their handlers, its
 /// report to Print/Preview (after calling the base handler, which posts first), and names the
 /// section of `storSubMenu` in which the grid's width is kept.
+///
+/// The grid is read-only until a descendant lets its cells be edited in place; a double-click
+/// always runs Edit. A descendant may keep the tool bar's layout (which buttons it shows, whether
+/// it is shown) under a key of its own (SetToolBarKey()).
 class TfrmSubDetails : public TfrmDetails {
     Q_OBJECT
 public:
@@ -33,8 +38,14 @@ public:
     TfrmDetails* InnerDetails() const { return FDetails; }
 
     /// New: when the master of the shown data set has a row. Edit, Print, Preview, Archive: when
-    /// the shown data set has one.
+    /// the shown data set has one. New and Edit also need the editor of the rows' kind, Print
+    /// and Preview the report's plug-in (without a report they only post, so they are offered
+    /// while a row is being edited).
     void srcItemDataChange();
+    /// The item-type word of the rows ("PART"): New and Edit open its editor.
+    void SetEditorKind(const QString& AItemType);
+    /// The report Print and Preview run ("PartDetails"); without one they are not offered.
+    void SetReportName(const QString& AReportName);
     /// Posts the shown data set when it is being edited; descendants then run their report.
     virtual void actPrintExecute();
     virtual void actPreviewExecute();
@@ -43,8 +54,12 @@ public:
     /// The Edit command, as the pop-up's Edit item runs it.
     void dxDBGridDblClick();
     void Customize1Click();
+    /// Keeps the tool bar's layout under "\Software\Corvane\Tessaly 3\Details\<key>" and applies
+    /// what is kept there; `shownByDefault` when nothing is.
+    void SetToolBarKey(const QString& key, bool shownByDefault = true);
+    ty3::ToolBarLayout* toolBarLayout() const { return FToolBarLayout; }
 
-    ty3::GridView* dxDBGrid;
+    ty3::EditGrid* dxDBGrid;
     QSplitter* Splitter1;
     QWidget* panDetails;
     QAction* actNew;
@@ -64,5 +79,8 @@ private:
     void updateNavigator();
     void watchMaster();
     QPointer<TfrmDetails> FDetails;
+    ty3::ToolBarLayout* FToolBarLayout = nullptr;
+    QString FEditorKind;
+    QString FReportName;
     QList<QMetaObject::Connection> m_masterConnections;
 };

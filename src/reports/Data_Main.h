@@ -11,6 +11,8 @@ class DataSource;
 
 namespace reporting {
 
+class ReportExplorer;
+
 /// The report host data module: a connection of its own to the database of the connection
 /// module (same login, no questions) and the folders and items of the user's own reports. Vellumar
 /// keeps it for its whole run; a report plug-in makes one for the length of a call, where it only
@@ -34,6 +36,15 @@ public:
     ty3::DataSource* const srcFolders;
     ty3::DataSet* const qryItems;
     ty3::DataSource* const srcItems;
+    /// The data dictionary: aliases of tables and fields, and joins, for the query tools.
+    ty3::DataSet* const tblTable;
+    ty3::DataSet* const tblField;
+    ty3::DataSet* const tblJoin;
+    /// The user's own reports: folders and reports, their designer, printing and preview.
+    ReportExplorer* const rbExplorer;
+
+    /// Re-reads the dictionary tables through the refresh routine (opening them when closed).
+    void RefreshDictionary();
 
 private:
     void DataModuleCreate();

@@ -27,26 +27,6 @@ TfrmDetailReport::TfrmDetailReport(const QString& objectName, const QStringList&
     repMain->data().add(QStringLiteral("pipLinks"), qryLinks);
 }
 
-DataSet* TfrmDetailReport::addDetailTable(const QString& objectName, const QString& tableOrView,
-                                          const QString& indexField, const QString& pipeline)
-{
-    // The rows of the current record, in the order they were made.
-    DataSet* ds = addQuery(
-        objectName,
-        QStringLiteral("Select * From %1 Where %2 = :ID Order By ID").arg(tableOrView, indexField));
-    ds->setMasterSource(srcMain);
-    repMain->data().add(pipeline, ds);
-    return ds;
-}
-
-DataSet* TfrmDetailReport::addLookupTable(const QString& objectName, const QString& table,
-                                          const QString& columns)
-{
-    DataSet* ds = addQuery(objectName, QStringLiteral("Select %1 From %2").arg(columns, table));
-    repMain->addLookupSource(ds);
-    return ds;
-}
-
 namespace ty3::reports {
 
 void DetailRule(TfrmReport& window, const QString& criterion)
@@ -54,6 +34,7 @@ void DetailRule(TfrmReport& window, const QString& criterion)
     window.qryMain->close();
     if (!criterion.isEmpty())
         addSqlLine(*window.qryMain, QStringLiteral(" WHERE ") + criterion);
+    addSqlLine(*window.qryMain, kRecordOrder);
 }
 
 void PartRule(TfrmReport& window, const QString& criterion)
@@ -61,6 +42,7 @@ void PartRule(TfrmReport& window, const QString& criterion)
     window.qryMain->close();
     addSqlLine(*window.qryMain, criterion.isEmpty() ? QStringLiteral(" WHERE AttachmentID Is Null")
                                                     : QStringLiteral(" WHERE ") + criterion);
+    addSqlLine(*window.qryMain, kRecordOrder);
 }
 
 void JournalRule(TfrmReport& window, const QString& criterion)

@@ -20,20 +20,13 @@ protected:
     /// `sqlLines`: the main query, line by line; the layout's pipeline is the main query.
     TfrmDetailReport(const QString& objectName, const QStringList& sqlLines,
                      const ty3::reports::DetailDesign& design, QObject* parent = nullptr);
-
-    /// A detail query over the rows of `tableOrView` whose `indexField` is the current main
-    /// row's ID, shown by the pipeline `pipeline`.
-    ty3::DataSet* addDetailTable(const QString& objectName, const QString& tableOrView,
-                                 const QString& indexField, const QString& pipeline);
-    /// A look-up source: `columns` of a table, read whole.
-    ty3::DataSet* addLookupTable(const QString& objectName, const QString& table,
-                                 const QString& columns);
 };
 
 namespace ty3::reports {
 
 /// The criterion rules of the entry procedure (step 7), each on the main query:
-/// a condition of its own when one is given (the detail rule);
+/// a condition of its own when one is given, the records in the order they were made (the
+/// detail rule);
 void DetailRule(TfrmReport& window, const QString& criterion);
 /// as the detail rule, but only parts not installed in a machine when none is given;
 void PartRule(TfrmReport& window, const QString& criterion);

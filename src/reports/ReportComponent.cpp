@@ -16,13 +16,19 @@ ReportComponent::ReportComponent(const QString& objectName, QObject* parent) : Q
 
 report::ReportDocument ReportComponent::layOut()
 {
+    return layOut(m_layout);
+}
+
+report::ReportDocument ReportComponent::layOut(const report::ReportLayout& layout, int pageLimit)
+{
     if (BeforePrint)
         BeforePrint();
     for (DataSet* source : std::as_const(m_lookupSources)) {
         if (source && !source->isOpen())
             source->open();
     }
-    report::ReportEngine engine(m_layout, m_data);
+    report::ReportEngine engine(layout, m_data);
+    engine.setPageLimit(pageLimit);
     if (m_printerSetup.paperSize.isValid() && !m_printerSetup.paperSize.isEmpty())
         engine.setPrinterPaper(m_printerSetup.paperName, m_printerSetup.paperSize);
     BusyCursor busy;

@@ -55,6 +55,9 @@ public:
 
     /// The report laid out as Print() would lay it out, for tests and the preview.
     report::ReportDocument layOut();
+    /// Another layout laid out over this report's data, as Print() would (the designer's view
+    /// of a layout being changed), at most `pageLimit` pages (0: every page).
+    report::ReportDocument layOut(const report::ReportLayout& layout, int pageLimit = 0);
 
 private:
     report::ReportLayout m_layout;

@@ -1,5 +1,6 @@
 #include "reports/ReportEntry.h"
 
+#include "api/DataSetSchemaSupport.h"
 #include "api/TdmAPI.h"
 #include "platform/core/Errors.h"
 #include "reports/Data_Main.h"
@@ -34,7 +35,8 @@ void dispatch(TfrmReport& window, TReportMethod method)
         window.repMain->Print();
         return;
     case rmDesign:
-        throw Error(QStringLiteral("the report designer is not available"));
+        window.ShowDesigner();
+        return;
     }
     // Any other report type outputs nothing.
 }
@@ -53,6 +55,16 @@ int runReportPlugin(const ReportPlugin& plugin, unsigned char AReportType,
         if (plugin.dialog && !plugin.dialog())
             return;
 
+        if (!plugin.ownConnection) {
+            // The calling program's connection serves the report window; nothing of our own.
+            installDataSetSupport();
+            const std::unique_ptr<TfrmReport> window = plugin.createWindow();
+            if (plugin.prepare)
+                plugin.prepare(*window, call.criterion());
+            dispatch(*window, call.method());
+            return;
+        }
+
         ConnectionModule freeConnectionModule;
         dmAPI = new TdmAPI(call.connectionName());
         if (!dmAPI->Connected())
@@ -67,6 +79,15 @@ int runReportPlugin(const ReportPlugin& plugin, unsigned char AReportType,
         if (plugin.prepare)
             plugin.prepare(*window, call.criterion());
         dispatch(*window, call.method());
+    });
+}
+
+int runReportPlugin(const ReportPlugin& plugin, unsigned char AReportType) noexcept
+{
+    return runReportCall(plugin.name, [&] {
+        installDataSetSupport();
+        const std::unique_ptr<TfrmReport> window = plugin.createWindow();
+        dispatch(*window, static_cast<TReportMethod>(AReportType));
     });
 }
 

@@ -20,6 +20,9 @@ struct ReportPlugin {
     std::function<void(TfrmReport&, const QString& criterion)> prepare;
     /// Step 3, for reports with a parameter dialog: false when the user cancelled it.
     std::function<bool()> dialog;
+    /// False for a report that opens no connection of its own and creates no host data
+    /// module: its data sets run on the calling program's connection alone.
+    bool ownConnection = true;
 };
 
 /// The entry procedure's common steps: the call's values into the plug-in's own connection
@@ -31,6 +34,11 @@ struct ReportPlugin {
 /// of this build: a design request fails. Never lets an exception out: a failure gives
 /// TY3_REPORT_FAILED (the caller beeps) with a line on standard error.
 int runReportPlugin(const ReportPlugin& plugin, TY3_REPORT_ENTRY_PARAMS) noexcept;
+
+/// The entry of a report that takes the report type alone: no connection values, no
+/// connection of its own, no host data module and no preparation; the report window runs on the
+/// calling program's connection and is printed, previewed, designed or nothing by the type.
+int runReportPlugin(const ReportPlugin& plugin, unsigned char AReportType) noexcept;
 
 } // namespace ty3::reports
 

@@ -18,30 +18,21 @@ using report::ReportElement;
 using report::ReportFont;
 using report::ReportLayout;
 
-namespace {
+namespace build {
 
-// Letter paper less two margins of 6.35 mm.
-constexpr double kWidth = 215.9 - 2 * 6.35;
-constexpr double kPictureWidth = 88.6;
-constexpr double kPictureHeight = 19.3;
-// Detail rows: the caption on the left, the value from 46.3 mm.
-constexpr double kValueLeft = 46.3;
-constexpr double kLabelWidth = 45;
-constexpr double kValueWidth = kWidth - kValueLeft;
-constexpr double kRowHeight = 4;
-constexpr double kRowPitch = 4.5;
-// Further items of a row of several, side by side: caption and value positions.
-constexpr double kSlotLabel[] = {0, 90, 150};
-constexpr double kSlotValue[] = {kValueLeft, 125, 180};
-
-ReportFont arial(double size, bool bold = false)
+ReportFont arial(double size, bool bold)
 {
     return {QStringLiteral("Arial"), size, bold, false, false};
 }
 
-ReportFont times(double size, bool bold = false, bool italic = false)
+ReportFont times(double size, bool bold, bool italic)
 {
     return {QStringLiteral("Times New Roman"), size, bold, italic, false};
+}
+
+ReportFont courier(double size)
+{
+    return {QStringLiteral("Courier New"), size, false, false, false};
 }
 
 ReportElement label(const QString& id, const QRectF& rect, const QString& text,
@@ -57,7 +48,7 @@ ReportElement label(const QString& id, const QRectF& rect, const QString& text,
 }
 
 ReportElement field(ElementKind kind, const QString& id, const QRectF& rect, const QString& name,
-                    const ReportFont& font, bool stretch)
+                    const ReportFont& font, bool stretch, const QString& format)
 {
     ReportElement e;
     e.kind = kind;
@@ -66,6 +57,7 @@ ReportElement field(ElementKind kind, const QString& id, const QRectF& rect, con
     e.field = name;
     e.font = font;
     e.stretch = stretch;
+    e.format = format;
     return e;
 }
 
@@ -90,44 +82,64 @@ ReportElement region(const QString& id, const QRectF& rect)
     return e;
 }
 
-ReportElement subReport(const QString& id, double top, std::shared_ptr<ReportLayout> sub)
+ReportElement subReport(const QString& id, const QRectF& rect, std::shared_ptr<ReportLayout> sub)
 {
     ReportElement e;
     e.kind = ElementKind::SubReport;
     e.id = id;
-    e.rect = QRectF(0, top, kWidth, kRowHeight);
+    e.rect = rect;
     e.stretch = true;
     e.sub = std::move(sub);
     return e;
 }
 
+} // namespace build
+
+using namespace build;
+
+namespace {
+
+constexpr double kWidth = kPrintableWidth;
+constexpr double kPictureWidth = 88.6;
+constexpr double kPictureHeight = 19.3;
+// Detail rows: the caption on the left, the value from 46.3 mm.
+constexpr double kValueLeft = 46.3;
+constexpr double kLabelWidth = 45;
+constexpr double kValueWidth = kWidth - kValueLeft;
+constexpr double kRowHeight = 4;
+constexpr double kRowPitch = 4.5;
+// Further items of a row of several, side by side: caption and value positions.
+constexpr double kSlotLabel[] = {0, 90, 150};
+constexpr double kSlotValue[] = {kValueLeft, 125, 180};
+
 // A list of descriptions and texts that print like further rows of the record (custom fields,
 // hyperlinks).
-std::shared_ptr<ReportLayout> pairList(const QString& name, const QString& pipeline,
-                                       const QString& captionField, const QString& valueField)
+std::shared_ptr<ReportLayout> pairList(const QString& prefix, const QString& name,
+                                       const QString& pipeline, const QString& captionField,
+                                       const QString& valueField)
 {
     auto sub = std::make_shared<ReportLayout>();
     sub->name = name;
     sub->pipeline = pipeline;
-    const QString prefix = QStringLiteral("sub") + name + QLatin1Char('_');
+    const QString ids = prefix + QStringLiteral("sub") + name + QLatin1Char('_');
     sub->bands.append(
         {BandKind::Detail,
          kRowPitch,
          true,
          {},
-         {field(ElementKind::Memo, prefix + captionField, QRectF(0, 0, kLabelWidth, kRowHeight),
+         {field(ElementKind::Memo, ids + captionField, QRectF(0, 0, kLabelWidth, kRowHeight),
                 captionField, arial(8, true), true),
-          field(ElementKind::Memo, prefix + valueField,
-                QRectF(kValueLeft, 0, kValueWidth, kRowHeight), valueField, arial(8), true)}});
+          field(ElementKind::Memo, ids + valueField, QRectF(kValueLeft, 0, kValueWidth, kRowHeight),
+                valueField, arial(8), true)}});
     return sub;
 }
 
-std::shared_ptr<ReportLayout> itemList(const DetailList& list)
+std::shared_ptr<ReportLayout> itemList(const DetailList& list, const QString& idPrefix)
 {
     auto sub = std::make_shared<ReportLayout>();
     sub->name = list.name;
     sub->pipeline = list.pipeline;
-    const QString prefix = QStringLiteral("sub") + list.name + QLatin1Char('_');
+    const QString prefix = idPrefix + QStringLiteral("sub") + list.name + QLatin1Char('_');
 
     double fixed = 0;
     int shared = 0;
@@ -146,24 +158,26 @@ std::shared_ptr<ReportLayout> itemList(const DetailList& list)
         x += w;
     }
 
-    ReportBand title{BandKind::Title, 10.5, true, {}, {}};
+    const double ruleAt = list.captions ? 9.8 : 5.3;
+    ReportBand title{BandKind::Title, ruleAt + 0.7, true, {}, {}};
     title.elements.append(label(prefix + QStringLiteral("heading"), QRectF(0, 0.5, kWidth, 4.5),
                                 list.heading, arial(9, true)));
     ReportBand detail{BandKind::Detail, kRowPitch, true, {}, {}};
     int sumColumn = -1;
     for (int i = 0; i < list.columns.size(); ++i) {
         const DetailColumn& c = list.columns.at(i);
-        title.elements.append(label(prefix + QStringLiteral("lbl") + c.field,
-                                    QRectF(lefts.at(i), 5.5, widths.at(i), kRowHeight), c.caption,
-                                    arial(8, true)));
+        if (list.captions)
+            title.elements.append(label(prefix + QStringLiteral("lbl") + c.field,
+                                        QRectF(lefts.at(i), 5.5, widths.at(i), kRowHeight),
+                                        c.caption, arial(8, true)));
         detail.elements.append(field(ElementKind::Field, prefix + QStringLiteral("fld") + c.field,
                                      QRectF(lefts.at(i), 0, widths.at(i), kRowHeight), c.field,
-                                     arial(8), true));
+                                     arial(8), true, c.format));
         if (!list.sumField.isEmpty() && c.field == list.sumField)
             sumColumn = i;
     }
     title.elements.append(
-        line(prefix + QStringLiteral("rule"), QRectF(0, 9.8, kWidth, 0), Qt::darkGray));
+        line(prefix + QStringLiteral("rule"), QRectF(0, ruleAt, kWidth, 0), Qt::darkGray));
     sub->bands.append(title);
     sub->bands.append(detail);
 
@@ -326,14 +340,14 @@ ReportLayout familyLayout(const QString& layoutName, const QString& title, Headi
     return l;
 }
 
-DetailRow valueRow(const QString& label, const QString& field)
+DetailRow valueRow(const QString& label, const QString& field, const QString& format)
 {
-    return {{{label, field, false}}, false};
+    return {{{label, field, false, format}}, false};
 }
 
 DetailRow textRow(const QString& label, const QString& field)
 {
-    return {{{label, field, false}}, true};
+    return {{{label, field, false, {}}}, true};
 }
 
 DetailRow sideBySide(const QList<DetailItem>& items)
@@ -341,13 +355,43 @@ DetailRow sideBySide(const QList<DetailItem>& items)
     return {items, false};
 }
 
-ReportLayout detailLayout(const DetailDesign& design)
+std::shared_ptr<ReportLayout> listLayout(const DetailList& list)
 {
-    ReportLayout l = familyLayout(design.layoutName, design.title, HeadingBand::Title,
-                                  design.passes, design.pipeline);
+    return itemList(list, {});
+}
+
+std::shared_ptr<ReportLayout> nameList(const QString& name, const QString& heading,
+                                       const QString& pipeline, const QString& field, double indent,
+                                       double width)
+{
+    auto sub = std::make_shared<ReportLayout>();
+    sub->name = name;
+    sub->pipeline = pipeline;
+    const QString prefix = QStringLiteral("sub") + name + QLatin1Char('_');
+    if (!heading.isEmpty())
+        sub->bands.append({BandKind::Title,
+                           kRowPitch,
+                           true,
+                           {},
+                           {label(prefix + QStringLiteral("heading"),
+                                  QRectF(0, 0.3, std::max(indent, 30.0), kRowHeight), heading,
+                                  ReportFont{QStringLiteral("Arial"), 8, true, true, false})}});
+    sub->bands.append(
+        {BandKind::Detail,
+         kRowPitch,
+         true,
+         {},
+         {build::field(ElementKind::Field, prefix + QStringLiteral("fld") + field,
+                       QRectF(indent, 0.3, width - indent, kRowHeight), field, arial(8), true)}});
+    return sub;
+}
+
+ReportBand detailBand(const DetailDesign& design)
+{
+    const QString& p = design.idPrefix;
     ReportBand band{BandKind::Detail, 10, true, {}, {}};
     QList<ReportElement>& els = band.elements;
-    els.append(line(QStringLiteral("linRecord"), QRectF(0, 0.5, kWidth, 0), Qt::lightGray));
+    els.append(line(p + QStringLiteral("linRecord"), QRectF(0, 0.5, kWidth, 0), Qt::lightGray));
 
     // Every row goes below the row before it, however far that one grew.
     QString anchor;
@@ -359,13 +403,13 @@ ReportLayout detailLayout(const DetailDesign& design)
     for (const DetailRow& row : design.rows) {
         if (row.text && !row.items.isEmpty()) {
             const DetailItem& item = row.items.first();
-            const QString id = QStringLiteral("rgn") + item.field;
+            const QString id = p + QStringLiteral("rgn") + item.field;
             below(region(id, QRectF(0, y, kWidth, kRowHeight)));
-            els.append(label(QStringLiteral("lbl") + item.field,
+            els.append(label(p + QStringLiteral("lbl") + item.field,
                              QRectF(0, y, kLabelWidth, kRowHeight), item.label, arial(8, true)));
-            els.append(field(ElementKind::Memo, QStringLiteral("fld") + item.field,
+            els.append(field(ElementKind::Memo, p + QStringLiteral("fld") + item.field,
                              QRectF(kValueLeft, y, kValueWidth, kRowHeight), item.field, arial(8),
-                             true));
+                             true, item.format));
             anchor = id;
             y += kRowPitch;
             continue;
@@ -377,17 +421,17 @@ ReportLayout detailLayout(const DetailDesign& design)
             const double labelLeft = kSlotLabel[k];
             const double valueLeft = kSlotValue[k];
             const double valueRight = k + 1 < n ? kSlotLabel[k + 1] - 2 : kWidth;
-            below(label(QStringLiteral("lbl") + item.field,
+            below(label(p + QStringLiteral("lbl") + item.field,
                         QRectF(labelLeft, y, valueLeft - labelLeft - 1.3, kRowHeight), item.label,
                         arial(8, true)));
             ReportElement value;
             if (item.check) {
-                value = field(ElementKind::CheckBox, QStringLiteral("chk") + item.field,
+                value = field(ElementKind::CheckBox, p + QStringLiteral("chk") + item.field,
                               QRectF(valueLeft, y + 0.25, 3.5, 3.5), item.field, arial(8), false);
             } else {
-                value = field(ElementKind::Field, QStringLiteral("fld") + item.field,
+                value = field(ElementKind::Field, p + QStringLiteral("fld") + item.field,
                               QRectF(valueLeft, y, valueRight - valueLeft, kRowHeight), item.field,
-                              arial(8), true);
+                              arial(8), true, item.format);
             }
             if (rowAnchor.isEmpty() && (!item.check || k + 1 == n))
                 rowAnchor = value.id;
@@ -400,41 +444,92 @@ ReportLayout detailLayout(const DetailDesign& design)
 
     // The caption rows of a record stay on one page with the line above them.
     ReportElement record =
-        region(QStringLiteral("rgnRecord"), QRectF(0, 0, kWidth, y - kRowPitch + kRowHeight));
+        region(p + QStringLiteral("rgnRecord"), QRectF(0, 0, kWidth, y - kRowPitch + kRowHeight));
     record.keepTogether = true;
     els.prepend(record);
 
-    y += 1.5;
-    below(subReport(QStringLiteral("subCustom"), y,
-                    pairList(QStringLiteral("Custom"), QStringLiteral("pipCustom"),
-                             QStringLiteral("Description"), QStringLiteral("Value"))));
-    anchor = QStringLiteral("subCustom");
-    y += kRowHeight + 0.5;
-    below(subReport(QStringLiteral("subLinks"), y,
-                    pairList(QStringLiteral("Links"), QStringLiteral("pipLinks"),
-                             QStringLiteral("Description"), QStringLiteral("Hyperlink"))));
-    anchor = QStringLiteral("subLinks");
-    y += kRowHeight + 1.5;
+    if (!design.customPipeline.isEmpty()) {
+        y += 1.5;
+        below(subReport(p + QStringLiteral("subCustom"), QRectF(0, y, kWidth, kRowHeight),
+                        pairList(p, QStringLiteral("Custom"), design.customPipeline,
+                                 QStringLiteral("Description"), QStringLiteral("Value"))));
+        anchor = p + QStringLiteral("subCustom");
+        y += kRowHeight + 0.5;
+        below(subReport(p + QStringLiteral("subLinks"), QRectF(0, y, kWidth, kRowHeight),
+                        pairList(p, QStringLiteral("Links"), design.linksPipeline,
+                                 QStringLiteral("Description"), QStringLiteral("Hyperlink"))));
+        anchor = p + QStringLiteral("subLinks");
+        y += kRowHeight + 1.5;
+    }
 
-    below(region(QStringLiteral("rgnNotes"), QRectF(0, y, kWidth, kRowHeight)));
-    els.append(label(QStringLiteral("lblNotes"), QRectF(0, y, kLabelWidth, kRowHeight),
-                     QStringLiteral("Notes"), arial(8, true)));
-    els.append(field(ElementKind::Memo, QStringLiteral("fldNotes"),
-                     QRectF(kValueLeft, y, kValueWidth, kRowHeight), QStringLiteral("Notes"),
-                     arial(8), true));
-    anchor = QStringLiteral("rgnNotes");
-    y += kRowHeight;
+    if (design.notes) {
+        below(region(p + QStringLiteral("rgnNotes"), QRectF(0, y, kWidth, kRowHeight)));
+        els.append(label(p + QStringLiteral("lblNotes"), QRectF(0, y, kLabelWidth, kRowHeight),
+                         QStringLiteral("Notes"), arial(8, true)));
+        els.append(field(ElementKind::Memo, p + QStringLiteral("fldNotes"),
+                         QRectF(kValueLeft, y, kValueWidth, kRowHeight), QStringLiteral("Notes"),
+                         arial(8), true));
+        anchor = p + QStringLiteral("rgnNotes");
+        y += kRowHeight;
+    }
 
     for (const DetailList& list : design.lists) {
         y += 4;
-        const QString id = QStringLiteral("sub") + list.name;
-        below(subReport(id, y, itemList(list)));
+        const QString id = p + QStringLiteral("sub") + list.name;
+        below(subReport(id, QRectF(0, y, kWidth, kRowHeight), itemList(list, p)));
         anchor = id;
         y += kRowHeight;
     }
     band.height = y + 4;
-    l.bands.insert(l.bands.size() - 1, band);
+    return band;
+}
+
+ReportLayout detailLayout(const DetailDesign& design)
+{
+    ReportLayout l = familyLayout(design.layoutName, design.title, HeadingBand::Title,
+                                  design.passes, design.pipeline);
+    l.bands.insert(l.bands.size() - 1, detailBand(design));
     return l;
+}
+
+QList<DetailRow> serviceRows()
+{
+    const auto S = [](const char* s) { return QString::fromLatin1(s); };
+    return {valueRow(S("ID"), S("ID")),
+            valueRow(S("Task"), S("Task")),
+            valueRow(S("Network"), S("Network")),
+            valueRow(S("Machine"), S("Machine")),
+            valueRow(S("Part"), S("Part")),
+            valueRow(S("Software"), S("Software")),
+            valueRow(S("Description"), S("Description")),
+            valueRow(S("Vendor"), S("Vendor")),
+            valueRow(S("Technician"), S("Technician")),
+            valueRow(S("Date Serviced"), S("ServiceDate")),
+            valueRow(S("Date Promised"), S("DatePromised")),
+            valueRow(S("Date Delivered"), S("DateDelivered")),
+            valueRow(S("Labour Hours"), S("LaborHours")),
+            valueRow(S("Estimated Cost"), S("EstimatedCost")),
+            valueRow(S("Actual Cost"), S("ActualCost")),
+            sideBySide({{S("Closed"), S("Closed"), true, {}},
+                        {S("Date Completed"), S("DateCompleted"), false, {}}})};
+}
+
+QList<DetailRow> taskRows()
+{
+    const auto S = [](const char* s) { return QString::fromLatin1(s); };
+    return {valueRow(S("ID"), S("ID")),
+            valueRow(S("Description"), S("Description")),
+            valueRow(S("Service Entry"), S("ServiceLog")),
+            valueRow(S("Item ID"), S("ItemID")),
+            valueRow(S("Priority"), S("Priority")),
+            valueRow(S("Assigned By"), S("AssignedBy")),
+            valueRow(S("Assigned To"), S("AssignedTo")),
+            valueRow(S("Start Date"), S("ActivationDate")),
+            valueRow(S("Due Date"), S("DateDue")),
+            valueRow(S("Estimated Hours"), S("EstimatedHours")),
+            valueRow(S("Estimated Cost"), S("EstimatedCost")),
+            sideBySide({{S("Closed"), S("Closed"), true, {}},
+                        {S("Date Closed"), S("DateClosed"), false, {}}})};
 }
 
 } // namespace ty3::reports

@@ -1,17 +1,92 @@
 #include "reports/ReportTemplate.h"
 
 #include "api/Connection.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_Constants.h"
 #include "api/TdmAPI.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/report/ReportPrint.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Desktop.h"
+#include "platform/ui/Prompter.h"
+#include "reports/DetailTable.h"
 
+#include <QApplication>
 #include <QDateTime>
 
 using ty3::DataSet;
 using ty3::DataSource;
+
+namespace {
+
+// The longest layout name `Report_Items` keeps.
+constexpr int kLayoutNameWidth = 50;
+
+// The designer of a report window: the window's pipelines, its report for the page view and
+// the preview, and its table of saved layouts.
+class WindowDesignerHost final : public ty3::report::DesignerHost {
+public:
+    explicit WindowDesignerHost(TfrmReport& window) : m_window(window) {}
+
+    QList<ty3::report::DesignerPipeline> pipelines(const ty3::report::ReportLayout&) override
+    {
+        QList<ty3::report::DesignerPipeline> out;
+        const ty3::report::ReportData& data = m_window.repMain->data();
+        for (const QString& name : data.names()) {
+            DataSet* ds = data.find(name);
+            if (!ds)
+                continue;
+            try {
+                if (!ds->isOpen())
+                    ds->open();
+            } catch (const std::exception&) {
+                // The pipeline is listed; the page view says what is wrong with it.
+            }
+            out.append({name, ds->fieldNames()});
+        }
+        return out;
+    }
+
+    ty3::report::ReportDocument layOut(const ty3::report::ReportLayout& layout,
+                                       int pageLimit) override
+    {
+        return m_window.repMain->layOut(layout, pageLimit);
+    }
+
+    void preview(const ty3::report::ReportLayout& layout) override
+    {
+        ty3::report::previewReport(m_window.repMain->layOut(layout), QApplication::activeWindow());
+    }
+
+    bool save(const ty3::report::ReportLayout& layout, const QString& name, bool saveAs) override
+    {
+        if (name.size() > kLayoutNameWidth) {
+            ty3::prompter().message(
+                QStringLiteral("A report layout name has at most %1 characters.")
+                    .arg(kLayoutNameWidth),
+                QString(), ty3::Prompter::Icon::Warning);
+            return false;
+        }
+        if (saveAs && m_window.LayoutExists(name) &&
+            ty3::prompter().question(
+                QStringLiteral("A report layout named \"%1\" already exists. Replace it?")
+                    .arg(name),
+                QString(), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return false;
+        m_window.SaveLayoutAs(layout, name);
+        return true;
+    }
+
+    void help() override { m_window.mnuContentsClick(); }
+
+private:
+    TfrmReport& m_window;
+};
+
+} // namespace
 
 TfrmReport::TfrmReport(const QString& objectName, const QString& layoutName, QObject* parent)
     : QObject(parent), qryMain(new DataSet(QStringLiteral("qryMain"), this)),
@@ -52,6 +127,34 @@ DataSet* TfrmReport::addQuery(const QString& objectName, const QString& sql)
     q->setSql(sql);
     q->setReadOnly(true);
     return q;
+}
+
+DataSet* TfrmReport::addDetailQuery(const QString& objectName, const QString& sql,
+                                    const QString& pipeline, DataSource* master)
+{
+    DataSet* ds = addQuery(objectName, sql);
+    ds->setMasterSource(master ? master : srcMain);
+    repMain->data().add(pipeline, ds);
+    return ds;
+}
+
+DataSet* TfrmReport::addDetailTable(const QString& objectName, const QString& tableOrView,
+                                    const QString& indexField, const QString& pipeline,
+                                    DataSource* master, const QString& columns)
+{
+    auto* ds = new ty3::reports::DetailTable(objectName, tableOrView, indexField, columns, this);
+    ds->setDatabase(reportDatabase());
+    ds->setMasterSource(master ? master : srcMain);
+    repMain->data().add(pipeline, ds);
+    return ds;
+}
+
+DataSet* TfrmReport::addLookupTable(const QString& objectName, const QString& table,
+                                    const QString& columns)
+{
+    DataSet* ds = addQuery(objectName, QStringLiteral("Select %1 From %2").arg(columns, table));
+    repMain->addLookupSource(ds);
+    return ds;
 }
 
 QList<DataSet*> TfrmReport::placeholderQueries() const
@@ -113,13 +216,28 @@ void TfrmReport::tblReportItemsBeforePost(DataSet& dataSet)
 
 void TfrmReport::SaveLayout(const ty3::report::ReportLayout& layout)
 {
+    SaveLayoutAs(layout, m_layoutName);
+}
+
+bool TfrmReport::LayoutExists(const QString& name)
+{
+    tblReportItems->close();
+    tblReportItems->setParam(QStringLiteral("ItemName"), name);
+    tblReportItems->open();
+    const bool exists = !tblReportItems->isEmpty();
+    tblReportItems->close();
+    return exists;
+}
+
+void TfrmReport::SaveLayoutAs(const ty3::report::ReportLayout& layout, const QString& name)
+{
     const QByteArray bytes = ty3::report::toJson(layout);
     tblReportItems->close();
-    tblReportItems->setParam(QStringLiteral("ItemName"), m_layoutName);
+    tblReportItems->setParam(QStringLiteral("ItemName"), name);
     tblReportItems->open();
     if (tblReportItems->isEmpty()) {
         tblReportItems->append();
-        tblReportItems->setValue(QStringLiteral("ItemName"), m_layoutName);
+        tblReportItems->setValue(QStringLiteral("ItemName"), name);
     } else {
         tblReportItems->first();
         tblReportItems->edit();
@@ -128,6 +246,23 @@ void TfrmReport::SaveLayout(const ty3::report::ReportLayout& layout)
     tblReportItems->setValue(QStringLiteral("ItemSize"), int(bytes.size()));
     tblReportItems->post();
     tblReportItems->close();
+}
+
+void TfrmReport::ShowDesigner()
+{
+    WindowDesignerHost host(*this);
+    ty3::report::ReportDesigner designer(repMain->layout(), m_layoutName, host,
+                                         QApplication::activeWindow());
+    designer.setObjectName(QStringLiteral("ppDesigner"));
+    designer.setWindowTitle(QStringLiteral("Vellumar"));
+    designer.setSettingsKey(QStringLiteral("Vellumar\\Designer"));
+    designer.setWindowState(Qt::WindowMaximized);
+    designer.exec();
+}
+
+void TfrmReport::mnuContentsClick()
+{
+    ty3::desktop().showHelp(ty3::help::kReportDesigner);
 }
 
 namespace ty3::reports {

@@ -50,6 +50,17 @@ public:
 
     /// Stores a layout under the report's layout name, replacing the one stored there.
     void SaveLayout(const ty3::report::ReportLayout& layout);
+    /// Stores a layout under a name, replacing the one stored there. Only the report's own
+    /// layout name is loaded by the report; a layout under another name is kept but unused.
+    void SaveLayoutAs(const ty3::report::ReportLayout& layout, const QString& name);
+    /// Whether a layout is stored under the name.
+    bool LayoutExists(const QString& name);
+
+    /// The report designer `ppDesigner` on the report's layout and data, modal; returns when it
+    /// is closed. What the user saves there goes into `Report_Items`.
+    void ShowDesigner();
+    /// Help > Contents of the designer: the designer's help topic.
+    void mnuContentsClick();
 
     /// The connection the report's data sets run on: the calling program's main connection when
     /// it has one open, else the plug-in's own.
@@ -60,6 +71,20 @@ protected:
 
     /// A query of the window on the report's connection, read-only, closed.
     ty3::DataSet* addQuery(const QString& objectName, const QString& sql);
+    /// A query whose ":ID" is the ID of the current row of `master` (the main query when
+    /// null), shown by the pipeline `pipeline`.
+    ty3::DataSet* addDetailQuery(const QString& objectName, const QString& sql,
+                                 const QString& pipeline, ty3::DataSource* master = nullptr);
+    /// A detail over the rows of `tableOrView` whose `indexField` is the ID of the current row of
+    /// `master` (the main query when null), in the order they were made, shown by the pipeline
+    /// `pipeline` (a ty3::reports::DetailTable). `columns`: the select list.
+    ty3::DataSet* addDetailTable(const QString& objectName, const QString& tableOrView,
+                                 const QString& indexField, const QString& pipeline,
+                                 ty3::DataSource* master = nullptr,
+                                 const QString& columns = QStringLiteral("*"));
+    /// A look-up source: `columns` of a table, read whole, opened before the report runs.
+    ty3::DataSet* addLookupTable(const QString& objectName, const QString& table,
+                                 const QString& columns);
     /// The queries whose dialect placeholders FormCreate replaces, in creation order.
     virtual QList<ty3::DataSet*> placeholderQueries() const;
 
@@ -80,5 +105,9 @@ namespace ty3::reports {
 
 /// Adds a line of its own at the end of a query's SQL text.
 void addSqlLine(DataSet& query, const QString& line);
+
+/// The order in which a report lists its records: as they were made, on both engines alike
+/// (a server returns unordered rows in any order).
+inline const QString kRecordOrder = QStringLiteral(" ORDER BY ID");
 
 } // namespace ty3::reports

@@ -8,6 +8,7 @@
 #include "api/TY3_API_Records.h"
 #include "api/TY3_Constants.h"
 #include "api/Value.h"
+#include "common/ActivityForms.h"
 #include "common/FormRegistry.h"
 #include "common/dialogs/DlgSelectMachine.h"
 #include "platform/core/Errors.h"
@@ -167,7 +168,8 @@ const LookupField kLookupFields[] = {
     {&TdmMain::qryService, "Machine", "MachineID", &TdmLookup::qryItems},
     {&TdmMain::qryService, "Part", "PartID", &TdmLookup::qryItems},
     {&TdmMain::qryService, "Software", "SoftwareID", &TdmLookup::qryItems},
-    {&TdmMain::qryService, "Vendor", "VendorID", &TdmLookup::qrySalesVendors},
+    // A service vendor or a technician's employer: any organisation.
+    {&TdmMain::qryService, "Vendor", "VendorID", &TdmLookup::qryLocations},
     {&TdmMain::qryService, "Technician", "TechnicianID", &TdmLookup::qryTechnicians},
     {&TdmMain::qryMachines, "User", "UserID", &TdmLookup::qryUsers},
     {&TdmMain::qryMachines, "Vendor", "VendorID", &TdmLookup::qrySalesVendors},
@@ -883,6 +885,23 @@ void TdmMain::createActions()
                     }
                 }));
     }
+    // The actions on a list's current row follow the list: none while it is empty.
+    QList<DataSet*> lists;
+    for (const ActionEntry& entry : kActions) {
+        if (entry.query && !lists.contains(this->*entry.query))
+            lists.append(this->*entry.query);
+    }
+    for (DataSet* list : std::as_const(lists)) {
+        const auto update = [this] {
+            if (FActionsLive)
+                UpdateActions();
+        };
+        for (auto signal : {&DataSet::opened, &DataSet::closed, &DataSet::reset})
+            connect(list, signal, this, update);
+        for (auto signal :
+             {&DataSet::rowInserted, &DataSet::rowRemoved, &DataSet::currentRowChanged})
+            connect(list, signal, this, update);
+    }
 }
 
 void TdmMain::UpdateActions()
@@ -908,6 +927,10 @@ void TdmMain::UpdateActions()
         case Kind::None:
             break;
         }
+        // What works on the current row of a list has nothing to work on while the list is
+        // empty.
+        if (enabled && entry.kind != Kind::New && entry.query)
+            enabled = !currentValue(this->*entry.query, kID).isNull();
         (this->*entry.action)->setEnabled(enabled);
     }
 }
@@ -959,6 +982,7 @@ void TdmMain::dbMainCreate()
         }
     }
     ty3::setRecordDetailData({[this] { return qryLinks; }, [this] { return qryCustom; }});
+    FActionsLive = true;
     if (!FHooksInstalled) {
         FFallbackHooks = &ty3::programHooks();
         FPreviousHooks = ty3::setProgramHooks(this);
@@ -1021,19 +1045,17 @@ bool TdmMain::OptionFlag(const QString& AName)
 
 void TdmMain::NewServiceLog(std::unique_ptr<TServiceLog> ATemplate)
 {
-    ty3::BusyCursor busy;
-    ty3::newItem(QStringLiteral("SERVICE"), std::move(ATemplate));
+    ::NewServiceLog(std::move(ATemplate));
+}
+
+bool TdmMain::CanOpenServiceLog()
+{
+    return ty3::hasEditor(QStringLiteral("SERVICE"));
 }
 
 void TdmMain::TaskForItem(const QVariant& AItemID)
 {
-    auto task = std::make_unique<TTask>();
-    task->FSystem = false;
-    task->FTemplate = false;
-    task->FItemID = valueOf<int>(AItemID);
-    task->FAssignedByID = valueOf<int>(currentUserID());
-    ty3::BusyCursor busy;
-    ty3::newItem(QStringLiteral("TASK"), std::move(task));
+    ::TaskForItem(AItemID);
 }
 
 void TdmMain::childNewRecord(DataSet& ADataSet)

@@ -51,7 +51,8 @@ public:
     void SetRefreshInterval(ty3::DataSet& DataSet);
     /// The stock figures of a miscellany row: InUse (Null without uses) and Available.
     void qryMiscellanyCalcFields(ty3::DataSet& DataSet);
-    /// Enables each action whose editor or dialog is registered, disables the others.
+    /// Enables each action whose editor or dialog is registered, disables the others; those on a
+    /// list's current row also need that row (they follow the lists from dbMainCreate() on).
     void UpdateActions();
 
     /// The display format the module gives a field ("" for none): ",$0.00" for prices, "0" for
@@ -67,6 +68,8 @@ public:
     bool OptionFlag(const QString& AName) override;
     /// Opens the service-log editor on a new record filled from `ATemplate` (nullptr: blank).
     void NewServiceLog(std::unique_ptr<TServiceLog> ATemplate) override;
+    /// Whether the service-log editor is registered.
+    bool CanOpenServiceLog() override;
     /// Opens the task editor on a new task about the item, assigned by the current user.
     void TaskForItem(const QVariant& AItemID);
 
@@ -174,6 +177,7 @@ private:
     ty3::ProgramHooks* FFallbackHooks = nullptr;
     bool FHooksInstalled = false;
     bool FLookupsAdded = false;
+    bool FActionsLive = false;
 };
 
 /// The program's main data module: set by the first TdmMain created, cleared when it goes.

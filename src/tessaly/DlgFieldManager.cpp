@@ -1,4 +1,5 @@
 #include "tessaly/DlgFieldManager.h"
+#include "api/HelpTopics.h"
 
 #include "api/TY3_API_CustomFields.h"
 #include "api/TY3_API_DataRefresh.h"
@@ -181,9 +182,11 @@ TfrmDlgFieldManager::TfrmDlgFieldManager(QObject* AOwner)
     on(dxBarDBNavPost, &TfrmDlgFieldManager::dxBarDBNavPostClick);
     on(dxBarDBNavCancel, &TfrmDlgFieldManager::dxBarDBNavCancelClick);
     on(dxBarDBNavRefresh, &TfrmDlgFieldManager::dxBarDBNavRefreshClick);
-    connect(actHelp, &QAction::triggered, this, [] { ty3::desktop().showHelp(210); });
+    connect(actHelp, &QAction::triggered, this,
+            [] { ty3::desktop().showHelp(ty3::help::kGenericFields); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [] { ty3::desktop().showHelp(17); });
+    connect(f1, &QShortcut::activated, this,
+            [] { ty3::desktop().showHelp(ty3::help::kFieldManager); });
     connect(dxBarComboItemType, &QComboBox::currentIndexChanged, this,
             ty3::handler([this] { dxBarComboItemTypeChange(); }));
     connect(tabMenu, &QTabBar::currentChanged, this, ty3::handler([this] { tabMenuChange(); }));

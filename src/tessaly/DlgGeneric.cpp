@@ -1,4 +1,5 @@
 #include "tessaly/DlgGeneric.h"
+#include "api/HelpTopics.h"
 
 #include "api/TY3_API_CustomFields.h"
 #include "api/TY3_API_DataRefresh.h"
@@ -163,7 +164,7 @@ void TfrmDlgNewGeneric::btnCancelClick()
 
 void TfrmDlgNewGeneric::btnHelpClick()
 {
-    ty3::desktop().showHelp(210);
+    ty3::desktop().showHelp(ty3::help::kGenericFields);
 }
 
 void TfrmDlgNewGeneric::keyPressEvent(QKeyEvent* event)
@@ -261,5 +262,5 @@ void TfrmDlgDeleteGeneric::btnCancelClick()
 
 void TfrmDlgDeleteGeneric::btnHelpClick()
 {
-    ty3::desktop().showHelp(230);
+    ty3::desktop().showHelp(ty3::help::kRemoveGeneric);
 }

@@ -1,5 +1,6 @@
 #include "tessaly/DlgOptions.h"
 
+#include "api/HelpTopics.h"
 #include "api/TY3_Constants.h"
 #include "common/FormRegistry.h"
 #include "platform/core/Errors.h"
@@ -525,7 +526,7 @@ void TfrmDlgOptions::btnOKClick()
 
 void TfrmDlgOptions::btnHelpClick()
 {
-    ty3::desktop().showHelp(20);
+    ty3::desktop().showHelp(ty3::help::kOptions);
 }
 
 void TfrmDlgOptions::reject()

@@ -3,6 +3,7 @@
 #include "api/About.h"
 #include "api/Connection.h"
 #include "api/Data_Reports.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
@@ -31,6 +32,7 @@
 #include "tessaly/DlgOptions.h"
 #include "tessaly/DlgSearch.h"
 #include "tessaly/Explorers.h"
+#include "tessaly/MainAlarms.h"
 #include "tessaly/SelectImportFormat.h"
 #include "tessaly/TY3_API_Login.h"
 
@@ -195,100 +197,36 @@ const ReportItem kReports[] = {
     {"Summaries", "Software Summary", "SoftwareSummary"},
 };
 
-QColor groupColour(const QString& group)
+/// A picture of the icon theme the program carries (icons/README.md), at 16 and 32 pixels.
+QIcon themeIcon(const char* name)
 {
-    if (group == QLatin1String("Contacts"))
-        return QColor(0x2e, 0x7d, 0x32);
-    if (group == QLatin1String("Activity"))
-        return QColor(0xb2, 0x5e, 0x09);
-    return QColor(0x1f, 0x5f, 0xa8);
-}
-
-/// The picture of an area: its initial on the colour of its side-bar group.
-QIcon areaGlyph(const QString& header, const QString& group)
-{
-    // Miscellany and Machines share an initial.
-    const QString mark =
-        header == QLatin1String("Miscellany") ? QStringLiteral("Mi") : header.left(1);
     QIcon icon;
-    for (const int size : {16, 32}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(groupColour(group));
-        p.drawRoundedRect(QRectF(0.5, 0.5, size - 1.0, size - 1.0), size / 5.0, size / 5.0);
-        QFont f(QStringLiteral("Sans"));
-        f.setBold(true);
-        f.setPixelSize(mark.size() > 1 ? size * 7 / 16 : size * 5 / 8);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, mark);
-        p.end();
-        icon.addPixmap(pm);
+    for (const char* size : {"16", "32"}) {
+        icon.addFile(QStringLiteral(":/icons/%1-%2.png")
+                         .arg(QString::fromLatin1(name), QString::fromLatin1(size)));
     }
     return icon;
 }
 
-/// The alarm bell, grey while no alarm is pending.
-QPixmap alarmBell()
+/// The picture of an area (its side-bar item and its New command).
+QIcon areaGlyph(const QString& header)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath bell;
-    bell.moveTo(16, 5);
-    bell.cubicTo(24, 5, 24, 14, 25, 20);
-    bell.lineTo(28, 25);
-    bell.lineTo(4, 25);
-    bell.lineTo(7, 20);
-    bell.cubicTo(8, 14, 8, 5, 16, 5);
-    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.2));
-    p.setBrush(QColor(0xd0, 0xd0, 0xd0));
-    p.drawPath(bell);
-    p.drawEllipse(QPointF(16, 27.5), 2.5, 2.5);
-    return pm;
-}
-
-enum class Glyph { Print, Preview, Find };
-
-/// Small pictures for the tool-bar commands the style has none for.
-QIcon commandGlyph(Glyph glyph)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x30, 0x30, 0x30);
-    p.setPen(QPen(ink, 1.0));
-    const auto magnifier = [&p, &ink](QPointF centre, double radius) {
-        p.setBrush(QColor(0xd8, 0xe8, 0xf8));
-        p.drawEllipse(centre, radius, radius);
-        p.setPen(QPen(ink, 2.0, Qt::SolidLine, Qt::RoundCap));
-        const double d = radius * 0.72;
-        p.drawLine(centre + QPointF(d, d), centre + QPointF(radius + 3.5, radius + 3.5));
-    };
-    switch (glyph) {
-    case Glyph::Print:
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 1.5, 7, 5));
-        p.setBrush(QColor(0x90, 0x90, 0x90));
-        p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 10.5, 7, 4));
-        break;
-    case Glyph::Preview:
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(1.5, 0.5, 9, 12));
-        magnifier(QPointF(9.5, 9.5), 3.0);
-        break;
-    case Glyph::Find:
-        magnifier(QPointF(6.5, 6.5), 4.5);
-        break;
+    const std::pair<const char*, const char*> pictures[] = {
+        {"Networks", "network-workgroup"},
+        {"Machines", "computer"},
+        {"Parts", "cpu"},
+        {"Software", "applications-other"},
+        {"Miscellany", "package-x-generic"},
+        {"Organizations", "user-group-properties"},
+        {"Individuals", "user-identity"},
+        {"Tasks", "view-task"},
+        {"Servicing", "configure"},
+        {"Journal", "view-pim-journal"}};
+    for (const auto& [area, picture] : pictures) {
+        if (header == QLatin1String(area))
+            return themeIcon(picture);
     }
-    return QIcon(pm);
+    return {};
 }
 
 /// Gives a splitter's child its extent by moving the splitter; the other child takes the rest.
@@ -305,6 +243,15 @@ void setPaneExtent(QSplitter* splitter, QWidget* pane, int extent)
     sizes[at] = extent;
     sizes[1 - at] = qMax(0, total - extent);
     splitter->setSizes(sizes);
+}
+
+// Grouped grids move over their data rows in the order shown; otherwise the list moves.
+ty3::GridView* groupedGrid(const TfrmMain& form)
+{
+    ty3::GridView* grid = form.GetActiveGrid();
+    if (!grid || form.panGrid->isHidden() || grid->grouping().isEmpty())
+        return nullptr;
+    return grid;
 }
 
 QWidget* makePanel(const char* name, QWidget* parent, bool framed = false)
@@ -327,14 +274,43 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(640, 480);
-    resize(640, 480);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     createPanes();
     createActions();
     createMenus();
     createToolBar();
     FormCreate();
+    placeFirstRun();
+}
+
+QSize TfrmMain::FirstRunSize(const QSize& AScreen, int AToolBarWidth)
+{
+    // As large as the panes need to be read, never narrower than the whole tool bar, within the
+    // screen less room for the frame the window manager adds; never below the least size.
+    const QSize wanted(std::max(1100, AToolBarWidth + 16), 760);
+    return wanted.boundedTo(AScreen - QSize(32, 48)).expandedTo(QSize(640, 480));
+}
+
+int TfrmMain::FullToolBarWidth()
+{
+    // The widest the bar gets: in the area that shows most.
+    int width = 0;
+    for (const TAreaInfo& a : kAreas) {
+        DiscloseButtons(TButtonDisclosureSet::fromInt(a.buttons));
+        width = std::max(width, barStandard->sizeHint().width());
+    }
+    DiscloseButtons(currentInfo() ? TButtonDisclosureSet::fromInt(currentInfo()->buttons)
+                                  : TButtonDisclosureSet());
+    return width;
+}
+
+void TfrmMain::placeFirstRun()
+{
+    // Until the user has placed the window; a stored placement wins when the window shows.
+    QRect screen(0, 0, 1024, 768);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->availableGeometry();
+    resize(FirstRunSize(screen.size(), FullToolBarWidth()));
+    move(screen.center() - rect().center());
 }
 
 TfrmMain::~TfrmMain()
@@ -388,7 +364,6 @@ void TfrmMain::createPanes()
     imgAlarms = new QLabel(panAlarm);
     imgAlarms->setObjectName(QStringLiteral("imgAlarms"));
     imgAlarms->setFixedSize(32, 32);
-    imgAlarms->setPixmap(alarmBell());
     panAllDetails->layout()->addWidget(outHeader);
 
     panTreeSplitter = new QSplitter(Qt::Horizontal, panAllDetails);
@@ -500,7 +475,7 @@ void TfrmMain::createActions()
         const QString area = QString::fromLatin1(g.area);
         const QString group = QString::fromLatin1(g.group);
         QAction* a = make(g.name, area, "Go");
-        a->setIcon(areaGlyph(area, group));
+        a->setIcon(areaGlyph(area));
         a->setCheckable(true);
         goGroup->addAction(a);
         this->*g.action = a;
@@ -531,7 +506,6 @@ void TfrmMain::createActions()
     outBar->setCurrentIndex(0);
 
     // Pane switches.
-    const QStyle* st = style();
     actViewOutBar = make("actViewOutBar", QStringLiteral("Show Sidebar"), "View",
                          QStringLiteral("Show/Hide the outlook bar"));
     actViewExplorer = make("actViewExplorer", QStringLiteral("Show Explorer"), "View",
@@ -544,11 +518,11 @@ void TfrmMain::createActions()
                          QStringLiteral("Show/Hide the group bar at the top of the grid"));
     actViewColumns = make("actViewColumns", QStringLiteral("Columns..."), "View",
                           QStringLiteral("Customize the grid columns"));
-    actViewOutBar->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-    actViewExplorer->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    actViewGrid->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    actViewDetails->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
-    actViewGroups->setIcon(st->standardIcon(QStyle::SP_TitleBarUnshadeButton));
+    actViewOutBar->setIcon(themeIcon("view-sidetree"));
+    actViewExplorer->setIcon(themeIcon("view-list-tree"));
+    actViewGrid->setIcon(themeIcon("view-list-details"));
+    actViewDetails->setIcon(themeIcon("view-split-top-bottom"));
+    actViewGroups->setIcon(themeIcon("view-group"));
     for (QAction* a :
          {actViewOutBar, actViewExplorer, actViewGrid, actViewDetails, actViewGroups}) {
         a->setCheckable(true);
@@ -590,10 +564,20 @@ void TfrmMain::createActions()
                              QStringLiteral("Login to databases"));
     actInventoryExit = make("actInventoryExit", QStringLiteral("E&xit"), "Inventory",
                             QStringLiteral("Close Tessaly"));
-    actInventoryDelete->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
-    actInventoryPrint->setIcon(commandGlyph(Glyph::Print));
-    actInventoryPreview->setIcon(commandGlyph(Glyph::Preview));
-    dxBarButtonFind->setIcon(commandGlyph(Glyph::Find));
+    const std::pair<QAction*, const char*> pictures[] = {
+        {actInventoryDelete, "archive-insert"},
+        {actInventoryPrint, "document-print"},
+        {actInventoryPreview, "document-print-preview"},
+        {dxBarButtonFind, "edit-find"},
+        {dxBarButtonService, "configure"},
+        {dxBarButtonTask, "view-task-add"},
+        {dxBarButtonAttach, "mail-attachment"},
+        {dxBarButtonInstall, "run-build-install"},
+        {dxBarButtonRestock, "list-add"},
+        {dxBarButtonLoan, "document-export"},
+        {dxBarButtonWriteOff, "list-remove"}};
+    for (const auto& [action, picture] : pictures)
+        action->setIcon(themeIcon(picture));
     addAction(actInventoryEdit); // in no menu: its shortcut and the grids reach it
     on(dxBarButtonNew, [this] { dxBarButtonNewClick(); });
     on(dxBarButtonChooseTemplate, [this] { dxBarButtonChooseTemplateClick(); });
@@ -607,17 +591,16 @@ void TfrmMain::createActions()
     on(actInventoryLogin, [this] { actInventoryLoginExecute(); });
     on(actInventoryExit, [this] { actInventoryExitExecute(); });
     // The stock and attachment buttons run the main data module's actions.
-    const std::pair<QAction*, QAction * TdmMain::*> forwarded[] = {
-        {dxBarButtonAttach, &TdmMain::actMachine_Attach},
-        {dxBarButtonInstall, &TdmMain::actPart_Install},
-        {dxBarButtonRestock, &TdmMain::actMiscellanyRestock},
-        {dxBarButtonLoan, &TdmMain::actMiscellanyLoan},
-        {dxBarButtonWriteOff, &TdmMain::actMiscellanyWriteOff}};
-    for (const auto& [item, target] : forwarded) {
+    for (const auto& [item, target] : forwardedButtons()) {
         on(item, [target] {
             if (dmMain)
                 (dmMain->*target)->trigger();
         });
+    }
+    // The buttons follow the data module's actions as those follow editors, dialogs and rows.
+    if (dmMain) {
+        for (QAction* a : dmMain->actCommon())
+            connect(a, &QAction::changed, this, [this] { srcMainDataChange(); });
     }
 
     // Navigator.
@@ -631,13 +614,13 @@ void TfrmMain::createActions()
     dxBarDBNavLast = make("dxBarDBNavLast", QStringLiteral("Last"), "Navigation");
     dxBarDBNavRefresh = make("dxBarDBNavRefresh", QStringLiteral("Refresh"), "Navigation", {},
                              QKeySequence(QStringLiteral("Ctrl+R")));
-    dxBarDBNavPost->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-    dxBarDBNavCancel->setIcon(st->standardIcon(QStyle::SP_DialogCancelButton));
-    dxBarDBNavFirst->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
-    dxBarDBNavPrev->setIcon(st->standardIcon(QStyle::SP_ArrowLeft));
-    dxBarDBNavNext->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
-    dxBarDBNavLast->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
-    dxBarDBNavRefresh->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
+    dxBarDBNavPost->setIcon(themeIcon("dialog-ok-apply"));
+    dxBarDBNavCancel->setIcon(themeIcon("dialog-cancel"));
+    dxBarDBNavFirst->setIcon(themeIcon("go-first"));
+    dxBarDBNavPrev->setIcon(themeIcon("go-previous"));
+    dxBarDBNavNext->setIcon(themeIcon("go-next"));
+    dxBarDBNavLast->setIcon(themeIcon("go-last"));
+    dxBarDBNavRefresh->setIcon(themeIcon("view-refresh"));
     for (QAction* a : {dxBarDBNavPost, dxBarDBNavCancel, dxBarDBNavFirst, dxBarDBNavPrev,
                        dxBarDBNavNext, dxBarDBNavLast, dxBarDBNavRefresh})
         addAction(a);
@@ -667,10 +650,11 @@ void TfrmMain::createActions()
     actHeirarchy = make("actHeirarchy", QStringLiteral("Heirarchy Diagram"), "Help");
     actAbout = make("actAbout", QStringLiteral("About"), "Help",
                     QStringLiteral("Show information about Tessaly"));
-    on(actHelpContents, [] { ty3::desktop().showHelp(ty3::Desktop::kHelpContents); });
-    on(actPerformanceTips, [] { ty3::desktop().showHelp(300); });
+    on(actHelpContents, [] { ty3::desktop().showHelp(ty3::help::kContents); });
+    on(actPerformanceTips, [] { ty3::desktop().showHelp(ty3::help::kPerformanceTips); });
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
+    on(actReportCentre, [] { TY3_Lib_RunModule(QStringLiteral("Vellumar.exe")); });
     on(actOptions, [this] { actOptionsExecute(); });
     on(actSelectDatabase, [this] { actSelectDatabaseExecute(); });
     on(actCompactAndRepair, [this] { actCompactAndRepairExecute(); });
@@ -687,7 +671,7 @@ void TfrmMain::createActions()
         dialog.exec();
     });
     // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a : {actAlarms, actMoldwell, actReportCentre})
+    for (QAction* a : {actAlarms, actMoldwell})
         a->setEnabled(false);
 }
 
@@ -714,8 +698,7 @@ void TfrmMain::createMenus()
         }
         // Each New item wears its area's picture; the New button takes it on in that area.
         for (const TAreaInfo& a : kAreas) {
-            (dmMain->*a.newAction)
-                ->setIcon(areaGlyph(QString::fromLatin1(a.header), QString::fromLatin1(a.group)));
+            (dmMain->*a.newAction)->setIcon(areaGlyph(QString::fromLatin1(a.header)));
         }
     }
 
@@ -766,6 +749,10 @@ void TfrmMain::createMenus()
         QAction* item = sub->addAction(QString::fromLatin1(r.caption));
         const QString report = QString::fromLatin1(r.report);
         item->setObjectName(QStringLiteral("mnuReport") + report);
+        // A report whose plug-in is not there is not offered.
+        item->setEnabled(Data_Reports_Available(report));
+        connect(sub, &QMenu::aboutToShow, item,
+                [item, report] { item->setEnabled(Data_Reports_Available(report)); });
         connect(item, &QAction::triggered, this,
                 ty3::handler([report] { Data_Reports_Report(report, rmPreview, QString()); }));
     }
@@ -860,6 +847,8 @@ void TfrmMain::FormCreate()
     actViewColumns->setVisible(true);
     updateNavigator();
     srcMainDataChange();
+    // The alarm check, the bell, the tray icon and "Alarms".
+    new TMainAlarms(this);
     // Placement may bring back a hidden side bar; its switch follows.
     connect(FormStorage1, &ty3::FormStorage::restored, this,
             [this] { actViewOutBar->setChecked(!panOutBar->isHidden()); });
@@ -908,7 +897,7 @@ void TfrmMain::FormShow()
     }
     go->trigger();
     if (TY3_Lib_FirstExecution(QString::fromLatin1(ty3::kProductKey)))
-        ty3::desktop().showHelp(ty3::Desktop::kHelpContents);
+        ty3::desktop().showHelp(ty3::help::kContents);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -1187,6 +1176,8 @@ void TfrmMain::showPane(PaneKind AKind)
             if (TfrmGrid* grid = forms.grid ? forms.grid() : nullptr) {
                 if (dmMain)
                     grid->SetDataSource(dmMain->*info->source);
+                connect(grid->dxDBGrid, &ty3::GridView::orderChanged, this,
+                        [this] { updateNavigator(); });
                 form = grid;
             }
             break;
@@ -1352,11 +1343,32 @@ void TfrmMain::srcMainDataChange()
     const DataSet* ds = srcMain->boundDataSet();
     const bool rows = ds && ds->recordCount() > 0;
     const TAreaInfo* info = currentInfo();
-    dxBarButtonService->setEnabled(rows && info && info->serviceAction);
-    dxBarButtonTask->setEnabled(rows && info && info->taskAction);
-    for (QAction* a : {dxBarButtonAttach, dxBarButtonInstall, dxBarButtonRestock, dxBarButtonLoan,
-                       dxBarButtonWriteOff})
-        a->setEnabled(rows);
+    // Each button is usable exactly when the data module's action it runs is: its editor or
+    // dialog exists and, for the row commands, the list has a row.
+    const auto usable = [](QAction* TdmMain::*target) {
+        return target && dmMain && (dmMain->*target)->isEnabled();
+    };
+    dxBarButtonNew->setEnabled(info && usable(info->newAction));
+    actInventoryEdit->setEnabled(rows && info && usable(info->editAction));
+    dxBarButtonService->setEnabled(rows && info && usable(info->serviceAction));
+    dxBarButtonTask->setEnabled(rows && info && usable(info->taskAction));
+    for (const auto& [item, target] : forwardedButtons())
+        item->setEnabled(rows && usable(target));
+    // A details report needs a row to report on and its plug-in.
+    const DataSet* list = info && dmMain ? dmMain->*info->listQuery : nullptr;
+    const bool report = list && list->recordCount() > 0 &&
+                        Data_Reports_Available(QString::fromLatin1(info->report));
+    actInventoryPrint->setEnabled(report);
+    actInventoryPreview->setEnabled(report);
+}
+
+QList<std::pair<QAction*, QAction * TdmMain::*>> TfrmMain::forwardedButtons() const
+{
+    return {{dxBarButtonAttach, &TdmMain::actMachine_Attach},
+            {dxBarButtonInstall, &TdmMain::actPart_Install},
+            {dxBarButtonRestock, &TdmMain::actMiscellanyRestock},
+            {dxBarButtonLoan, &TdmMain::actMiscellanyLoan},
+            {dxBarButtonWriteOff, &TdmMain::actMiscellanyWriteOff}};
 }
 
 void TfrmMain::updateNavigator()
@@ -1365,8 +1377,23 @@ void TfrmMain::updateNavigator()
     const bool open = ds && ds->isOpen();
     const bool editing = open && ds->isEditing();
     const bool rows = open && ds->recordCount() > 0;
-    for (QAction* a : {dxBarDBNavFirst, dxBarDBNavPrev, dxBarDBNavNext, dxBarDBNavLast})
-        a->setEnabled(rows && !editing);
+    // Back (First, Prior) only when a row comes before the current one, on (Next, Last) when one
+    // follows: in the order the grouped grid shows, else the list's own.
+    bool back = rows && !editing;
+    bool on = back;
+    if (back) {
+        if (const ty3::GridView* grid = groupedGrid(*this)) {
+            back = grid->canMoveBack();
+            on = grid->canMoveOn();
+        } else if (const int row = ds->currentRow(); row >= 0) {
+            back = row > 0;
+            on = row < ds->recordCount() - 1;
+        }
+    }
+    dxBarDBNavFirst->setEnabled(back);
+    dxBarDBNavPrev->setEnabled(back);
+    dxBarDBNavNext->setEnabled(on);
+    dxBarDBNavLast->setEnabled(on);
     dxBarDBNavPost->setEnabled(editing);
     dxBarDBNavCancel->setEnabled(editing);
     dxBarDBNavRefresh->setEnabled(open && !editing);
@@ -1476,23 +1503,15 @@ void TfrmMain::dxBarDBNavRefreshClick()
     if (!info || !dmRefresh)
         return;
     ty3::BusyCursor busy;
-    (dmRefresh->*info->speaker).Refresh();
-    if (info->speaker2)
-        (dmRefresh->*info->speaker2).Refresh();
+    TRefreshSpeaker& speaker = dmRefresh->*info->speaker;
+    speaker.Refresh();
+    TRefreshSpeaker* speaker2 = info->speaker2 ? &(dmRefresh->*info->speaker2) : nullptr;
+    if (speaker2)
+        speaker2->Refresh();
+    // What other programs or other windows wrote shows everywhere at once: the drop-downs of the
+    // area's pages (locations, users, vendors) and the other areas' lists are read again too.
+    dmRefresh->RefreshAll({&speaker, speaker2});
 }
-
-namespace {
-
-// Grouped grids move over their data rows in the order shown; otherwise the list moves.
-ty3::GridView* groupedGrid(const TfrmMain& form)
-{
-    ty3::GridView* grid = form.GetActiveGrid();
-    if (!grid || form.panGrid->isHidden() || grid->grouping().isEmpty())
-        return nullptr;
-    return grid;
-}
-
-} // namespace
 
 void TfrmMain::dxBarBDBNavFirstClick()
 {

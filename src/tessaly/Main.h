@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <utility>
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -19,6 +21,7 @@ class QToolBox;
 class TfrmExplorer;
 class TfrmGrid;
 class TfrmMenu;
+class TdmMain;
 
 namespace ty3 {
 class DataSet;
@@ -67,6 +70,11 @@ public:
     static QStringList AreaSections();
     /// The class of the tabbed pane an area shows ("TfrmMenu_Machines"); empty for none.
     static QString AreaDetailsClass(const QString& ASection);
+    /// The window's size before the user has placed it, on a screen of that available size,
+    /// with a tool bar that wide when every item shows.
+    static QSize FirstRunSize(const QSize& AScreen, int AToolBarWidth);
+    /// The tool bar's width in the area where it shows most.
+    int FullToolBarWidth();
 
     // Areas.
     /// Switches to the area with this header text ("Software" follows the software combo).
@@ -279,6 +287,8 @@ private:
     void createMenus();
     void createToolBar();
     void FormCreate();
+    /// The size and place of the window before the user has placed it.
+    void placeFirstRun();
     void FormDestroy() noexcept;
     const TAreaInfo* currentInfo() const;
     void showPane(PaneKind AKind);
@@ -286,6 +296,8 @@ private:
     QWidget* panel(PaneKind AKind) const;
     void updateNavigator();
     void activityFilterChange(bool ATasks);
+    /// The tool-bar buttons that run a data module action, with that action.
+    QList<std::pair<QAction*, QAction * TdmMain::*>> forwardedButtons() const;
     void runReport(bool APrint);
     /// Shows each pane the area has as its switch says, hosting its form when shown.
     void applyPaneSwitches(const TAreaInfo& AInfo);

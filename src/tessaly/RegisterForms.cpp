@@ -1,9 +1,12 @@
 #include "tessaly/RegisterForms.h"
 
+#include "common/ActivityForms.h"
 #include "common/ContactForms.h"
 #include "common/FormRegistry.h"
 #include "common/MachineAndPartForms.h"
+#include "common/MiscellanyForms.h"
 #include "common/NetworkForms.h"
+#include "common/SoftwareForms.h"
 #include "common/details/Details_Custom.h"
 #include "common/dialogs/DlgGetContact.h"
 #include "common/menus/Menu_Records.h"
@@ -24,6 +27,12 @@ void TY3_RegisterTessalyForms()
     TY3_RegisterMachineAndPartForms();
     TY3_RegisterNetworkForms();
     TY3_RegisterContactForms();
+    TY3_RegisterActivityForms();
+    TY3_RegisterMiscellanyForms();
+    TY3_RegisterSoftwareForms();
+    // Pages that name other records reach them through the program's record routing.
+    ty3::setRecordRouting({[](const QVariant& AID) { TY3_Search_Locate(AID); },
+                           [](const QVariant& AID) { TY3_Search_Open(AID); }});
     // The login box picks its individual in the contact picker.
     TY3_SetLoginContactPicker([](QWidget* AOwner) { return TY3_GetContact(AOwner); });
     TY3_RegisterCustomPages();

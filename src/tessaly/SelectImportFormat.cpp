@@ -1,4 +1,5 @@
 #include "tessaly/SelectImportFormat.h"
+#include "api/HelpTopics.h"
 
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
@@ -114,5 +115,5 @@ void TfrmSelectImportFormat::btnCancelClick()
 
 void TfrmSelectImportFormat::btnHelpClick()
 {
-    ty3::desktop().showHelp(290);
+    ty3::desktop().showHelp(ty3::help::kImport);
 }

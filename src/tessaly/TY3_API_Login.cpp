@@ -1,6 +1,7 @@
 #include "tessaly/TY3_API_Login.h"
 
 #include "api/Data_Lookup.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_Constants.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
@@ -176,5 +177,5 @@ void TfrmLogin::btnCancelClick()
 
 void TfrmLogin::btnHelpClick()
 {
-    ty3::desktop().showHelp(2);
+    ty3::desktop().showHelp(ty3::help::kSetCurrentUser);
 }

@@ -62,8 +62,7 @@ void openWith(const char* itemType, const QVariant& ID)
         return;
     const ty3::BusyCursor busy;
     if (!ty3::hasEditor(S(itemType))) {
-        ty3::prompter().message(S("Tessaly cannot open this kind of item yet."), S("Open Error"),
-                                ty3::Prompter::Icon::Warning);
+        ty3::sayNoEditor();
         return;
     }
     ty3::editItem(S(itemType), ID.toInt());

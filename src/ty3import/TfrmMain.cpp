@@ -1,5 +1,6 @@
 #include "TfrmMain.h"
 
+#include "api/HelpTopics.h"
 #include "api/TfrmDlgDBLogin.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/BusyCursor.h"
@@ -201,7 +202,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), loginPrompt(askSource
     connect(btnExit, &QToolButton::clicked, this, [this] { btnExitClick(); });
     connect(btnDBLocation, &QToolButton::clicked, this,
             ty3::handler([this] { ebDBLocationButtonClick(); }));
-    // Help has no action.
+    connect(btnHelp, &QToolButton::clicked, this,
+            [] { ty3::desktop().showHelp(ty3::help::kTransfer); });
 
     FormCreate();
 }

@@ -5,6 +5,7 @@
 #include "api/Dialect.h"
 #include "api/Schema.h"
 #include "platform/core/Money.h"
+#include "platform/core/TextLength.h"
 #include "platform/data/Sql.h"
 
 #include <QFile>
@@ -191,11 +192,12 @@ QVariant toTargetType(const QVariant& value, const schema::Column& column, const
     }
     case schema::Type::Text: {
         const QString text = value.toString();
-        if (text.size() > column.width) {
+        // Characters as the engines count them, not UTF-16 units.
+        if (text.size() > column.width && ty3::charCount(text) > column.width) {
             throw Error(QStringLiteral("the text of the column \"%1\" has %2 characters; the "
                                        "target holds at most %3")
                             .arg(column.name)
-                            .arg(text.size())
+                            .arg(ty3::charCount(text))
                             .arg(column.width));
         }
         out = text;

@@ -59,6 +59,20 @@ QString schemaDump(const QSqlDatabase& db)
     return out.join(QLatin1Char('\n'));
 }
 
+// Every index with its definition, by name.
+QStringList indexDump(const QSqlDatabase& db)
+{
+    QStringList out;
+    const auto rows = ty3::sql::rows(
+        db, isPostgres(db) ? QStringLiteral("SELECT indexname || ': ' || indexdef FROM pg_indexes "
+                                            "WHERE schemaname = current_schema() ORDER BY 1")
+                           : QStringLiteral("SELECT name || ': ' || COALESCE(sql, '') FROM "
+                                            "sqlite_master WHERE type = 'index' ORDER BY 1"));
+    for (const QSqlRecord& r : rows)
+        out.append(r.value(0).toString());
+    return out;
+}
+
 QStringList columnsOf(const QSqlDatabase& db, const QString& tableOrView)
 {
     QSqlQuery query(db);
@@ -175,11 +189,12 @@ private slots:
             const auto row = [&](const char* tag) -> QTestData& {
                 return QTest::addRow("%s, %s", qPrintable(e), tag) << e;
             };
-            row("3.0") << Step::Core << false << 4;
-            row("3.0f") << Step::V30f << false << 3;
-            row("3.0h with the type tables") << Step::Core << true << 3;
-            row("before monitor") << Step::V30i << false << 2;
-            row("before types") << Step::Monitor << false << 1;
+            row("3.0") << Step::Core << false << 5;
+            row("3.0f") << Step::V30f << false << 4;
+            row("3.0h with the type tables") << Step::Core << true << 4;
+            row("before monitor") << Step::V30i << false << 3;
+            row("before types") << Step::Monitor << false << 2;
+            row("before loanee names") << Step::Types << false << 1;
         }
     }
     void upgradesOlderShapes()
@@ -261,6 +276,118 @@ private slots:
         QCOMPARE(schemaDump(db), after);
     }
 
+    // A loan's name kept 50 characters in older databases: the step widens the column on both
+    // engines, keeping every loan with its ID, the index, the views and the autonumber's count
+    // (an ID once given is not given again); the new width is enforced as the old one was.
+    void widensLoaneeNames_data() { ty3test::addEngineRows(); }
+    void widensLoaneeNames()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const ty3::Engine e = ty3test::engineFromName(engine);
+        QSqlDatabase db = olderDatabase(e, Step::Types);
+        const QString insert = QStringLiteral("INSERT INTO MiscUses (Description, MiscID, "
+                                              "UsageCount) VALUES (?, 7, 1)");
+        const auto refused = [&](const QString& name) {
+            try {
+                ty3::sql::exec(db, insert, {name});
+            } catch (const ty3::DatabaseError&) {
+                return true;
+            }
+            return false;
+        };
+        const QString name200 = QStringLiteral("Ann-Marie ") + QString(190, QChar(0x00e9));
+        QVERIFY(refused(name200)); // the old width holds
+        ty3::sql::exec(db, insert, {QStringLiteral("Gone")});
+        const int gone =
+            ty3::sql::scalar(db, QStringLiteral("SELECT max(ID) FROM MiscUses")).toInt();
+        ty3::sql::exec(db, QStringLiteral("DELETE FROM MiscUses WHERE ID=?"), {gone});
+        QCOMPARE(TY3_MissingFormatSteps(db), QList<Step>{Step::Loanees});
+
+        m_prompter->answerButton(QMessageBox::Ok);
+        QVERIFY(EnsureLatestDataFormat(db));
+        QVERIFY(TY3_MissingFormatSteps(db).isEmpty());
+        const auto loans = ty3::sql::rows(
+            db, QStringLiteral("SELECT ID, Description, UsageCount FROM MiscUses ORDER BY ID"));
+        QCOMPARE(loans.size(), 2);
+        QCOMPARE(loans.at(0).value(1).toString(), QStringLiteral("Loan 1"));
+        QCOMPARE(loans.at(1).value(2).toInt(), 5);
+
+        ty3::sql::exec(db, insert, {name200});
+        const auto added = ty3::sql::rows(
+            db, QStringLiteral("SELECT ID, Description FROM MiscUses WHERE MiscID=7"));
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first().value(1).toString(), name200);
+        QVERIFY2(added.first().value(0).toInt() > gone,
+                 qPrintable(added.first().value(0).toString()));
+        QVERIFY(refused(QString(256, QLatin1Char('x'))));
+        // The stock view still reads the loans.
+        QCOMPARE(
+            ty3::sql::scalar(db, QStringLiteral("SELECT count(*) FROM MiscellanyDetails")).toInt(),
+            0);
+
+        // The table is as a new database has it.
+        QSqlDatabase fresh = ty3test::emptyDatabase(e, QStringLiteral("fresh"));
+        ty3::schema::createDatabase(fresh);
+        if (isPostgres(db)) {
+            const QString defs = QStringLiteral(
+                "SELECT string_agg(pg_get_constraintdef(c.oid), ';' ORDER BY "
+                "pg_get_constraintdef(c.oid)) "
+                "FROM pg_constraint "
+                "c JOIN pg_class t ON t.oid = c.conrelid WHERE t.relname = 'miscuses' AND "
+                "t.relnamespace = current_schema()::regnamespace");
+            QCOMPARE(ty3::sql::scalar(db, defs).toString(),
+                     ty3::sql::scalar(fresh, defs).toString());
+        } else {
+            const QString objects = QStringLiteral(
+                "SELECT group_concat(type || ':' || name || ':' || COALESCE(sql, ''), ';') FROM "
+                "(SELECT * FROM sqlite_master WHERE tbl_name='MiscUses' ORDER BY type, name)");
+            QCOMPARE(ty3::sql::scalar(db, objects).toString(),
+                     ty3::sql::scalar(fresh, objects).toString());
+        }
+        const QString indexes =
+            isPostgres(db) ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = "
+                                            "'miscuses' AND indexname = 'ix_miscuses_miscid'")
+                           : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                            "'index' AND name = 'IX_MiscUses_MiscID'");
+        QCOMPARE(ty3::sql::scalar(db, indexes).toInt(), 1);
+    }
+
+    // A current database made before some indexes were declared gets exactly those, the same as
+    // a new database has them; all in one piece: when one cannot be made, none is. A database
+    // with all of them is left alone.
+    void missingIndexesAreAdded_data() { ty3test::addEngineRows(); }
+    void missingIndexesAreAdded()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::emptyDatabase(ty3test::engineFromName(engine), kConn);
+        ty3::schema::createDatabase(db);
+        const QStringList complete = indexDump(db);
+        const QString before = schemaDump(db);
+        QVERIFY(TY3_CreateMissingIndexes(db).isEmpty());
+        QCOMPARE(schemaDump(db), before);
+
+        const QStringList dropped{QStringLiteral("IX_Alarms_AlarmType_ItemID"),
+                                  QStringLiteral("IX_Miscellany_UnderStock"),
+                                  QStringLiteral("IX_Tasks_Archive_Closed_DateDue")};
+        for (const QString& name : dropped)
+            ty3::sql::exec(db, QStringLiteral("DROP INDEX %1").arg(q(db, name)));
+        // The name of the last one made is taken by a table of the user's.
+        const QString blocker = q(db, dropped.first());
+        ty3::sql::exec(db, QStringLiteral("CREATE TABLE %1 (x integer)").arg(blocker));
+        const QString without = schemaDump(db);
+        QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, TY3_CreateMissingIndexes(db));
+        QCOMPARE(schemaDump(db), without);
+
+        ty3::sql::exec(db, QStringLiteral("DROP TABLE %1").arg(blocker));
+        QStringList made = TY3_CreateMissingIndexes(db);
+        made.sort();
+        QCOMPARE(made, dropped);
+        QCOMPARE(indexDump(db), complete);
+        QVERIFY(TY3_CreateMissingIndexes(db).isEmpty());
+    }
+
     // Cancel: nothing changes and the caller is told to stop.
     void cancelLeavesTheDatabaseAlone_data()
     {
@@ -295,7 +422,7 @@ private slots:
         QVERIFY2(m_prompter->asks().at(0).text.startsWith(start),
                  qPrintable(m_prompter->asks().at(0).text));
         QCOMPARE(schemaDump(db), before);
-        QCOMPARE(TY3_MissingFormatSteps(db).size(), 4);
+        QCOMPARE(TY3_MissingFormatSteps(db).size(), 5);
     }
 
     // A step that fails part-way is undone whole and said so; no later step runs.
@@ -316,6 +443,11 @@ private slots:
                 << "CREATE INDEX %IX_MonitorMachines_MachineID% ON Alarms (ItemID)"
                 << "monitor";
         }
+        // The file engine makes the loan table again under a name of its own: it is taken.
+        QTest::addRow("sqlite, loanee names: name taken")
+            << QStringLiteral("sqlite") << Step::Types
+            << "CREATE TABLE %ty3_rebuilt_MiscUses% (x INTEGER)"
+            << "loanee names";
     }
     void failedStepIsUndone()
     {

@@ -254,6 +254,48 @@ private slots:
         again.commit();
     }
 
+    // A statement kept prepared on a connection gives the current rows each time with the values
+    // bound, holds nothing between uses (another client's commit is seen, and this client writes
+    // after it), is prepared afresh after a failure and goes with its connection.
+    void keptStatementsComeAndGo_data() { ty3test::addEngineRows(); }
+    void keptStatementsComeAndGo()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const ty3::Engine e = ty3test::engineFromName(engine);
+        const QString above = QStringLiteral("SELECT COUNT(*) FROM Networks WHERE ID > ?");
+        const QString later = QStringLiteral("SELECT COUNT(*) FROM Later");
+        {
+            QSqlDatabase a = ty3test::freshDatabase(e);
+            QSqlDatabase b = ty3::openCopy(QStringLiteral("other"), a);
+            QCOMPARE(ty3::keptStatementRow(a, above, {0}).value(0).toInt(), 0);
+            ty3::sql::exec(
+                b, QStringLiteral("INSERT INTO Networks (ID, Description) VALUES (5, 'b')"));
+            QCOMPARE(ty3::keptStatementRow(a, above, {0}).value(0).toInt(), 1);
+            QCOMPARE(ty3::keptStatementRow(a, above, {5}).value(0).toInt(), 0);
+            ty3::sql::exec(
+                b, QStringLiteral("INSERT INTO Networks (ID, Description) VALUES (7, 'b')"));
+            {
+                ty3::Transaction t(a);
+                ty3::sql::exec(
+                    a, QStringLiteral("INSERT INTO Networks (ID, Description) VALUES (6, 'a')"));
+                t.commit();
+            }
+            QCOMPARE(ty3::sql::scalar(b, QStringLiteral("SELECT COUNT(*) FROM Networks")).toInt(),
+                     3);
+
+            QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, ty3::keptStatementRow(a, later));
+            ty3::sql::exec(b, QStringLiteral("CREATE TABLE Later (x integer)"));
+            QCOMPARE(ty3::keptStatementRow(a, later).value(0).toInt(), 0);
+        }
+        ty3::closeConnection(QStringLiteral("other"));
+        ty3::closeConnection(QStringLiteral("adoMain"));
+        // Another database under the same name: nothing of the first one's statements is used.
+        QSqlDatabase fresh = ty3test::freshDatabase(e);
+        QCOMPARE(ty3::keptStatementRow(fresh, above, {0}).value(0).toInt(), 0);
+        QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, ty3::keptStatementRow(fresh, later));
+    }
+
     // Two clients on one file: a client that has read a list still sees the other's commit and
     // can write after it.
     void twoClientsShareOneFile()

@@ -4,12 +4,14 @@
 
 #include "api/Check_DB.h"
 #include "api/Connection.h"
+#include "api/HelpTopics.h"
 #include "api/Schema.h"
 #include "api/TY3_Constants.h"
 #include "api/TdmAPI.h"
 #include "api/TfrmDlgDBLogin.h"
 #include "platform/data/Sql.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -158,6 +160,28 @@ QString serverDatabase(ty3::schema::Step format = ty3::schema::kLatestStep)
     }
     ty3::closeConnection(kFixture);
     return ty3test::lastDatabaseLocation();
+}
+
+// Whether the database has the index (its name as the schema spells it).
+bool hasIndex(const QSqlDatabase& db, const QString& name)
+{
+    const bool server = ty3::Dialect::forDatabase(db).engine() == ty3::Engine::Postgres;
+    return ty3::sql::scalar(db,
+                            server ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE "
+                                                    "schemaname = current_schema() AND "
+                                                    "indexname = ?")
+                                   : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                                    "type = 'index' AND name = ?"),
+                            {ty3::Dialect::forDatabase(db).storedName(name)})
+               .toInt() == 1;
+}
+
+// A database made before an index was declared: the index is dropped behind the module's back.
+void dropIndex(const QSqlDatabase& db, const QString& name)
+{
+    ty3::sql::exec(
+        db,
+        QStringLiteral("DROP INDEX %1").arg(ty3::Dialect::forDatabase(db).quoteIdentifier(name)));
 }
 
 QVariantMap serverSettings(const QString& database)
@@ -507,7 +531,8 @@ private slots:
     }
 
     // An older database: OK upgrades it and the program goes on; Cancel closes the connection
-    // without a further message, and the database keeps its format.
+    // without a further message, and the database keeps its format. The indexes it was made
+    // without are added to the database brought up to date, not to the one left as it was.
     void anOlderDatabaseIsUpgradedOrClosed_data()
     {
         ty3test::addEngineColumn();
@@ -525,6 +550,13 @@ private slots:
         const bool server = engine == QLatin1String("postgres");
         ModalDriver driver;
         QString location;
+        const auto reopen = [&] {
+            if (!server)
+                return ty3::openSqlite(kFixture, location);
+            const auto s = ty3test::pgServer();
+            return ty3::openPostgres(kFixture,
+                                     {s.serverText(), location, s.user, s.password, false});
+        };
         if (server) {
             location = serverDatabase(ty3::schema::Step::Core);
             writeSettings(serverSettings(location));
@@ -534,6 +566,9 @@ private slots:
             location = besideProgram();
             makeDatabaseFile(location, ty3::schema::Step::Core);
         }
+        const QString alarmTimes = QStringLiteral("IX_Alarms_AlarmTime");
+        dropIndex(reopen(), alarmTimes);
+        ty3::closeConnection(kFixture);
         m_prompter->answerButton(agree ? QMessageBox::Ok : QMessageBox::Cancel);
 
         auto api = std::make_unique<TdmAPI>();
@@ -560,14 +595,10 @@ private slots:
         api.reset();
 
         // Reopened behind the module's back: the format is what the answer made it.
-        QSqlDatabase db;
-        if (server) {
-            const auto s = ty3test::pgServer();
-            db = ty3::openPostgres(kFixture, {s.serverText(), location, s.user, s.password, false});
-        } else {
-            db = ty3::openSqlite(kFixture, location);
-        }
-        QCOMPARE(TY3_MissingFormatSteps(db).size(), agree ? 0 : 4);
+        QSqlDatabase db = reopen();
+        // A database of the oldest format lacks every step.
+        QCOMPARE(TY3_MissingFormatSteps(db).size(), agree ? 0 : int(ty3::schema::kLatestStep));
+        QCOMPARE(hasIndex(db, alarmTimes), agree);
     }
 
     // A wrong password: the engine's message, then the dialog with the values just used; the
@@ -842,7 +873,15 @@ private slots:
             QCOMPARE(chk->text(), QStringLiteral("Integrated Security"));
             QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("ebPassword"))->echoMode(),
                      QLineEdit::Password);
-            QVERIFY(w->findChild<QPushButton*>(QStringLiteral("btnHelp")));
+            auto* help = w->findChild<QPushButton*>(QStringLiteral("btnHelp"));
+            QVERIFY(help);
+            {
+                // Help opens the page of the login.
+                ty3::RecordingDesktop desktop;
+                const ty3::ScopedDesktop scoped(desktop);
+                QTest::mouseClick(help, Qt::LeftButton);
+                QCOMPARE(desktop.helpTopics(), QList<int>{ty3::help::kDatabaseLogin});
+            }
             loginStep(&seen, fill)(w);
         });
 

@@ -4,6 +4,7 @@
 // the dialogs' remembered check boxes.
 
 #include "api/Data_Lookup.h"
+#include "api/HelpTopics.h"
 #include "api/RecordFixtures.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "common/FormRegistry.h"
@@ -344,9 +345,11 @@ private slots:
         rows.setValue(S("Description"), S("Site"));
         rows.setValue(S("Hyperlink"), link);
         rows.post();
-        QVERIFY(page.actGo->isEnabled());
+        // A blank link has nowhere to go: Go is offered only for one that is not.
+        QCOMPARE(page.actGo->isEnabled(), !link.trimmed().isEmpty());
 
-        page.actGo->trigger();
+        if (page.actGo->isEnabled())
+            page.actGo->trigger();
         QCOMPARE(m_desktop->started().size(), 0);
         if (opened.isEmpty()) {
             QCOMPARE(m_desktop->opened().size(), 0);
@@ -746,7 +749,9 @@ private slots:
         del->btnHelp->click();
         del->btnCancel->click();
         processDeletes();
-        QCOMPARE(m_desktop->helpTopics(), (QList<int>{204, 202, 220}));
+        QCOMPARE(m_desktop->helpTopics(),
+                 (QList<int>{ty3::help::kNewHyperlink, ty3::help::kNewCustomField,
+                             ty3::help::kRemoveCustom}));
         checkNoUnexpectedPrompts();
     }
 

@@ -181,8 +181,18 @@ private slots:
         TfrmSubDetails pane;
         pane.SetDataSource(detail);
         QCOMPARE(pane.actNew->isEnabled(), newEnabled);
-        for (QAction* a : {pane.actEdit, pane.actPrint, pane.actPreview, pane.actDelete})
+        for (QAction* a : {pane.actEdit, pane.actDelete})
             QCOMPARE(a->isEnabled(), othersEnabled);
+        // Without a report of its own Print and Preview only post: offered while editing.
+        for (QAction* a : {pane.actPrint, pane.actPreview})
+            QVERIFY(!a->isEnabled());
+        if (othersEnabled) {
+            detail->edit();
+            QVERIFY(pane.actPrint->isEnabled());
+            QVERIFY(pane.actPreview->isEnabled());
+            detail->cancel();
+            QVERIFY(!pane.actPrint->isEnabled());
+        }
 
         // The rule follows the rows as they come and go.
         if (!othersEnabled && newEnabled) {

@@ -86,6 +86,7 @@ public:
     {
         logs.push_back(std::move(ATemplate));
     }
+    bool CanOpenServiceLog() override { return true; }
     std::vector<std::unique_ptr<TServiceLog>> logs;
 
 private:

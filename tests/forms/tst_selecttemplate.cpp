@@ -4,6 +4,7 @@
 // refresh-bus registrations of the lists while a chooser is open.
 
 #include "api/Data_Lookup.h"
+#include "api/HelpTopics.h"
 #include "api/ModalDriver.h"
 #include "api/RecordFixtures.h"
 #include "api/TY3_API_DataRefresh.h"
@@ -590,7 +591,9 @@ private slots:
                    }
                    dlg->btnCancel->click();
                });
-        QCOMPARE(m_desktop->helpTopics(), (QList<int>{184, 182, 186}));
+        QCOMPARE(m_desktop->helpTopics(),
+                 (QList<int>{ty3::help::kMachineTemplates, ty3::help::kPartTemplates,
+                             ty3::help::kPackageTemplates}));
     }
 
     // The three lists: their columns, layout keys and the double-click action.

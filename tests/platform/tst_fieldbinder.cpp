@@ -1,6 +1,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/MemDataSet.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/CharLimit.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/DisplayFormat.h"
 #include "platform/widgets/FieldBinder.h"
@@ -31,6 +32,13 @@ void addRow(ty3::MemDataSet& ds, const QVariantList& values)
     for (int i = 0; i < values.size(); ++i)
         ds.setValue(i, values.at(i));
     ds.post();
+}
+
+// How many characters an edit takes (0: no limit).
+int charLimit(const QLineEdit* edit)
+{
+    const auto* limit = qobject_cast<const ty3::CharLimitValidator*>(edit->validator());
+    return limit ? limit->maxChars() : 0;
 }
 
 // Focus, and so the editors' focus behaviour, needs an active window.
@@ -115,7 +123,7 @@ private slots:
     {
         Page p;
         QCOMPARE(p.ebDescription->text(), QStringLiteral("Drill press"));
-        QCOMPARE(p.ebDescription->maxLength(), 20);
+        QCOMPARE(charLimit(p.ebDescription), 20);
         QCOMPARE(p.memNotes->toPlainText(), QStringLiteral("Bay 4\nserviced"));
         QVERIFY(p.chkActive->isChecked());
         QVERIFY(p.chkFlag->isChecked());
@@ -123,7 +131,7 @@ private slots:
         QCOMPARE(p.cePrice->text(), QStringLiteral("$1,234.50"));
         QCOMPARE(p.ceRate->text(), QStringLiteral("12.5 %"));
         QCOMPARE(p.cboMake->currentText(), QStringLiteral("Bosch"));
-        QCOMPARE(p.cboMake->lineEdit()->maxLength(), 10);
+        QCOMPARE(charLimit(p.cboMake->lineEdit()), 10);
         QCOMPARE(p.cboLocation->currentText(), QStringLiteral("Workshop"));
 
         p.machines.next();

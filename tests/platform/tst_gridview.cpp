@@ -2,6 +2,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/MemDataSet.h"
 #include "platform/settings/Settings.h"
+#include "platform/widgets/EditGrid.h"
 #include "platform/widgets/GridView.h"
 #include "support/TestMain.h"
 
@@ -213,6 +214,61 @@ private slots:
         QCOMPARE(asked.at(2).second, Qt::AscendingOrder);
         QCOMPARE(grid.sortState(2), GridView::SortState::Ascending);
         QCOMPARE(shown(grid), ids("1 2 3 4 5")); // the handler's business, not the grid's
+    }
+
+    // Several rows chosen at once: the data set rows of the choice, in the order shown (sorted
+    // by the header here), whatever the data set's own order.
+    void selectedRowsInTheOrderShown()
+    {
+        Machines m;
+        GridView grid(&m.src);
+        grid.setColumns(columns());
+        grid.resize(600, 300);
+        grid.show();
+        grid.clickHeader(1); // descending by description: 1 3 4 5 2
+        QTreeView* view = grid.view();
+        view->selectionModel()->clearSelection();
+        QVERIFY(grid.selectedDataRows().isEmpty());
+        for (const int shownRow : {0, 2, 4}) {
+            const QModelIndex index = view->model()->index(shownRow, 1);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              view->visualRect(index).center());
+        }
+        // Reception PC (row 0), Design PC (row 3), Accounts laptop (row 1).
+        QCOMPARE(grid.selectedDataRows(), (QList<int>{0, 3, 1}));
+        grid.selectDataRows({4, 2});
+        QCOMPARE(grid.selectedDataRows(), (QList<int>{2, 4}));
+        QCOMPARE(m.ds.currentRow(), 4);
+    }
+
+    // Cancelling a new row that an editable grid shows as its current row takes away that row
+    // only, also when the grid moves to another row while it goes.
+    void cancelledInsertUnderAnEditGrid()
+    {
+        Machines m;
+        ty3::EditGrid grid(&m.src);
+        grid.resize(600, 300);
+        grid.show();
+        m.ds.last();
+        m.ds.append();
+        QCOMPARE(m.ds.recordCount(), 6);
+        QCOMPARE(grid.currentIndex().row(), 5);
+        m.ds.cancel();
+        QCOMPARE(m.ds.state(), ty3::DataSet::State::Browse);
+        QCOMPARE(m.ds.recordCount(), 5);
+        QCOMPARE(grid.model()->rowCount(), 5);
+        QStringList left;
+        for (int r = 0; r < m.ds.recordCount(); ++r)
+            left << m.ds.valueAt(r, 0).toString();
+        QCOMPARE(left, ids("1 2 3 4 5"));
+
+        // Refused by the new-row handler itself, as the editors' lists refuse typed rows.
+        m.ds.hooks().onNewRecord = [](ty3::DataSet& ds) { ds.cancel(); };
+        m.ds.first();
+        m.ds.append();
+        QCOMPARE(m.ds.recordCount(), 5);
+        QCOMPARE(grid.model()->rowCount(), 5);
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 1);
     }
 
     void groupingAndGroupedNavigation()

@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <limits>
+#include <memory>
 
 using ty3::FieldType;
 using ty3::Money;
@@ -82,6 +83,7 @@ private slots:
         QTest::newRow("money Null") << FieldType::Money << ty3::nullValue(FieldType::Money);
         QTest::newRow("text") << FieldType::Text << QVariant(QStringLiteral("Grüße, 東京"));
         QTest::newRow("empty text") << FieldType::Text << QVariant(QStringLiteral(""));
+        QTest::newRow("long text") << FieldType::Text << QVariant(QString(40000, u'x'));
         QTest::newRow("null string, not a Null value") << FieldType::Text << QVariant(QString());
         QTest::newRow("text Null") << FieldType::Text << ty3::nullValue(FieldType::Text);
         QTest::newRow("text longer than a block")
@@ -140,6 +142,7 @@ private slots:
             << FieldType::Money << QVariant(QStringLiteral("123456789012345.6789"));
         QTest::newRow("text") << FieldType::Text << QVariant(QStringLiteral("Machine 7"));
         QTest::newRow("empty text") << FieldType::Text << QVariant(QStringLiteral(""));
+        QTest::newRow("long text") << FieldType::Text << QVariant(QString(40000, u'x'));
         QTest::newRow("text from integer") << FieldType::Text << QVariant(qlonglong(7));
         QTest::newRow("date text")
             << FieldType::DateTime << QVariant(QStringLiteral("2023-01-02T03:04:05.000"));
@@ -173,10 +176,20 @@ private slots:
         compareExactly(store.value(0, 0), support.fromDb(type, raw));
         compareExactly(store.value(1, 0), support.fromDb(type, raw));
         QCOMPARE(store.value(1, 1), QVariant(1));
+        // A row copied to another store is the same there, before and after the source goes.
+        auto copy = std::make_unique<RowStore>(std::vector<FieldType>{type, FieldType::Integer});
+        copy->appendRowOf(store, 1);
+        copy->appendRowOf(store, 0);
         // A row taken out and put back is unchanged.
         const std::vector<QVariant> row = store.row(1);
         store.setRow(0, row);
         compareExactly(store.value(0, 0), support.fromDb(type, raw));
+        store = RowStore();
+        QCOMPARE(copy->rowCount(), 2);
+        compareExactly(copy->value(0, 0), support.fromDb(type, raw));
+        compareExactly(copy->value(1, 0), support.fromDb(type, raw));
+        QCOMPARE(copy->value(0, 1), QVariant(1));
+        QCOMPARE(copy->value(1, 1), QVariant(0));
     }
 
     // Many rows: blocks fill up, rows are inserted and removed in the middle, a copy is separate.

@@ -1,6 +1,8 @@
+#include "platform/widgets/TreeCombo.h"
 #include "platform/widgets/TreeView.h"
 #include "support/TestMain.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -231,6 +233,54 @@ private slots:
         for (QModelIndex i = deepest; i.isValid(); i = i.parent())
             ++depth;
         QCOMPARE(depth, n);
+    }
+
+    // The drop-down tree: a click on a leaf chooses it and closes the list; a click on a branch
+    // only opens or closes it; Enter chooses the current leaf; a branch cannot be chosen at all;
+    // new rows keep the choice while its row is still there and a leaf.
+    void comboChoosesLeavesOnly()
+    {
+        const ListTreeRows rows = rowsFrom(QStringLiteral("1: 2:1 3:1 4:"));
+        ty3::TreeCombo combo;
+        combo.treeModel()->setParentField(QStringLiteral("ParentID"));
+        combo.setRows(&rows);
+        combo.resize(200, 24);
+        combo.show();
+        QSignalSpy chosen(&combo, &ty3::TreeCombo::currentKeyChanged);
+        QVERIFY(!combo.currentKey().isValid());
+
+        combo.showPopup();
+        QVERIFY(combo.isPopupVisible());
+        TreeView* tree = combo.tree();
+        const QModelIndex branch = combo.treeModel()->indexOfKey(1);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(branch).center());
+        QVERIFY(combo.isPopupVisible());
+        QVERIFY(tree->isExpanded(branch));
+        QCOMPARE(chosen.count(), 0);
+        const QModelIndex leaf = combo.treeModel()->indexOfKey(3);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(leaf).center());
+        QVERIFY(!combo.isPopupVisible());
+        QCOMPARE(combo.currentKey().toInt(), 3);
+        QCOMPARE(combo.currentText(), QStringLiteral("N3"));
+        QCOMPARE(chosen.count(), 1);
+
+        combo.showPopup();
+        QVERIFY(tree->setCurrentKey(4));
+        QTest::keyClick(tree, Qt::Key_Return);
+        QVERIFY(!combo.isPopupVisible());
+        QCOMPARE(combo.currentKey().toInt(), 4);
+
+        QVERIFY(!combo.setCurrentKey(1));
+        QCOMPARE(combo.currentKey().toInt(), 4);
+        QVERIFY(combo.setCurrentKey(2));
+
+        const ListTreeRows fewer = rowsFrom(QStringLiteral("1: 2:1"));
+        combo.setRows(&fewer);
+        QCOMPARE(combo.currentKey().toInt(), 2);
+        const ListTreeRows branchNow = rowsFrom(QStringLiteral("1: 2:1 5:2"));
+        combo.setRows(&branchNow);
+        QVERIFY(!combo.currentKey().isValid());
+        QCOMPARE(combo.currentText(), QString());
     }
 };
 

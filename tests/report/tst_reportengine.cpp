@@ -453,6 +453,61 @@ private slots:
         QCOMPARE(canvas.pageCount(), parts > 40 ? 2 : 1);
     }
 
+    // A sub-report's heading never stays alone at the bottom of a page: it goes to the next
+    // page with the first row, whatever the filler above leaves of the page.
+    void subReportHeadingKeptWithFirstRow_data()
+    {
+        QTest::addColumn<int>("fillerLines");
+        for (int lines : {60, 63, 64, 65})
+            QTest::newRow(qPrintable(QString::number(lines))) << lines;
+    }
+    void subReportHeadingKeptWithFirstRow()
+    {
+        QFETCH(int, fillerLines);
+        QString filler;
+        for (int i = 1; i <= fillerLines; ++i)
+            filler += QStringLiteral("filler %1\n").arg(i);
+        auto master = items({{1, {}, {}, filler.trimmed()}});
+        auto detail = items({{101, {}, {}, {}}, {102, {}, {}, {}}});
+        ReportData pipes;
+        pipes.add(QStringLiteral("pipItems"), master.get());
+        pipes.add(QStringLiteral("pipParts"), detail.get());
+
+        ReportLayout layout = listLayout(12);
+        ReportBand& band = *layout.band(BandKind::Detail);
+        ReportElement memo = text(ElementKind::Memo, "notes", QRectF(25, 0, 150, 4), "Notes");
+        memo.stretch = true;
+        band.elements.append(memo);
+        ReportElement sub;
+        sub.kind = ElementKind::SubReport;
+        sub.id = QStringLiteral("parts");
+        sub.rect = QRectF(0, 6, 150, 4);
+        sub.shiftRelativeTo = QStringLiteral("notes");
+        sub.sub = std::make_shared<ReportLayout>();
+        sub.sub->pipeline = QStringLiteral("pipParts");
+        sub.sub->bands.append(
+            {BandKind::Title,
+             8,
+             true,
+             {},
+             {text(ElementKind::Label, "heading", QRectF(0, 0, 40, 5), "Parts")}});
+        sub.sub->bands.append({BandKind::Detail,
+                               5,
+                               true,
+                               {},
+                               {text(ElementKind::Field, "partId", QRectF(0, 0, 20, 4), "ID")}});
+        band.elements.append(sub);
+
+        RecordingCanvas canvas;
+        runReport(layout, pipes, canvas);
+        const auto heading = canvas.itemsOf(QStringLiteral("heading"));
+        const auto rows = canvas.itemsOf(QStringLiteral("partId"));
+        QCOMPARE(heading.size(), 1);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(heading.first().page, rows.first().page);
+        QVERIFY(heading.first().op.rect.top() < rows.first().op.rect.top());
+    }
+
     // A layout without a pipeline prints its detail band once; print date and time come from
     // the time the report is given.
     void noPipeline()

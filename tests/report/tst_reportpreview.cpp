@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,6 +105,49 @@ void trigger(ReportPreview& preview, const char* action)
     a->trigger();
 }
 
+// A page with one wrapped Notes text in a 60 mm wide box 20 mm from the paper's left edge.
+ReportDocument notesDocument(const QString& notes, const ReportFont& font)
+{
+    MemDataSet ds(QStringLiteral("qryNotes"), nullptr);
+    ds.addField(QStringLiteral("Notes"), FieldType::Text);
+    ds.open();
+    ds.append();
+    ds.setValue(QStringLiteral("Notes"), notes);
+    ds.post();
+    ReportData data;
+    data.add(QStringLiteral("pipNotes"), &ds);
+    ReportLayout l;
+    l.name = QStringLiteral("Notes");
+    l.pipeline = QStringLiteral("pipNotes");
+    ReportElement memo;
+    memo.kind = ElementKind::Memo;
+    memo.id = QStringLiteral("notes");
+    memo.rect = QRectF(0, 0, 60, 5);
+    memo.stretch = true;
+    memo.field = QStringLiteral("Notes");
+    memo.font = font;
+    l.bands.append({BandKind::Detail, 6, true, {}, {memo}});
+    ReportEngine engine(l, data);
+    return engine.run();
+}
+
+// The right-most column of the image holding ink, -1 for a blank page.
+int rightmostInk(const QImage& page)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    int found = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = image.width() - 1; x > found; --x) {
+            if (qGray(line[x]) < 160) {
+                found = x;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestReportPreview : public QObject {
@@ -113,7 +158,11 @@ private slots:
     void zoom();
     void printMatchesDirectPrint();
     void saveAsPdf();
+    void pdfStartsInDocuments_data();
+    void pdfStartsInDocuments();
     void failuresAreShown();
+    void wrapsAlikeAtEveryResolution_data();
+    void wrapsAlikeAtEveryResolution();
 };
 
 void TestReportPreview::navigation()
@@ -247,6 +296,47 @@ void TestReportPreview::saveAsPdf()
     QCOMPARE(saved, pdfText(written));
 }
 
+void TestReportPreview::pdfStartsInDocuments_data()
+{
+    QTest::addColumn<QString>("reportName");
+    QTest::addColumn<bool>("documentsExist");
+    QTest::addColumn<QString>("expected"); // below the home folder
+    QTest::newRow("named") << QStringLiteral("Machine Details") << true
+                           << QStringLiteral("Documents/Machine Details.pdf");
+    QTest::newRow("unnamed") << QString() << true << QStringLiteral("Documents/Report.pdf");
+    QTest::newRow("separators") << QStringLiteral("Sales/2024\\Q1") << true
+                                << QStringLiteral("Documents/Sales_2024_Q1.pdf");
+    QTest::newRow("dots") << QStringLiteral("..") << true << QStringLiteral("Documents/Report.pdf");
+    QTest::newRow("no documents folder")
+        << QStringLiteral("Rows") << false << QStringLiteral("Rows.pdf");
+}
+
+void TestReportPreview::pdfStartsInDocuments()
+{
+    QFETCH(QString, reportName);
+    QFETCH(bool, documentsExist);
+    QFETCH(QString, expected);
+    // A home folder of the test's own, so that nothing is made in the user's.
+    QTemporaryDir home(ty3test::tempRoot() + QStringLiteral("/home-XXXXXX"));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    if (documentsExist)
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+
+    ReportDocument doc = listDocument(2);
+    doc.name = reportName;
+    ScriptedPrompter prompts;
+    ty3::ScopedPrompter scoped(prompts);
+    prompts.answerFile(QString()); // looked at, then cancelled
+    ReportPreview preview(doc);
+    QVERIFY(!preview.saveAsPdf());
+    QCOMPARE(prompts.asks().size(), 1);
+    const QString start = prompts.asks().at(0).dir;
+    QCOMPARE(start, QDir(home.path()).filePath(expected));
+    QVERIFY(!start.startsWith(QCoreApplication::applicationDirPath() + QLatin1Char('/')));
+}
+
 void TestReportPreview::failuresAreShown()
 {
     const ReportDocument doc = listDocument(5);
@@ -272,6 +362,72 @@ void TestReportPreview::failuresAreShown()
              qPrintable(prompts.describe()));
     QVERIFY(preview.isVisible());
     QVERIFY(target.files().isEmpty());
+}
+
+void TestReportPreview::wrapsAlikeAtEveryResolution_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<ReportFont>("font");
+    const QString unbroken =
+        QStringLiteral("\\\\fileserver\\share\\") + QStringLiteral("Wimbledon").repeated(30);
+    QTest::newRow("unbroken, sans") << unbroken << ReportFont{};
+    QTest::newRow("unbroken, serif")
+        << QStringLiteral("iiiiWWWWmmmm").repeated(25)
+        << ReportFont{QStringLiteral("Times New Roman"), 9, false, false, false};
+    QTest::newRow("unbroken, bold mono")
+        << QStringLiteral("0123456789").repeated(30)
+        << ReportFont{QStringLiteral("Courier New"), 11, true, false, false};
+    QTest::newRow("words")
+        << QStringLiteral("Replaced the fan and cleaned the heat sink. ").repeated(12)
+        << ReportFont{QStringLiteral("Arial"), 12, false, true, false};
+}
+
+void TestReportPreview::wrapsAlikeAtEveryResolution()
+{
+    QFETCH(QString, notes);
+    QFETCH(ReportFont, font);
+    const ReportDocument doc = notesDocument(notes, font);
+    QCOMPARE(doc.pages.size(), 1);
+    QVERIFY(doc.pages.at(0).ops.size() > 3); // wrapped over several lines
+    const double rightMm = doc.pages.at(0).ops.at(0).rect.right();
+
+    // The preview at its zoom steps, a screen, the printers' resolutions: the text never
+    // reaches past its box, which the PDF keeps to as well.
+    for (const double dpi : {30.0, 47.0, 72.0, 96.0, 120.0, 150.0, 300.0, 600.0}) {
+        const QImage page = pageImage(doc, 0, dpi);
+        if (!qEnvironmentVariableIsEmpty("TY3_SHOT_DIR") && dpi == 96.0)
+            page.save(qEnvironmentVariable("TY3_SHOT_DIR") + QStringLiteral("/notes-") +
+                      QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+        const int limit = int(std::ceil(rightMm * dpi / 25.4)) + 1;
+        const int ink = rightmostInk(page);
+        QVERIFY2(ink > 0, qPrintable(QStringLiteral("nothing drawn at %1 dpi").arg(dpi)));
+        QVERIFY2(ink <= limit, qPrintable(QStringLiteral("at %1 dpi the text reaches pixel %2, "
+                                                         "its box ends at %3")
+                                              .arg(dpi)
+                                              .arg(ink)
+                                              .arg(limit)));
+    }
+
+    QTemporaryDir dir(ty3test::tempRoot() + QStringLiteral("/wrap-XXXXXX"));
+    const QString pdf = dir.filePath(QStringLiteral("notes.pdf"));
+    writePdf(doc, pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("notes"))});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QImage fromPdf(dir.filePath(QStringLiteral("notes.png")));
+    QVERIFY(!fromPdf.isNull());
+    const int pdfInk = rightmostInk(fromPdf);
+    QVERIFY(pdfInk > 0);
+    QVERIFY2(pdfInk <= int(std::ceil(rightMm * 96 / 25.4)) + 1,
+             qPrintable(QString::number(pdfInk)));
+    // The preview at the same resolution ends its lines where the PDF does.
+    QVERIFY2(std::abs(rightmostInk(pageImage(doc, 0, 96)) - pdfInk) <= 2,
+             qPrintable(QStringLiteral("preview %1, PDF %2")
+                            .arg(rightmostInk(pageImage(doc, 0, 96)))
+                            .arg(pdfInk)));
 }
 
 TY3_TEST_MAIN(TestReportPreview)

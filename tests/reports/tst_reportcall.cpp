@@ -293,8 +293,8 @@ private slots:
         QCOMPARE(host.printer().files().size(), 1);
     }
 
-    // Report types: print and preview output, a type the plug-ins do not know outputs nothing,
-    // and design fails (no designer) with a beep; a criterion the view cannot take fails too.
+    // Report types: print and preview output, a type the plug-ins do not know outputs nothing;
+    // a criterion the view cannot take fails with a beep. (Design: tst_designer.)
     void reportTypes_data()
     {
         QTest::addColumn<int>("type");
@@ -302,7 +302,6 @@ private slots:
         QTest::addColumn<int>("printed");
         QTest::addColumn<int>("beeps");
         QTest::newRow("unknown type") << 3 << "" << 0 << 0;
-        QTest::newRow("design") << int(rmDesign) << "" << 0 << 1;
         QTest::newRow("bad criterion") << int(rmPrint) << "NoSuchColumn=1" << 0 << 1;
         QTest::newRow("print") << int(rmPrint) << "" << 1 << 0;
     }

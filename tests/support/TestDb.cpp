@@ -14,6 +14,18 @@ namespace ty3test {
 namespace {
 int g_counter = 0;
 QString g_lastLocation;
+QStringList g_serverDatabases; // made on the test server by this process
+
+QString adminConnectionName()
+{
+    return QStringLiteral("ty3test_admin");
+}
+
+ty3::ServerLogin adminLogin()
+{
+    const PgServer s = pgServer();
+    return {s.serverText(), QStringLiteral("postgres"), s.user, s.password, false};
+}
 } // namespace
 
 void addEngineColumn()
@@ -90,22 +102,42 @@ QSqlDatabase emptyDatabase(ty3::Engine engine, const QString& connectionName)
     const QString name =
         QStringLiteral("ty3t_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_counter);
     g_lastLocation = name;
-    ty3::ServerLogin admin{s.serverText(), QStringLiteral("postgres"), s.user, s.password, false};
-    const QString adminName = QStringLiteral("ty3test_admin");
     {
-        QSqlDatabase a = ty3::openPostgres(adminName, admin);
+        QSqlDatabase a = ty3::openPostgres(adminConnectionName(), adminLogin());
         ty3::sql::exec(a, QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
         ty3::sql::exec(a, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
     }
-    ty3::closeConnection(adminName);
+    ty3::closeConnection(adminConnectionName());
+    g_serverDatabases << name;
     ty3::ServerLogin login{s.serverText(), name, s.user, s.password, false};
     return ty3::openPostgres(connectionName, login);
 }
 
-QSqlDatabase freshDatabase(ty3::Engine engine, const QString& connectionName)
+void dropServerDatabases()
+{
+    if (g_serverDatabases.isEmpty())
+        return;
+    try {
+        {
+            QSqlDatabase a = ty3::openPostgres(adminConnectionName(), adminLogin());
+            for (const QString& name : std::as_const(g_serverDatabases)) {
+                // FORCE ends this process's own sessions on it, which are no longer used.
+                ty3::sql::exec(
+                    a, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+            }
+        }
+        ty3::closeConnection(adminConnectionName());
+    } catch (const std::exception& e) {
+        qWarning("Test databases left on the server: %s", e.what());
+    }
+    g_serverDatabases.clear();
+}
+
+QSqlDatabase freshDatabase(ty3::Engine engine, const QString& connectionName,
+                           ty3::schema::Step format)
 {
     QSqlDatabase db = emptyDatabase(engine, connectionName);
-    ty3::schema::createDatabase(db);
+    ty3::schema::createDatabase(db, format);
     TY3_ClearConnectionGlobals();
     if (engine == ty3::Engine::Postgres) {
         const PgServer s = pgServer();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/Dialect.h"
+#include "api/Schema.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -25,10 +26,11 @@ bool inCi();
 /// file in the process's temporary folder; PostgreSQL: a new database on the test server.
 QSqlDatabase emptyDatabase(ty3::Engine engine, const QString& connectionName);
 
-/// A new database with the full schema, opened under `connectionName` and made the main
-/// connection, with the connection globals set for its engine.
+/// A new database with the full schema (or that of an older format), opened under
+/// `connectionName` and made the main connection, with the connection globals set for its engine.
 QSqlDatabase freshDatabase(ty3::Engine engine,
-                           const QString& connectionName = QStringLiteral("adoMain"));
+                           const QString& connectionName = QStringLiteral("adoMain"),
+                           ty3::schema::Step format = ty3::schema::kLatestStep);
 
 /// Login values of the test server for a given database (for tests that open their own).
 struct PgServer {
@@ -39,6 +41,10 @@ struct PgServer {
     QString serverText() const { return host + QLatin1Char(':') + QString::number(port); }
 };
 PgServer pgServer();
+
+/// Drops the databases this process made on the test server (a test run makes hundreds; the
+/// server's disk is not to fill up). TY3_TEST_MAIN calls it once the tests have run.
+void dropServerDatabases();
 
 /// The name of the last database emptyDatabase() made (file path or server database name).
 QString lastDatabaseLocation();

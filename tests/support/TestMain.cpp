@@ -1,5 +1,7 @@
 #include "support/TestMain.h"
 
+#include "support/TestDb.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -35,6 +37,11 @@ void prepareProcess()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT", "120000");
+}
+
+void finishProcess()
+{
+    dropServerDatabases();
 }
 
 } // namespace ty3test

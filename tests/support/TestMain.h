@@ -15,6 +15,10 @@ QString tempRoot();
 /// TY3_TEST_MAIN before the application object exists, so QSettings never sees the user's files.
 void prepareProcess();
 
+/// Cleans up what the tests left outside the process's folder (their server databases).
+/// Called by TY3_TEST_MAIN once the tests have run.
+void finishProcess();
+
 } // namespace ty3test
 
 #define TY3_TEST_MAIN(TestClass)                                                                   \
@@ -25,5 +29,7 @@ void prepareProcess();
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        const int result = QTest::qExec(&tc, argc, argv);                                          \
+        ty3test::finishProcess();                                                                  \
+        return result;                                                                             \
     }

@@ -558,8 +558,14 @@ private slots:
         int restocked = 0;
         ty3::registerStockDialog(S("Restock"), [&restocked](int, const QVariant&) { ++restocked; });
         m_main->UpdateActions();
+        // The dialog is there, but an empty list has nothing to restock; a row brings it on.
+        QVERIFY(!m_main->actMiscellanyRestock->isEnabled());
+        record("MISCELLANY", "Miscellany", "Toner");
+        TY3_API_DataRefresh_Refresh(m_main->qryMiscellany);
         QVERIFY(m_main->actMiscellanyRestock->isEnabled());
         QVERIFY(!m_main->actMiscellanyLoan->isEnabled());
+        m_main->actMiscellanyRestock->trigger();
+        QCOMPARE(restocked, 1);
 
         m_main->actEditNetwork->trigger();
         m_main->actServiceSoftwareInstall->trigger();
@@ -574,12 +580,12 @@ private slots:
         auto* task = dynamic_cast<TTask*>(opened()[2].item.get());
         QVERIFY(task);
         QCOMPARE(task->FItemID, ty3::Value<int>(network));
-        // An empty list gives the actions nothing to work on.
+        // An empty list gives the actions nothing to work on: they are not offered.
         opened().clear();
+        QVERIFY(m_main->actNewJournalEntry->isEnabled() == ty3::hasEditor(S("JOURNAL")));
+        QVERIFY(!m_main->actEditJournalEntry->isEnabled());
         m_main->actEditJournalEntry->trigger();
-        m_main->actMiscellanyRestock->trigger();
         QVERIFY(opened().empty());
-        QCOMPARE(restocked, 0);
         QVERIFY(m_prompter->asks().isEmpty());
     }
 

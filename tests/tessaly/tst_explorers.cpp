@@ -333,10 +333,13 @@ private slots:
             // An installation node opens the machine installed.
             {"Networks", "onLan", "TfrmDlgMenu_Machines", "host"},
             {"Networks", "lan", "TfrmDlgMenu_Networks", "lan"},
-            {"Software_Products", "office", nullptr, nullptr},
+            {"Software_Products", "office", "TfrmDlgMenu_Software", "office"},
+            {"Software_Products", "disc", "TfrmDlgMenu_Media", "disc"},
             {"Organizations", "acme", "TfrmDlgMenu_Organisations", "acme"},
             {"Individuals", "jo", "TfrmDlgMenu_Individuals", "jo"},
-            {"Tasks", "task", nullptr, nullptr},
+            {"Tasks", "task", "TfrmDlgMenu_Tasks", "task"},
+            {"Tasks", "log", "TfrmDlgMenu_Servicing", "log"},
+            {"Servicing", "log", "TfrmDlgMenu_Servicing", "log"},
         };
         for (const auto& c : cases) {
             const QString what = S(c.area) + u' ' + S(c.node);

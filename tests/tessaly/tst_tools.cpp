@@ -259,11 +259,24 @@ private slots:
                 qFatal("no action %s", name);
             return a;
         };
-        for (const char* name : {"actFieldManager", "actImport", "actExport"})
+        for (const char* name : {"actFieldManager", "actImport", "actExport", "actReportCentre"})
             QVERIFY2(action(name)->isEnabled(), name);
-        // These wait for the programs they start.
-        for (const char* name : {"actMoldwell", "actReportCentre"})
-            QVERIFY2(!action(name)->isEnabled(), name);
+        // This waits for the program it starts.
+        QVERIFY(!action("actMoldwell")->isEnabled());
+
+        // Tools > Vellumar starts the report explorer beside the program and remembers where.
+        {
+            const QString beside = folder(S("main-vellumar"));
+            ty3::Desktop::setProgramFolder(beside);
+            const QString vellumar = program(beside, S("vellumar"));
+            action("actReportCentre")->trigger();
+            QCOMPARE(m_desktop->started().size(), 1);
+            QCOMPARE(m_desktop->started().first().path, vellumar);
+            QVERIFY(m_desktop->started().first().arguments.isEmpty());
+            QCOMPARE(product().readString(S("Vellumar.exe")), vellumar);
+            QVERIFY(m_prompter->asks().isEmpty());
+            m_desktop->clear();
+        }
 
         action("actFieldManager")->trigger();
         QPointer<TfrmDlgFieldManager> manager;

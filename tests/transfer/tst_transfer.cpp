@@ -333,7 +333,8 @@ private slots:
     }
 
     // Texts that the bulk paths must carry as they are: the characters COPY's text form escapes,
-    // quotes, a literal \N, non-ASCII letters, an empty text beside a Null.
+    // quotes, a literal \N, non-ASCII letters, an empty text beside a Null, a full column whose
+    // last character lies outside the Basic Multilingual Plane.
     void awkwardTextsArrive_data()
     {
         addPairColumns();
@@ -372,6 +373,12 @@ private slots:
                        {QStringLiteral("ItemID"), id},
                        {QStringLiteral("Value"), texts[i]}});
         }
+        // A full Name whose last character is an emoji: 50 characters, as the column takes, in
+        // 51 UTF-16 units.
+        const QString fullName = QString(49, QLatin1Char('x')) + QStringLiteral("\U0001F600");
+        record(src, QStringLiteral("Machines"),
+               {{QStringLiteral("Description"), QStringLiteral("A full name")},
+                {QStringLiteral("Name"), fullName}});
         QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
         fillTarget(tgt);
         const QSet<qint64> idsBefore = itemIds(tgt);
@@ -380,6 +387,9 @@ private slots:
 
         const QString wrong = verifyCopy(src, tgt, idsBefore);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(
+            machineColumn(tgt, QStringLiteral("A full name"), QStringLiteral("Name")).toString(),
+            fullName);
         // Exactly as written, checked apart from the comparison above.
         for (int i = 0; i < texts.size(); ++i) {
             QCOMPARE(machineColumn(tgt, descriptions[i], QStringLiteral("Notes")).toString(),

@@ -3,7 +3,9 @@
 #include "ty3import/TfrmMain.h"
 
 #include "api/Connection.h"
+#include "api/HelpTopics.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -145,6 +147,12 @@ private slots:
         QCOMPARE(frm.btnGo->text(), QStringLiteral("Go!"));
         QCOMPARE(frm.btnExit->text(), QStringLiteral("Exit"));
         QCOMPARE(frm.btnHelp->text(), QStringLiteral("Help"));
+        {
+            ty3::RecordingDesktop desktop;
+            const ty3::ScopedDesktop scoped(desktop);
+            QTest::mouseClick(frm.btnHelp, Qt::LeftButton);
+            QCOMPARE(desktop.helpTopics(), QList<int>{ty3::help::kTransfer});
+        }
         QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Idle"));
         // Every control a user reaches fits inside the fixed window.
         for (QWidget* w :

@@ -1,10 +1,12 @@
 #include "common/details/DetailsSupport.h"
 
 #include "api/Connection.h"
+#include "api/TY3_API_Common.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_API_Journal.h"
 #include "api/TY3_API_ProgramHooks.h"
 #include "api/TY3_Constants.h"
+#include "common/DetailsTemplate.h"
 #include "common/FormRegistry.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -13,11 +15,13 @@
 #include "platform/ui/Prompter.h"
 #include "platform/widgets/LookupCombo.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSignalBlocker>
 
 namespace ty3::details {
@@ -112,6 +116,23 @@ void setTabOrder(std::initializer_list<QWidget*> editors)
     }
 }
 
+void scrollWhenShort(TfrmDetails* page)
+{
+    auto* outer = page ? qobject_cast<QBoxLayout*>(page->layout()) : nullptr;
+    if (!outer)
+        return;
+    const int at = outer->indexOf(page->dxLayout);
+    if (at < 0)
+        return;
+    outer->removeWidget(page->dxLayout);
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("scrDetails"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page->dxLayout);
+    outer->insertWidget(at, scroll, 1);
+}
+
 void installQuickTyper(QWidget* page)
 {
     auto* typer = new QuickTyper(page);
@@ -195,6 +216,13 @@ void copyShownText(DataSet& ds, const QString& field, const QComboBox* box)
     ds.setValue(index, shownText(box));
 }
 
+QVariant currentUserID()
+{
+    if (programProfile().currentUser && CurrentUser)
+        return CurrentUser->ID();
+    return QVariant(QMetaType(QMetaType::Int));
+}
+
 bool journalWanted(const QString& optionFlag)
 {
     return programProfile().journalEntries && programHooks().OptionFlag(optionFlag);
@@ -236,6 +264,20 @@ QString machineText(const QSqlDatabase& db, const QVariant& AMachineID)
         return QString();
     return textOf(sql::scalar(db, QStringLiteral("SELECT Description FROM Machines WHERE ID=?"),
                               {AMachineID}));
+}
+
+QString itemText(const QSqlDatabase& db, const QVariant& AItemID)
+{
+    if (!AItemID.isValid() || AItemID.isNull())
+        return QString();
+    const QString type =
+        textOf(sql::scalar(db, QStringLiteral("SELECT ItemType FROM Items WHERE ID=?"), {AItemID}));
+    // The table comes from the fixed list of item types, never from the row itself.
+    const QString table = TY3_API_Common_TableFromTypeStr(type);
+    if (table.isEmpty())
+        return QString();
+    return textOf(sql::scalar(
+        db, QStringLiteral("SELECT Description FROM %1 WHERE ID=?").arg(table), {AItemID}));
 }
 
 std::unique_ptr<TServiceLog> serviceLog(const QString& ADescription)

@@ -12,6 +12,7 @@ class TServiceLog;
 
 class QComboBox;
 class QWidget;
+class TfrmDetails;
 
 namespace ty3 {
 class DataSet;
@@ -26,6 +27,10 @@ namespace ty3::details {
 
 /// Tab goes through the editors in this order.
 void setTabOrder(std::initializer_list<QWidget*> editors);
+
+/// Puts the page's layout in a scroll area: a pane shorter than the page scrolls it instead of
+/// squeezing its rows into each other; a taller one lets the page fill it as before.
+void scrollWhenShort(TfrmDetails* page);
 
 /// Enter in a single-line box of the page moves on to the next control, as Tab does.
 void installQuickTyper(QWidget* page);
@@ -47,6 +52,10 @@ QString shownText(const QComboBox* box);
 /// the text the box shows.
 void copyShownText(DataSet& ADataSet, const QString& field, const QComboBox* box);
 
+/// The ID of the individual this program acts for (`Contacts.ID`); Null for nobody, and always
+/// in a program without a current user.
+QVariant currentUserID();
+
 /// Whether journal entries are written in this program and the Options flag asks for them.
 bool journalWanted(const QString& optionFlag);
 /// Opens the service-log editor on `ALog` once the change now being saved on `db` is kept
@@ -61,6 +70,9 @@ void writeJournal(const QSqlDatabase& db, const QVariant& AItemID, const QString
 
 /// The description of a machine by its ID, read from the database; empty when there is none.
 QString machineText(const QSqlDatabase& db, const QVariant& AMachineID);
+/// The description of any record by its ID (a machine, a software package, a product...), read
+/// from the database, archived records too; empty when there is none.
+QString itemText(const QSqlDatabase& db, const QVariant& AItemID);
 
 /// Whether two values differ, Null against a value counting as a difference.
 bool differs(const QVariant& a, const QVariant& b);

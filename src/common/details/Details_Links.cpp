@@ -19,6 +19,7 @@ TfrmDetails_Links::TfrmDetails_Links()
     if (QWidget* button = dxBarManager1->widgetForAction(actGo))
         button->setObjectName(QStringLiteral("dxBarButtonGo"));
     connect(actGo, &QAction::triggered, this, ty3::handler([this] { actGoExecute(); }));
+    connect(srcItem, &ty3::DataSource::currentRowChanged, this, [this] { srcItemDataChange(); });
     srcItemDataChange();
 }
 
@@ -26,7 +27,10 @@ TfrmDetails_Links::~TfrmDetails_Links() = default;
 
 void TfrmDetails_Links::updateActions(bool AHasRows)
 {
-    actGo->setEnabled(AHasRows);
+    // A blank link has nowhere to go.
+    const ty3::DataSet* ds = srcItem->dataSet();
+    actGo->setEnabled(AHasRows && ds->currentRow() >= 0 &&
+                      !LinkTarget(ds->value(QStringLiteral("Hyperlink")).toString()).isEmpty());
 }
 
 QString TfrmDetails_Links::LinkTarget(const QString& AHyperlink)

@@ -19,25 +19,31 @@ TfrmDetails_Machines_Networks::TfrmDetails_Machines_Networks(QWidget* parent)
     setObjectName(QStringLiteral("frmDetails_Machines_Networks"));
     actService->setObjectName(QStringLiteral("actService"));
     storSubMenu->setSection(QStringLiteral("MachineNetworks"));
-    setGrid(QStringLiteral("Machines\\NetworkInstalls"),
-            {QStringLiteral("DateInstalled"), QStringLiteral("InstalledBy"),
-             QStringLiteral("Network")});
+    // An installation is described by its network's name, which the page writes when it posts.
+    setGrid(
+        QStringLiteral("Machines\\NetworkInstalls"),
+        {QStringLiteral("DateInstalled"), QStringLiteral("InstalledBy"), QStringLiteral("Network")},
+        {QStringLiteral("Description")});
     mnuSubItem->insertAction(Customize1, actService);
     mnuSubItem->insertSeparator(Customize1);
     dxBarMan_Main->insertAction(dxBarDBNavPost, actService);
-    // An installation has no report of its own.
+    // An installation has no report of its own: Print and Preview are offered nowhere.
     for (QAction* a : {actPrint, actPreview}) {
         if (QWidget* button = dxBarMan_Main->widgetForAction(a))
             button->hide();
         dxBarMan_Main->removeAction(a);
+        a->setVisible(false);
     }
-    dxBarMan_Main->hide();
 
     connect(actNew, &QAction::triggered, this, ty3::handler([this] { actNewExecute(); }));
     connect(actEdit, &QAction::triggered, this, ty3::handler([this] { actEditExecute(); }));
     connect(actDelete, &QAction::triggered, this, ty3::handler([this] { actDeleteExecute(); }));
     connect(actService, &QAction::triggered, this, ty3::handler([this] { actServiceExecute(); }));
     setOwnActions({actService}, {actService});
+    setOfferedWhen(actService, [] { return ty3::programHooks().CanOpenServiceLog(); });
+    SetEditorKind(QStringLiteral("NETWORK_INSTALL"));
+    // Its tool bar is hidden: the grid's pop-up menu carries the commands.
+    SetToolBarKey(QStringLiteral("Networks"), false);
 
     SetInnerDetails(new TfrmDetails_NetworkInstalls);
 }

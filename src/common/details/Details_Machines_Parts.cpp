@@ -83,6 +83,10 @@ TfrmDetails_Machines_Parts::TfrmDetails_Machines_Parts(QWidget* parent)
     connect(actNew, &QAction::changed, this,
             [this] { actChooseTemplate->setEnabled(actNew->isEnabled()); });
     setOwnActions({actService, actMove, actUninstall}, {actService, actMove, actUninstall});
+    setOfferedWhen(actService, [] { return ty3::programHooks().CanOpenServiceLog(); });
+    SetEditorKind(QStringLiteral("PART"));
+    SetReportName(QStringLiteral("PartDetails"));
+    SetToolBarKey(QStringLiteral("Components"));
 
     SetInnerDetails(new TfrmDetails_Parts);
 }

@@ -85,6 +85,10 @@ TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* pare
         peripheral->setEnabled(actNew->isEnabled());
     });
     setOwnActions({actService, actAttach, actDetach}, {actService, actAttach, actDetach});
+    setOfferedWhen(actService, [] { return ty3::programHooks().CanOpenServiceLog(); });
+    SetEditorKind(QStringLiteral("MACHINE"));
+    SetReportName(QStringLiteral("MachineDetails"));
+    SetToolBarKey(QStringLiteral("Peripherals"));
 
     SetInnerDetails(new TfrmDetails_Machines);
 }

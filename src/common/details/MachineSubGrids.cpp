@@ -5,7 +5,7 @@
 #include "common/FormRegistry.h"
 #include "platform/data/DataSource.h"
 #include "platform/widgets/DataSetModel.h"
-#include "platform/widgets/GridView.h"
+#include "platform/widgets/EditGrid.h"
 
 #include <QAction>
 #include <QMenu>
@@ -14,6 +14,9 @@
 
 TfrmMachineSubGrid::TfrmMachineSubGrid(QWidget* parent) : TfrmSubDetails(parent)
 {
+    // The rows' own fields are edited in place (typing or F2); a double-click still opens the
+    // row's editor.
+    dxDBGrid->setEditable(true);
     // After the base's own step, which was connected first.
     const auto changed = [this] { updateOwnActions(); };
     connect(srcItem, &ty3::DataSource::dataChanged, this, changed);
@@ -58,11 +61,17 @@ void TfrmMachineSubGrid::setOwnActions(QList<QAction*> enabledWithRows, QList<QA
     updateOwnActions();
 }
 
+void TfrmMachineSubGrid::setOfferedWhen(QAction* action, std::function<bool()> offered)
+{
+    m_offeredWhen.insert(action, std::move(offered));
+    updateOwnActions();
+}
+
 void TfrmMachineSubGrid::updateOwnActions()
 {
     const bool rows = srcItem->dataSet() && hasChild();
     for (QAction* a : std::as_const(m_withRows))
-        a->setEnabled(rows);
+        a->setEnabled(rows && (!m_offeredWhen.contains(a) || m_offeredWhen.value(a)()));
     // A template's rows (the tabs of a machine template) are never moved or serviced.
     const bool live = rows && !childValue(QStringLiteral("Template")).toBool();
     for (QAction* a : std::as_const(m_liveOnly))
@@ -96,17 +105,21 @@ void TfrmMachineSubGrid::changeChild(std::initializer_list<std::pair<QString, QV
     }
 }
 
-void TfrmMachineSubGrid::setGrid(const QString& key, const QStringList& hidden)
+void TfrmMachineSubGrid::setGrid(const QString& key, const QStringList& hidden,
+                                 const QStringList& readOnly)
 {
-    dxDBGrid->setSettingsKey(QString::fromLatin1(ty3::kProductKey) + QStringLiteral("\\Grids\\") +
-                             key);
+    dxDBGrid->setSettingsKey(key.isEmpty() ? QString()
+                                           : QString::fromLatin1(ty3::kProductKey) +
+                                                 QStringLiteral("\\Grids\\") + key);
     ty3::GridColumn description;
     description.field = QStringLiteral("Description");
+    description.readOnly = readOnly.contains(description.field);
     QList<ty3::GridColumn> columns{description};
     for (const QString& field : hidden) {
         ty3::GridColumn c;
         c.field = field;
         c.visible = false;
+        c.readOnly = readOnly.contains(field);
         columns.append(c);
     }
     dxDBGrid->setColumns(columns);

@@ -2,6 +2,7 @@
 
 #include "common/SubDetailsTemplate.h"
 
+#include <QHash>
 #include <QVariant>
 
 #include <functional>
@@ -30,6 +31,9 @@ protected:
 
     /// Own commands: enabled with a child row, shown only while that row is not a template.
     void setOwnActions(QList<QAction*> enabledWithRows, QList<QAction*> liveOnly);
+    /// An own command that needs more than a row (Service: a service-log editor to open) is
+    /// enabled only while `offered` says so too.
+    void setOfferedWhen(QAction* action, std::function<bool()> offered);
     void updateOwnActions();
 
     /// Sets the fields of the current child row and posts it; then runs `alsoWrite` (journal
@@ -37,9 +41,10 @@ protected:
     void changeChild(std::initializer_list<std::pair<QString, QVariant>> values,
                      const std::function<void()>& alsoWrite);
 
-    /// The grid's settings key below "Grids" and its columns: "Description" shown, the others
-    /// hidden until the user shows them.
-    void setGrid(const QString& key, const QStringList& hidden);
+    /// The grid's settings key below "Grids" (empty: its layout is not kept) and its columns:
+    /// "Description" shown, the others hidden until the user shows them; `readOnly` fields are
+    /// never edited in place.
+    void setGrid(const QString& key, const QStringList& hidden, const QStringList& readOnly = {});
 
     /// New as a drop-down: its menu holds `fromTemplate` and New.
     QMenu* newMenu(QAction* fromTemplate, const QString& newCaption);
@@ -47,4 +52,5 @@ protected:
 private:
     QList<QAction*> m_withRows;
     QList<QAction*> m_liveOnly;
+    QHash<QAction*, std::function<bool()>> m_offeredWhen;
 };

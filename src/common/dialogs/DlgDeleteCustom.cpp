@@ -1,6 +1,7 @@
 #include "common/dialogs/DlgDeleteCustom.h"
 
 #include "api/Connection.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_API_CustomFields.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_Hyperlinks.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr int kDesignWidth = 400;
-constexpr int kHelpTopic = 220;
 
 QString S(const char* text)
 {
@@ -209,7 +209,7 @@ void TfrmDlgDeleteCustom::btnCancelClick()
 
 void TfrmDlgDeleteCustom::btnHelpClick()
 {
-    ty3::desktop().showHelp(kHelpTopic);
+    ty3::desktop().showHelp(ty3::help::kRemoveCustom);
 }
 
 void TfrmDlgDeleteCustom::keyPressEvent(QKeyEvent* event)

@@ -90,8 +90,7 @@ TfrmDlgGetContact::TfrmDlgGetContact(QWidget* AOwner, TContactList AList, bool A
     model->setParentField(QStringLiteral("OrganisationID"));
     model->setImageField(QStringLiteral("ImageIndex"));
     model->setDisplayField(QStringLiteral("Description"));
-    // The pictures of the contact explorer: an organisation, an individual.
-    model->setImages({standardIcon(QStyle::SP_DirHomeIcon), standardIcon(QStyle::SP_FileIcon)});
+    model->setImages(TY3_ContactTreeImages());
 
     // Cancel at the bottom right, OK just left of it, wherever the window is stretched.
     auto* buttons = new QHBoxLayout(panConfirm);
@@ -129,15 +128,12 @@ TfrmDlgGetContact::~TfrmDlgGetContact()
 void TfrmDlgGetContact::FormCreate(TContactList AList)
 {
     SelectedContact = nullID();
-    m_rows = std::make_unique<ty3::ListTreeRows>(kFields);
-    for (const QSqlRecord& r : readList(AList)) {
-        QVariantList row;
-        for (int i = 0; i < kFields.size(); ++i)
-            row.append(r.value(i));
-        m_types.insert(keyText(row.at(0)), row.at(3).toString());
+    m_rows = TY3_ContactTreeRows(AList);
+    for (int i = 0; i < m_rows->rowCount(); ++i) {
+        const QVariant key = m_rows->value(i, QStringLiteral("ID"));
+        m_types.insert(keyText(key), m_rows->value(i, QStringLiteral("Type")).toString());
         if (!m_firstKey.isValid())
-            m_firstKey = row.at(0);
-        m_rows->append(std::move(row));
+            m_firstKey = key;
     }
     treeContactExplorer->setRows(m_rows.get());
     // The list stands on its first row, and so does the tree.
@@ -187,6 +183,24 @@ void TfrmDlgGetContact::btnCancelClick()
 {
     SelectedContact = nullID();
     reject();
+}
+
+std::unique_ptr<ty3::ListTreeRows> TY3_ContactTreeRows(TfrmDlgGetContact::TContactList AList)
+{
+    auto rows = std::make_unique<ty3::ListTreeRows>(kFields);
+    for (const QSqlRecord& r : readList(AList)) {
+        QVariantList row;
+        for (int i = 0; i < kFields.size(); ++i)
+            row.append(r.value(i));
+        rows->append(std::move(row));
+    }
+    return rows;
+}
+
+QList<QIcon> TY3_ContactTreeImages()
+{
+    // The pictures of the contact explorer.
+    return {standardIcon(QStyle::SP_DirHomeIcon), standardIcon(QStyle::SP_FileIcon)};
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QIcon>
+#include <QList>
 #include <QVariant>
 
 #include <memory>
@@ -58,6 +60,14 @@ private:
     QHash<QString, QString> m_types; // type word by the key's text
     QVariant m_firstKey;
 };
+
+/// The rows of the contact trees, read now, with the fields "ID", "OrganisationID",
+/// "Description", "Type" ("CONTACT" or "ORGANISATION") and "ImageIndex": the live individuals and
+/// organisations (neither archived nor templates), an organisation with Null for its parent; for
+/// a servicer only technicians and service vendors.
+std::unique_ptr<ty3::ListTreeRows> TY3_ContactTreeRows(TfrmDlgGetContact::TContactList AList);
+/// The pictures of the contact trees, by "ImageIndex": an organisation, an individual.
+QList<QIcon> TY3_ContactTreeImages();
 
 /// Lets the user pick an individual: the chosen `Contacts.ID`, or Null when cancelled.
 QVariant TY3_GetContact(QWidget* AOwner);

@@ -2,6 +2,7 @@
 
 #include "api/Connection.h"
 #include "api/Data_Lookup.h"
+#include "api/HelpTopics.h"
 #include "api/TY3_API_CustomFields.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_Hyperlinks.h"
@@ -246,7 +247,8 @@ void TfrmDlgNewCustom::btnCancelClick()
 
 void TfrmDlgNewCustom::btnHelpClick()
 {
-    ty3::desktop().showHelp(FCustomType == ctNewField ? 202 : 204);
+    ty3::desktop().showHelp(FCustomType == ctNewField ? ty3::help::kNewCustomField
+                                                      : ty3::help::kNewHyperlink);
 }
 
 void TfrmDlgNewCustom::keyPressEvent(QKeyEvent* event)

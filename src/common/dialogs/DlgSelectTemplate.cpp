@@ -1,5 +1,6 @@
 #include "common/dialogs/DlgSelectTemplate.h"
 
+#include "api/HelpTopics.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_API_Records.h"
 #include "common/Data_Templates.h"
@@ -188,11 +189,11 @@ TfrmDetails* TfrmDlgSelectTemplate::frmPreview() const
 int TfrmDlgSelectTemplate::HelpTopic(const QString& AKind)
 {
     if (AKind == kMachines)
-        return 184;
+        return ty3::help::kMachineTemplates;
     if (AKind == kParts)
-        return 182;
+        return ty3::help::kPartTemplates;
     if (AKind == kPackages)
-        return 186;
+        return ty3::help::kPackageTemplates;
     return 0;
 }
 

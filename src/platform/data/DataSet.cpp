@@ -1388,6 +1388,9 @@ void DataSet::cancel()
         return;
     const int row = m_current;
     if (m_state == State::Insert) {
+        // Out of the insert before anyone hears of the removal: a view that moves to another row
+        // meanwhile must not cancel this row a second time (and with it a stored one).
+        m_state = State::Browse;
         if (!quiet())
             emit aboutToRemoveRow(row);
         m_rows.removeRow(row);

@@ -970,4 +970,41 @@ void RowStore::removeRow(int row)
     --m_rowCount;
 }
 
+void RowStore::appendRowOf(const RowStore& source, int row)
+{
+    const auto from = std::size_t(row);
+    const auto at = std::size_t(m_rowCount);
+    m_records.ensure(at + 1);
+    std::byte* record = recordOf(at);
+    std::memset(record, 0, m_records.itemBytes());
+    for (std::size_t i : m_variantColumns) {
+        Column& c = m_columns[i];
+        c.variants.push_back(nullValue(c.type));
+    }
+    ++m_rowCount;
+    const std::byte* theirs = source.recordOf(from);
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        const Column& mine = m_columns[c];
+        const Column& their = source.m_columns[c];
+        if (!mine.compact || !their.compact) {
+            put(at, c, source.get(from, c));
+            continue;
+        }
+        const std::uint8_t state = stateIn(theirs, source.m_stateBase, c);
+        const std::byte* cell = theirs + their.offset;
+        if (state == kText) {
+            // Texts lie in the source's blocks: stored again in ours.
+            const QUtf8StringView text = source.textOf(load<std::uint32_t>(cell));
+            putText(record, c, text.data(), std::size_t(text.size()));
+        } else if (state == kLongText) {
+            m_longTexts.push_back(source.m_longTexts[load<std::uint32_t>(cell)]);
+            store(record + mine.offset, std::uint32_t(m_longTexts.size() - 1));
+            setStateIn(record, m_stateBase, c, kLongText);
+        } else {
+            std::memcpy(record + mine.offset, cell, cellBytes(mine.type));
+            setStateIn(record, m_stateBase, c, state);
+        }
+    }
+}
+
 } // namespace ty3

@@ -90,6 +90,9 @@ public:
     /// columns without a value are Null.
     void insertRow(int row, const std::vector<QVariant>& values);
     void removeRow(int row);
+    /// Appends a copy of row `row` of `source`, a store with the same column types, each value
+    /// as it is held there (a date text that was never read is copied unread).
+    void appendRowOf(const RowStore& source, int row);
 
     /// The memory the rows take (records and texts; values held as QVariants are not counted).
     std::size_t bytes() const;

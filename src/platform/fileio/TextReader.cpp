@@ -1,6 +1,7 @@
 #include "platform/fileio/TextReader.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/TextLength.h"
 
 #include <QFileInfo>
 #include <QVarLengthArray>
@@ -503,10 +504,12 @@ TextReader::Scan TextReader::readFixed(ReadRow& row)
     QString line;
     if (!decode(bytes.constData(), bytes.size(), line))
         row.error = badBytesError();
+    // Widths count characters: a character outside the Basic Multilingual Plane is never split.
     qsizetype pos = 0;
     for (int width : std::as_const(m_options.widths)) {
-        row.cells << line.mid(pos, width).trimmed();
-        pos += width;
+        const qsizetype end = pos + charOffset(QStringView(line).mid(pos), width);
+        row.cells << line.mid(pos, end - pos).trimmed();
+        pos = end;
     }
     return Scan::Row;
 }

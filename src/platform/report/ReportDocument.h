@@ -13,6 +13,11 @@
 
 namespace ty3::report {
 
+/// The resolution at which the layout measures text and breaks its lines. Every device draws
+/// the text with this resolution's glyph advances, scaled to its own, so that a line ends at the
+/// same place on the preview, on paper and in a PDF file.
+inline constexpr double kLayoutDpi = 1200;
+
 /// One thing to draw on a page, in millimetres from the paper's top left corner.
 struct DrawOp {
     enum class Kind {

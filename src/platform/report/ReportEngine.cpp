@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ namespace ty3::report {
 
 void ReportData::add(const QString& name, DataSet* dataSet)
 {
+    if (!m_pipelines.contains(name.toLower()))
+        m_names.append(name);
     m_pipelines.insert(name.toLower(), dataSet);
 }
 
@@ -42,9 +45,12 @@ namespace {
 
 constexpr double kEps = 1e-6;
 constexpr double kMmPerInch = 25.4;
-// Text is measured at the PDF writer's resolution so that line breaks do not depend on the
-// device the report is drawn on: the engine breaks the lines and the renderer draws each one.
-constexpr double kMeasureDpi = 1200;
+// Text is measured at one resolution so that line breaks do not depend on the device the report
+// is drawn on: the engine breaks the lines and the renderer draws each one.
+constexpr double kMeasureDpi = kLayoutDpi;
+
+// Thrown when the page limit is reached: the pages so far are the document.
+struct PageLimitReached {};
 
 // A piece of a page: what to draw, relative to its own top, and how tall it is.
 struct Block {
@@ -116,7 +122,9 @@ Block splitAt(Block& block, double at)
     return rest;
 }
 
-// Line breaking and line heights at the measuring resolution, cached per font.
+// Line breaking and line heights at the measuring resolution, cached per font. A text without
+// line breaks that fits its width is one line as it stands; the widths of texts seen before
+// are remembered, so repeated values cost nothing.
 class Metrics {
 public:
     Metrics() : m_device(1, 1, QImage::Format_ARGB32)
@@ -130,14 +138,31 @@ public:
 
     QStringList wrap(const QString& text, const ReportFont& f, double widthMm)
     {
+        Entry& e = entry(f);
+        const double width = widthMm / kMmPerInch * kMeasureDpi;
+        if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
+            !text.contains(QChar::LineSeparator)) {
+            auto known = e.advances.constFind(text);
+            if (known == e.advances.cend()) {
+                const double advance = QFontMetricsF(e.font, &m_device).horizontalAdvance(text);
+                if (e.advances.size() > kAdvanceCacheLimit)
+                    e.advances.clear();
+                known = e.advances.insert(text, advance);
+            }
+            if (*known <= width) {
+                QString line = text;
+                while (!line.isEmpty() && line.back().isSpace())
+                    line.chop(1);
+                return {line};
+            }
+        }
         QString t = text;
         t.remove(QLatin1Char('\r'));
         t.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(t, entry(f).font, &m_device);
+        QTextLayout layout(t, e.font, &m_device);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
-        const double width = widthMm / kMmPerInch * kMeasureDpi;
         QStringList lines;
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -154,31 +179,31 @@ public:
     }
 
 private:
+    static constexpr qsizetype kAdvanceCacheLimit = 100000;
+
     struct Entry {
+        ReportFont key;
         QFont font;
         double lineHeight = 0;
+        QHash<QString, double> advances;
     };
-    const Entry& entry(const ReportFont& f)
+    // A report uses a handful of fonts: a short list beats hashing a key for every text.
+    Entry& entry(const ReportFont& f)
     {
-        const QString key = QStringLiteral("%1|%2|%3%4%5")
-                                .arg(f.family)
-                                .arg(f.pointSize)
-                                .arg(int(f.bold))
-                                .arg(int(f.italic))
-                                .arg(int(f.underline));
-        auto it = m_fonts.find(key);
-        if (it == m_fonts.end()) {
-            Entry e;
-            e.font = QFont(toQFont(f), &m_device);
-            e.lineHeight =
-                QFontMetricsF(e.font, &m_device).lineSpacing() / kMeasureDpi * kMmPerInch;
-            it = m_fonts.insert(key, e);
+        for (Entry& e : m_fonts) {
+            if (e.key == f)
+                return e;
         }
-        return *it;
+        Entry e;
+        e.key = f;
+        e.font = QFont(toQFont(f), &m_device);
+        e.lineHeight = QFontMetricsF(e.font, &m_device).lineSpacing() / kMeasureDpi * kMmPerInch;
+        m_fonts.push_back(std::move(e));
+        return m_fonts.back();
     }
 
     QImage m_device;
-    QHash<QString, Entry> m_fonts;
+    std::deque<Entry> m_fonts;
 };
 
 // A running total of a Sum element.
@@ -236,9 +261,9 @@ struct Scope {
 class Runner {
 public:
     Runner(const ReportLayout& layout, const ReportData& data, QDateTime printTime, QSizeF pageSize,
-           QString paperName, ReportEngine::Progress progress)
+           QString paperName, ReportEngine::Progress progress, int pageLimit)
         : m_layout(layout), m_data(data), m_printTime(std::move(printTime)),
-          m_progress(std::move(progress))
+          m_progress(std::move(progress)), m_pageLimit(pageLimit)
     {
         m_doc.name = layout.name;
         m_doc.pageSize = pageSize;
@@ -249,9 +274,13 @@ public:
     {
         Scope scope = makeScope(m_layout);
         m_top = &scope;
-        runLayout(scope, nullptr);
-        if (m_doc.pages.isEmpty())
-            startPage(); // a report without bands still has a page with its header and footer
+        try {
+            runLayout(scope, nullptr);
+            if (m_doc.pages.isEmpty())
+                startPage(); // a report without bands still has a page with its header and footer
+        } catch (const PageLimitReached&) {
+            // The pages asked for are complete.
+        }
         finishPage();
         fillPageVariables();
         return std::move(m_doc);
@@ -279,9 +308,20 @@ private:
         return ds;
     }
 
+    // An element's data set and field are looked up once; every row after reads them directly.
     QVariant valueOf(const ReportElement& e, const Scope& scope) const
     {
-        return pipelineOf(e, scope)->value(e.field);
+        const auto known = m_fieldOf.constFind(&e);
+        if (known != m_fieldOf.cend()) {
+            DataSet* ds = known->dataSet;
+            if (ds->isOpen() && known->field < ds->fieldCount() &&
+                ds->field(known->field).name.compare(e.field, Qt::CaseInsensitive) == 0)
+                return ds->value(known->field);
+        }
+        DataSet* ds = pipelineOf(e, scope);
+        const int field = ds->fieldIndex(e.field);
+        m_fieldOf.insert(&e, {ds, field});
+        return ds->value(field);
     }
 
     Scope makeScope(const ReportLayout& layout) const
@@ -330,6 +370,7 @@ private:
             else
                 place(std::move(b), band->kind);
         };
+        const double headingTop = into ? into->height : 0;
         print(layout.band(BandKind::Title));
         const ReportBand* detail = layout.band(BandKind::Detail);
         if (layout.pipeline.isEmpty()) {
@@ -375,6 +416,8 @@ private:
                 for (Scope::Sum& s : scope.sums)
                     s.total.add(valueOf(*s.element, scope));
                 print(detail);
+                if (done == 0 && into && into->height > headingTop + kEps)
+                    keepWithHeading(*into, headingTop);
                 ++done;
                 if (!into && m_progress && (done % 50 == 0 || done == total) &&
                     !m_progress(done, total))
@@ -386,6 +429,17 @@ private:
             }
         }
         print(layout.band(BandKind::Summary));
+    }
+
+    // A sub-report's heading goes to the next page with its first row rather than alone at the
+    // bottom of a page: an invisible op from the heading's top to the end of that row.
+    static void keepWithHeading(Block& block, double headingTop)
+    {
+        DrawOp guard;
+        guard.kind = DrawOp::Kind::Rect;
+        guard.keepTogether = true;
+        guard.rect = QRectF(0, headingTop, 0, block.height - headingTop);
+        block.ops.append(std::move(guard));
     }
 
     // --- One band ----------------------------------------------------------------------------
@@ -690,6 +744,8 @@ private:
     void startPage()
     {
         finishPage();
+        if (m_pageLimit > 0 && m_doc.pages.size() >= m_pageLimit)
+            throw PageLimitReached();
         m_doc.pages.append(ReportPage());
         m_pageOpen = true;
         m_columnHeaderDone = false;
@@ -831,8 +887,14 @@ private:
     const ReportData& m_data;
     QDateTime m_printTime;
     ReportEngine::Progress m_progress;
+    int m_pageLimit = 0;
     Metrics m_metrics;
     QHash<const ReportElement*, QImage> m_images;
+    struct FieldOf {
+        DataSet* dataSet = nullptr;
+        int field = -1;
+    };
+    mutable QHash<const ReportElement*, FieldOf> m_fieldOf;
     ReportDocument m_doc;
     Scope* m_top = nullptr;
 
@@ -886,15 +948,20 @@ void ReportEngine::setProgress(Progress progress)
     m_progress = std::move(progress);
 }
 
+void ReportEngine::setPageLimit(int pages)
+{
+    m_pageLimit = std::max(0, pages);
+}
+
 ReportDocument ReportEngine::run()
 {
     const bool printerPaper = m_layout.page.followDefaultPrinter && m_printerPaperSize.isValid() &&
                               !m_printerPaperSize.isEmpty() &&
                               fitsOnPaper(m_layout, m_printerPaperSize);
-    Runner runner(m_layout, m_data,
-                  m_printTime.isValid() ? m_printTime : QDateTime::currentDateTime(),
-                  printerPaper ? m_printerPaperSize : m_layout.page.size,
-                  printerPaper ? m_printerPaperName : m_layout.page.paperName, m_progress);
+    Runner runner(
+        m_layout, m_data, m_printTime.isValid() ? m_printTime : QDateTime::currentDateTime(),
+        printerPaper ? m_printerPaperSize : m_layout.page.size,
+        printerPaper ? m_printerPaperName : m_layout.page.paperName, m_progress, m_pageLimit);
     return runner.run();
 }
 

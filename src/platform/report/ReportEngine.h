@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,9 +29,12 @@ public:
     DataSet* find(const QString& name) const;
     /// The data set of the pipeline; throws ReportError when there is none.
     DataSet* get(const QString& name) const;
+    /// The pipeline names as they were added, in that order.
+    QStringList names() const { return m_names; }
 
 private:
     QHash<QString, QPointer<DataSet>> m_pipelines; // by lower-case name
+    QStringList m_names;
 };
 
 /// Whether every label of a multi-column layout (a label sheet) fits on a paper of that size,
@@ -54,6 +58,9 @@ public:
     /// label sheet, when every label fits on it (else the layout keeps its own paper).
     void setPrinterPaper(const QString& name, const QSizeF& sizeMm);
     void setProgress(Progress progress);
+    /// Stops laying out once this many pages are complete (0: no limit); page counts then count
+    /// the pages laid out. For a quick look at the first pages of a long report.
+    void setPageLimit(int pages);
 
     /// Opens the pipelines that are closed and lays the report out. Throws ReportError (a
     /// pipeline or field the layout names is missing), ty3::DatabaseError (a query fails) or
@@ -67,6 +74,7 @@ private:
     QString m_printerPaperName;
     QSizeF m_printerPaperSize;
     Progress m_progress;
+    int m_pageLimit = 0;
 };
 
 } // namespace ty3::report

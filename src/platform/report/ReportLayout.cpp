@@ -315,6 +315,16 @@ QByteArray toJson(const ReportLayout& layout)
                     {QStringLiteral("margins"), numbers({p.margins.left(), p.margins.top(),
                                                          p.margins.right(), p.margins.bottom()})},
                     {QStringLiteral("followDefaultPrinter"), p.followDefaultPrinter}});
+    if (!layout.data.isEmpty()) {
+        QJsonArray data;
+        for (const ReportDataDef& d : layout.data) {
+            QJsonObject def{{QStringLiteral("name"), d.name}, {QStringLiteral("sql"), d.sql}};
+            if (!d.master.isEmpty())
+                def.insert(QStringLiteral("master"), d.master);
+            data.append(def);
+        }
+        o.insert(QStringLiteral("data"), data);
+    }
     if (layout.columns.count > 1) {
         QJsonArray lefts;
         for (double l : layout.columns.lefts)
@@ -366,6 +376,15 @@ ReportLayout fromJson(const QByteArray& json)
         layout.columns.count = qMax(1, c.value(QStringLiteral("count")).toInt(1));
         layout.columns.lefts = numbersOf(c.value(QStringLiteral("left")), -1, "column positions");
         layout.columns.width = c.value(QStringLiteral("width")).toDouble();
+    }
+    for (const QJsonValue& dv : o.value(QStringLiteral("data")).toArray()) {
+        const QJsonObject d = dv.toObject();
+        ReportDataDef def{d.value(QStringLiteral("name")).toString(),
+                          d.value(QStringLiteral("sql")).toString(),
+                          d.value(QStringLiteral("master")).toString()};
+        if (def.name.isEmpty())
+            throw ReportError(QStringLiteral("The report layout has a data set without a name."));
+        layout.data.append(def);
     }
     readLayoutBody(o, layout, 0);
     return layout;

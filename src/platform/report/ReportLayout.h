@@ -118,6 +118,16 @@ struct ReportBand {
     QList<ReportElement> elements;
 };
 
+/// A data set that a layout brings along (a report that keeps its own data, made in the
+/// designer): its pipeline name, its SQL text and, for a detail, the pipeline whose current row
+/// gives the values of its ":name" parameters.
+struct ReportDataDef {
+    QString name;
+    QString sql;
+    QString master;
+    friend bool operator==(const ReportDataDef&, const ReportDataDef&) = default;
+};
+
 /// A report layout: page, bands with their elements, the pipeline that drives the detail band.
 /// Layouts are data: they are built in code for the built-in reports and saved as versioned
 /// JSON text so that a user's version can be stored in the database.
@@ -128,6 +138,8 @@ struct ReportLayout {
     QString pipeline; // empty: the detail band prints once
     ColumnSetup columns;
     QList<ReportBand> bands;
+    /// The layout's own data sets; empty for a report whose program supplies the pipelines.
+    QList<ReportDataDef> data;
 
     /// The first band of a kind, or nullptr.
     const ReportBand* band(BandKind kind) const;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -26,6 +28,21 @@ constexpr double kMmPerInch = 25.4;
 constexpr int kPaperGap = 12; // pixels of grey around the page
 
 } // namespace
+
+QString defaultPdfPath(const QString& reportName)
+{
+    // The user's documents, never the folder the program happens to run in.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::homePath();
+    QString name = reportName.trimmed();
+    // A report's name is no path: separators would point the dialog somewhere else.
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("Report");
+    return QDir(dir).filePath(name + QStringLiteral(".pdf"));
+}
 
 ReportPreview::ReportPreview(ReportDocument document, QWidget* parent, PrintTarget* target)
     : QDialog(parent), m_document(std::move(document)), m_target(target)
@@ -221,8 +238,8 @@ bool ReportPreview::saveAsPdf()
 {
     bool saved = false;
     guard([&] {
-        QString path =
-            prompter().saveFileName(tr("Save as PDF"), m_document.name, tr("PDF files (*.pdf)"));
+        QString path = prompter().saveFileName(tr("Save as PDF"), defaultPdfPath(m_document.name),
+                                               tr("PDF files (*.pdf)"));
         if (path.isEmpty())
             return;
         if (QFileInfo(path).suffix().isEmpty())

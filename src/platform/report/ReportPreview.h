@@ -83,6 +83,10 @@ private:
     QLabel* m_image = nullptr;
 };
 
+/// Where "Save as PDF" starts: the report's name, as a PDF file in the user's documents folder
+/// (the home folder when there is none).
+QString defaultPdfPath(const QString& reportName);
+
 /// Shows the preview modally and returns when the user closes it.
 void previewReport(const ReportDocument& document, QWidget* parent = nullptr);
 

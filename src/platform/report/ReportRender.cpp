@@ -57,16 +57,40 @@ void PainterCanvas::draw(const DrawOp& op)
                    op.rect.height() * s);
     QPainter& p = m_painter;
     switch (op.kind) {
-    case DrawOp::Kind::Text:
+    case DrawOp::Kind::Text: {
         if (op.text.isEmpty())
             return;
-        p.setFont(toQFont(op.font));
-        p.setPen(op.color);
+        // Drawn in the layout's own units and scaled down (or up) to the device: the glyphs
+        // advance as they did when the line was measured, whatever the device's resolution and
+        // its font hinting. Drawn at the device's size, a line of small hinted glyphs grows
+        // wider than measured and runs out of its box.
+        const double layoutDotsPerMm = kLayoutDpi / kMmPerInch;
+        const double k = s / layoutDotsPerMm;
+        // Most texts follow one in the same font.
+        if (!m_textFont || !(*m_textFont == op.font)) {
+            QFont font = toQFont(op.font);
+            // The painter sizes a font by its device's resolution; this gives the layout's size.
+            const int deviceDpi = p.device() ? p.device()->logicalDpiY() : 0;
+            if (deviceDpi > 0)
+                font.setPointSizeF(op.font.pointSize * kLayoutDpi / deviceDpi);
+            p.setFont(font);
+            m_textFont = op.font;
+        }
+        if (!m_textColor || *m_textColor != op.color) {
+            p.setPen(op.color);
+            m_textColor = op.color;
+        }
+        const QTransform base = p.transform();
+        p.setTransform(QTransform(k, 0, 0, k, r.left(), r.top()) * base);
         p.drawText(
-            r, int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
+            QRectF(0, 0, op.rect.width() * layoutDotsPerMm, op.rect.height() * layoutDotsPerMm),
+            int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
             op.text);
+        p.setTransform(base);
         return;
+    }
     case DrawOp::Kind::Line: {
+        m_textColor.reset();
         QPen pen(op.color, std::max(op.penWidth * s, 1.0));
         pen.setCapStyle(Qt::FlatCap);
         p.setPen(pen);
@@ -76,6 +100,7 @@ void PainterCanvas::draw(const DrawOp& op)
     case DrawOp::Kind::Rect:
         if (op.penWidth <= 0 && !op.fill.isValid())
             return; // a region that only keeps its contents together
+        m_textColor.reset();
         p.setPen(op.penWidth > 0 ? QPen(op.color, std::max(op.penWidth * s, 1.0)) : Qt::NoPen);
         p.setBrush(op.fill.isValid() ? QBrush(op.fill) : Qt::NoBrush);
         p.drawRect(r);
@@ -85,6 +110,7 @@ void PainterCanvas::draw(const DrawOp& op)
         p.drawImage(r, op.image);
         return;
     case DrawOp::Kind::CheckBox: {
+        m_textColor.reset();
         p.setPen(QPen(op.color, std::max(op.penWidth * s, 1.0)));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);

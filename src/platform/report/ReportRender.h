@@ -2,12 +2,14 @@
 
 #include "platform/report/ReportDocument.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -38,6 +40,9 @@ private:
     double m_scale;
     std::function<bool()> m_newPage;
     bool m_first = true;
+    // The painter's font and pen as last set for a text; other ops change the pen.
+    std::optional<ReportFont> m_textFont;
+    std::optional<QColor> m_textColor;
 };
 
 /// Keeps what would be drawn, for tests of layout and pagination without any output device.

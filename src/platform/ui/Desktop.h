@@ -46,7 +46,7 @@ public:
 
     /// A topic of the program's help, or kHelpContents.
     void showHelp(int topic) { doShowHelp(topic); }
-    /// Installed by the help window; until then help requests are only logged.
+    /// Installed by installHelpWindow() (HelpWindow.h); until then help requests are only logged.
     void setHelpViewer(std::function<void(int topic)> viewer) { m_helpViewer = std::move(viewer); }
 
     /// The one tray icon of the process; hidden until asked for. Without a tray nothing shows,

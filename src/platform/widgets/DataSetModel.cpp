@@ -146,7 +146,9 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     const DataSet* ds = dataSet();
     const int field = fieldIndex(index.column());
-    if (m_editable && index.isValid() && ds && field >= 0 && !ds->isReadOnly()) {
+    const bool columnReadOnly = index.isValid() && index.column() < m_columns.size() &&
+                                m_columns.at(index.column()).readOnly;
+    if (m_editable && index.isValid() && ds && field >= 0 && !ds->isReadOnly() && !columnReadOnly) {
         const DataSet::Field& def = ds->field(field);
         if (def.kind == DataSet::FieldKind::Data && def.writable)
             f |= Qt::ItemIsEditable;

@@ -17,6 +17,8 @@ struct GridColumn {
     QString field;
     QString caption; ///< the field's name when empty
     bool visible = true;
+    /// Never edited in place, even in an editable grid (a value the row works out itself).
+    bool readOnly = false;
     int width = 0; ///< pixels; 0 leaves it to the view
     QString displayFormat;
     /// The footer's summary of the column and its format ("'('0' records)'").

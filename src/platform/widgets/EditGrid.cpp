@@ -1,7 +1,11 @@
 #include "platform/widgets/EditGrid.h"
 
 #include "platform/data/DataSource.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/Handler.h"
+#include "platform/widgets/CharLimit.h"
+#include "platform/widgets/ColumnLayout.h"
+#include "platform/widgets/DateBox.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,7 +15,7 @@ namespace ty3 {
 
 namespace {
 
-/// Gives text editors the field's declared width as their maximum length.
+/// Limits text editors to the field's declared width in characters.
 class FieldDelegate final : public QStyledItemDelegate {
 public:
     FieldDelegate(DataSetModel* model, QObject* parent)
@@ -21,16 +25,50 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
     {
+        if (isDate(index)) {
+            // A date may be cleared, which a date-time spin box cannot do.
+            auto* box = new DateBox(parent);
+            box->setFrame(false);
+            return box;
+        }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         auto* line = qobject_cast<QLineEdit*>(editor);
         const DataSet* ds = m_model->dataSet();
         const int field = m_model->fieldIndex(index.column());
         if (line && ds && field >= 0 && ds->field(field).width > 0)
-            line->setMaxLength(ds->field(field).width);
+            setCharLimit(line, ds->field(field).width);
         return editor;
     }
 
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<DateBox*>(editor)) {
+            box->setDate(index.data(DataSetModel::ValueRole).toDateTime().date());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<DateBox*>(editor)) {
+            model->setData(index, box->date().isValid()
+                                      ? QVariant(QDateTime(box->date(), QTime(0, 0)))
+                                      : QVariant());
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
 private:
+    bool isDate(const QModelIndex& index) const
+    {
+        const DataSet* ds = m_model->dataSet();
+        const int field = m_model->fieldIndex(index.column());
+        return ds && field >= 0 && ds->field(field).type == FieldType::DateTime;
+    }
+
     DataSetModel* m_model;
 };
 
@@ -44,8 +82,7 @@ EditGrid::EditGrid(DataSource* source, QWidget* parent)
     setItemDelegate(new FieldDelegate(m_model, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setDoubleClickEdits(true);
     setTabKeyNavigation(true);
     setAlternatingRowColors(true);
     verticalHeader()->hide();
@@ -53,6 +90,10 @@ EditGrid::EditGrid(DataSource* source, QWidget* parent)
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setHighlightSections(false);
 
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit rowDoubleClicked(index.row());
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { syncToDataSet(current); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { syncFromDataSet(); });
@@ -64,7 +105,10 @@ EditGrid::EditGrid(DataSource* source, QWidget* parent)
     syncFromDataSet();
 }
 
-EditGrid::~EditGrid() = default;
+EditGrid::~EditGrid()
+{
+    saveLayout();
+}
 
 void EditGrid::setColumns(const QList<GridColumn>& columns)
 {
@@ -74,7 +118,73 @@ void EditGrid::setColumns(const QList<GridColumn>& columns)
         if (columns.at(c).width > 0)
             setColumnWidth(c, columns.at(c).width);
     }
+    readColumnLayout(m_settingsKey, horizontalHeader(), m_model->columns());
     syncFromDataSet();
+}
+
+void EditGrid::setEditable(bool editable)
+{
+    m_model->setEditable(editable);
+    setDoubleClickEdits(m_doubleClickEdits);
+}
+
+bool EditGrid::isEditable() const
+{
+    return m_model->isEditable();
+}
+
+void EditGrid::setDoubleClickEdits(bool edits)
+{
+    m_doubleClickEdits = edits;
+    EditTriggers triggers = NoEditTriggers;
+    if (m_model->isEditable()) {
+        triggers = EditKeyPressed | AnyKeyPressed | SelectedClicked;
+        if (edits)
+            triggers |= DoubleClicked;
+    }
+    setEditTriggers(triggers);
+}
+
+void EditGrid::saveLayout() const
+{
+    if (m_settingsKey.isEmpty() || m_model->columns().isEmpty())
+        return;
+    writeColumnLayout(m_settingsKey, horizontalHeader(), m_model->columns());
+    Settings(m_settingsKey).sync();
+}
+
+void EditGrid::customize()
+{
+    QList<ColumnChoice> choices;
+    for (const QString& field : visualOrder()) {
+        const GridColumn& c = m_model->columns().at(m_model->columnOf(field));
+        choices.append({field, c.title(), isColumnVisible(field)});
+    }
+    const std::optional<QList<ColumnChoice>> chosen = chooseColumns(this, choices);
+    if (!chosen)
+        return;
+    for (int i = 0; i < chosen->size(); ++i) {
+        moveColumn(horizontalHeader(), m_model->columnOf(chosen->at(i).field), i);
+        setColumnVisible(chosen->at(i).field, chosen->at(i).shown);
+    }
+}
+
+void EditGrid::setColumnVisible(const QString& field, bool visible)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        setColumnHidden(c, !visible);
+}
+
+bool EditGrid::isColumnVisible(const QString& field) const
+{
+    const int c = m_model->columnOf(field);
+    return c >= 0 && !isColumnHidden(c);
+}
+
+QStringList EditGrid::visualOrder() const
+{
+    return columnOrder(horizontalHeader(), m_model->columns());
 }
 
 QModelIndex EditGrid::currentCell(const QString& field) const

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSource.h"
 #include "platform/ui/Handler.h"
+#include "platform/widgets/CharLimit.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NumberBox.h"
@@ -15,8 +16,6 @@
 namespace ty3 {
 
 namespace {
-
-constexpr int kUnlimited = 32767; // QLineEdit's own default
 
 bool isNull(const QVariant& v)
 {
@@ -42,7 +41,7 @@ protected:
     void fieldsChanged() override
     {
         const DataSet::Field* f = field();
-        m_edit->setMaxLength(f && f->width > 0 ? f->width : kUnlimited);
+        setCharLimit(m_edit, f && f->width > 0 ? f->width : 0);
     }
 
 private:
@@ -195,7 +194,7 @@ protected:
     void fieldsChanged() override
     {
         const DataSet::Field* f = field();
-        m_combo->lineEdit()->setMaxLength(f && f->width > 0 ? f->width : kUnlimited);
+        setCharLimit(m_combo->lineEdit(), f && f->width > 0 ? f->width : 0);
     }
 
 private:

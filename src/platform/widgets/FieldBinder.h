@@ -74,7 +74,7 @@ public:
 
     DataSource* source() const { return m_source; }
 
-    /// One line of text; its maximum length is the field's declared width.
+    /// One line of text; it holds at most as many characters as the field's declared width.
     FieldLink* text(QLineEdit* edit, const QString& field);
     /// Plain text over several lines.
     FieldLink* memo(QPlainTextEdit* edit, const QString& field);

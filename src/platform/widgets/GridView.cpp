@@ -4,6 +4,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Handler.h"
+#include "platform/widgets/ColumnLayout.h"
 #include "platform/widgets/DisplayFormat.h"
 
 #include <QApplication>
@@ -450,24 +451,9 @@ void GridView::applyLayout()
 {
     if (m_settingsKey.isEmpty())
         return;
-    const Settings s(m_settingsKey);
-    const QString order = s.readString(QStringLiteral("Columns"));
-    if (!order.isEmpty()) {
-        int position = 0;
-        for (const QString& field : order.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            if (m_model->columnOf(field) >= 0)
-                moveColumn(field, position++);
-        }
-    }
-    for (const GridColumn& c : m_model->columns()) {
-        const QString visible = c.field + QStringLiteral(".Visible");
-        if (s.valueExists(visible))
-            setColumnVisible(c.field, s.readBool(visible, c.visible));
-        const int width = s.readInteger(c.field + QStringLiteral(".Width"), 0);
-        if (width > 0)
-            m_view->header()->resizeSection(m_model->columnOf(c.field), width);
-    }
-    const QString groups = s.readString(QStringLiteral("GroupBy"));
+    readColumnLayout(m_settingsKey, m_view->header(), m_model->columns());
+    placeFooter();
+    const QString groups = Settings(m_settingsKey).readString(QStringLiteral("GroupBy"));
     if (!groups.isEmpty())
         setGrouping(groups.split(QLatin1Char(';'), Qt::SkipEmptyParts));
 }
@@ -476,14 +462,8 @@ void GridView::saveLayout() const
 {
     if (m_settingsKey.isEmpty() || m_model->columns().isEmpty())
         return;
+    writeColumnLayout(m_settingsKey, m_view->header(), m_model->columns());
     Settings s(m_settingsKey);
-    s.writeString(QStringLiteral("Columns"), visualOrder().join(QLatin1Char(';')));
-    const QHeaderView* header = m_view->header();
-    for (int c = 0; c < m_model->columns().size(); ++c) {
-        const QString field = m_model->columns().at(c).field;
-        s.writeBool(field + QStringLiteral(".Visible"), !header->isSectionHidden(c));
-        s.writeInteger(field + QStringLiteral(".Width"), header->sectionSize(c));
-    }
     s.writeString(QStringLiteral("GroupBy"), grouping().join(QLatin1Char(';')));
     s.sync();
 }
@@ -546,23 +526,12 @@ bool GridView::isColumnVisible(const QString& field) const
 
 void GridView::moveColumn(const QString& field, int visualPosition)
 {
-    const int c = m_model->columnOf(field);
-    QHeaderView* header = m_view->header();
-    if (c < 0 || visualPosition < 0 || visualPosition >= header->count())
-        return;
-    header->moveSection(header->visualIndex(c), visualPosition);
+    ty3::moveColumn(m_view->header(), m_model->columnOf(field), visualPosition);
 }
 
 QStringList GridView::visualOrder() const
 {
-    QStringList fields;
-    const QHeaderView* header = m_view->header();
-    for (int v = 0; v < header->count(); ++v) {
-        const int c = header->logicalIndex(v);
-        if (c >= 0 && c < m_model->columns().size())
-            fields.append(m_model->columns().at(c).field);
-    }
-    return fields;
+    return columnOrder(m_view->header(), m_model->columns());
 }
 
 void GridView::setGrouping(const QStringList& fields)
@@ -584,6 +553,7 @@ void GridView::setGrouping(const QStringList& fields)
     m_view->setRootIsDecorated(!columns.isEmpty());
     m_groups->setGrouping(columns);
     updateGroupPanel();
+    emit orderChanged();
 }
 
 QStringList GridView::grouping() const
@@ -643,53 +613,20 @@ void GridView::showHeaderMenu(const QPoint& pos)
 
 void GridView::customize()
 {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlgCustomize"));
-    dialog.setWindowTitle(tr("Customize"));
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("lstColumns"));
+    QList<ColumnChoice> choices;
     for (const QString& field : visualOrder()) {
         const GridColumn& c = m_model->columns().at(m_model->columnOf(field));
-        auto* item = new QListWidgetItem(c.title(), list);
-        item->setData(Qt::UserRole, field);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(isColumnVisible(field) || m_grouping.contains(field) ? Qt::Checked
-                                                                                 : Qt::Unchecked);
+        choices.append({field, c.title(), isColumnVisible(field) || m_grouping.contains(field)});
     }
-    auto* up = new QPushButton(tr("Move Up"), &dialog);
-    up->setObjectName(QStringLiteral("btnUp"));
-    auto* down = new QPushButton(tr("Move Down"), &dialog);
-    down->setObjectName(QStringLiteral("btnDown"));
-    const auto move = [list](int by) {
-        const int row = list->currentRow();
-        if (row < 0 || row + by < 0 || row + by >= list->count())
-            return;
-        QListWidgetItem* item = list->takeItem(row);
-        list->insertItem(row + by, item);
-        list->setCurrentRow(row + by);
-    };
-    connect(up, &QPushButton::clicked, list, [move] { move(-1); });
-    connect(down, &QPushButton::clicked, list, [move] { move(1); });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* side = new QVBoxLayout;
-    side->addWidget(up);
-    side->addWidget(down);
-    side->addStretch(1);
-    auto* body = new QHBoxLayout;
-    body->addWidget(list, 1);
-    body->addLayout(side);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(body);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    const std::optional<QList<ColumnChoice>> chosen = chooseColumns(this, choices);
+    if (!chosen)
         return;
-    for (int i = 0; i < list->count(); ++i) {
-        const QString field = list->item(i)->data(Qt::UserRole).toString();
-        moveColumn(field, i);
-        if (!m_grouping.contains(field))
-            setColumnVisible(field, list->item(i)->checkState() == Qt::Checked);
+    for (int i = 0; i < chosen->size(); ++i) {
+        const ColumnChoice& c = chosen->at(i);
+        moveColumn(c.field, i);
+        // A grouped column shows in its group rows, whatever is ticked.
+        if (!m_grouping.contains(c.field))
+            setColumnVisible(c.field, c.shown);
     }
 }
 
@@ -712,6 +649,35 @@ QModelIndex GridView::viewIndexOfRow(int dataSetRow) const
 int GridView::currentDataRow() const
 {
     return dataRowOf(m_view->currentIndex());
+}
+
+QList<int> GridView::selectedDataRows() const
+{
+    QList<int> out;
+    for (const QModelIndex& index : dataRowsInOrder()) {
+        const int row = dataRowOf(index);
+        if (row >= 0 && m_view->selectionModel()->isRowSelected(index.row(), index.parent()))
+            out.append(row);
+    }
+    return out;
+}
+
+void GridView::selectDataRows(const QList<int>& dataSetRows)
+{
+    QItemSelection selection;
+    QModelIndex first;
+    for (const int row : dataSetRows) {
+        const QModelIndex index = viewIndexOfRow(row);
+        if (!index.isValid())
+            continue;
+        if (!first.isValid())
+            first = index;
+        selection.select(index, index);
+    }
+    if (first.isValid())
+        moveToViewRow(first);
+    m_view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
 }
 
 int GridView::neighbourDataRow() const
@@ -819,6 +785,28 @@ void GridView::next()
         if (!m_groups->isGroup(all.at(i)))
             return moveToViewRow(all.at(i));
     }
+}
+
+bool GridView::canMoveBack() const
+{
+    const QList<QModelIndex> all = dataRowsInOrder();
+    const qsizetype at = all.indexOf(m_view->currentIndex().siblingAtColumn(0));
+    for (qsizetype i = (at < 0 ? all.size() : at) - 1; i >= 0; --i) {
+        if (!m_groups->isGroup(all.at(i)))
+            return true;
+    }
+    return false;
+}
+
+bool GridView::canMoveOn() const
+{
+    const QList<QModelIndex> all = dataRowsInOrder();
+    const qsizetype at = all.indexOf(m_view->currentIndex().siblingAtColumn(0));
+    for (qsizetype i = at + 1; i < all.size(); ++i) {
+        if (!m_groups->isGroup(all.at(i)))
+            return true;
+    }
+    return false;
 }
 
 void GridView::prior()

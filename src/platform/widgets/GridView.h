@@ -81,8 +81,17 @@ public:
     void next();
     void last();
 
+    /// Whether a data row is shown before (after) the current one: where first()/prior()
+    /// (last()/next()) would go. With no current row, whether there is any data row.
+    bool canMoveBack() const;
+    bool canMoveOn() const;
+
     /// The data set row of the view's current row; -1 on a group row or none.
     int currentDataRow() const;
+    /// The data set rows of the selected rows, in the order shown (group rows left out).
+    QList<int> selectedDataRows() const;
+    /// Selects the data set rows given (and no others); the first becomes the current row.
+    void selectDataRows(const QList<int>& dataSetRows);
     /// The data set row shown next after the current one, or, at the end, the one shown before
     /// it (group rows skipped); -1 when there is none. Where the selection goes when the current
     /// row leaves the list.
@@ -93,6 +102,8 @@ public:
 signals:
     /// A data row was double-clicked (the forms' Edit).
     void rowDoubleClicked(int dataSetRow);
+    /// The order the rows are shown in changed (grouping).
+    void orderChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

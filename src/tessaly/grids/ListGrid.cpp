@@ -1,6 +1,7 @@
 #include "tessaly/grids/ListGrid.h"
 
 #include "api/TY3_Constants.h"
+#include "common/FormRegistry.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/BusyCursor.h"
@@ -82,6 +83,16 @@ TfrmListGrid::TfrmListGrid(const ListGridMember& AMember, TdmMain* AModule, QWid
 
     connect(dxDBGrid->view(), &QAbstractItemView::clicked, this,
             ty3::handler([this] { dxDBGridClick(); }));
+    // Delete (and a descendant's items) work on the current record: none in an empty list.
+    const auto changed = [this] { updateItems(); };
+    for (auto signal :
+         {&ty3::DataSource::reset, &ty3::DataSource::opened, &ty3::DataSource::closed})
+        connect(srcGrid, signal, this, changed);
+    connect(srcGrid, &ty3::DataSource::dataSetChanged, this, changed);
+    for (auto signal : {&ty3::DataSource::rowInserted, &ty3::DataSource::rowRemoved,
+                        &ty3::DataSource::currentRowChanged})
+        connect(srcGrid, signal, this, changed);
+    updateItems();
     if (FMember.sort != ListGridSort::InMemory) {
         dxDBGrid->setSortHandler([this](const GridColumn& column, Qt::SortOrder order) {
             return dxDBGridColumnClick(column, order);
@@ -133,6 +144,28 @@ void TfrmListGrid::buildColumns()
             buildColumns();
         });
     }
+}
+
+bool TfrmListGrid::hasCurrentRecord() const
+{
+    const DataSet* ds = srcGrid->dataSet();
+    return ds && ds->isOpen() && ds->currentRow() >= 0 && !ds->value(kID).isNull();
+}
+
+void TfrmListGrid::updateItems()
+{
+    mnuDelete->setEnabled(hasCurrentRecord());
+}
+
+void TfrmListGrid::dxDBGridDblClick()
+{
+    if (mnuEdit->isEnabled()) {
+        mnuEdit->trigger();
+        return;
+    }
+    // The record is there but its kind has no editor yet: say so rather than do nothing.
+    if (hasCurrentRecord())
+        ty3::sayNoEditor();
 }
 
 void TfrmListGrid::dxDBGridClick()

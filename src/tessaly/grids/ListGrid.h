@@ -64,6 +64,8 @@ public:
     /// The pop-up items bound to the module's extra actions, in menu order.
     const QList<QAction*>& extraItems() const { return FExtraItems; }
 
+    /// Edit; on a record whose kind cannot be opened yet, says so.
+    void dxDBGridDblClick() override;
     /// Shows the current record in the member's explorer tree.
     void dxDBGridClick();
     /// Archives the current record (the routine asks and tells by itself).
@@ -78,6 +80,12 @@ public:
     static QString TaskStatement(TActivityViewType AViewType);
     /// The text the service-log list shows for a filter (sorting appends its order).
     static QString ServiceStatement(TActivityViewType AViewType);
+
+protected:
+    /// Whether the grid is on a record.
+    bool hasCurrentRecord() const;
+    /// Enables the items that work on the current record; runs whenever the rows change.
+    virtual void updateItems();
 
 private:
     void buildColumns();

@@ -9,6 +9,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Handler.h"
 #include "tessaly/Data_Explorer.h"
+#include "tessaly/TY3_Search.h"
 
 #include <QAction>
 #include <QMenu>
@@ -322,32 +323,39 @@ TfrmGrid_Software_Installs::TfrmGrid_Software_Installs(TdmMain* AModule, QWidget
     connect(GotoMachine1, &QAction::triggered, this, ty3::handler([this] { GotoMachine1Click(); }));
     connect(GotoSoftware1, &QAction::triggered, this,
             ty3::handler([this] { GotoSoftware1Click(); }));
+    updateItems();
 }
 
 namespace {
 
-// Opens the editor of the record the current installation names in `field`.
-void openReferenced(const ty3::DataSet* ds, const char* field, const char* itemType)
+// The record the current installation names in `field`; Null when there is none.
+QVariant referenced(const ty3::DataSet* ds, const char* field)
 {
     if (!ds || !ds->isOpen() || ds->recordCount() < 1 || ds->currentRow() < 0)
-        return;
-    const QVariant id = ds->value(S(field));
-    if (id.isNull())
-        return;
-    ty3::BusyCursor busy;
-    ty3::editItem(S(itemType), id.toInt());
+        return {};
+    return ds->value(S(field));
 }
 
 } // namespace
 
 void TfrmGrid_Software_Installs::GotoMachine1Click()
 {
-    openReferenced(srcGrid->dataSet(), "ContainerID", "MACHINE");
+    TY3_Search_Machine_Open(referenced(srcGrid->dataSet(), "ContainerID"));
 }
 
 void TfrmGrid_Software_Installs::GotoSoftware1Click()
 {
-    openReferenced(srcGrid->dataSet(), "SoftwareID", "SOFTWARE");
+    TY3_Search_Software_Open(referenced(srcGrid->dataSet(), "SoftwareID"));
+}
+
+void TfrmGrid_Software_Installs::updateItems()
+{
+    TfrmListGrid::updateItems();
+    const ty3::DataSet* ds = srcGrid->dataSet();
+    GotoMachine1->setEnabled(!referenced(ds, "ContainerID").isNull() &&
+                             ty3::hasEditor(S("MACHINE")));
+    GotoSoftware1->setEnabled(!referenced(ds, "SoftwareID").isNull() &&
+                              ty3::hasEditor(S("SOFTWARE")));
 }
 
 namespace {

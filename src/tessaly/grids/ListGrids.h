@@ -106,6 +106,10 @@ public:
 
     QAction* GotoMachine1;
     QAction* GotoSoftware1;
+
+protected:
+    /// Show Machine and Show Software also need the editor of what they open.
+    void updateItems() override;
 };
 
 /// Sets the grid of every area of the main window in the area registry ("Networks", "Machines",

@@ -1,10 +1,7 @@
 // The individual-details report (titled "Contact Details"): each individual field by field.
-#include "api/Dialect.h"
-#include "api/Schema.h"
 #include "reports/DetailReport.h"
 #include "reports/ReportEntry.h"
-
-#include <QStringList>
+#include "reports/ReportQueries.h"
 
 using namespace ty3::reports;
 
@@ -32,24 +29,13 @@ DetailDesign design()
     return d;
 }
 
-// Every column of the individuals' view but the password, which no report reads.
-QString mainSql()
-{
-    const ty3::Dialect& dialect = ty3::Dialect::forDatabase(TfrmReport::reportDatabase());
-    QStringList columns;
-    for (const QString& c :
-         ty3::schema::findView(QStringLiteral("ContactDetails"))->columnNames()) {
-        if (c.compare(QLatin1String("Password"), Qt::CaseInsensitive) != 0)
-            columns.append(dialect.quoteIdentifier(c));
-    }
-    return QStringLiteral("Select ") + columns.join(QStringLiteral(", ")) +
-           QStringLiteral(" From ContactDetails");
-}
-
 class TfrmReport_IndividualDetails final : public TfrmDetailReport {
 public:
     TfrmReport_IndividualDetails()
-        : TfrmDetailReport(QStringLiteral("frmReport_IndividualDetails"), {mainSql()}, design())
+        : TfrmDetailReport(QStringLiteral("frmReport_IndividualDetails"),
+                           {selectWithoutPassword(QStringLiteral("ContactDetails"),
+                                                  TfrmReport::reportDatabase())},
+                           design())
     {}
 };
 

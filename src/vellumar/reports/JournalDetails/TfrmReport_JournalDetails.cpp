@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "reports/DetailReport.h"
 #include "reports/ReportEntry.h"
+#include "reports/ReportQueries.h"
 
 #include <QStringList>
 
@@ -10,25 +11,6 @@ using namespace ty3::reports;
 using ty3::DataSet;
 
 namespace {
-
-// The record tables, each joined to Items for its type word.
-const char* const kRecordTables[] = {
-    "Contacts",        "Journal",          "Machines",         "Media", "Miscellany",
-    "NetworkInstalls", "Networks",         "Organisations",    "Parts", "Service",
-    "Software",        "SoftwareInstalls", "SoftwarePackages", "Tasks"};
-
-QString inventorySql()
-{
-    QStringList lines;
-    for (const char* table : kRecordTables) {
-        const QString t = QString::fromLatin1(table);
-        lines.append(
-            (lines.isEmpty() ? QStringLiteral("SELECT ") : QStringLiteral("UNION SELECT ")) + t +
-            QStringLiteral(".ID, Description, Archive, Items.ItemType FROM ") + t +
-            QStringLiteral(" INNER JOIN Items ON ") + t + QStringLiteral(".ID = Items.ID"));
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 DetailDesign design()
 {

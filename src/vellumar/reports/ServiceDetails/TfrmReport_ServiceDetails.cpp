@@ -12,23 +12,7 @@ DetailDesign design()
     d.layoutName = QStringLiteral("Service Details");
     d.title = QStringLiteral("Service Details");
     d.pipeline = QStringLiteral("pipServicing");
-    d.rows = {valueRow(QStringLiteral("ID"), QStringLiteral("ID")),
-              valueRow(QStringLiteral("Task"), QStringLiteral("Task")),
-              valueRow(QStringLiteral("Network"), QStringLiteral("Network")),
-              valueRow(QStringLiteral("Machine"), QStringLiteral("Machine")),
-              valueRow(QStringLiteral("Part"), QStringLiteral("Part")),
-              valueRow(QStringLiteral("Software"), QStringLiteral("Software")),
-              valueRow(QStringLiteral("Description"), QStringLiteral("Description")),
-              valueRow(QStringLiteral("Vendor"), QStringLiteral("Vendor")),
-              valueRow(QStringLiteral("Technician"), QStringLiteral("Technician")),
-              valueRow(QStringLiteral("Date Serviced"), QStringLiteral("ServiceDate")),
-              valueRow(QStringLiteral("Date Promised"), QStringLiteral("DatePromised")),
-              valueRow(QStringLiteral("Date Delivered"), QStringLiteral("DateDelivered")),
-              valueRow(QStringLiteral("Labour Hours"), QStringLiteral("LaborHours")),
-              valueRow(QStringLiteral("Estimated Cost"), QStringLiteral("EstimatedCost")),
-              valueRow(QStringLiteral("Actual Cost"), QStringLiteral("ActualCost")),
-              sideBySide({{QStringLiteral("Closed"), QStringLiteral("Closed"), true},
-                          {QStringLiteral("Date Completed"), QStringLiteral("DateCompleted")}})};
+    d.rows = serviceRows();
     return d;
 }
 

@@ -12,19 +12,7 @@ DetailDesign design()
     d.layoutName = QStringLiteral("Task Details");
     d.title = QStringLiteral("Task Details");
     d.pipeline = QStringLiteral("pipTasks");
-    d.rows = {valueRow(QStringLiteral("ID"), QStringLiteral("ID")),
-              valueRow(QStringLiteral("Description"), QStringLiteral("Description")),
-              valueRow(QStringLiteral("Service Entry"), QStringLiteral("ServiceLog")),
-              valueRow(QStringLiteral("Item ID"), QStringLiteral("ItemID")),
-              valueRow(QStringLiteral("Priority"), QStringLiteral("Priority")),
-              valueRow(QStringLiteral("Assigned By"), QStringLiteral("AssignedBy")),
-              valueRow(QStringLiteral("Assigned To"), QStringLiteral("AssignedTo")),
-              valueRow(QStringLiteral("Start Date"), QStringLiteral("ActivationDate")),
-              valueRow(QStringLiteral("Due Date"), QStringLiteral("DateDue")),
-              valueRow(QStringLiteral("Estimated Hours"), QStringLiteral("EstimatedHours")),
-              valueRow(QStringLiteral("Estimated Cost"), QStringLiteral("EstimatedCost")),
-              sideBySide({{QStringLiteral("Closed"), QStringLiteral("Closed"), true},
-                          {QStringLiteral("Date Closed"), QStringLiteral("DateClosed")}})};
+    d.rows = taskRows();
     return d;
 }
 

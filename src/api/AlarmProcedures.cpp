@@ -1,0 +1,506 @@
+#include "api/AlarmProcedures.h"
+
+#include "api/Connection.h"
+#include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSqlDriver>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <iterator>
+
+namespace ty3::alarms {
+
+namespace {
+
+// What makes a record of a kind due, beside being live (not archived).
+enum class Extra {
+    None,
+    OverdueLoan,  // a loan of the stock whose return date has passed
+    BelowMinimum, // fewer units held than the minimum
+};
+
+struct Condition {
+    const char* type;
+    const char* table;
+    const char* dateColumn; // passed when before the check's time; nullptr for none
+    bool open;              // the record must not be closed
+    Extra extra;
+};
+
+// The conditions, once: clearing keeps exactly the alarms whose record still meets its kind's
+// condition, and raising adds one for every record that meets it and has none.
+const Condition kConditions[] = {
+    {"Alarm_Overdue_Task", "Tasks", "DateDue", true, Extra::None},
+    {"Alarm_Overdue_Service", "Service", "DatePromised", true, Extra::None},
+    {"Alarm_Overdue_Miscellany", "Miscellany", nullptr, false, Extra::OverdueLoan},
+    {"Alarm_UnderStock_Miscellany", "Miscellany", nullptr, false, Extra::BelowMinimum},
+    {"Alarm_NoWarranty_Machine", "Machines", "WarrantyExpires", false, Extra::None},
+    {"Alarm_NoWarranty_Part", "Parts", "WarrantyExpires", false, Extra::None},
+    {"Alarm_ContractExpired", "Software", "ContractExpirey", false, Extra::None},
+};
+
+QString L(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+QString typeLiteral(const char* type)
+{
+    // The kinds are constants of this file; quoting them is only for form.
+    return QLatin1Char('\'') + Dialect::escapeString(L(type)) + QLatin1Char('\'');
+}
+
+/// Renders names, literals and the conditions for one engine. `now` is the SQL that stands for
+/// the time of the check: its literal in the statements, a column of the decision query there.
+/// With `since` (the time of an earlier check), a condition on a date holds only for the dates
+/// from then on: what became due meanwhile.
+class Renderer {
+public:
+    Renderer(const Dialect& dialect, QString now, QString since = {})
+        : m_d(dialect), m_now(std::move(now)), m_since(std::move(since))
+    {}
+
+    QString name(const char* n) const { return m_d.quoteIdentifier(L(n)); }
+    QString column(const char* alias, const char* n) const
+    {
+        return L(alias) + QLatin1Char('.') + name(n);
+    }
+    const QString& now() const { return m_now; }
+    QString falseLiteral() const { return m_d.falseLiteral(); }
+
+    /// The condition on the record row `alias` of the kind's table. Booleans are NOT NULL, so
+    /// "= false" is the same as "<> true" and lets an index serve.
+    QString condition(const Condition& c, const char* alias) const
+    {
+        QStringList terms{column(alias, "Archive") + QStringLiteral(" = ") + falseLiteral()};
+        if (c.open)
+            terms << column(alias, "Closed") + QStringLiteral(" = ") + falseLiteral();
+        if (c.dateColumn)
+            terms << passed(column(alias, c.dateColumn));
+        switch (c.extra) {
+        case Extra::None:
+            break;
+        case Extra::OverdueLoan:
+            // Driven by the overdue loans (few, and indexed by date), not by the stock.
+            terms << QStringLiteral("%1 IN (SELECT %2 FROM %3 u WHERE %4)")
+                         .arg(column(alias, "ID"), column("u", "MiscID"), name("MiscUses"),
+                              passed(column("u", "ReturnDate")));
+            break;
+        case Extra::BelowMinimum:
+            terms << column(alias, "Total") + QStringLiteral(" < ") + column(alias, "Minimum");
+            break;
+        }
+        return terms.join(QStringLiteral(" AND "));
+    }
+
+    /// A date that has passed (since the earlier check, when one is given).
+    QString passed(const QString& date) const
+    {
+        const QString before = date + QStringLiteral(" < ") + m_now;
+        return m_since.isEmpty()
+                   ? before
+                   : date + QStringLiteral(" >= ") + m_since + QStringLiteral(" AND ") + before;
+    }
+
+    QString alarms() const { return name("Alarms"); }
+
+    /// Snoozed alarms whose reminder time has come and that are not re-armed yet.
+    QString rearmWhere() const
+    {
+        return QStringLiteral("%2 IS NOT NULL AND %3 AND (%1 IS NULL OR %1 <> %2)")
+            .arg(name("AlarmTime"), name("RemindMe"), passed(name("RemindMe")));
+    }
+
+    /// The alarms (unaliased `Alarms` rows) of the kind whose record no longer meets its
+    /// condition, whatever the flags.
+    QString clearWhere(const Condition& c) const
+    {
+        return QStringLiteral("%1 = %2 AND NOT EXISTS (SELECT 1 FROM %3 r WHERE %4 = %5.%6 AND %7)")
+            .arg(name("AlarmType"), typeLiteral(c.type), name(c.table), column("r", "ID"), alarms(),
+                 name("ItemID"), condition(c, "r"));
+    }
+
+    /// The records (`r`) that meet the kind's condition and have no alarm of the kind yet.
+    QString raiseWhere(const Condition& c) const
+    {
+        return QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM %2 a WHERE %3 = %4 AND %5 = %6)")
+            .arg(condition(c, "r"), alarms(), column("a", "ItemID"), column("r", "ID"),
+                 column("a", "AlarmType"), typeLiteral(c.type));
+    }
+
+    /// The number and the ascending list of the values `id` of the rows of `fromWhere` ("<table>
+    /// <alias> WHERE ..."), as one text: two such texts are equal only when both give the same
+    /// IDs, Nulls counted.
+    QString idList(const QString& id, const QString& fromWhere) const
+    {
+        if (m_d.engine() == Engine::Postgres) {
+            return QStringLiteral("(SELECT count(*) || '/' || coalesce(string_agg(%1::text, ',' "
+                                  "ORDER BY %1), '') FROM %2)")
+                .arg(id, fromWhere);
+        }
+        // The order is that of the sub-select in practice; were it ever not, the lists would only
+        // differ, and the exact look-ups decide. An empty list is told by one index look-up,
+        // without setting up the sorting.
+        return QStringLiteral(
+                   "(CASE WHEN EXISTS (SELECT 1 FROM %2) THEN (SELECT count(*) || '/' "
+                   "|| coalesce(group_concat(s.id), '') FROM (SELECT %1 AS id FROM %2 ORDER BY %1) "
+                   "s) ELSE '0/' END)")
+            .arg(id, fromWhere);
+    }
+
+private:
+    const Dialect& m_d;
+    QString m_now;
+    QString m_since;
+};
+
+QString lockStatement(const Dialect& dialect)
+{
+    // Self-exclusive, readers still welcome: two clients checking at once would otherwise both
+    // raise the same alarm. The file engine's write transaction already keeps them apart.
+    if (dialect.engine() != Engine::Postgres)
+        return {};
+    return QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
+        .arg(dialect.quoteIdentifier(QStringLiteral("Alarms")));
+}
+
+} // namespace
+
+const QList<Kind>& kinds()
+{
+    static const QList<Kind> list = [] {
+        QList<Kind> out;
+        for (const Condition& c : kConditions)
+            out.append({L(c.type), L(c.table)});
+        return out;
+    }();
+    return list;
+}
+
+bool isRaisedKind(const QString& alarmType)
+{
+    for (const Condition& c : kConditions) {
+        if (alarmType == QLatin1String(c.type))
+            return true;
+    }
+    return false;
+}
+
+QList<Statement> checkStatements(const Dialect& dialect, const QDateTime& now,
+                                 const std::function<bool(const QString&)>& raise)
+{
+    const Renderer r(dialect, dialect.dateTimeLiteral(now));
+    const QString alarms = r.alarms();
+    QList<Statement> out;
+
+    if (const QString lock = lockStatement(dialect); !lock.isEmpty())
+        out.append({Work::Lock, {}, lock});
+
+    // Rows already re-armed are left alone, so a quiet check writes nothing.
+    out.append({Work::Rearm,
+                {},
+                QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4")
+                    .arg(alarms, r.name("AlarmTime"), r.name("RemindMe"), r.rearmWhere())});
+
+    for (const Condition& c : kConditions) {
+        out.append({Work::Clear, L(c.type),
+                    QStringLiteral("DELETE FROM %1 WHERE %2").arg(alarms, r.clearWhere(c))});
+    }
+
+    for (const Condition& c : kConditions) {
+        if (!raise(L(c.type)))
+            continue;
+        // RemindMe is left to its default (Null): an untyped NULL in a sub-select would reach
+        // the server engine as text.
+        out.append(
+            {Work::Raise, L(c.type),
+             QStringLiteral("INSERT INTO %1 (%2, %3, %4) SELECT %5, %6, %7 FROM %8 r "
+                            "WHERE %9")
+                 .arg(alarms, r.name("AlarmTime"), r.name("ItemID"), r.name("AlarmType"), r.now(),
+                      r.column("r", "ID"), typeLiteral(c.type), r.name(c.table), r.raiseWhere(c))});
+    }
+    return out;
+}
+
+bool Decision::anyWork() const
+{
+    return rearm || perKind.contains(true);
+}
+
+namespace {
+
+// The kinds switched on: one bit per kind, in the order of kConditions.
+unsigned raisedKinds(const std::function<bool(const QString&)>& raise)
+{
+    unsigned kinds = 0;
+    for (int i = 0; i < int(std::size(kConditions)); ++i) {
+        if (raise(L(kConditions[i].type)))
+            kinds |= 1u << i;
+    }
+    return kinds;
+}
+
+bool isOn(unsigned kinds, int i)
+{
+    return (kinds & (1u << i)) != 0;
+}
+
+QString existsFlag(const QString& select)
+{
+    return QStringLiteral("CASE WHEN EXISTS (%1) THEN 1 ELSE 0 END").arg(select);
+}
+
+QString dataVersionColumn(const Dialect& dialect)
+{
+    // Changes whenever another connection has committed to the file.
+    return dialect.engine() == Engine::Sqlite
+               ? QStringLiteral("(SELECT data_version FROM pragma_data_version)")
+               : QStringLiteral("0");
+}
+
+QString newAlarmsFlag(const Renderer& r, bool sinceLastCheck)
+{
+    return existsFlag(
+        sinceLastCheck
+            ? QStringLiteral("SELECT 1 FROM %1 WHERE %2 > ?").arg(r.alarms(), r.name("AlarmTime"))
+            : QStringLiteral("SELECT 1 FROM %1").arg(r.alarms()));
+}
+
+// The columns the decision is read from: [time, data version, re-arm, the kinds, new alarms]. The
+// time is read once, in the query itself, and every condition compares with it.
+QString decisionSelect(const Dialect& dialect, const QStringList& work, const Renderer& r,
+                       bool sinceLastCheck, bool sinceEarlierCheck)
+{
+    return QStringLiteral("SELECT k.checked, %1, %2, %3 FROM (SELECT %4 AS checked%5) k")
+        .arg(dataVersionColumn(dialect), work.join(QStringLiteral(", ")),
+             newAlarmsFlag(r, sinceLastCheck), dialect.nowExpression(),
+             sinceEarlierCheck ? QStringLiteral(", ? AS since") : QString());
+}
+
+QString decisionText(const Dialect& dialect, unsigned kinds, bool sinceLastCheck)
+{
+    const Renderer r(dialect, QStringLiteral("k.checked"));
+    const QString alarms = r.alarms();
+    QStringList work{
+        existsFlag(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(alarms, r.rearmWhere()))};
+    for (int i = 0; i < int(std::size(kConditions)); ++i) {
+        const Condition& c = kConditions[i];
+        const QString clear =
+            QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(alarms, r.clearWhere(c));
+        if (!isOn(kinds, i)) {
+            work << QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(clear);
+            continue;
+        }
+        // Where every record that meets the condition has exactly one alarm of the kind and
+        // every alarm of the kind has such a record (what almost every check finds), neither
+        // clearing nor raising has anything to do: two ordered index reads tell it, instead of a
+        // look-up per record and per alarm.
+        const QString records =
+            r.idList(r.column("r", "ID"),
+                     QStringLiteral("%1 r WHERE %2").arg(r.name(c.table), r.condition(c, "r")));
+        const QString raised =
+            r.idList(r.column("a", "ItemID"),
+                     QStringLiteral("%1 a WHERE %2 = %3")
+                         .arg(alarms, r.column("a", "AlarmType"), typeLiteral(c.type)));
+        // Counted, not probed with EXISTS: the server engine's planner would read the whole
+        // table hoping for an early match, instead of the index of the condition.
+        const QString raise = QStringLiteral("(SELECT count(*) FROM %1 r WHERE %2) > 0")
+                                  .arg(r.name(c.table), r.raiseWhere(c));
+        work << QStringLiteral("CASE WHEN %1 = %2 THEN 0 WHEN %3 OR %4 THEN 1 ELSE 0 END")
+                    .arg(records, raised, clear, raise);
+    }
+    return decisionSelect(dialect, work, r, sinceLastCheck, false);
+}
+
+// What can have become to do since an earlier check that left nothing to do, when nothing has
+// been written since: every condition only becomes true as time passes (a date that has passed
+// stays passed), so the alarms to clear are the same as then (none), and the records to raise an
+// alarm for and the reminders to re-arm are those whose time came in between.
+QString sinceText(const Dialect& dialect, unsigned kinds, bool sinceLastCheck)
+{
+    const Renderer r(dialect, QStringLiteral("k.checked"), QStringLiteral("k.since"));
+    QStringList work{
+        existsFlag(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(r.alarms(), r.rearmWhere()))};
+    for (int i = 0; i < int(std::size(kConditions)); ++i) {
+        const Condition& c = kConditions[i];
+        const bool timed = c.dateColumn || c.extra == Extra::OverdueLoan;
+        work << (isOn(kinds, i) && timed ? existsFlag(QStringLiteral("SELECT 1 FROM %1 r WHERE %2")
+                                                          .arg(r.name(c.table), r.raiseWhere(c)))
+                                         : QStringLiteral("0"));
+    }
+    return decisionSelect(dialect, work, r, sinceLastCheck, true);
+}
+
+enum class Ask { Everything, SinceEarlier };
+
+// Runs a decision query, written once per engine and flags and prepared once per connection:
+// the check runs every half minute, and writing and reading the query's text would cost more
+// than running it.
+Decision ask(const QSqlDatabase& db, Ask what, unsigned kinds, const QDateTime& lastChecked,
+             const QDateTime& earlier = {})
+{
+    const Dialect& dialect = Dialect::forDatabase(db);
+    const bool sinceLastCheck = lastChecked.isValid();
+    const quint64 key = quint64(dialect.engine()) << 40 | quint64(what) << 32 | kinds << 1 |
+                        (sinceLastCheck ? 1u : 0u);
+    static QHash<quint64, QString> written;
+    auto it = written.constFind(key);
+    if (it == written.constEnd()) {
+        it = written.insert(key, what == Ask::Everything
+                                     ? decisionText(dialect, kinds, sinceLastCheck)
+                                     : sinceText(dialect, kinds, sinceLastCheck));
+    }
+    // The '?' of the select list comes before the one of the FROM clause.
+    QVariantList binds;
+    if (sinceLastCheck)
+        binds << dialect.dateTimeValue(lastChecked);
+    if (what == Ask::SinceEarlier)
+        binds << dialect.dateTimeValue(earlier);
+    const QSqlRecord row = keptStatementRow(db, *it, binds);
+
+    const int kindCount = int(std::size(kConditions));
+    if (row.count() != kindCount + 4)
+        throw DatabaseError(QStringLiteral("The database did not answer the alarm check."));
+    Decision d;
+    d.checkedAt = dateTimeFromDb(row.value(0));
+    if (!d.checkedAt.isValid())
+        throw DatabaseError(
+            QStringLiteral("The database did not tell the time of the alarm check."));
+    d.dataVersion = row.value(1).toLongLong();
+    d.rearm = row.value(2).toInt() != 0;
+    for (int i = 0; i < kindCount; ++i)
+        d.perKind.append(row.value(3 + i).toInt() != 0);
+    d.newAlarms = row.value(3 + kindCount).toInt() != 0;
+    return d;
+}
+
+// What the file engine's connection was like after its last check that left nothing to do:
+// while nothing has been written to the file since (by it: the same count of changed rows; by
+// any other connection: the same data version) and the same kinds are switched on, the next
+// check only has to look at what time can have changed.
+struct Remembered {
+    QPointer<QSqlDriver> driver; // gone once the connection is closed
+    sqlite3* handle = nullptr;
+    sqlite3_int64 changes = -1;
+    qint64 dataVersion = 0;
+    unsigned kinds = 0;
+    QDateTime at; // the time of that check
+};
+
+QHash<QString, Remembered>& remembered()
+{
+    static QHash<QString, Remembered> r;
+    return r;
+}
+
+// The connection's handle when it is an SQLite connection outside any transaction: only then is
+// what it reads kept for good (a caller's transaction can still be undone).
+sqlite3* rememberingHandle(const QSqlDatabase& db)
+{
+    sqlite3* handle = nullptr;
+    if (db.isOpen() && db.driver()) {
+        const QVariant h = db.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            handle = *static_cast<sqlite3* const*>(h.constData());
+    }
+    return handle && sqlite3_get_autocommit(handle) != 0 ? handle : nullptr;
+}
+
+void remember(const QSqlDatabase& db, unsigned kinds, const Decision& d)
+{
+    sqlite3* handle = rememberingHandle(db);
+    if (!handle)
+        return;
+    remembered().insert(db.connectionName(), {db.driver(), handle, sqlite3_total_changes64(handle),
+                                              d.dataVersion, kinds, d.checkedAt});
+}
+
+} // namespace
+
+QString decisionQuery(const Dialect& dialect, const std::function<bool(const QString&)>& raise,
+                      bool sinceLastCheck)
+{
+    return decisionText(dialect, raisedKinds(raise), sinceLastCheck);
+}
+
+Decision decide(const QSqlDatabase& db, const std::function<bool(const QString&)>& raise,
+                const QDateTime& lastChecked)
+{
+    return ask(db, Ask::Everything, raisedKinds(raise), lastChecked);
+}
+
+QString newAlarmsQuery(const Dialect& dialect, const QDateTime& lastChecked)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(dialect.quoteIdentifier(QStringLiteral("ID")),
+                           dialect.quoteIdentifier(QStringLiteral("Alarms")));
+    if (lastChecked.isValid()) {
+        sql += QStringLiteral(" WHERE %1 > %2")
+                   .arg(dialect.quoteIdentifier(QStringLiteral("AlarmTime")),
+                        dialect.dateTimeLiteral(lastChecked));
+    }
+    return sql + dialect.limit(1);
+}
+
+CheckResult runCheck(const QSqlDatabase& db, const std::function<bool(const QString&)>& raise,
+                     const QDateTime& lastChecked)
+{
+    const unsigned kinds = raisedKinds(raise);
+    const QString name = db.connectionName();
+
+    // Most checks find nothing to do: those only read, in one statement, keeping no lock, and
+    // the alarms new to this client come from the same state the decision saw.
+    CheckPath path = CheckPath::Read;
+    Decision quick;
+    bool known = false;
+    if (sqlite3* handle = rememberingHandle(db)) {
+        const Remembered last = remembered().value(name);
+        if (last.at.isValid() && last.driver == db.driver() && last.handle == handle &&
+            last.changes == sqlite3_total_changes64(handle) && last.kinds == kinds) {
+            quick = ask(db, Ask::SinceEarlier, kinds, lastChecked, last.at);
+            known = quick.dataVersion == last.dataVersion && quick.checkedAt >= last.at;
+            if (known)
+                path = CheckPath::ReadSinceLast;
+        }
+    }
+    if (!known)
+        quick = ask(db, Ask::Everything, kinds, lastChecked);
+    if (!quick.anyWork()) {
+        remember(db, kinds, quick);
+        return {quick.newAlarms, quick.checkedAt, path};
+    }
+    remembered().remove(name);
+
+    const Dialect& dialect = Dialect::forDatabase(db);
+    Transaction tx(db);
+    // The lock comes before the time is read, so that a check that had to wait counts the
+    // alarms of the one it waited for as older than itself.
+    if (const QString lock = lockStatement(dialect); !lock.isEmpty())
+        sql::exec(db, lock);
+    const QList<QSqlRecord> now = sql::rows(
+        db,
+        QStringLiteral("SELECT %1, %2").arg(dialect.nowExpression(), dataVersionColumn(dialect)));
+    Decision done;
+    done.checkedAt = now.isEmpty() ? QDateTime() : dateTimeFromDb(now.first().value(0));
+    if (!done.checkedAt.isValid())
+        throw DatabaseError(
+            QStringLiteral("The database did not tell the time of the alarm check."));
+    done.dataVersion = now.first().value(1).toLongLong();
+    for (const Statement& s : checkStatements(dialect, done.checkedAt, raise)) {
+        if (s.work != Work::Lock)
+            sql::exec(db, s.sql);
+    }
+    CheckResult result{sql::scalar(db, newAlarmsQuery(dialect, lastChecked)).isValid(),
+                       done.checkedAt, CheckPath::Written};
+    tx.commit();
+    // Every statement has run at that time: nothing is left to do then.
+    remember(db, kinds, done);
+    return result;
+}
+
+} // namespace ty3::alarms

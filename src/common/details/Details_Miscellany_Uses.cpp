@@ -1,0 +1,231 @@
+#include "common/details/Details_Miscellany_Uses.h"
+
+#include "api/TY3_API_Archive.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "common/FormRegistry.h"
+#include "platform/data/DataSource.h"
+#include "platform/ui/Handler.h"
+#include "platform/widgets/EditGrid.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString S(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+QAction* makeAction(QObject* owner, const char* name, const char* caption, const char* hint = "")
+{
+    auto* a = new QAction(S(caption), owner);
+    a->setObjectName(S(name));
+    if (*hint) {
+        a->setToolTip(S(hint));
+        a->setStatusTip(S(hint));
+    }
+    return a;
+}
+
+QVariant idOf(const ty3::DataSet* ds)
+{
+    if (!ds || !ds->isOpen() || ds->isEmpty() || ds->currentRow() < 0 || !ds->hasField(S("ID")))
+        return {};
+    const QVariant id = ds->value(S("ID"));
+    return id.isNull() ? QVariant() : id;
+}
+
+} // namespace
+
+TfrmDetails_Miscellany_Uses::TfrmDetails_Miscellany_Uses(QWidget* parent)
+    : TfrmDetails(parent), dxDBGrid(new ty3::EditGrid(srcItem, this)), popMain(new QMenu(this)),
+      actRestock(makeAction(this, "actRestock", "Restock")),
+      actLoan(makeAction(this, "actLoan", "Loan")),
+      actReturn(makeAction(this, "actReturn", "Return")),
+      actWriteOff(makeAction(this, "actWriteOff", "Write Off", "Write Off/Consume")),
+      dxBarManager1(new QToolBar(this)), dxBarDBNavPost(makeAction(this, "dxBarDBNavPost", "Post")),
+      dxBarDBNavCancel(makeAction(this, "dxBarDBNavCancel", "Cancel")),
+      dxBarBDBNavRefresh(makeAction(this, "dxBarBDBNavRefresh", "Refresh"))
+{
+    setObjectName(S("frmDetails_Miscellany_Uses"));
+    dxDBGrid->setObjectName(S("dxDBGrid"));
+    popMain->setObjectName(S("popMain"));
+    dxBarManager1->setObjectName(S("dxBarManager1"));
+    dxBarManager1->setMovable(false);
+    dxBarManager1->setFloatable(false);
+    dxBarManager1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    // The grid takes the place of the layout, whose "Customize..." has nothing to offer here.
+    dxLayout->hide();
+    mnuDetailsCustomize->setVisible(false);
+    auto* main = qobject_cast<QVBoxLayout*>(layout());
+    main->addWidget(dxBarManager1);
+    main->addWidget(dxDBGrid, 1);
+
+    ty3::GridColumn user;
+    user.field = S("Description");
+    user.caption = S("User");
+    user.readOnly = true;
+    user.width = 220;
+    ty3::GridColumn using_;
+    using_.field = S("UsageCount");
+    using_.caption = S("Using");
+    using_.readOnly = true;
+    using_.width = 80;
+    ty3::GridColumn returnDate;
+    returnDate.field = S("ReturnDate");
+    returnDate.caption = S("Return Date");
+    dxDBGrid->setColumns({user, using_, returnDate});
+
+    for (QAction* a : {actRestock, actLoan, actReturn, actWriteOff}) {
+        popMain->addAction(a);
+        dxBarManager1->addAction(a);
+    }
+    dxBarManager1->addSeparator();
+    for (QAction* a : {dxBarDBNavPost, dxBarDBNavCancel, dxBarBDBNavRefresh})
+        dxBarManager1->addAction(a);
+    for (QAction* a : dxBarManager1->actions()) {
+        if (QWidget* button = dxBarManager1->widgetForAction(a); button && !a->isSeparator())
+            button->setObjectName(a->objectName() + S("Button"));
+    }
+    dxDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dxDBGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { popMain->popup(dxDBGrid->viewport()->mapToGlobal(p)); });
+
+    connect(actRestock, &QAction::triggered, this, ty3::handler([this] { actRestockExecute(); }));
+    connect(actLoan, &QAction::triggered, this, ty3::handler([this] { actLoanExecute(); }));
+    connect(actReturn, &QAction::triggered, this, ty3::handler([this] { actReturnExecute(); }));
+    connect(actWriteOff, &QAction::triggered, this, ty3::handler([this] { actWriteOffExecute(); }));
+    connect(dxBarDBNavPost, &QAction::triggered, this, ty3::handler([this] {
+                if (ty3::DataSet* ds = srcItem->dataSet())
+                    ds->post();
+            }));
+    connect(dxBarDBNavCancel, &QAction::triggered, this, ty3::handler([this] {
+                if (ty3::DataSet* ds = srcItem->dataSet())
+                    ds->cancel();
+            }));
+    connect(dxBarBDBNavRefresh, &QAction::triggered, this,
+            ty3::handler([this] { dxBarBDBNavRefreshClick(); }));
+
+    const auto changed = [this] { srcItemDataChange(); };
+    connect(srcItem, &ty3::DataSource::dataChanged, this, changed);
+    connect(srcItem, &ty3::DataSource::reset, this, changed);
+    connect(srcItem, &ty3::DataSource::rowInserted, this, changed);
+    connect(srcItem, &ty3::DataSource::rowRemoved, this, changed);
+    connect(srcItem, &ty3::DataSource::stateChanged, this, changed);
+    connect(srcItem, &ty3::DataSource::dataSetChanged, this, changed);
+    srcItemDataChange();
+}
+
+TfrmDetails_Miscellany_Uses::~TfrmDetails_Miscellany_Uses() = default;
+
+void TfrmDetails_Miscellany_Uses::watchMaster()
+{
+    ty3::DataSet* ds = srcItem->dataSet();
+    ty3::DataSource* master = ds ? ds->masterSource() : nullptr;
+    if (master == FWatchedMaster)
+        return;
+    for (const auto& c : std::as_const(FMasterConnections))
+        disconnect(c);
+    FMasterConnections.clear();
+    FWatchedMaster = master;
+    if (!master)
+        return;
+    const auto changed = [this] { srcItemDataChange(); };
+    FMasterConnections << connect(master, &ty3::DataSource::reset, this, changed)
+                       << connect(master, &ty3::DataSource::rowInserted, this, changed)
+                       << connect(master, &ty3::DataSource::rowRemoved, this, changed)
+                       << connect(master, &ty3::DataSource::currentRowChanged, this, changed)
+                       << connect(master, &ty3::DataSource::stateChanged, this, changed)
+                       << connect(master, &ty3::DataSource::dataSetChanged, this, changed);
+}
+
+QVariant TfrmDetails_Miscellany_Uses::CategoryID() const
+{
+    const ty3::DataSet* ds = srcItem->dataSet();
+    const ty3::DataSource* master = ds ? ds->masterSource() : nullptr;
+    return idOf(master ? master->dataSet() : nullptr);
+}
+
+QVariant TfrmDetails_Miscellany_Uses::LoanID() const
+{
+    return idOf(srcItem->dataSet());
+}
+
+void TfrmDetails_Miscellany_Uses::srcItemDataChange()
+{
+    watchMaster();
+    const ty3::DataSet* ds = srcItem->dataSet();
+    const bool category = CategoryID().isValid();
+    const bool loan = category && LoanID().isValid();
+    // A command whose dialog this program lacks stays off.
+    actRestock->setEnabled(category && ty3::hasStockDialog(S("Restock")));
+    actLoan->setEnabled(category && ty3::hasStockDialog(S("Loan")));
+    actReturn->setEnabled(loan && ty3::hasStockDialog(S("Return")));
+    actWriteOff->setEnabled(loan);
+    const bool editing = ds && ds->isEditing();
+    dxBarDBNavPost->setEnabled(editing);
+    dxBarDBNavCancel->setEnabled(editing);
+    dxBarBDBNavRefresh->setEnabled(ds && ds->isOpen());
+}
+
+void TfrmDetails_Miscellany_Uses::openDialog(const QString& AWord, const QVariant& AUsesID)
+{
+    const QVariant category = CategoryID();
+    if (!category.isValid())
+        return;
+    // A changed return date is kept before the stock changes under it.
+    if (ty3::DataSet* ds = srcItem->dataSet())
+        ds->checkBrowseMode();
+    // The dialog is a window of its own: a tab change that frees this page leaves it open.
+    ty3::openStockDialog(AWord, category.toInt(), AUsesID);
+}
+
+void TfrmDetails_Miscellany_Uses::actRestockExecute()
+{
+    openDialog(S("Restock"), QVariant());
+}
+
+void TfrmDetails_Miscellany_Uses::actLoanExecute()
+{
+    openDialog(S("Loan"), QVariant());
+}
+
+void TfrmDetails_Miscellany_Uses::actReturnExecute()
+{
+    const QVariant loan = LoanID();
+    if (loan.isValid())
+        openDialog(S("Return"), loan);
+}
+
+void TfrmDetails_Miscellany_Uses::actWriteOffExecute()
+{
+    ty3::DataSet* ds = srcItem->dataSet();
+    if (!ds)
+        return;
+    ds->checkBrowseMode();
+    const QVariant loan = LoanID();
+    if (!loan.isValid())
+        return;
+    switch (TY3_API_MiscUses_WriteOff(loan.toInt(), true)) {
+    case TY3_DeleteResult::Declined:
+        return;
+    case TY3_DeleteResult::Failed:
+        // Undone and told; the lists show what is there now (the loan may have gone elsewhere).
+    case TY3_DeleteResult::Done:
+        break;
+    }
+    if (dmRefresh) {
+        dmRefresh->FrsMiscUses.Refresh();
+        dmRefresh->FrsMiscellany.Refresh();
+    }
+}
+
+void TfrmDetails_Miscellany_Uses::dxBarBDBNavRefreshClick()
+{
+    if (ty3::DataSet* ds = srcItem->dataSet())
+        TY3_API_DataRefresh_Refresh(ds);
+}

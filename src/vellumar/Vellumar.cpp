@@ -1,0 +1,85 @@
+#include "vellumar/Vellumar.h"
+
+#include "api/About.h"
+#include "api/Data_Reports.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "api/TdmAPI.h"
+#include "platform/ui/Handler.h"
+#include "platform/ui/Prompter.h"
+#include "reports/Data_Main.h"
+#include "vellumar/ReportExplorerForm.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+template <class T> void freeGlobal(T*& global) noexcept
+{
+    T* object = global;
+    global = nullptr;
+    try {
+        delete object;
+    } catch (...) {
+        // Errors while the program ends are not reported.
+    }
+}
+
+} // namespace
+
+bool TY3_Vellumar_StartUp()
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Vellumar 3.0"));
+    TY3_SetCurrentProgram(TY3_Program::Vellumar);
+    dmAPI = new TdmAPI;
+    dmReports = new TdmReports;
+    new TdmRefresh; // no data set of this program listens to it
+    if (!dmAPI->Connected())
+        return false;
+
+    TY3_About_ShowAbout(assStartUp);
+    // The splash goes when the start-up ends, however it ends.
+    const std::unique_ptr<TfrmAbout> splash(frmAbout.data());
+
+    reporting::dmMain = new reporting::TdmMain(QStringLiteral("Vellumar.dmMain"));
+    auto* window = new TrbReportExplorerForm;
+    frmReportExplorer = window;
+    window->show();
+    return true;
+}
+
+void TY3_Vellumar_ShutDown() noexcept
+{
+    freeGlobal(frmReportExplorer);
+    freeGlobal(reporting::dmMain);
+    freeGlobal(dmRefresh);
+    freeGlobal(dmReports);
+    freeGlobal(dmAPI);
+}
+
+int TY3_Vellumar_Run()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    int code = 0;
+    try {
+        if (TY3_Vellumar_StartUp()) {
+            // Closing the window ends the program.
+            QObject::connect(frmReportExplorer, &TrbReportExplorerForm::closed, qApp,
+                             &QCoreApplication::quit, Qt::QueuedConnection);
+            try {
+                code = QApplication::exec();
+            } catch (...) {
+                ty3::prompter().beep();
+            }
+        }
+    } catch (const std::exception& e) {
+        ty3::showError(e);
+        code = 1;
+    } catch (...) {
+        ty3::showUnknownError();
+        code = 1;
+    }
+    TY3_Vellumar_ShutDown();
+    return code;
+}
