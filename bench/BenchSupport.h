@@ -108,16 +108,6 @@ template <typename F> Took timeOnce(F f)
     return {double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
 }
 
-/// The same with the processor time of the whole process (work on other threads counted).
-template <typename F> Took timeProcess(F f)
-{
-    const double cpu = cpuMs();
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return {double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu};
-}
-
 inline double medianOf(std::vector<double> v)
 {
     if (v.empty())

@@ -164,8 +164,7 @@ TImportResult importOnce(const QString& csv, const QString& folder, bench::Took*
     for (const QString& c : reader.columnNames())
         profile.columnMap.insert(c, c);
     TImportResult result;
-    // The whole process: the file is read and converted on a thread of its own.
-    *took = bench::timeProcess(
+    *took = bench::timeOnce(
         [&] { result = TImportRun(QStringLiteral("Machines"), profile).run(reader); });
     db = QSqlDatabase();
     ty3::closeConnection(QStringLiteral("adoMain"));

@@ -8,12 +8,7 @@
 
 #include <QElapsedTimer>
 
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -53,117 +48,6 @@ public:
 private:
     const QSqlDatabase& m_db;
     bool m_done = false;
-};
-
-/// The rows of a file in order, converted: read and converted on a thread of their own where the
-/// reader may move there, so that the next rows are ready while the current ones are written;
-/// else one at a time as they are asked for. What happens along the way (a row that cannot be
-/// converted, the file that cannot be read further) comes in its place in the order.
-class RowFeed {
-public:
-    struct Item {
-        enum class Kind { Row, Refused, End, Failed };
-        Kind kind = Kind::End;
-        qint64 line = 0;
-        TImportRow values;
-        QString reason;           // Refused
-        std::exception_ptr error; // Failed
-        double progress = 0;      // of the reader after this row
-    };
-
-    RowFeed(ty3::fileio::TableReader& reader, const TImportConverter& converter)
-        : m_reader(reader), m_converter(converter)
-    {
-        if (reader.movable())
-            m_thread = std::thread([this] { readAhead(); });
-    }
-    ~RowFeed()
-    {
-        if (!m_thread.joinable())
-            return;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_room.notify_all();
-        m_thread.join();
-    }
-    RowFeed(const RowFeed&) = delete;
-    RowFeed& operator=(const RowFeed&) = delete;
-
-    Item next()
-    {
-        Item item;
-        if (!m_thread.joinable()) {
-            item = read();
-        } else {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_ready.wait(lock, [this] { return !m_items.empty(); });
-            item = std::move(m_items.front());
-            m_items.pop_front();
-            lock.unlock();
-            m_room.notify_one();
-        }
-        m_progress = item.progress;
-        return item;
-    }
-    double progress() const { return m_progress; }
-
-private:
-    Item read()
-    {
-        Item item;
-        try {
-            if (!m_reader.next(m_row)) {
-                item.progress = m_reader.progress();
-                return item;
-            }
-            item.line = m_row.line;
-            try {
-                m_converter.convert(m_row, item.values);
-                item.kind = Item::Kind::Row;
-            } catch (const TImportRowError& e) {
-                item.kind = Item::Kind::Refused;
-                item.reason = e.message();
-            }
-            item.progress = m_reader.progress();
-        } catch (...) {
-            item.kind = Item::Kind::Failed;
-            item.error = std::current_exception();
-        }
-        return item;
-    }
-
-    void readAhead()
-    {
-        for (;;) {
-            Item item = read();
-            const bool last = item.kind == Item::Kind::End || item.kind == Item::Kind::Failed;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_room.wait(lock, [this] { return m_stop || m_items.size() < kAhead; });
-                if (m_stop)
-                    return;
-                m_items.push_back(std::move(item));
-            }
-            m_ready.notify_one();
-            if (last)
-                return;
-        }
-    }
-
-    static constexpr std::size_t kAhead = 512; // rows read ahead at most
-
-    ty3::fileio::TableReader& m_reader;
-    const TImportConverter& m_converter;
-    ty3::fileio::ReadRow m_row; // one file row for the whole run: its list keeps its storage
-    double m_progress = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_room;
-    std::deque<Item> m_items;
-    bool m_stop = false;
 };
 
 } // namespace
@@ -306,33 +190,35 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         }
         return writeCarefully(line, seen, rowValues);
     };
+    // One file row and one converted row for the whole run: their lists keep their storage.
+    ty3::fileio::ReadRow row;
+    TImportRow values;
     try {
-        RowFeed feed(AReader, converter);
-        for (;;) {
-            RowFeed::Item item = feed.next();
-            if (item.kind == RowFeed::Item::Kind::End)
-                break;
-            if (item.kind == RowFeed::Item::Kind::Failed)
-                std::rethrow_exception(item.error);
+        while (AReader.next(row)) {
             ++rowsSeen;
-            if (item.kind == RowFeed::Item::Kind::Refused) {
-                result.failures << TImportFailure{item.line, item.reason};
-            } else {
+            bool converted = false;
+            try {
+                converter.convert(row, values);
+                converted = true;
+            } catch (const TImportRowError& e) {
+                result.failures << TImportFailure{row.line, e.message()};
+            }
+            if (converted) {
                 openBatch();
                 bool failed = false;
                 try {
-                    TY3_ImportRecord(m_table, item.values, lookups);
+                    TY3_ImportRecord(m_table, values, lookups);
                 } catch (const ty3::Error&) {
                     failed = true;
                 }
                 if (failed) {
-                    if (!writeBatchAgain(item.line, rowsSeen - 1, item.values))
+                    if (!writeBatchAgain(row.line, rowsSeen - 1, values))
                         break;
                 } else {
                     lookups.keep();
                     ++result.imported;
-                    batchLines << item.line;
-                    written.push_back({item.line, rowsSeen - 1, std::move(item.values)});
+                    batchLines << row.line;
+                    written.push_back({row.line, rowsSeen - 1, values});
                 }
                 if (++inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs) {
                     inBatch = 0;
@@ -342,7 +228,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             }
             if (m_progress && clock.elapsed() >= kProgressMs) {
                 clock.restart();
-                if (!m_progress(feed.progress(), result)) {
+                if (!m_progress(AReader.progress(), result)) {
                     result.cancelled = true;
                     break;
                 }

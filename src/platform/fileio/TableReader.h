@@ -39,11 +39,6 @@ public:
     /// How far reading has come, from 0 to 1, for a progress bar.
     virtual double progress() const = 0;
 
-    /// Whether the reader may be used on another thread than the one that made it (by one thread
-    /// at a time): true for a reader that only reads its file, false for one that drives a helper
-    /// program or other thread-bound objects.
-    virtual bool movable() const { return false; }
-
     /// The caption of a column without a header: "Column 3" for index 2.
     static QString defaultColumnName(int index);
 };

@@ -57,7 +57,6 @@ public:
     QStringList columnNames() const override;
     bool next(ReadRow& row) override;
     double progress() const override;
-    bool movable() const override { return true; }
 
 private:
     enum class Scan { Row, End };
