@@ -3,6 +3,8 @@
 #include "platform/data/Sql.h"
 #include "platform/settings/Settings.h"
 
+#include <QRegularExpression>
+
 QString DBType;
 QString DBLocation;
 QString DBServer;
@@ -61,6 +63,22 @@ QString TY3_ApplyPlaceholders(const QString& sql, const ty3::Dialect& dialect)
     // Only the query's own words: a value written into the text as a literal stays as it is.
     return ty3::sql::replaceWords(sql, {{QStringLiteral(":SQLTRUE"), dialect.trueLiteral()},
                                         {QStringLiteral(":SQLFALSE"), dialect.falseLiteral()}});
+}
+
+QString TY3_TextOrder(const QString& sql, const ty3::Dialect& dialect)
+{
+    if (dialect.engine() != ty3::Engine::Postgres)
+        return sql;
+    static const QRegularExpression tail(
+        QStringLiteral("\\bORDER\\s+BY\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = tail.match(sql);
+    if (!m.hasMatch())
+        return sql;
+    // A union names its columns only in its ORDER BY: the expression goes on an outer query.
+    return QStringLiteral(
+               "SELECT * FROM (\n%1\n) AS sorted ORDER BY lower(CAST(sorted.%2 AS text))")
+        .arg(sql.left(m.capturedStart()).trimmed(), m.captured(1));
 }
 
 bool NotNull(const QVariant& value)

@@ -41,6 +41,13 @@ QString TY3_ApplyPlaceholders(const QString& sql);
 /// The same for the engine of `dialect`.
 QString TY3_ApplyPlaceholders(const QString& sql, const ty3::Dialect& dialect);
 
+/// A query ending in "ORDER BY <column>", the column a text, in the form the engine of `dialect`
+/// sorts fastest with the same order. Every text column on the server engine is case-insensitive
+/// text, whose comparison lowers both texts each time; a sort by each row's text lowered once
+/// orders the rows alike at a fraction of the cost. Other queries, and the file engine's, are
+/// returned as they are.
+QString TY3_TextOrder(const QString& sql, const ty3::Dialect& dialect);
+
 /// True when the value is not Null; an unassigned (invalid) value counts as not Null.
 bool NotNull(const QVariant& value);
 

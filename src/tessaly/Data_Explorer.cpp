@@ -185,7 +185,7 @@ void TdmExplorer::DataModuleCreate()
 {
     qryActivityExplorer->setSql(ActivitySql());
     for (DataSet* ds : dataSets())
-        ds->setSql(TY3_ApplyPlaceholders(ds->sql()));
+        ds->setSql(TY3_TextOrder(TY3_ApplyPlaceholders(ds->sql()), TY3_Dialect()));
     for (DataSet* ds : dataSets())
         ds->open();
     if (!dmRefresh)

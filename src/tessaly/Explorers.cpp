@@ -249,24 +249,25 @@ TfrmExplorer_Networks::TfrmExplorer_Networks()
 QString TfrmExplorer_Networks::Sql(bool AShowName)
 {
     const QString no = SQL_FALSE();
-    return QStringList{
-        QStringLiteral("SELECT"),
-        QStringLiteral("Networks.ID AS KeyID, Networks.ID, Networks.ID AS AttachmentID, "
-                       "Description, 'NETWORK' AS Type, 0 AS ImageIndex "),
-        QStringLiteral("FROM Networks"),
-        QStringLiteral("Where (Networks.Archive=%1)").arg(no),
-        QStringLiteral("UNION SELECT"),
-        QStringLiteral("NetworkInstalls.ID AS KeyID, NetworkInstalls.MachineID, "
-                       "NetworkInstalls.NetworkID AS AttachmentID,"),
-        AShowName ? QStringLiteral("Machines.Name AS Description, ")
-                  : QStringLiteral("Machines.Description, "),
-        QStringLiteral("'NETWORK_INSTALL' AS Type, 1 AS ImageIndex  "),
-        QStringLiteral("FROM NetworkInstalls LEFT JOIN Machines ON NetworkInstalls.MachineID = "
-                       "Machines.ID"),
-        QStringLiteral("Where (NetworkInstalls.Archive=%1) AND (NetworkInstalls.Template=%1)")
-            .arg(no),
-        QStringLiteral("ORDER BY Description;")}
-        .join(QLatin1Char('\n'));
+    return TY3_TextOrder(
+        QStringList{
+            QStringLiteral("SELECT"),
+            QStringLiteral("Networks.ID AS KeyID, Networks.ID, Networks.ID AS AttachmentID, "
+                           "Description, 'NETWORK' AS Type, 0 AS ImageIndex "),
+            QStringLiteral("FROM Networks"), QStringLiteral("Where (Networks.Archive=%1)").arg(no),
+            QStringLiteral("UNION SELECT"),
+            QStringLiteral("NetworkInstalls.ID AS KeyID, NetworkInstalls.MachineID, "
+                           "NetworkInstalls.NetworkID AS AttachmentID,"),
+            AShowName ? QStringLiteral("Machines.Name AS Description, ")
+                      : QStringLiteral("Machines.Description, "),
+            QStringLiteral("'NETWORK_INSTALL' AS Type, 1 AS ImageIndex  "),
+            QStringLiteral("FROM NetworkInstalls LEFT JOIN Machines ON NetworkInstalls.MachineID = "
+                           "Machines.ID"),
+            QStringLiteral("Where (NetworkInstalls.Archive=%1) AND (NetworkInstalls.Template=%1)")
+                .arg(no),
+            QStringLiteral("ORDER BY Description;")}
+            .join(QLatin1Char('\n')),
+        TY3_Dialect());
 }
 
 QString TfrmExplorer_Networks::TreeSql() const
@@ -308,24 +309,25 @@ TfrmExplorer_Machines::TfrmExplorer_Machines()
 QString TfrmExplorer_Machines::Sql(bool AShowName)
 {
     const QString no = SQL_FALSE();
-    return QStringList{
-        QStringLiteral("SELECT"),
-        QStringLiteral("Parts.ID, Parts.AttachmentID, Parts.Description AS Description, 'PART' "
-                       "AS Type, Parts.Type AS ItemType, PartTypes.ImageIndex"),
-        QStringLiteral("FROM Parts LEFT JOIN PartTypes ON Parts.Type = PartTypes.Description"),
-        QStringLiteral("Where (AttachmentID Is Not Null) AND (Parts.Archive=%1) AND "
-                       "(Parts.Template=%1)")
-            .arg(no),
-        QStringLiteral("UNION SELECT"),
-        QStringLiteral("Machines.ID, AttachmentID,"),
-        AShowName ? QStringLiteral("Machines.Name AS Description,")
-                  : QStringLiteral("Machines.Description,"),
-        QStringLiteral("'MACHINE' AS Type, Machines.Type AS ItemType, MachineTypes.ImageIndex"),
-        QStringLiteral("FROM Machines LEFT JOIN MachineTypes ON Machines.Type = "
-                       "MachineTypes.Description"),
-        QStringLiteral("Where (Machines.Archive=%1) AND (Machines.Template=%1)").arg(no),
-        QStringLiteral("ORDER BY Description;")}
-        .join(QLatin1Char('\n'));
+    return TY3_TextOrder(
+        QStringList{
+            QStringLiteral("SELECT"),
+            QStringLiteral("Parts.ID, Parts.AttachmentID, Parts.Description AS Description, 'PART' "
+                           "AS Type, Parts.Type AS ItemType, PartTypes.ImageIndex"),
+            QStringLiteral("FROM Parts LEFT JOIN PartTypes ON Parts.Type = PartTypes.Description"),
+            QStringLiteral("Where (AttachmentID Is Not Null) AND (Parts.Archive=%1) AND "
+                           "(Parts.Template=%1)")
+                .arg(no),
+            QStringLiteral("UNION SELECT"), QStringLiteral("Machines.ID, AttachmentID,"),
+            AShowName ? QStringLiteral("Machines.Name AS Description,")
+                      : QStringLiteral("Machines.Description,"),
+            QStringLiteral("'MACHINE' AS Type, Machines.Type AS ItemType, MachineTypes.ImageIndex"),
+            QStringLiteral("FROM Machines LEFT JOIN MachineTypes ON Machines.Type = "
+                           "MachineTypes.Description"),
+            QStringLiteral("Where (Machines.Archive=%1) AND (Machines.Template=%1)").arg(no),
+            QStringLiteral("ORDER BY Description;")}
+            .join(QLatin1Char('\n')),
+        TY3_Dialect());
 }
 
 QString TfrmExplorer_Machines::TreeSql() const

@@ -9,6 +9,7 @@
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
+#include <QSqlRecord>
 #include <QTest>
 
 #include <ctime>
@@ -244,6 +245,53 @@ private slots:
             ty3::sql::scalar(db, QStringLiteral("SELECT EventDate FROM Journal WHERE ID=2")));
         QCOMPARE(back, when);
         QVERIFY(TY3_API_Data_SQLDate(when).contains(QStringLiteral("2000-01-01")));
+    }
+
+    // A list ordered by a text reads in the same order in the engine's fastest form: texts in
+    // several scripts and cases, across both sides of a union.
+    void textOrderKeepsTheOrder_data() { ty3test::addEngineRows(); }
+    void textOrderKeepsTheOrder()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QStringList texts{
+            QStringLiteral("apple"),   QStringLiteral("Banana"),   QStringLiteral("cherry"),
+            QStringLiteral("Äpfel"),   QStringLiteral("ábaco"),    QStringLiteral("Zebra"),
+            QStringLiteral("zulu"),    QStringLiteral("Ωmega"),    QStringLiteral("éclair"),
+            QStringLiteral("Éden"),    QStringLiteral("10 Main"),  QStringLiteral("9 Lives"),
+            QStringLiteral("O'Neil"),  QStringLiteral("o-ring"),   QStringLiteral("Ольга"),
+            QStringLiteral("ольха"),   QStringLiteral("工作站"),   QStringLiteral("_under"),
+            QStringLiteral("a b"),     QStringLiteral("AB"),       QStringLiteral("MIXED case"),
+            QStringLiteral("mixed Z"), QStringLiteral("İstanbul"), QStringLiteral("ß street")};
+        for (int i = 0; i < texts.size(); ++i) {
+            ty3::sql::exec(db,
+                           i % 2 ? QStringLiteral("INSERT INTO Machines (ID, Description) VALUES "
+                                                  "(?, ?)")
+                                 : QStringLiteral("INSERT INTO Networks (ID, Description) VALUES "
+                                                  "(?, ?)"),
+                           {i + 1, texts.at(i)});
+        }
+        const QString sql = TY3_ApplyPlaceholders(QStringLiteral(
+            "SELECT ID, Description, 'NETWORK' AS Type FROM Networks WHERE Archive=:SQLFALSE\n"
+            "UNION SELECT ID, Description, 'MACHINE' AS Type FROM Machines WHERE "
+            "Archive=:SQLFALSE\nORDER BY Description;"));
+        const QString fast = TY3_TextOrder(sql, TY3_Dialect());
+        QCOMPARE(fast != sql, engine == QLatin1String("postgres"));
+        const auto ids = [&](const QString& query) {
+            QList<int> out;
+            for (const QSqlRecord& r : ty3::sql::rows(db, query))
+                out << r.value(0).toInt();
+            return out;
+        };
+        const QList<int> expected = ids(sql);
+        QCOMPARE(expected.size(), texts.size());
+        QCOMPARE(ids(fast), expected);
+        // Applied twice it changes nothing more; a query ordered otherwise is left alone.
+        QCOMPARE(TY3_TextOrder(fast, TY3_Dialect()), fast);
+        const QString byId =
+            QStringLiteral("SELECT ID FROM Networks ORDER BY ID, Description DESC");
+        QCOMPARE(TY3_TextOrder(byId, TY3_Dialect()), byId);
     }
 
     void confirmReadsTheOptionsFlag_data() { ty3test::addEngineRows(); }
