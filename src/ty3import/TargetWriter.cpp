@@ -4,6 +4,7 @@
 #include "platform/data/Sql.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 
@@ -140,9 +141,10 @@ public:
             throw sqliteFailure(m_db);
     }
 
-    /// A value given as a cell; its text or bytes must stay until the statement has run.
+    /// A value given as a cell; its text or bytes must stay until the statement has run. A text
+    /// followed by a zero byte says so with `terminated`.
     void bind(int index, Cell::Kind kind, qint64 integer, double real, const char* data,
-              qsizetype size)
+              qsizetype size, bool terminated = false)
     {
         int rc = SQLITE_OK;
         switch (kind) {
@@ -156,7 +158,12 @@ public:
             rc = sqlite3_bind_double(m_stmt, index, real);
             break;
         case Cell::Kind::Text:
-            rc = sqlite3_bind_text(m_stmt, index, data, int(size), SQLITE_STATIC);
+            // Handed over as a C string where it is one: the checks of a column's length read
+            // it as one, and the engine would copy a text without its end to give it one.
+            rc = sqlite3_bind_text(
+                m_stmt, index, data,
+                terminated && !std::memchr(data, 0, std::size_t(size)) ? -1 : int(size),
+                SQLITE_STATIC);
             break;
         case Cell::Kind::Blob:
             rc = sqlite3_bind_blob64(m_stmt, index, data, sqlite3_uint64(size), SQLITE_STATIC);
@@ -253,6 +260,8 @@ public:
             if (c.kind == Cell::Kind::Text || c.kind == Cell::Kind::Blob) {
                 v.at = m_bytes.size();
                 m_bytes.append(c.data, c.size);
+                if (c.kind == Cell::Kind::Text)
+                    m_bytes.append('\0');
             }
             m_values.push_back(v);
         }
@@ -282,7 +291,7 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             const Value& v = m_values[row.first + i];
             statement.bind(first + int(i), v.kind, v.integer, v.real, m_bytes.constData() + v.at,
-                           v.size);
+                           v.size, true);
         }
     }
 
@@ -402,7 +411,11 @@ public:
                 SqliteStatement& insert = itemsStatement(n);
                 for (int k = 0; k < n; ++k) {
                     insert.bind(2 * k + 1, ids[size_t(from + k)]);
-                    insert.bind(2 * k + 2, types.at(from + k));
+                    // As the file's own UTF-8, ended: the check of the type's length reads it
+                    // without a conversion or a copy.
+                    const QByteArray& type = utf8Of(types.at(from + k));
+                    insert.bind(2 * k + 2, Cell::Kind::Text, 0, 0, type.constData(), type.size(),
+                                true);
                 }
                 insert.step();
             } catch (const DatabaseError& first) {
@@ -430,6 +443,18 @@ public:
         return std::make_unique<SqliteTableWriter>(m_db, table, columns);
     }
 
+private:
+    /// A record kind's name in UTF-8, kept for the run (there are a few kinds).
+    const QByteArray& utf8Of(const QString& type)
+    {
+        auto it = m_kinds.find(type);
+        if (it == m_kinds.end())
+            it = m_kinds.insert(type, type.toUtf8());
+        return *it;
+    }
+    QHash<QString, QByteArray> m_kinds;
+
+public:
     /// Items rows written by one statement.
     static constexpr int kItemsPerStatement = 100;
 
