@@ -4,13 +4,21 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
 class QSqlDatabase;
 class TServiceLog;
 
+class QAction;
 class QComboBox;
+class QObject;
+class QToolBar;
 class QWidget;
 class TfrmDetails;
 
@@ -24,6 +32,13 @@ class LookupCombo;
 // boxes fed by the type lists, and the journal entries a page writes with its row.
 
 namespace ty3::details {
+
+/// The widget, named `name` (its tests and its layout's settings know it by that name).
+template <typename W> W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
 
 /// Tab goes through the editors in this order.
 void setTabOrder(std::initializer_list<QWidget*> editors);
@@ -73,6 +88,43 @@ QString machineText(const QSqlDatabase& db, const QVariant& AMachineID);
 /// The description of any record by its ID (a machine, a software package, a product...), read
 /// from the database, archived records too; empty when there is none.
 QString itemText(const QSqlDatabase& db, const QVariant& AItemID);
+
+/// Whether the data set is open on a row.
+bool hasRow(const DataSet* ds);
+/// The text of a field of the data set's current row; empty when there is no row or no such
+/// field.
+QString fieldText(const DataSet* ds, const QString& field);
+
+/// Runs `show` whenever the source's current row changes, is edited, cancelled or posted.
+void followRow(QObject* receiver, DataSource* source, const std::function<void()>& show);
+/// Runs `changed` whenever the source's rows, state or data set change (a page that lists
+/// the rows of its data set).
+void followRows(QObject* receiver, DataSource* source, const std::function<void()>& changed);
+
+/// An action named `name`; a hint, when given, is its tool tip and status tip.
+QAction* makeAction(QObject* owner, const char* name, const char* caption, const char* hint = "");
+/// A page that lists rows: its bar and its grid take the place of the layout, whose
+/// "Customize..." has nothing to offer there.
+void showGridInstead(TfrmDetails* page, QToolBar* bar, QWidget* grid);
+/// Names each button of the bar after its action ("dxBarDBNavPostButton").
+void nameBarButtons(QToolBar* bar);
+/// The navigator's Post and Cancel: they post or cancel the edit of the source's data set.
+void bindPostAndCancel(QObject* receiver, DataSource* source, QAction* post, QAction* cancel);
+
+/// Follows the master of a page's data set: the main window points its shared queries at
+/// another list when the area changes, so the master is looked up again on each call.
+class MasterWatch {
+public:
+    enum class States { Ignored, Followed };
+    /// Runs `changed` whenever the current master's rows (and, when followed, its state) or
+    /// its data set change; the master before is let go.
+    void follow(QObject* receiver, const DataSource* source, const std::function<void()>& changed,
+                States states);
+
+private:
+    QPointer<DataSource> m_master;
+    QList<QMetaObject::Connection> m_connections;
+};
 
 /// Whether two values differ, Null against a value counting as a difference.
 bool differs(const QVariant& a, const QVariant& b);

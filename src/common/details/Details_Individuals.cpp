@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 using ty3::details::journalWanted;
+using ty3::details::named;
 using ty3::details::textOf;
 
 namespace {
@@ -29,12 +30,6 @@ const QString kDescription = QStringLiteral("Description");
 const QString kFirstName = QStringLiteral("FirstName");
 const QString kLastName = QStringLiteral("LastName");
 const QString kPassword = QStringLiteral("Password");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 } // namespace
 

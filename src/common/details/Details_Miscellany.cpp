@@ -12,18 +12,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+using ty3::details::named;
+
 namespace {
 
 const QString kLocationHint = QStringLiteral(
     "To specify the location of a machine, you must first have recorded that location as an "
     "organization in your databases. Currently you have no Organizations recorded in your Tessaly "
     "databases. \n\nTo create a new Location, press Ctrl+Alt+O.");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QLineEdit* figure(const char* name)
 {

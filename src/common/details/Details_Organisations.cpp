@@ -10,13 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-namespace {
+using ty3::details::named;
 
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+namespace {
 
 /// A row of a vendor flag with a number beside it: the box, then the number's caption and box.
 QWidget* flagRow(const char* name, QCheckBox* flag, QLabel* caption, QLineEdit* number)
