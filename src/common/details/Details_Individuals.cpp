@@ -161,11 +161,7 @@ void TfrmDetails_Individuals::srcItemAfterPost(ty3::DataSet& ds)
 void TfrmDetails_Individuals::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
-    const bool hasRow = ds && ds->isOpen() && ds->currentRow() >= 0;
     // A new row has its ID only once it is saved.
-    lblID->setText(hasRow && ds->hasField(QStringLiteral("ID"))
-                       ? textOf(ds->value(QStringLiteral("ID")))
-                       : QString());
-    labDescription->setText(hasRow && ds->hasField(kDescription) ? textOf(ds->value(kDescription))
-                                                                 : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
+    labDescription->setText(ty3::details::fieldText(ds, kDescription));
 }

@@ -21,6 +21,7 @@
 using ty3::details::copyShownText;
 using ty3::details::differs;
 using ty3::details::journalWanted;
+using ty3::details::named;
 using ty3::details::shownText;
 
 namespace {
@@ -33,12 +34,6 @@ const QString kVendorHint = QStringLiteral(
     "To specify the vendor who supplied a part, you must first have recorded that vendor as an "
     "Organization in your databases. Currently you have no vendors recorded in your Tessaly "
     "databases. ");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 } // namespace
 
@@ -167,9 +162,7 @@ void TfrmDetails_Parts::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
     // A new row has its ID only once it is saved.
-    const bool hasRow =
-        ds && ds->isOpen() && ds->currentRow() >= 0 && ds->hasField(QStringLiteral("ID"));
-    lblID->setText(hasRow ? ty3::details::textOf(ds->value(QStringLiteral("ID"))) : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
     if (!ds || !ds->isOpen() || ds->isEmpty() || !ds->hasField(QStringLiteral("AttachmentID")))
         return;
     const bool loose = ds->isNull(QStringLiteral("AttachmentID"));

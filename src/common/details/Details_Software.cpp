@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+using ty3::details::named;
 using ty3::details::shownText;
 using ty3::details::textOf;
 
@@ -27,12 +28,6 @@ const QString kPublisherHint = QStringLiteral(
 const QString kDescription = QStringLiteral("Description");
 const QString kProduct = QStringLiteral("Product");
 const QString kVersion = QStringLiteral("Version");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 } // namespace
 
@@ -125,11 +120,7 @@ void TfrmDetails_Software::srcItemAfterPost(ty3::DataSet& ds)
 void TfrmDetails_Software::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
-    const bool hasRow = ds && ds->isOpen() && ds->currentRow() >= 0;
     // A new row has its ID only once it is saved.
-    lblID->setText(hasRow && ds->hasField(QStringLiteral("ID"))
-                       ? textOf(ds->value(QStringLiteral("ID")))
-                       : QString());
-    labDescription->setText(hasRow && ds->hasField(kDescription) ? textOf(ds->value(kDescription))
-                                                                 : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
+    labDescription->setText(ty3::details::fieldText(ds, kDescription));
 }
