@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -133,6 +134,20 @@ void scrollWhenShort(TfrmDetails* page)
     scroll->setWidgetResizable(true);
     scroll->setWidget(page->dxLayout);
     outer->insertWidget(at, scroll, 1);
+}
+
+void showDescriptionBand(TfrmDetails* page, QLabel* band)
+{
+    band->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    band->setAutoFillBackground(true);
+    band->setBackgroundRole(QPalette::Mid);
+    band->setForegroundRole(QPalette::BrightText);
+    band->setContentsMargins(6, 4, 6, 4);
+    QFont bold = band->font();
+    bold.setBold(true);
+    band->setFont(bold);
+    band->setTextFormat(Qt::PlainText);
+    qobject_cast<QVBoxLayout*>(page->layout())->insertWidget(0, band);
 }
 
 void installQuickTyper(QWidget* page)

@@ -17,6 +17,7 @@ class TServiceLog;
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QObject;
 class QToolBar;
 class QWidget;
@@ -46,6 +47,10 @@ void setTabOrder(std::initializer_list<QWidget*> editors);
 /// Puts the page's layout in a scroll area: a pane shorter than the page scrolls it instead of
 /// squeezing its rows into each other; a taller one lets the page fill it as before.
 void scrollWhenShort(TfrmDetails* page);
+
+/// The band across the top of the page that shows the row's description: grey, bold, to the
+/// right.
+void showDescriptionBand(TfrmDetails* page, QLabel* band);
 
 /// Enter in a single-line box of the page moves on to the next control, as Tab does.
 void installQuickTyper(QWidget* page);

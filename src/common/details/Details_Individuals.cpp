@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 using ty3::details::journalWanted;
 using ty3::details::named;
@@ -54,16 +53,7 @@ TfrmDetails_Individuals::TfrmDetails_Individuals(QWidget* parent)
     lblID->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The name of the individual in a grey band across the top.
-    labDescription->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    labDescription->setAutoFillBackground(true);
-    labDescription->setBackgroundRole(QPalette::Mid);
-    labDescription->setForegroundRole(QPalette::BrightText);
-    labDescription->setContentsMargins(6, 4, 6, 4);
-    QFont bold = labDescription->font();
-    bold.setBold(true);
-    labDescription->setFont(bold);
-    labDescription->setTextFormat(Qt::PlainText);
-    qobject_cast<QVBoxLayout*>(layout())->insertWidget(0, labDescription);
+    ty3::details::showDescriptionBand(this, labDescription);
 
     auto* categories = new QHBoxLayout(grpCategories);
     categories->addWidget(chkManager);

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 using ty3::details::named;
 using ty3::details::shownText;
@@ -43,16 +42,7 @@ TfrmDetails_Software::TfrmDetails_Software(QWidget* parent)
     lblID->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The product's description in a grey band across the top.
-    labDescription->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    labDescription->setAutoFillBackground(true);
-    labDescription->setBackgroundRole(QPalette::Mid);
-    labDescription->setForegroundRole(QPalette::BrightText);
-    labDescription->setContentsMargins(6, 4, 6, 4);
-    QFont bold = labDescription->font();
-    bold.setBold(true);
-    labDescription->setFont(bold);
-    labDescription->setTextFormat(Qt::PlainText);
-    qobject_cast<QVBoxLayout*>(layout())->insertWidget(0, labDescription);
+    ty3::details::showDescriptionBand(this, labDescription);
 
     addItem(QStringLiteral("ID"), lblID);
     addItem(QStringLiteral("Product"), ebProduct);
