@@ -563,4 +563,13 @@ ReportLayout summaryLayout(const QString& title, const QString& records, const Q
     return l;
 }
 
+ReportLayout skeletonLayout()
+{
+    // No layout name: nothing is saved or loaded under one.
+    ReportLayout l = familyLayout(QString(), QStringLiteral("Report Title"), HeadingBand::Header, 1,
+                                  QStringLiteral("pipMain"));
+    l.bands.insert(l.bands.size() - 1, {BandKind::Detail, 4, true, {}, {}});
+    return l;
+}
+
 } // namespace ty3::reports

@@ -119,6 +119,10 @@ report::ReportLayout summaryLayout(const QString& title, const QString& records,
                                    const QString& list, const QString& pipeline,
                                    const QString& listField);
 
+/// The layout of a skeleton report that users give content in the designer: the heading over
+/// "pipMain" and an empty band per row.
+report::ReportLayout skeletonLayout();
+
 /// The rows of a service log and of a task, as their detail reports print them.
 QList<DetailRow> serviceRows();
 QList<DetailRow> taskRows();
