@@ -1,6 +1,7 @@
 #include "common/DlgMenuTemplate.h"
 
 #include "api/Connection.h"
+#include "api/Data_Lookup.h"
 #include "api/Data_Reports.h"
 #include "api/TY3_API_CustomFields.h"
 #include "api/TY3_API_Data.h"
@@ -188,6 +189,15 @@ QList<TfrmDlgMenu*> TfrmDlgMenu::openEditors()
 void TfrmDlgMenu::setPlacementSection(const QString& section)
 {
     FormPlacement1->setSection(section);
+}
+
+void TfrmDlgMenu::addLookupDisplays(std::initializer_list<LookupDisplay> displays)
+{
+    if (!dmLookup)
+        return;
+    for (const LookupDisplay& d : displays)
+        qryItem->addLookupField(QString::fromLatin1(d.field), QString::fromLatin1(d.keyField),
+                                dmLookup->*d.list);
 }
 
 void TfrmDlgMenu::FormCreate()
