@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using ty3::freeGlobal;
+
 namespace {
 
 bool loginRequired()
@@ -30,17 +32,6 @@ bool loginRequired()
 QVariant nullID()
 {
     return QVariant(QMetaType(QMetaType::Int));
-}
-
-template <class T> void freeGlobal(T*& global) noexcept
-{
-    T* object = global;
-    global = nullptr;
-    try {
-        delete object;
-    } catch (...) {
-        // Errors while the program ends are not reported.
-    }
 }
 
 } // namespace

@@ -13,20 +13,7 @@
 
 #include <memory>
 
-namespace {
-
-template <class T> void freeGlobal(T*& global) noexcept
-{
-    T* object = global;
-    global = nullptr;
-    try {
-        delete object;
-    } catch (...) {
-        // Errors while the program ends are not reported.
-    }
-}
-
-} // namespace
+using ty3::freeGlobal;
 
 bool TY3_Vellumar_StartUp()
 {
