@@ -29,6 +29,7 @@
 #include "platform/widgets/NumberBox.h"
 #include "platform/widgets/TreeView.h"
 #include "support/FormInput.h"
+#include "support/LogCapture.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -45,6 +46,7 @@
 
 using fixtures::S;
 using ty3test::choose;
+using ty3test::LogCapture;
 using ty3test::processDeletes;
 
 namespace {
@@ -81,25 +83,6 @@ struct Routed {
     QString what; // "locate" or "open"
     int id;
     bool operator==(const Routed&) const = default;
-};
-
-/// Collects every log line while it lives.
-class LogCapture {
-public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        lines().append(text);
-    }
-    QtMessageHandler m_previous = nullptr;
 };
 
 bool isNull(const QVariant& v)

@@ -23,6 +23,7 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/TreeView.h"
 #include "support/FormInput.h"
+#include "support/LogCapture.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -37,6 +38,7 @@
 
 using fixtures::S;
 using ty3test::choose;
+using ty3test::LogCapture;
 using ty3test::processDeletes;
 using ty3test::type;
 
@@ -107,25 +109,6 @@ QStringList shownTexts(const QWidget* w)
     }
     return out;
 }
-
-/// Collects every log line while it lives.
-class LogCapture {
-public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        lines().append(text);
-    }
-    QtMessageHandler m_previous = nullptr;
-};
 
 } // namespace
 
