@@ -26,6 +26,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/LookupCombo.h"
 #include "support/FormInput.h"
+#include "support/ServiceLogHooks.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -39,6 +40,7 @@
 using fixtures::S;
 using ty3test::choose;
 using ty3test::processDeletes;
+using ty3test::RecordingHooks;
 using ty3test::type;
 
 namespace {
@@ -59,22 +61,6 @@ QList<Entry> journal(const QSqlDatabase& db)
                     r.value(2).isNull() ? QString() : r.value(2).toString().trimmed()});
     return out;
 }
-
-/// Options from the database; service logs are kept instead of opening their editor.
-class RecordingHooks : public ty3::ProgramHooks {
-public:
-    explicit RecordingHooks(ty3::ProgramHooks& base) : m_base(base) {}
-    bool OptionFlag(const QString& AName) override { return m_base.OptionFlag(AName); }
-    void NewServiceLog(std::unique_ptr<TServiceLog> ATemplate) override
-    {
-        logs.push_back(std::move(ATemplate));
-    }
-    bool CanOpenServiceLog() override { return true; }
-    std::vector<std::unique_ptr<TServiceLog>> logs;
-
-private:
-    ty3::ProgramHooks& m_base;
-};
 
 /// Picks `machine` in the machine picker (after noting what it offers) and presses OK; with an
 /// empty name, cancels.
