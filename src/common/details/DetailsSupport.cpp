@@ -245,6 +245,11 @@ bool journalWanted(const QString& optionFlag)
     return programProfile().journalEntries && programHooks().OptionFlag(optionFlag);
 }
 
+bool serviceWanted(const QString& optionFlag)
+{
+    return programProfile().serviceLogs && programHooks().OptionFlag(optionFlag);
+}
+
 bool hasRow(const DataSet* ds)
 {
     return ds && ds->isOpen() && ds->currentRow() >= 0;

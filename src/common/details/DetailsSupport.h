@@ -78,6 +78,8 @@ QVariant currentUserID();
 
 /// Whether journal entries are written in this program and the Options flag asks for them.
 bool journalWanted(const QString& optionFlag);
+/// Whether service logs are written in this program and the Options flag asks for one.
+bool serviceWanted(const QString& optionFlag);
 /// Opens the service-log editor on `ALog` once the change now being saved on `db` is kept
 /// (at once when nothing is being saved); never for a save that fails.
 void newServiceLogAfterSave(const QSqlDatabase& db, std::unique_ptr<TServiceLog> ALog);

@@ -22,16 +22,8 @@
 
 using ty3::details::journalWanted;
 using ty3::details::makeAction;
+using ty3::details::serviceWanted;
 using ty3::details::textOf;
-
-namespace {
-
-bool serviceWanted(const QString& flag)
-{
-    return ty3::programProfile().serviceLogs && ty3::programHooks().OptionFlag(flag);
-}
-
-} // namespace
 
 TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* parent)
     : TfrmMachineSubGrid(parent), actAttach(makeAction(this, "actAttach", "Attach")),

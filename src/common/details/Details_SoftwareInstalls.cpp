@@ -116,8 +116,7 @@ void TfrmDetails_SoftwareInstalls::srcItemUpdateData(ty3::DataSet& ds)
     const QString text = QStringLiteral("Installed ") +
                          itemText(ds.database(), ds.value(kSoftwareID)) + QStringLiteral(" on ") +
                          itemText(ds.database(), ds.value(kContainerID));
-    if (ty3::programProfile().serviceLogs &&
-        ty3::programHooks().OptionFlag(QStringLiteral("Service_Software_Install"))) {
+    if (ty3::details::serviceWanted(QStringLiteral("Service_Software_Install"))) {
         m_serviceLog = ty3::details::serviceLog(text);
         ty3::fromDb(ds.value(kContainerID), m_serviceLog->FMachineID);
         ty3::fromDb(ds.value(kSoftwareID), m_serviceLog->FSoftwareID);
