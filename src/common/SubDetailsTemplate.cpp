@@ -80,14 +80,7 @@ TfrmSubDetails::TfrmSubDetails(QWidget* parent)
     connect(actPreview, &QAction::triggered, this, ty3::handler([this] { actPreviewExecute(); }));
     connect(dxBarDBNavRefresh, &QAction::triggered, this,
             ty3::handler([this] { dxBarBDBNavRefreshClick(); }));
-    connect(dxBarDBNavPost, &QAction::triggered, this, ty3::handler([this] {
-                if (ty3::DataSet* ds = srcItem->dataSet())
-                    ds->post();
-            }));
-    connect(dxBarDBNavCancel, &QAction::triggered, this, ty3::handler([this] {
-                if (ty3::DataSet* ds = srcItem->dataSet())
-                    ds->cancel();
-            }));
+    ty3::details::bindPostAndCancel(this, srcItem, dxBarDBNavPost, dxBarDBNavCancel);
     connect(Customize1, &QAction::triggered, this, ty3::handler([this] { Customize1Click(); }));
     connect(dxDBGrid, &ty3::EditGrid::rowDoubleClicked, this,
             ty3::handler([this] { dxDBGridDblClick(); }));
