@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace ty3::details {
 
@@ -218,6 +219,23 @@ void followTypeList(QComboBox* combo, DataSource* page, const QString& field, Da
     if (combo->lineEdit())
         QObject::connect(combo->lineEdit(), &QLineEdit::editingFinished, combo, handler(trim));
     QObject::connect(combo, &QComboBox::activated, combo, handler(trim));
+}
+
+QWidget* typeRow(QComboBox* combo, QToolButton* manager)
+{
+    auto* panType = named(new QWidget, "panType");
+    auto* row = new QHBoxLayout(panType);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    row->addWidget(combo, 1);
+    manager->setText(QStringLiteral("..."));
+    manager->setToolTip(QStringLiteral("Type Manager"));
+    manager->setAutoRaise(true);
+    manager->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(manager);
+    return panType;
 }
 
 QString shownText(const QComboBox* box)

@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QObject;
 class QToolBar;
+class QToolButton;
 class QWidget;
 class TfrmDetails;
 
@@ -65,6 +66,9 @@ bool CheckHelpNeeded(LookupCombo* combo);
 /// (the machine or part types of the lookup module), at once when the list changes. When the
 /// user leaves the box or picks an entry, the field takes the text trimmed (empty: Null).
 void followTypeList(QComboBox* combo, DataSource* page, const QString& field, DataSource* list);
+
+/// The row "panType" of an editable type box with the type manager's button beside it.
+QWidget* typeRow(QComboBox* combo, QToolButton* manager);
 
 /// The text a box shows for its chosen entry; empty when none is chosen.
 QString shownText(const QComboBox* box);

@@ -62,18 +62,7 @@ TfrmDetails_Machines::TfrmDetails_Machines(QWidget* parent)
     lblID->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The type box with the type manager's button beside it.
-    auto* panType = named(new QWidget, "panType");
-    auto* typeRow = new QHBoxLayout(panType);
-    typeRow->setContentsMargins(0, 0, 0, 0);
-    typeRow->setSpacing(2);
-    cboType->setEditable(true);
-    cboType->setInsertPolicy(QComboBox::NoInsert);
-    typeRow->addWidget(cboType, 1);
-    btnTypeManager->setText(QStringLiteral("..."));
-    btnTypeManager->setToolTip(QStringLiteral("Type Manager"));
-    btnTypeManager->setAutoRaise(true);
-    btnTypeManager->setFocusPolicy(Qt::NoFocus);
-    typeRow->addWidget(btnTypeManager);
+    QWidget* panType = ty3::details::typeRow(cboType, btnTypeManager);
 
     // The location box in a frame of its own, so the frame can be switched off whatever the
     // binding does to the box.

@@ -11,7 +11,6 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,18 +54,7 @@ TfrmDetails_Parts::TfrmDetails_Parts(QWidget* parent)
     setObjectName(QStringLiteral("frmDetails_Parts"));
     lblID->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* panType = named(new QWidget, "panType");
-    auto* typeRow = new QHBoxLayout(panType);
-    typeRow->setContentsMargins(0, 0, 0, 0);
-    typeRow->setSpacing(2);
-    cboType->setEditable(true);
-    cboType->setInsertPolicy(QComboBox::NoInsert);
-    typeRow->addWidget(cboType, 1);
-    btnTypeManager->setText(QStringLiteral("..."));
-    btnTypeManager->setToolTip(QStringLiteral("Type Manager"));
-    btnTypeManager->setAutoRaise(true);
-    btnTypeManager->setFocusPolicy(Qt::NoFocus);
-    typeRow->addWidget(btnTypeManager);
+    QWidget* panType = ty3::details::typeRow(cboType, btnTypeManager);
 
     addItem(QStringLiteral("ID"), lblID);
     addItem(QStringLiteral("Description"), edtDescription);
