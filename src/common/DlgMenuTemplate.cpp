@@ -8,9 +8,11 @@
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_Hyperlinks.h"
 #include "api/TY3_API_InventoryObjects.h"
+#include "api/TY3_API_ProgramHooks.h"
 #include "common/DetailsTemplate.h"
 #include "common/DlgConfirmNew.h"
 #include "common/FormRegistry.h"
+#include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemDataSet.h"
 #include "platform/settings/FormStorage.h"
@@ -324,6 +326,17 @@ void TfrmDlgMenu::CopyFromTemplate(ty3::DataSet&, const TInventoryItem&)
 
 void TfrmDlgMenu::NewRecordID(int)
 {}
+
+void TfrmDlgMenu::stampBarcode(int AID, const QVariant& AStamped)
+{
+    if (!ty3::programProfile().barCodes ||
+        !ty3::programHooks().OptionFlag(QStringLiteral("BarCodes_Generate")))
+        return;
+    const QString barcode = QStringLiteral("BarcodeNumber");
+    if (ty3::details::textOf(qryItem->value(barcode)) != ty3::details::textOf(AStamped))
+        return; // the user's own bar code
+    qryItem->setValue(barcode, TY3_API_Data_PadBarCode(AID));
+}
 
 QList<ty3::DataSet*> TfrmDlgMenu::SubLists() const
 {

@@ -146,6 +146,10 @@ protected:
     virtual void CopyFromTemplate(ty3::DataSet& ADataSet, const TInventoryItem& ATemplate);
     /// A new record's ID, given while it is saved: columns derived from it (bar codes).
     virtual void NewRecordID(int AID);
+    /// For NewRecordID(): the row's "BarcodeNumber" made from the new ID, where this program makes
+    /// bar codes and the Options ask for them, unless the user typed one over `AStamped` (the
+    /// one the row took from its template).
+    void stampBarcode(int AID, const QVariant& AStamped);
     /// Data sets of sub-items, posted before the custom fields in this order.
     virtual QList<ty3::DataSet*> SubLists() const;
     /// Writes a new record's sub-items kept in memory, inside the save's transaction.
