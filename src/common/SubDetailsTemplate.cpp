@@ -3,6 +3,7 @@
 #include "api/Data_Reports.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "common/FormRegistry.h"
+#include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/Handler.h"
@@ -15,30 +16,19 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
-
-QAction* makeAction(QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-} // namespace
+using ty3::details::makeAction;
 
 TfrmSubDetails::TfrmSubDetails(QWidget* parent)
     : TfrmDetails(parent), dxDBGrid(new ty3::EditGrid(srcItem)), Splitter1(new QSplitter(this)),
-      panDetails(new QWidget), actNew(makeAction(this, "actNew", QStringLiteral("New"))),
-      actEdit(makeAction(this, "actEdit", QStringLiteral("Edit"))),
-      actPrint(makeAction(this, "actPrint", QStringLiteral("Print"))),
-      actPreview(makeAction(this, "actPreview", QStringLiteral("Preview"))),
-      actDelete(makeAction(this, "actDelete", QStringLiteral("Archive"))),
-      mnuSubItem(new QMenu(this)),
-      Customize1(makeAction(this, "Customize1", QStringLiteral("Customize"))),
+      panDetails(new QWidget), actNew(makeAction(this, "actNew", "New")),
+      actEdit(makeAction(this, "actEdit", "Edit")), actPrint(makeAction(this, "actPrint", "Print")),
+      actPreview(makeAction(this, "actPreview", "Preview")),
+      actDelete(makeAction(this, "actDelete", "Archive")), mnuSubItem(new QMenu(this)),
+      Customize1(makeAction(this, "Customize1", "Customize")),
       dxBarMan_Main(new QToolBar(QStringLiteral("Main"), this)),
-      dxBarDBNavPost(makeAction(this, "dxBarDBNavPost", QStringLiteral("Post"))),
-      dxBarDBNavCancel(makeAction(this, "dxBarDBNavCancel", QStringLiteral("Cancel"))),
-      dxBarDBNavRefresh(makeAction(this, "dxBarDBNavRefresh", QStringLiteral("Refresh"))),
+      dxBarDBNavPost(makeAction(this, "dxBarDBNavPost", "Post")),
+      dxBarDBNavCancel(makeAction(this, "dxBarDBNavCancel", "Cancel")),
+      dxBarDBNavRefresh(makeAction(this, "dxBarDBNavRefresh", "Refresh")),
       storSubMenu(new ty3::FormStorage(this, ty3::programProfile().settingsKey(), QString()))
 {
     setObjectName(QStringLiteral("frmSubDetails"));
@@ -90,14 +80,7 @@ TfrmSubDetails::TfrmSubDetails(QWidget* parent)
     connect(actPreview, &QAction::triggered, this, ty3::handler([this] { actPreviewExecute(); }));
     connect(dxBarDBNavRefresh, &QAction::triggered, this,
             ty3::handler([this] { dxBarBDBNavRefreshClick(); }));
-    connect(dxBarDBNavPost, &QAction::triggered, this, ty3::handler([this] {
-                if (ty3::DataSet* ds = srcItem->dataSet())
-                    ds->post();
-            }));
-    connect(dxBarDBNavCancel, &QAction::triggered, this, ty3::handler([this] {
-                if (ty3::DataSet* ds = srcItem->dataSet())
-                    ds->cancel();
-            }));
+    ty3::details::bindPostAndCancel(this, srcItem, dxBarDBNavPost, dxBarDBNavCancel);
     connect(Customize1, &QAction::triggered, this, ty3::handler([this] { Customize1Click(); }));
     connect(dxDBGrid, &ty3::EditGrid::rowDoubleClicked, this,
             ty3::handler([this] { dxDBGridDblClick(); }));

@@ -18,20 +18,11 @@
 #include <QMenu>
 #include <QToolBar>
 
-namespace {
-
-QAction* action(QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-} // namespace
+using ty3::details::makeAction;
 
 TfrmDetails_Container_Software::TfrmDetails_Container_Software(QWidget* parent)
-    : TfrmMachineSubGrid(parent), actService(action(this, "actService", QStringLiteral("Service"))),
-      actChoosePackage(action(this, "actChoosePackage", QStringLiteral("Add Package...")))
+    : TfrmMachineSubGrid(parent), actService(makeAction(this, "actService", "Service")),
+      actChoosePackage(makeAction(this, "actChoosePackage", "Add Package..."))
 {
     setObjectName(QStringLiteral("frmDetails_Container_Software"));
     actNew->setText(QStringLiteral("Add Software"));

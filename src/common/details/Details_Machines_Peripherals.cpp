@@ -21,29 +21,15 @@
 #include <QToolBar>
 
 using ty3::details::journalWanted;
+using ty3::details::makeAction;
+using ty3::details::serviceWanted;
 using ty3::details::textOf;
 
-namespace {
-
-QAction* action(QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-bool serviceWanted(const QString& flag)
-{
-    return ty3::programProfile().serviceLogs && ty3::programHooks().OptionFlag(flag);
-}
-
-} // namespace
-
 TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* parent)
-    : TfrmMachineSubGrid(parent), actAttach(action(this, "actAttach", QStringLiteral("Attach"))),
-      actDetach(action(this, "actDetach", QStringLiteral("Detach"))),
-      actService(action(this, "actService", QStringLiteral("Service"))),
-      actChooseTemplate(action(this, "actChooseTemplate", QStringLiteral("Choose Template...")))
+    : TfrmMachineSubGrid(parent), actAttach(makeAction(this, "actAttach", "Attach")),
+      actDetach(makeAction(this, "actDetach", "Detach")),
+      actService(makeAction(this, "actService", "Service")),
+      actChooseTemplate(makeAction(this, "actChooseTemplate", "Choose Template..."))
 {
     setObjectName(QStringLiteral("frmDetails_Machines_Peripherals"));
     storSubMenu->setSection(QStringLiteral("MachinePeripherals"));

@@ -3,6 +3,7 @@
 #include "api/Connection.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "common/FormRegistry.h"
+#include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/widgets/DataSetModel.h"
 #include "platform/widgets/EditGrid.h"
@@ -18,13 +19,7 @@ TfrmMachineSubGrid::TfrmMachineSubGrid(QWidget* parent) : TfrmSubDetails(parent)
     // row's editor.
     dxDBGrid->setEditable(true);
     // After the base's own step, which was connected first.
-    const auto changed = [this] { updateOwnActions(); };
-    connect(srcItem, &ty3::DataSource::dataChanged, this, changed);
-    connect(srcItem, &ty3::DataSource::reset, this, changed);
-    connect(srcItem, &ty3::DataSource::rowInserted, this, changed);
-    connect(srcItem, &ty3::DataSource::rowRemoved, this, changed);
-    connect(srcItem, &ty3::DataSource::stateChanged, this, changed);
-    connect(srcItem, &ty3::DataSource::dataSetChanged, this, changed);
+    ty3::details::followRows(this, srcItem, [this] { updateOwnActions(); });
 }
 
 ty3::DataSet* TfrmMachineSubGrid::master() const
