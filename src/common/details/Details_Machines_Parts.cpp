@@ -72,6 +72,7 @@ TfrmDetails_Machines_Parts::TfrmDetails_Machines_Parts(QWidget* parent)
     newMenu(actChooseTemplate, QStringLiteral("New"));
 
     connect(actNew, &QAction::triggered, this, ty3::handler([this] { actNewExecute(); }));
+    ownEditorsOf(actChooseTemplate);
     connect(actChooseTemplate, &QAction::triggered, this,
             ty3::handler([this] { actChooseTemplateExecute(); }));
     connect(actEdit, &QAction::triggered, this, ty3::handler([this] { actEditExecute(); }));

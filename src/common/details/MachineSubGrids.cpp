@@ -108,9 +108,8 @@ void TfrmMachineSubGrid::changeChild(std::initializer_list<std::pair<QString, QV
 void TfrmMachineSubGrid::setGrid(const QString& key, const QStringList& hidden,
                                  const QStringList& readOnly)
 {
-    dxDBGrid->setSettingsKey(key.isEmpty() ? QString()
-                                           : QString::fromLatin1(ty3::kProductKey) +
-                                                 QStringLiteral("\\Grids\\") + key);
+    dxDBGrid->setSettingsKey(
+        key.isEmpty() ? QString() : ty3::programProfile().gridsKey() + QLatin1Char('\\') + key);
     ty3::GridColumn description;
     description.field = QStringLiteral("Description");
     description.readOnly = readOnly.contains(description.field);
