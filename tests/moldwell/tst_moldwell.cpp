@@ -27,6 +27,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/EditGrid.h"
 #include "platform/widgets/GridView.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -34,9 +35,11 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTabBar>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
@@ -548,6 +551,81 @@ private slots:
         QCOMPARE(
             fixtures::count(m_db, S("Parts WHERE AttachmentID=? AND Template=?"), {model, true}),
             1);
+    }
+
+    // The pages of a machine template offer no command on live inventory and no report, keep
+    // their layouts under the program's key; Archive on "Networks" takes the selected
+    // installation only. A package's software offers plain New.
+    void pagesOfATemplate_data() { ty3test::addEngineRows(); }
+    void pagesOfATemplate()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        confirmations(false);
+        const int model = record("MACHINE", "Machines", "Workstation", true);
+        const int lan = record("NETWORK", "Networks", "LAN", false);
+        QList<int> installs;
+        for (const char* name : {"LAN", "WAN"}) {
+            installs << record("NETWORK_INSTALL", "NetworkInstalls", name, true);
+            fixtures::setColumns(m_db, S("NetworkInstalls"), installs.last(),
+                                 {S("MachineID"), S("NetworkID")}, {model, lan});
+        }
+        record("SOFTWARE_PACKAGE", "SoftwarePackages", "Office", false);
+        TfrmMain* w = start();
+        const QString grids = S("\\Software\\Corvane\\Tessaly 3\\Moldwell\\Grids\\");
+        const auto offered = [](TfrmSubDetails* p, QAction* a) {
+            return p->dxBarMan_Main->actions().contains(a) || p->mnuSubItem->actions().contains(a);
+        };
+        const std::pair<const char*, QStringList> pages[] = {
+            {"Components", {S("actMove"), S("actUninstall"), S("actService")}},
+            {"Peripherals", {S("actAttach"), S("actDetach"), S("actService")}},
+            {"Networks", {S("actService")}},
+            {"Software", {S("actService")}}};
+        for (const auto& [caption, live] : pages) {
+            TfrmSubDetails* p = page(caption);
+            QVERIFY2(p, caption);
+            for (const QString& name : live) {
+                auto* a = p->findChild<QAction*>(name);
+                QVERIFY2(a, qPrintable(name));
+                QVERIFY2(!offered(p, a), qPrintable(name));
+            }
+            QVERIFY(!offered(p, p->actPrint));
+            QVERIFY(!offered(p, p->actPreview));
+            QVERIFY(offered(p, p->actNew));
+        }
+        QCOMPARE(page("Networks")->dxDBGrid->settingsKey(), grids + S("Machines\\Networks"));
+        QCOMPARE(page("Components")->dxDBGrid->settingsKey(), grids + S("Machines\\Parts"));
+        auto* software = qobject_cast<TfrmDetails_Container_Software*>(page("Software"));
+        QCOMPARE(software->dxDBGrid->settingsKey(), grids + S("SoftwareInstalls"));
+        QVERIFY(software->dxDBGrid->isEditable());
+        QVERIFY(software->mnuChoosePackage);
+        QCOMPARE(software->mnuChoosePackage->text(), S("Choose Package..."));
+        QVERIFY(software->mnuSubItem->actions().contains(software->mnuChoosePackage));
+        auto* newButton =
+            qobject_cast<QToolButton*>(software->dxBarMan_Main->widgetForAction(software->actNew));
+        QVERIFY(newButton && newButton->menu());
+
+        // Archive on "Networks": the selected installation only.
+        TfrmSubDetails* networks = page("Networks");
+        QCOMPARE(networks->srcItem->dataSet()->recordCount(), 2);
+        QVERIFY(networks->srcItem->dataSet()->locate(S("ID"), installs.last()));
+        networks->actDelete->trigger();
+        QVERIFY(
+            fixtures::columnOf(m_db, S("NetworkInstalls"), installs.last(), S("Archive")).toBool());
+        QVERIFY(!fixtures::columnOf(m_db, S("NetworkInstalls"), installs.first(), S("Archive"))
+                     .toBool());
+        QCOMPARE(descriptions(networks->srcItem->dataSet()), QStringList{S("LAN")});
+
+        // A package's software: New without the package drop-down.
+        w->tabMenu->setCurrentIndex(2);
+        software = qobject_cast<TfrmDetails_Container_Software*>(page("Software"));
+        QVERIFY(software);
+        newButton =
+            qobject_cast<QToolButton*>(software->dxBarMan_Main->widgetForAction(software->actNew));
+        QVERIFY(newButton && !newButton->menu());
+        QVERIFY(!software->actChoosePackage->isVisible());
+        QVERIFY(software->actNew->isEnabled());
     }
 
     // The round trip: a machine template with two parts, a peripheral and a package, made in

@@ -88,6 +88,8 @@ TfrmDetails_Machines_Parts::TfrmDetails_Machines_Parts(QWidget* parent)
     SetEditorKind(QStringLiteral("PART"));
     SetReportName(QStringLiteral("PartDetails"));
     SetToolBarKey(QStringLiteral("Components"));
+    // Templates are neither moved, uninstalled nor serviced, and have no report here.
+    dropLiveCommands({actMove, actUninstall, actService, actPrint, actPreview});
 
     SetInnerDetails(new TfrmDetails_Parts);
 }

@@ -90,6 +90,8 @@ TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* pare
     SetEditorKind(QStringLiteral("MACHINE"));
     SetReportName(QStringLiteral("MachineDetails"));
     SetToolBarKey(QStringLiteral("Peripherals"));
+    // Templates are neither attached, detached nor serviced, and have no report here.
+    dropLiveCommands({actAttach, actDetach, actService, actPrint, actPreview});
 
     SetInnerDetails(new TfrmDetails_Machines);
 }

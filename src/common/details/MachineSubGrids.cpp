@@ -138,3 +138,18 @@ QMenu* TfrmMachineSubGrid::newMenu(QAction* fromTemplate, const QString& newCapt
     }
     return menu;
 }
+
+void TfrmMachineSubGrid::dropLiveCommands(const QList<QAction*>& actions)
+{
+    if (ty3::programProfile().liveCommands)
+        return;
+    for (QAction* a : actions) {
+        if (QWidget* button = dxBarMan_Main->widgetForAction(a))
+            button->hide();
+        dxBarMan_Main->removeAction(a);
+        mnuSubItem->removeAction(a);
+        a->setVisible(false);
+        m_withRows.removeAll(a);
+        m_liveOnly.removeAll(a);
+    }
+}
