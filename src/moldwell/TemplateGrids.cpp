@@ -1,10 +1,12 @@
 #include "moldwell/TemplateGrids.h"
 
 #include "api/TY3_API_Archive.h"
+#include "common/TypeImages.h"
 #include "moldwell/Data_Main.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/Handler.h"
+#include "platform/widgets/DataSetModel.h"
 #include "platform/widgets/GridView.h"
 
 #include <QAction>
@@ -71,6 +73,30 @@ void TfrmTemplateGrid::mnuDeleteClick()
     FArchive(ds->value(QStringLiteral("ID")).toInt(), true);
 }
 
+namespace {
+
+/// The type column shows each of the fixed types with its picture beside its text; a type
+/// outside the list shows no picture.
+void typePictures(ty3::GridView* grid, const QList<std::pair<const char*, int>>& types)
+{
+    QList<ty3::GridColumn> columns = grid->model()->columns();
+    for (ty3::GridColumn& c : columns) {
+        if (c.field != QLatin1String("Type"))
+            continue;
+        c.picture = [types](const QVariant& value) -> QVariant {
+            const QString text = value.toString();
+            for (const auto& [name, image] : types) {
+                if (text == QLatin1String(name))
+                    return TypeImage(image);
+            }
+            return {};
+        };
+    }
+    grid->setColumns(columns);
+}
+
+} // namespace
+
 TfrmGrid_Machines::TfrmGrid_Machines(TdmMain* AModule, QWidget* parent)
     : TfrmTemplateGrid(S("Machines"), AModule->srcMachines, AModule->actNewMachine,
                        AModule->actEditMachine, &TY3_API_Machines_Delete,
@@ -94,7 +120,17 @@ TfrmGrid_Machines::TfrmGrid_Machines(TdmMain* AModule, QWidget* parent)
                         {S("WarrantyExpires"), S("Warranty Expires")},
                         {S("WarrantyDetails"), S("Warranty Details")}},
                        parent)
-{}
+{
+    typePictures(dxDBGrid, {{"Desktop", 1},
+                            {"Notebook", 2},
+                            {"Terminal", 3},
+                            {"Server", 4},
+                            {"Printer", 5},
+                            {"Scanner", 6},
+                            {"Router", 7},
+                            {"Fax", 8},
+                            {"Other", 0}});
+}
 
 TfrmGrid_Parts::TfrmGrid_Parts(TdmMain* AModule, QWidget* parent)
     : TfrmTemplateGrid(S("Parts"), AModule->srcParts, AModule->actNewPart, AModule->actEditPart,
@@ -110,7 +146,16 @@ TfrmGrid_Parts::TfrmGrid_Parts(TdmMain* AModule, QWidget* parent)
                         {S("WarrantyExpires"), S("Warranty Expires")},
                         {S("WarrantyDetails"), S("Warranty Details")}},
                        parent)
-{}
+{
+    typePictures(dxDBGrid, {{"Main Board", 9},
+                            {"Expansion Card", 10},
+                            {"Integrated Circuit", 11},
+                            {"Display Device", 12},
+                            {"Input Device", 13},
+                            {"Storage Device", 14},
+                            {"Structural", 15},
+                            {"Other", 0}});
+}
 
 TfrmGrid_Packages::TfrmGrid_Packages(TdmMain* AModule, QWidget* parent)
     : TfrmTemplateGrid(S("Packages"), AModule->srcPackages, AModule->actNewPackage,

@@ -27,6 +27,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/DataSetModel.h"
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/GridView.h"
 #include "support/TestDb.h"
@@ -34,6 +35,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -227,6 +229,9 @@ private slots:
         TY3_REQUIRE_ENGINE(engine);
         open(engine);
         const int model = record("MACHINE", "Machines", "Workstation", true);
+        fixtures::setColumns(m_db, S("Machines"), model, {S("Type")}, {S("Desktop")});
+        const int kiosk = record("MACHINE", "Machines", "Kiosk", true);
+        fixtures::setColumns(m_db, S("Machines"), kiosk, {S("Type")}, {S("Kiosk stand")});
         record("MACHINE", "Machines", "Live PC", false);
         const int system = record("MACHINE", "Machines", "System template", true);
         fixtures::setColumns(m_db, S("Machines"), system, {S("System")}, {true});
@@ -241,11 +246,24 @@ private slots:
         record("SOFTWARE_PACKAGE", "SoftwarePackages", "Office", false);
         TfrmMain* w = start();
 
-        QCOMPARE(descriptions(m_main->qryMachines), QStringList{S("Workstation")});
+        QCOMPARE(descriptions(m_main->qryMachines), (QStringList{S("Kiosk"), S("Workstation")}));
         QCOMPARE(descriptions(m_main->qryParts), QStringList{S("Disk template")});
         QCOMPARE(descriptions(m_main->qryPackages), QStringList{S("Office")});
         QCOMPARE(descriptions(m_main->qryMacParts), QStringList{S("Memory template")});
         QCOMPARE(descriptions(m_main->qryMacPeripherals), QStringList{S("Printer template")});
+
+        // The type column: a known type with its picture, another without one.
+        const ty3::DataSetModel* grid = w->GetActiveGrid()->model();
+        const int typeColumn = grid->columnOf(S("Type"));
+        QVERIFY(typeColumn >= 0);
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QModelIndex index = grid->index(row, typeColumn);
+            const QVariant picture = grid->data(index, Qt::DecorationRole);
+            if (index.data().toString() == S("Desktop"))
+                QVERIFY(!picture.value<QIcon>().isNull());
+            else
+                QVERIFY(!picture.isValid());
+        }
 
         // The window: one tab per list, the header naming it, its grid and its pane.
         QCOMPARE(w->windowTitle(), S("Moldwell"));
