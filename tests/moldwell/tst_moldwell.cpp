@@ -390,10 +390,18 @@ private slots:
         fixtures::setColumns(m_db, S("SoftwareInstalls"), elsewhere, {S("ContainerID")}, {other});
         ty3::sql::exec(m_db, S("INSERT INTO CustomFields (ItemID, Description) VALUES (?,?)"),
                        {package, S("Licence")});
-        start();
+        TfrmMain* w = start();
         QCOMPARE(descriptions(m_main->qryPackages), (QStringList{S("Office"), S("Tools")}));
 
-        QVERIFY(TY3_API_Packages_Delete(package, true));
+        if (installs) {
+            // The main window's Delete on the package shown.
+            w->tabMenu->setCurrentIndex(2);
+            QVERIFY(m_main->qryPackages->locate(S("ID"), package));
+            QVERIFY(w->actInventoryDelete->isEnabled());
+            w->actInventoryDelete->trigger();
+        } else {
+            QVERIFY(TY3_API_Packages_Delete(package, true));
+        }
         QVERIFY(m_prompter->asks().isEmpty());
         QVERIFY(fixtures::columnOf(m_db, S("SoftwarePackages"), package, S("Archive")).toBool());
         const QDateTime when =
@@ -569,6 +577,24 @@ private slots:
         QCOMPARE(
             fixtures::count(m_db, S("Parts WHERE AttachmentID=? AND Template=?"), {model, true}),
             1);
+
+        // Another tab of the pane frees the page too: its editor goes, here without saving.
+        w->tabMenu->setCurrentIndex(0);
+        QVERIFY(m_main->qryMachines->locate(S("ID"), model));
+        TfrmSubDetails* peripherals = page("Peripherals");
+        QVERIFY(peripherals);
+        QCoreApplication::processEvents();
+        peripherals->actNew->trigger();
+        editor = lastEditor<TfrmDlgMenu>();
+        QVERIFY(editor);
+        editor->qryItem->setValue(S("Description"), S("Printer"));
+        m_prompter->clear();
+        m_prompter->answerButton(QMessageBox::No);
+        QVERIFY(page("Networks"));
+        processDeletes();
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QVERIFY(TfrmDlgMenu::openEditors().isEmpty());
+        QCOMPARE(fixtures::count(m_db, S("Machines WHERE AttachmentID=?"), {model}), 0);
     }
 
     // The pages of a machine template offer no command on live inventory and no report, keep
