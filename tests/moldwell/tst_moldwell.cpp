@@ -595,6 +595,27 @@ private slots:
         QCOMPARE(m_prompter->asks().size(), 1);
         QVERIFY(TfrmDlgMenu::openEditors().isEmpty());
         QCOMPARE(fixtures::count(m_db, S("Machines WHERE AttachmentID=?"), {model}), 0);
+
+        // In the machine template's editor: closing it closes what its pages opened first.
+        QVERIFY(ty3::editItem(S("MACHINE"), model));
+        auto* machineEditor = lastEditor<TfrmDlgMenu>();
+        QVERIFY(machineEditor->selectTab(machineEditor->tabIndex(S("Components"))));
+        auto* inner = qobject_cast<TfrmSubDetails*>(machineEditor->currentPane());
+        QVERIFY(inner);
+        QCoreApplication::processEvents();
+        inner->actNew->trigger();
+        editor = lastEditor<TfrmDlgMenu>();
+        QVERIFY(editor && editor != machineEditor);
+        editor->qryItem->setValue(S("Description"), S("Memory"));
+        m_prompter->clear();
+        m_prompter->answerButton(QMessageBox::Yes);
+        machineEditor->close();
+        processDeletes();
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QVERIFY(TfrmDlgMenu::openEditors().isEmpty());
+        QCOMPARE(
+            fixtures::count(m_db, S("Parts WHERE AttachmentID=? AND Template=?"), {model, true}),
+            2);
     }
 
     // The pages of a machine template offer no command on live inventory and no report, keep
