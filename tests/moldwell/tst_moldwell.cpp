@@ -18,6 +18,7 @@
 #include "common/FormRegistry.h"
 #include "common/SubDetailsTemplate.h"
 #include "common/details/Details_Container_Software.h"
+#include "common/details/Details_NetworkInstalls.h"
 #include "common/dialogs/DlgSelectTemplate.h"
 #include "moldwell/Data_Main.h"
 #include "moldwell/Main.h"
@@ -30,6 +31,7 @@
 #include "platform/widgets/DataSetModel.h"
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/GridView.h"
+#include "platform/widgets/LookupCombo.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -660,6 +662,15 @@ private slots:
             QVERIFY(offered(p, p->actNew));
         }
         QCOMPARE(page("Networks")->dxDBGrid->settingsKey(), grids + S("Machines\\Networks"));
+        // Its installation page names no command of its own to make what is missing.
+        auto* networkPage = page("Networks")->findChild<TfrmDetails_NetworkInstalls*>();
+        QVERIFY(networkPage);
+        QCOMPARE(networkPage->cboNetwork->emptyHint(),
+                 S("To specify the Network that a Machine is installed on, you must first have "
+                   "recorded that Network in your databases. Currently you have no Networks "
+                   "recorded in your Tessaly databases. "));
+        QVERIFY(networkPage->cboInstalledBy->emptyHint().startsWith(
+            S("To specify the technician who installs a Network, you must first have recorded")));
         QCOMPARE(page("Components")->dxDBGrid->settingsKey(), grids + S("Machines\\Parts"));
         auto* software = qobject_cast<TfrmDetails_Container_Software*>(page("Software"));
         QCOMPARE(software->dxDBGrid->settingsKey(), grids + S("SoftwareInstalls"));
