@@ -829,6 +829,11 @@ private slots:
         }
         record("MACHINE", "Machines", "Server", true);
         record("PART", "Parts", "Graphics card", true);
+        const int package = record("SOFTWARE_PACKAGE", "SoftwarePackages", "Office", false);
+        const int product = record("SOFTWARE", "Software", "Office 2000", false);
+        const int install = record("SOFTWARE_INSTALL", "SoftwareInstalls", "Office 2000", true);
+        fixtures::setColumns(m_db, S("SoftwareInstalls"), install,
+                             {S("ContainerID"), S("SoftwareID")}, {package, product});
         QDir().mkpath(dir);
         TfrmMain* w = start();
         w->resize(900, 640);
@@ -846,6 +851,12 @@ private slots:
         w->tabMenu->setCurrentIndex(2);
         QTest::qWait(200);
         w->grab().save(dir + S("/moldwell-packages.png"));
+        QVERIFY(ty3::editItem(S("SOFTWARE_PACKAGE"), package));
+        auto* packageEditor = lastEditor<TfrmDlgMenu_Packages>();
+        QVERIFY(packageEditor);
+        packageEditor->selectTab(packageEditor->tabIndex(S("Software")));
+        QTest::qWait(200);
+        packageEditor->grab().save(dir + S("/moldwell-package-editor.png"));
     }
 };
 
