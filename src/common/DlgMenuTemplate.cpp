@@ -12,6 +12,7 @@
 #include "common/DetailsTemplate.h"
 #include "common/DlgConfirmNew.h"
 #include "common/FormRegistry.h"
+#include "common/SubDetailsTemplate.h"
 #include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemDataSet.h"
@@ -794,6 +795,14 @@ void TfrmDlgMenu::closeEvent(QCloseEvent* event)
         return;
     }
     SavedChanges = false;
+    // The editors its pages opened go first, each asking about its own changes; one the user
+    // keeps open keeps this one open too.
+    for (TfrmSubDetails* page : findChildren<TfrmSubDetails*>()) {
+        if (!page->CloseOwnedEditors()) {
+            event->ignore();
+            return;
+        }
+    }
     if (HasPendingChanges()) {
         const auto answer = ty3::prompter().question(
             QStringLiteral("Save changes before closing this window?"), QString(),

@@ -2,6 +2,7 @@
 
 #include "api/Data_Reports.h"
 #include "api/TY3_API_DataRefresh.h"
+#include "common/DlgMenuTemplate.h"
 #include "common/FormRegistry.h"
 #include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
@@ -15,6 +16,8 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using ty3::details::makeAction;
 
@@ -75,6 +78,13 @@ TfrmSubDetails::TfrmSubDetails(QWidget* parent)
 
     // The grid's width, in the section each descendant names.
     storSubMenu->setStoredProperties({QStringLiteral("dxDBGrid.Width")});
+
+    // The editors New and Edit open are the page's: noted before the descendant's handlers run.
+    ownEditorsOf(actNew);
+    ownEditorsOf(actEdit);
+    // What comes after the handlers is connected once every constructor has run.
+    QMetaObject::invokeMethod(
+        this, [this] { trackOwnedEditors(); }, Qt::QueuedConnection);
 
     connect(actPrint, &QAction::triggered, this, ty3::handler([this] { actPrintExecute(); }));
     connect(actPreview, &QAction::triggered, this, ty3::handler([this] { actPreviewExecute(); }));
@@ -223,4 +233,59 @@ void TfrmSubDetails::SetToolBarKey(const QString& key, bool shownByDefault)
     FToolBarLayout = new ty3::ToolBarLayout(
         dxBarMan_Main, QString::fromLatin1(ty3::kProductKey) + QStringLiteral("\\Details\\") + key,
         shownByDefault, this);
+}
+
+void TfrmSubDetails::ownEditorsOf(QAction* action)
+{
+    connect(action, &QAction::triggered, this,
+            [this] { m_editorsBefore = TfrmDlgMenu::openEditors(); });
+    if (m_tracking)
+        connect(action, &QAction::triggered, this, [this] { noteOpenedEditors(); });
+    else
+        m_opening.append(action);
+}
+
+void TfrmSubDetails::noteOpenedEditors()
+{
+    // The editors open now that were not before the command came from it.
+    for (TfrmDlgMenu* editor : TfrmDlgMenu::openEditors()) {
+        if (!m_editorsBefore.contains(editor))
+            m_ownedEditors.append(editor);
+    }
+    m_editorsBefore.clear();
+}
+
+void TfrmSubDetails::trackOwnedEditors()
+{
+    if (m_tracking)
+        return;
+    m_tracking = true;
+    const QList<QAction*> opening = std::exchange(m_opening, {});
+    for (QAction* action : opening) {
+        connect(action, &QAction::triggered, this, [this] { noteOpenedEditors(); });
+    }
+}
+
+QList<TfrmDlgMenu*> TfrmSubDetails::OwnedEditors() const
+{
+    QList<TfrmDlgMenu*> out;
+    for (const auto& editor : m_ownedEditors) {
+        if (editor && !out.contains(editor.data()))
+            out.append(editor.data());
+    }
+    return out;
+}
+
+bool TfrmSubDetails::CloseOwnedEditors()
+{
+    if (!ty3::programProfile().pagesOwnEditors)
+        return true;
+    for (TfrmDlgMenu* editor : OwnedEditors()) {
+        const QPointer<TfrmDlgMenu> guard(editor);
+        editor->close();
+        if (guard && guard->isVisible())
+            return false;
+    }
+    m_ownedEditors.clear();
+    return true;
 }

@@ -655,6 +655,7 @@ void TfrmMain::createActions()
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
     on(actReportCentre, [] { TY3_Lib_RunModule(QStringLiteral("Vellumar.exe")); });
+    on(actMoldwell, [] { TY3_Lib_RunModule(QStringLiteral("Moldwell.exe")); });
     on(actOptions, [this] { actOptionsExecute(); });
     on(actSelectDatabase, [this] { actSelectDatabaseExecute(); });
     on(actCompactAndRepair, [this] { actCompactAndRepairExecute(); });
@@ -670,9 +671,8 @@ void TfrmMain::createActions()
         TfrmDlgExport dialog(this);
         dialog.exec();
     });
-    // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a : {actAlarms, actMoldwell})
-        a->setEnabled(false);
+    // The alarms window comes with another part of the program; until then it is off.
+    actAlarms->setEnabled(false);
 }
 
 void TfrmMain::createMenus()

@@ -10,13 +10,18 @@
 #include "common/details/Details_SoftwareInstalls.h"
 #include "common/dialogs/DlgSelectInstalls.h"
 #include "common/dialogs/DlgSelectTemplate.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Handler.h"
+#include "platform/widgets/DataSetModel.h"
+#include "platform/widgets/EditGrid.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 
 using ty3::details::makeAction;
 
@@ -59,6 +64,43 @@ TfrmDetails_Container_Software::TfrmDetails_Container_Software(QWidget* parent)
     SetToolBarKey(QStringLiteral("Software"));
 
     SetInnerDetails(new TfrmDetails_SoftwareInstalls);
+
+    dropLiveCommands({actService, actPrint, actPreview});
+    if (!ty3::programProfile().liveCommands) {
+        mnuChoosePackage = makeAction(this, "mnuChoosePackage", "Choose Package...");
+        mnuSubItem->insertAction(actEdit, mnuChoosePackage);
+        connect(mnuChoosePackage, &QAction::triggered, actChoosePackage, &QAction::trigger);
+        connect(actChoosePackage, &QAction::changed, mnuChoosePackage, [this] {
+            mnuChoosePackage->setEnabled(actChoosePackage->isEnabled());
+            mnuChoosePackage->setVisible(actChoosePackage->isVisible());
+        });
+        ty3::GridColumn description;
+        description.field = QStringLiteral("Description");
+        description.readOnly = true;
+        ty3::GridColumn installed;
+        installed.field = QStringLiteral("DateInstalled");
+        installed.caption = QStringLiteral("Date Installed");
+        ty3::GridColumn installedBy;
+        installedBy.field = QStringLiteral("InstalledBy");
+        installedBy.caption = QStringLiteral("Installed By");
+        installedBy.readOnly = true;
+        dxDBGrid->setSettingsKey(ty3::programProfile().gridsKey() +
+                                 QStringLiteral("\\SoftwareInstalls"));
+        dxDBGrid->setColumns({description, installed, installedBy});
+        dxDBGrid->setEditable(true);
+    }
+}
+
+void TfrmDetails_Container_Software::SetDataSource(ty3::DataSet* ADataset)
+{
+    TfrmMachineSubGrid::SetDataSource(ADataset);
+    const bool package = ADataset && ADataset->objectName() == QLatin1String("qryPacSoftware");
+    if (auto* button = qobject_cast<QToolButton*>(dxBarMan_Main->widgetForAction(actNew))) {
+        button->setPopupMode(package ? QToolButton::DelayedPopup : QToolButton::MenuButtonPopup);
+        if (package)
+            button->setMenu(nullptr);
+    }
+    actChoosePackage->setVisible(!package);
 }
 
 void TfrmDetails_Container_Software::actNewExecute()

@@ -58,6 +58,7 @@ TfrmDetails_Machines_Parts::TfrmDetails_Machines_Parts(QWidget* parent)
     newMenu(actChooseTemplate, QStringLiteral("New"));
 
     connect(actNew, &QAction::triggered, this, ty3::handler([this] { actNewExecute(); }));
+    ownEditorsOf(actChooseTemplate);
     connect(actChooseTemplate, &QAction::triggered, this,
             ty3::handler([this] { actChooseTemplateExecute(); }));
     connect(actEdit, &QAction::triggered, this, ty3::handler([this] { actEditExecute(); }));
@@ -73,6 +74,8 @@ TfrmDetails_Machines_Parts::TfrmDetails_Machines_Parts(QWidget* parent)
     SetEditorKind(QStringLiteral("PART"));
     SetReportName(QStringLiteral("PartDetails"));
     SetToolBarKey(QStringLiteral("Components"));
+    // Templates are neither moved, uninstalled nor serviced, and have no report here.
+    dropLiveCommands({actMove, actUninstall, actService, actPrint, actPreview});
 
     SetInnerDetails(new TfrmDetails_Parts);
 }

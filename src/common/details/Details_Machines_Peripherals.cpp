@@ -59,6 +59,7 @@ TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* pare
     newMenu(actChooseTemplate, QStringLiteral("New Peripheral"));
 
     connect(actNew, &QAction::triggered, this, ty3::handler([this] { actNewExecute(); }));
+    ownEditorsOf(actChooseTemplate);
     connect(actChooseTemplate, &QAction::triggered, this,
             ty3::handler([this] { actChooseTemplateExecute(); }));
     connect(actEdit, &QAction::triggered, this, ty3::handler([this] { actEditExecute(); }));
@@ -75,6 +76,8 @@ TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* pare
     SetEditorKind(QStringLiteral("MACHINE"));
     SetReportName(QStringLiteral("MachineDetails"));
     SetToolBarKey(QStringLiteral("Peripherals"));
+    // Templates are neither attached, detached nor serviced, and have no report here.
+    dropLiveCommands({actAttach, actDetach, actService, actPrint, actPreview});
 
     SetInnerDetails(new TfrmDetails_Machines);
 }

@@ -103,9 +103,8 @@ void TfrmMachineSubGrid::changeChild(std::initializer_list<std::pair<QString, QV
 void TfrmMachineSubGrid::setGrid(const QString& key, const QStringList& hidden,
                                  const QStringList& readOnly)
 {
-    dxDBGrid->setSettingsKey(key.isEmpty() ? QString()
-                                           : QString::fromLatin1(ty3::kProductKey) +
-                                                 QStringLiteral("\\Grids\\") + key);
+    dxDBGrid->setSettingsKey(
+        key.isEmpty() ? QString() : ty3::programProfile().gridsKey() + QLatin1Char('\\') + key);
     ty3::GridColumn description;
     description.field = QStringLiteral("Description");
     description.readOnly = readOnly.contains(description.field);
@@ -133,4 +132,19 @@ QMenu* TfrmMachineSubGrid::newMenu(QAction* fromTemplate, const QString& newCapt
         button->setPopupMode(QToolButton::MenuButtonPopup);
     }
     return menu;
+}
+
+void TfrmMachineSubGrid::dropLiveCommands(const QList<QAction*>& actions)
+{
+    if (ty3::programProfile().liveCommands)
+        return;
+    for (QAction* a : actions) {
+        if (QWidget* button = dxBarMan_Main->widgetForAction(a))
+            button->hide();
+        dxBarMan_Main->removeAction(a);
+        mnuSubItem->removeAction(a);
+        a->setVisible(false);
+        m_withRows.removeAll(a);
+        m_liveOnly.removeAll(a);
+    }
 }
