@@ -6,6 +6,7 @@
 #include "api/TY3_Constants.h"
 #include "api/Value.h"
 #include "common/FormRegistry.h"
+#include "common/TypeImages.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/BusyCursor.h"
@@ -297,6 +298,9 @@ void TdmMain::createActions()
         this->*entry.action = action;
         FActions.append(action);
     }
+    actNewMachine->setIcon(TY3_ProgramIcon("computer"));
+    actNewPart->setIcon(TY3_ProgramIcon("cpu"));
+    actNewPackage->setIcon(TY3_ProgramIcon("package-x-generic"));
     connect(actNewMachine, &QAction::triggered, this,
             ty3::handler([this] { actNewMachineExecute(); }));
     connect(actNewPart, &QAction::triggered, this, ty3::handler([this] { actNewPartExecute(); }));

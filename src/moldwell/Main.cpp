@@ -7,6 +7,7 @@
 #include "common/GridTemplate.h"
 #include "common/MenuTemplate.h"
 #include "common/SubDetailsTemplate.h"
+#include "common/TypeImages.h"
 #include "common/menus/Menu_Records.h"
 #include "moldwell/Data_Main.h"
 #include "moldwell/TemplateGrids.h"
@@ -114,7 +115,7 @@ void setPaneHeight(QSplitter* splitter, int height)
 
 QIcon themeIcon(const char* name)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name));
+    return TY3_ProgramIcon(name);
 }
 
 } // namespace
@@ -228,13 +229,16 @@ void TfrmMain::createActions()
         make("actInventoryExit", QStringLiteral("E&xit"), QStringLiteral("Exit Moldwell"));
     actInventoryDelete =
         make("actInventoryDelete", QStringLiteral("Delete"), QStringLiteral("Delete item"));
-    actInventoryDelete->setIcon(themeIcon("edit-delete"));
+    actInventoryDelete->setIcon(themeIcon("archive-insert"));
     actViewGrid = make("actViewGrid", QStringLiteral("Show Data Grid"));
     actViewDetails = make("actViewDetails", QStringLiteral("Show Details"));
     actViewGroups = make("actViewGroups", QStringLiteral("Show Groups"));
     for (QAction* a : {actViewGrid, actViewDetails, actViewGroups})
         a->setCheckable(true);
     actViewGrid->setChecked(true);
+    actViewGrid->setIcon(themeIcon("view-list-details"));
+    actViewDetails->setIcon(themeIcon("view-split-top-bottom"));
+    actViewGroups->setIcon(themeIcon("view-group"));
     actViewDetails->setChecked(true);
     actViewColumns =
         make("actViewColumns", QStringLiteral("Columns..."), QStringLiteral("Customise Columns"));
@@ -252,8 +256,8 @@ void TfrmMain::createActions()
     dxBarDBNavLast = make("dxBarDBNavLast", QStringLiteral("Last"), QStringLiteral("Last"));
     dxBarDBNavRefresh = make("dxBarDBNavRefresh", QStringLiteral("Refresh"),
                              QStringLiteral("Refresh"), QKeySequence(QStringLiteral("Ctrl+R")));
-    dxBarDBNavPost->setIcon(themeIcon("document-save"));
-    dxBarDBNavCancel->setIcon(themeIcon("edit-undo"));
+    dxBarDBNavPost->setIcon(themeIcon("dialog-ok-apply"));
+    dxBarDBNavCancel->setIcon(themeIcon("dialog-cancel"));
     dxBarDBNavFirst->setIcon(themeIcon("go-first"));
     dxBarDBNavPrev->setIcon(themeIcon("go-previous"));
     dxBarDBNavNext->setIcon(themeIcon("go-next"));
