@@ -21,6 +21,8 @@ TRefreshSpeaker* speakerOf(TdmRefresh& bus, Speaker speaker)
         return bus.Software();
     case Speaker::SoftwareInstalls:
         return bus.SoftwareInstalls();
+    case Speaker::SoftwarePackages:
+        return bus.SoftwarePackages();
     case Speaker::SoftwareMedia:
         return bus.SoftwareMedia();
     case Speaker::Individuals:

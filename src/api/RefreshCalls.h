@@ -12,6 +12,7 @@ enum class Speaker {
     NetworkInstalls,
     Software,
     SoftwareInstalls,
+    SoftwarePackages,
     SoftwareMedia,
     Individuals,
     Organisations,

@@ -20,21 +20,28 @@ namespace {
 using ty3::refresh::Speaker;
 
 /// One statement of an archive: either the archive of table `table` by column `column`, or a
-/// statement of its own, with %1 standing for the record's ID.
+/// statement of its own, with %1 standing for the record's ID. A statement about live inventory
+/// only (the monitor rows) is left out in the template editor.
 struct Statement {
     const char* table = nullptr;
     const char* column = nullptr;
     const char* sql = nullptr;
+    bool liveOnly = false;
 };
 
 Statement archive(const char* table, const char* column)
 {
-    return {table, column, nullptr};
+    return {table, column, nullptr, false};
 }
 
 Statement own(const char* sql)
 {
-    return {nullptr, nullptr, sql};
+    return {nullptr, nullptr, sql, false};
+}
+
+Statement ownLive(const char* sql)
+{
+    return {nullptr, nullptr, sql, true};
 }
 
 /// What a journal entry is about.
@@ -75,6 +82,7 @@ enum class Kind {
     Tasks,
     Journal,
     MiscUses,
+    Packages,
 };
 
 const QList<Rule>& rules()
@@ -138,7 +146,7 @@ const QList<Rule>& rules()
         {"SOFTWARE_INSTALL",
          nullptr,
          "delete this Software Installation?",
-         {own(" DELETE FROM MonitorItems  WHERE MonitorItems.ItemID = %1"),
+         {ownLive(" DELETE FROM MonitorItems  WHERE MonitorItems.ItemID = %1"),
           archive("SoftwareInstalls", "ID")},
          "Journal_Software_Remove",
          nullptr,
@@ -251,6 +259,18 @@ const QList<Rule>& rules()
          nullptr,
          {},
          "Tessaly could not write off the miscellany for this loan: "},
+        // The options know no question for packages: a package is archived without one.
+        {"SOFTWARE_PACKAGE",
+         nullptr,
+         "delete this package?",
+         {archive("SoftwarePackages", "ID"), archive("SoftwareInstalls", "ContainerID")},
+         nullptr,
+         nullptr,
+         About::Record,
+         Removal::None,
+         nullptr,
+         {Speaker::SoftwarePackages, Speaker::SoftwareInstalls},
+         "Tessaly could not delete the package: "},
     };
     return table;
 }
@@ -260,12 +280,14 @@ QString S(const char* text)
     return QString::fromLatin1(text);
 }
 
-QString statementText(const Statement& s, int id)
+/// `archiveDate` is the date every statement of one archive writes: a record and its dependants
+/// carry the same date, however long the statements take.
+QString statementText(const Statement& s, int id, const QString& archiveDate)
 {
     if (s.sql)
         return S(s.sql).arg(id);
     QString sql = QStringLiteral("Update %1 Set Archive=%2, ArchiveDate=%3 Where %4=%5")
-                      .arg(S(s.table), SQL_TRUE(), SQL_DATE(), S(s.column), QString::number(id));
+                      .arg(S(s.table), SQL_TRUE(), archiveDate, S(s.column), QString::number(id));
     // A dependant archived earlier keeps the date it was archived on.
     if (qstrcmp(s.column, "ID") != 0)
         sql += QStringLiteral(" and Archive=") + SQL_FALSE();
@@ -383,14 +405,21 @@ TY3_DeleteResult run(Kind kind, int id, bool confirm, ExtraWork extra = nullptr)
 
     ty3::BusyCursor busy;
     const QSqlDatabase db = ty3::mainConnection();
+    // The template editor touches templates only: no journal, no service log, no monitor rows.
+    const bool live = !ty3::templateBuild();
     PendingServiceLog serviceLog;
     try {
         ty3::Transaction tx(db);
         if (extra)
             extra(db, id);
-        for (const Statement& s : rule.statements)
-            ty3::sql::exec(db, statementText(s, id));
-        if (rule.removal != Removal::None) {
+        const QString archiveDate = TY3_Dialect().dateTimeLiteral(QDateTime::currentDateTime());
+        for (const Statement& s : rule.statements) {
+            if (live || !s.liveOnly)
+                ty3::sql::exec(db, statementText(s, id, archiveDate));
+        }
+        if (!live) {
+            // Nothing is recorded about a template.
+        } else if (rule.removal != Removal::None) {
             serviceLog = recordRemoval(db, rule, id);
         } else if (rule.journalFlag && ty3::programHooks().OptionFlag(S(rule.journalFlag))) {
             if (rule.about == About::Record) {
@@ -523,4 +552,9 @@ bool TY3_API_MiscUses_Delete(int AID, bool AConfirm)
 TY3_DeleteResult TY3_API_MiscUses_WriteOff(int AID, bool AConfirm)
 {
     return run(Kind::MiscUses, AID, AConfirm, &lowerTotalByLoan);
+}
+
+bool TY3_API_Packages_Delete(int AID, bool AConfirm)
+{
+    return done(run(Kind::Packages, AID, AConfirm));
 }

@@ -8,7 +8,9 @@
 // archived; false when the user declined or when the work failed: a failure rolls everything
 // back and tells the user ("Tessaly could not delete the …: " and the error) before the routine
 // returns, so the caller only keeps its dialog open. A service log that a removal asks for is
-// opened (through ty3::programHooks()) only after the commit.
+// opened (through ty3::programHooks()) only after the commit. In the template editor
+// (ty3::templateBuild()) nothing is written or opened about the record: no journal entry, no
+// service log, and a software installation's monitor rows stay.
 
 bool TY3_API_Machines_Delete(int AID, bool AConfirm);
 bool TY3_API_Parts_Delete(int AID, bool AConfirm);
@@ -23,6 +25,9 @@ bool TY3_API_Miscellany_Delete(int AID, bool AConfirm);
 bool TY3_API_Service_Delete(int AID, bool AConfirm);
 bool TY3_API_Tasks_Delete(int AID, bool AConfirm);
 bool TY3_API_Journal_Delete(int AID, bool AConfirm);
+/// Archives a software package with its software installations; no question is asked (the
+/// options hold none for packages), no journal entry is written.
+bool TY3_API_Packages_Delete(int AID, bool AConfirm);
 /// Removes one loan row for good (a write-off); the callers refresh what they show.
 bool TY3_API_MiscUses_Delete(int AID, bool AConfirm);
 

@@ -31,6 +31,7 @@ public:
 };
 
 ProgramHooks* installed = nullptr;
+bool templateOnly = false;
 
 } // namespace
 
@@ -40,6 +41,16 @@ ProgramHooks& programHooks()
 {
     static DatabaseHooks fallback;
     return installed ? *installed : fallback;
+}
+
+bool templateBuild()
+{
+    return templateOnly;
+}
+
+void setTemplateBuild(bool on)
+{
+    templateOnly = on;
 }
 
 ProgramHooks* setProgramHooks(ProgramHooks* hooks)

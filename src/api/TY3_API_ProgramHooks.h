@@ -28,6 +28,12 @@ public:
 /// `Options` row and no service log is opened (a library shows no window it was not asked for).
 ProgramHooks& programHooks();
 
+/// Whether this program edits templates only (the template editor): its archive routines then
+/// write no journal entries, open no service logs and leave the monitor rows of a software
+/// installation alone. Fixed at start-up with the program's profile; off by default.
+bool templateBuild();
+void setTemplateBuild(bool on);
+
 /// Installs hooks (not owned: they must outlive their registration); nullptr goes back to the
 /// default. Returns the hooks installed before, or nullptr for the default.
 ProgramHooks* setProgramHooks(ProgramHooks* hooks);

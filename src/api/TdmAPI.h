@@ -83,3 +83,20 @@ private:
 
 /// The connection module of this program (or of the running report call).
 extern TdmAPI* dmAPI;
+
+namespace ty3 {
+
+/// Deletes one of the program's global objects as the program ends, the global cleared first;
+/// errors while the program ends are not reported.
+template <class T> void freeGlobal(T*& global) noexcept
+{
+    T* object = global;
+    global = nullptr;
+    try {
+        delete object;
+    } catch (...) {
+        // Not reported: the program is ending.
+    }
+}
+
+} // namespace ty3

@@ -1,15 +1,19 @@
 #include "common/DlgMenuTemplate.h"
 
 #include "api/Connection.h"
+#include "api/Data_Lookup.h"
 #include "api/Data_Reports.h"
 #include "api/TY3_API_CustomFields.h"
 #include "api/TY3_API_Data.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_Hyperlinks.h"
 #include "api/TY3_API_InventoryObjects.h"
+#include "api/TY3_API_ProgramHooks.h"
 #include "common/DetailsTemplate.h"
 #include "common/DlgConfirmNew.h"
 #include "common/FormRegistry.h"
+#include "common/SubDetailsTemplate.h"
+#include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemDataSet.h"
 #include "platform/settings/FormStorage.h"
@@ -190,6 +194,15 @@ void TfrmDlgMenu::setPlacementSection(const QString& section)
     FormPlacement1->setSection(section);
 }
 
+void TfrmDlgMenu::addLookupDisplays(std::initializer_list<LookupDisplay> displays)
+{
+    if (!dmLookup)
+        return;
+    for (const LookupDisplay& d : displays)
+        qryItem->addLookupField(QString::fromLatin1(d.field), QString::fromLatin1(d.keyField),
+                                dmLookup->*d.list);
+}
+
 void TfrmDlgMenu::FormCreate()
 {
     if (m_created)
@@ -314,6 +327,17 @@ void TfrmDlgMenu::CopyFromTemplate(ty3::DataSet&, const TInventoryItem&)
 
 void TfrmDlgMenu::NewRecordID(int)
 {}
+
+void TfrmDlgMenu::stampBarcode(int AID, const QVariant& AStamped)
+{
+    if (!ty3::programProfile().barCodes ||
+        !ty3::programHooks().OptionFlag(QStringLiteral("BarCodes_Generate")))
+        return;
+    const QString barcode = QStringLiteral("BarcodeNumber");
+    if (ty3::details::textOf(qryItem->value(barcode)) != ty3::details::textOf(AStamped))
+        return; // the user's own bar code
+    qryItem->setValue(barcode, TY3_API_Data_PadBarCode(AID));
+}
 
 QList<ty3::DataSet*> TfrmDlgMenu::SubLists() const
 {
@@ -771,6 +795,14 @@ void TfrmDlgMenu::closeEvent(QCloseEvent* event)
         return;
     }
     SavedChanges = false;
+    // The editors its pages opened go first, each asking about its own changes; one the user
+    // keeps open keeps this one open too.
+    for (TfrmSubDetails* page : findChildren<TfrmSubDetails*>()) {
+        if (!page->CloseOwnedEditors()) {
+            event->ignore();
+            return;
+        }
+    }
     if (HasPendingChanges()) {
         const auto answer = ty3::prompter().question(
             QStringLiteral("Save changes before closing this window?"), QString(),

@@ -10,11 +10,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 class QAction;
 class QToolBar;
 class TInventoryItem;
+class TdmLookup;
 class TRefreshSpeaker;
 
 namespace ty3 {
@@ -125,6 +127,15 @@ protected:
     void setToolbarKey(const QString& key) { m_toolbarKey = key; }
     QString toolbarKey() const { return m_toolbarKey; }
     void setPlacementSection(const QString& section);
+    /// A display field of the row: the text, from a list of the lookup module, of the record
+    /// its key field names.
+    struct LookupDisplay {
+        const char* field;
+        const char* keyField;
+        ty3::DataSet* TdmLookup::*list;
+    };
+    /// Adds the display fields to `qryItem` (none without the lookup module).
+    void addLookupDisplays(std::initializer_list<LookupDisplay> displays);
 
     /// The speaker of the editor's table, refreshed after a save (nullptr: none).
     virtual TRefreshSpeaker* Speaker() const;
@@ -135,6 +146,10 @@ protected:
     virtual void CopyFromTemplate(ty3::DataSet& ADataSet, const TInventoryItem& ATemplate);
     /// A new record's ID, given while it is saved: columns derived from it (bar codes).
     virtual void NewRecordID(int AID);
+    /// For NewRecordID(): the row's "BarcodeNumber" made from the new ID, where this program makes
+    /// bar codes and the Options ask for them, unless the user typed one over `AStamped` (the
+    /// one the row took from its template).
+    void stampBarcode(int AID, const QVariant& AStamped);
     /// Data sets of sub-items, posted before the custom fields in this order.
     virtual QList<ty3::DataSet*> SubLists() const;
     /// Writes a new record's sub-items kept in memory, inside the save's transaction.

@@ -15,9 +15,7 @@ TfrmDlgMenu_Journal::TfrmDlgMenu_Journal()
     setToolbarKey(QStringLiteral("Journal"));
     setPlacementSection(QStringLiteral("Edit Journal"));
     resize(480, 460);
-    if (dmLookup)
-        qryItem->addLookupField(QStringLiteral("Item"), QStringLiteral("ItemID"),
-                                dmLookup->qryItems);
+    addLookupDisplays({{"Item", "ItemID", &TdmLookup::qryItems}});
     FormCreate();
 }
 

@@ -2,10 +2,8 @@
 
 #include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
-#include "api/TY3_API_Data.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
-#include "api/TY3_API_ProgramHooks.h"
 #include "api/TY3_API_Records.h"
 #include "common/FormRegistry.h"
 #include "common/details/Details_Financials.h"
@@ -32,13 +30,6 @@ const struct {
                        {"Software", "TfrmDetails_Container_Software"},
                        {"Peripherals", "TfrmDetails_Machines_Peripherals"},
                        {"Networks", "TfrmDetails_Machines_Networks"}};
-
-bool sameText(const QVariant& a, const QVariant& b)
-{
-    const QString x = a.isNull() ? QString() : a.toString();
-    const QString y = b.isNull() ? QString() : b.toString();
-    return x == y;
-}
 
 } // namespace
 
@@ -208,12 +199,7 @@ void TfrmDlgMenu_Machines::CopyFromTemplate(ty3::DataSet& ds, const TInventoryIt
 void TfrmDlgMenu_Machines::NewRecordID(int AID)
 {
     // The ID is known only now; a bar code the user typed meanwhile is the user's.
-    if (!ty3::programProfile().barCodes ||
-        !ty3::programHooks().OptionFlag(QStringLiteral("BarCodes_Generate")))
-        return;
-    if (!sameText(qryItem->value(kBarcode), m_stampedBarcode))
-        return;
-    qryItem->setValue(kBarcode, TY3_API_Data_PadBarCode(AID));
+    stampBarcode(AID, m_stampedBarcode);
 }
 
 QList<ty3::DataSet*> TfrmDlgMenu_Machines::SubLists() const

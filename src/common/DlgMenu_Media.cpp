@@ -2,10 +2,8 @@
 
 #include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
-#include "api/TY3_API_Data.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
-#include "api/TY3_API_ProgramHooks.h"
 #include "common/FormRegistry.h"
 #include "common/details/Details_Financials.h"
 #include "common/details/Details_Media.h"
@@ -17,11 +15,6 @@
 namespace {
 
 const QString kBarcode = QStringLiteral("BarcodeNumber");
-
-QString textOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
 
 } // namespace
 
@@ -103,12 +96,7 @@ void TfrmDlgMenu_Media::NewRecordID(int AID)
 {
     // The ID is known only now, and each new medium (Save and New too) gets its own; a bar code
     // the user typed meanwhile is the user's.
-    if (!ty3::programProfile().barCodes ||
-        !ty3::programHooks().OptionFlag(QStringLiteral("BarCodes_Generate")))
-        return;
-    if (textOf(qryItem->value(kBarcode)) != textOf(m_stampedBarcode))
-        return;
-    qryItem->setValue(kBarcode, TY3_API_Data_PadBarCode(AID));
+    stampBarcode(AID, m_stampedBarcode);
 }
 
 bool TfrmDlgMenu_Media::DeleteItem(int AID)

@@ -2,10 +2,8 @@
 
 #include "api/HelpTopics.h"
 #include "api/TY3_API_Archive.h"
-#include "api/TY3_API_Data.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
-#include "api/TY3_API_ProgramHooks.h"
 #include "common/FormRegistry.h"
 #include "common/details/Details_Financials.h"
 #include "common/details/Details_Parts.h"
@@ -104,15 +102,7 @@ void TfrmDlgMenu_Parts::CopyFromTemplate(ty3::DataSet& ds, const TInventoryItem&
 
 void TfrmDlgMenu_Parts::NewRecordID(int AID)
 {
-    if (!ty3::programProfile().barCodes ||
-        !ty3::programHooks().OptionFlag(QStringLiteral("BarCodes_Generate")))
-        return;
-    const QVariant now = qryItem->value(kBarcode);
-    const QString typed = now.isNull() ? QString() : now.toString();
-    const QString stamped = m_stampedBarcode.isNull() ? QString() : m_stampedBarcode.toString();
-    if (typed != stamped)
-        return; // the user's own bar code
-    qryItem->setValue(kBarcode, TY3_API_Data_PadBarCode(AID));
+    stampBarcode(AID, m_stampedBarcode);
 }
 
 bool TfrmDlgMenu_Parts::DeleteItem(int AID)

@@ -8,28 +8,6 @@
 #include "common/details/DetailsSupport.h"
 #include "common/details/Details_Servicing.h"
 
-namespace {
-
-// The display fields of the editor's row: the names of the records a log refers to.
-struct Display {
-    const char* field;
-    const char* keyField;
-    ty3::DataSet* TdmLookup::*list;
-};
-
-const Display kDisplayFields[] = {
-    {"Technician", "TechnicianID", &TdmLookup::qryTechnicians},
-    // The vendor is a service vendor or a technician's employer, any organisation.
-    {"Vendor", "VendorID", &TdmLookup::qryLocations},
-    {"Software", "SoftwareID", &TdmLookup::qryItems},
-    {"Part", "PartID", &TdmLookup::qryItems},
-    {"Machine", "MachineID", &TdmLookup::qryItems},
-    {"Network", "NetworkID", &TdmLookup::qryItems},
-    {"Task", "TaskID", &TdmLookup::qryItems},
-};
-
-} // namespace
-
 TfrmDlgMenu_Servicing::TfrmDlgMenu_Servicing()
     : TfrmDlgMenu(QStringLiteral("Service"), QStringLiteral("SERVICE"))
 {
@@ -37,11 +15,17 @@ TfrmDlgMenu_Servicing::TfrmDlgMenu_Servicing()
     setToolbarKey(QStringLiteral("Servicing"));
     setPlacementSection(QStringLiteral("Edit Service Log"));
     resize(500, 600);
-    if (dmLookup) {
-        for (const Display& d : kDisplayFields)
-            qryItem->addLookupField(QString::fromLatin1(d.field), QString::fromLatin1(d.keyField),
-                                    dmLookup->*d.list);
-    }
+    // The names of the records a log refers to.
+    addLookupDisplays({
+        {"Technician", "TechnicianID", &TdmLookup::qryTechnicians},
+        // The vendor is a service vendor or a technician's employer, any organisation.
+        {"Vendor", "VendorID", &TdmLookup::qryLocations},
+        {"Software", "SoftwareID", &TdmLookup::qryItems},
+        {"Part", "PartID", &TdmLookup::qryItems},
+        {"Machine", "MachineID", &TdmLookup::qryItems},
+        {"Network", "NetworkID", &TdmLookup::qryItems},
+        {"Task", "TaskID", &TdmLookup::qryItems},
+    });
     FormCreate();
 }
 

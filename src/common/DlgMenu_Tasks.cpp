@@ -7,24 +7,6 @@
 #include "api/TY3_API_InventoryObjects.h"
 #include "common/details/Details_Tasks.h"
 
-namespace {
-
-// The display fields of the editor's row.
-struct Display {
-    const char* field;
-    const char* keyField;
-    ty3::DataSet* TdmLookup::*list;
-};
-
-const Display kDisplayFields[] = {
-    {"Item", "ItemID", &TdmLookup::qryItems},
-    {"AssignedTo", "AssignedToID", &TdmLookup::qryIndividuals},
-    {"AssignedBy", "AssignedByID", &TdmLookup::qryIndividuals},
-    {"ServiceLog", "ServiceID", &TdmLookup::qryItems},
-};
-
-} // namespace
-
 TfrmDlgMenu_Tasks::TfrmDlgMenu_Tasks()
     : TfrmDlgMenu(QStringLiteral("Tasks"), QStringLiteral("TASK"))
 {
@@ -32,11 +14,12 @@ TfrmDlgMenu_Tasks::TfrmDlgMenu_Tasks()
     setToolbarKey(QStringLiteral("Tasks"));
     setPlacementSection(QStringLiteral("Edit Task"));
     resize(500, 600);
-    if (dmLookup) {
-        for (const Display& d : kDisplayFields)
-            qryItem->addLookupField(QString::fromLatin1(d.field), QString::fromLatin1(d.keyField),
-                                    dmLookup->*d.list);
-    }
+    addLookupDisplays({
+        {"Item", "ItemID", &TdmLookup::qryItems},
+        {"AssignedTo", "AssignedToID", &TdmLookup::qryIndividuals},
+        {"AssignedBy", "AssignedByID", &TdmLookup::qryIndividuals},
+        {"ServiceLog", "ServiceID", &TdmLookup::qryItems},
+    });
     FormCreate();
 }
 

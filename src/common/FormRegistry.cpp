@@ -1,6 +1,7 @@
 #include "common/FormRegistry.h"
 
 #include "api/TY3_API_InventoryObjects.h"
+#include "api/TY3_API_ProgramHooks.h"
 #include "common/DlgMenuTemplate.h"
 #include "platform/ui/Prompter.h"
 
@@ -34,6 +35,12 @@ QString ProgramProfile::settingsKey() const
     return QString::fromLatin1(kProductKey) + QLatin1Char('\\') + settingsSection;
 }
 
+QString ProgramProfile::gridsKey() const
+{
+    return (isTemplateEditor() ? settingsKey() : QString::fromLatin1(kProductKey)) +
+           QStringLiteral("\\Grids");
+}
+
 ProgramProfile ProgramProfile::mainClient()
 {
     return ProgramProfile{};
@@ -51,6 +58,8 @@ ProgramProfile ProgramProfile::templateEditor()
     p.currentUser = false;
     p.selectInstalls = false;
     p.hintsPointToMainClient = true;
+    p.liveCommands = false;
+    p.pagesOwnEditors = true;
     return p;
 }
 
@@ -62,6 +71,7 @@ const ProgramProfile& programProfile()
 void setProgramProfile(const ProgramProfile& profile)
 {
     registries().profile = profile;
+    setTemplateBuild(profile.isTemplateEditor());
 }
 
 void registerEditor(const QString& itemType, EditorFactory factory)
@@ -194,6 +204,7 @@ bool openStockDialog(const QString& word, int AMiscID, const QVariant& AUsesID)
 void clearFormRegistries()
 {
     registries() = Registries{};
+    setTemplateBuild(false);
 }
 
 } // namespace ty3

@@ -39,11 +39,21 @@ struct ProgramProfile {
     /// it opens the installation editor on one new installation.
     bool selectInstalls = true;
     /// The empty-list hints of the lookup boxes also say how to create the missing record in
-    /// the main client (this program cannot create it).
+    /// the main client (this program cannot create it), or name no shortcut of their own.
     bool hintsPointToMainClient = false;
+    /// The lists on a record's pages offer the commands that act on live inventory (move,
+    /// uninstall, attach, detach, service) and the detail reports of their rows.
+    bool liveCommands = true;
+    /// The editors that the lists on a record's pages open belong to that page: before the
+    /// page goes, they are closed the way the user closes them (asking to save).
+    bool pagesOwnEditors = false;
 
     /// "\Software\Corvane\Tessaly 3\" followed by the settings section.
     QString settingsKey() const;
+    /// Where the layouts of the lists on a record's pages are kept: "\Software\Corvane\Tessaly
+    /// 3\Grids" in the main client, below the settings section in the template editor.
+    QString gridsKey() const;
+    bool isTemplateEditor() const { return kind == Kind::TemplateEditor; }
 
     static ProgramProfile mainClient();
     static ProgramProfile templateEditor();
@@ -51,6 +61,7 @@ struct ProgramProfile {
 
 /// The profile of this program (the main client's until a program sets another).
 const ProgramProfile& programProfile();
+/// Also tells the data layer whether it serves the template editor (ty3::templateBuild()).
 void setProgramProfile(const ProgramProfile& profile);
 
 /// The product's settings root, where "ConfirmNew" lives.

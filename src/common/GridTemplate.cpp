@@ -68,8 +68,7 @@ void TfrmGrid::RemoveSorting()
 
 void TfrmGrid::setGridKey(const QString& subKey)
 {
-    dxDBGrid->setSettingsKey(QString::fromLatin1(ty3::kProductKey) + QStringLiteral("\\Grids\\") +
-                             subKey);
+    dxDBGrid->setSettingsKey(ty3::programProfile().gridsKey() + QLatin1Char('\\') + subKey);
 }
 
 void TfrmGrid::BindItem(QAction* item, QAction* action)

@@ -31,7 +31,8 @@ public:
     ty3::DataSource* dataSource() const { return m_outer; }
     /// Clears the sorted state of every column.
     void RemoveSorting();
-    /// The grid's settings sub-key below "\Software\Corvane\Tessaly 3\Grids" ("Machines").
+    /// The grid's settings sub-key below the program's "Grids" key ("Machines"): "\Software\Corvane
+    /// \Tessaly 3\Grids" in the main client, "...\Moldwell\Grids" in the template editor.
     void setGridKey(const QString& subKey);
 
     /// Makes a pop-up item run `action` and follow its enabled state.

@@ -2,7 +2,9 @@
 
 #include "api/Data_Reports.h"
 #include "api/TY3_API_DataRefresh.h"
+#include "common/DlgMenuTemplate.h"
 #include "common/FormRegistry.h"
+#include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/Handler.h"
@@ -15,30 +17,21 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
+#include <utility>
 
-QAction* makeAction(QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-} // namespace
+using ty3::details::makeAction;
 
 TfrmSubDetails::TfrmSubDetails(QWidget* parent)
     : TfrmDetails(parent), dxDBGrid(new ty3::EditGrid(srcItem)), Splitter1(new QSplitter(this)),
-      panDetails(new QWidget), actNew(makeAction(this, "actNew", QStringLiteral("New"))),
-      actEdit(makeAction(this, "actEdit", QStringLiteral("Edit"))),
-      actPrint(makeAction(this, "actPrint", QStringLiteral("Print"))),
-      actPreview(makeAction(this, "actPreview", QStringLiteral("Preview"))),
-      actDelete(makeAction(this, "actDelete", QStringLiteral("Archive"))),
-      mnuSubItem(new QMenu(this)),
-      Customize1(makeAction(this, "Customize1", QStringLiteral("Customize"))),
+      panDetails(new QWidget), actNew(makeAction(this, "actNew", "New")),
+      actEdit(makeAction(this, "actEdit", "Edit")), actPrint(makeAction(this, "actPrint", "Print")),
+      actPreview(makeAction(this, "actPreview", "Preview")),
+      actDelete(makeAction(this, "actDelete", "Archive")), mnuSubItem(new QMenu(this)),
+      Customize1(makeAction(this, "Customize1", "Customize")),
       dxBarMan_Main(new QToolBar(QStringLiteral("Main"), this)),
-      dxBarDBNavPost(makeAction(this, "dxBarDBNavPost", QStringLiteral("Post"))),
-      dxBarDBNavCancel(makeAction(this, "dxBarDBNavCancel", QStringLiteral("Cancel"))),
-      dxBarDBNavRefresh(makeAction(this, "dxBarDBNavRefresh", QStringLiteral("Refresh"))),
+      dxBarDBNavPost(makeAction(this, "dxBarDBNavPost", "Post")),
+      dxBarDBNavCancel(makeAction(this, "dxBarDBNavCancel", "Cancel")),
+      dxBarDBNavRefresh(makeAction(this, "dxBarDBNavRefresh", "Refresh")),
       storSubMenu(new ty3::FormStorage(this, ty3::programProfile().settingsKey(), QString()))
 {
     setObjectName(QStringLiteral("frmSubDetails"));
@@ -86,18 +79,18 @@ TfrmSubDetails::TfrmSubDetails(QWidget* parent)
     // The grid's width, in the section each descendant names.
     storSubMenu->setStoredProperties({QStringLiteral("dxDBGrid.Width")});
 
+    // The editors New and Edit open are the page's: noted before the descendant's handlers run.
+    ownEditorsOf(actNew);
+    ownEditorsOf(actEdit);
+    // What comes after the handlers is connected once every constructor has run.
+    QMetaObject::invokeMethod(
+        this, [this] { trackOwnedEditors(); }, Qt::QueuedConnection);
+
     connect(actPrint, &QAction::triggered, this, ty3::handler([this] { actPrintExecute(); }));
     connect(actPreview, &QAction::triggered, this, ty3::handler([this] { actPreviewExecute(); }));
     connect(dxBarDBNavRefresh, &QAction::triggered, this,
             ty3::handler([this] { dxBarBDBNavRefreshClick(); }));
-    connect(dxBarDBNavPost, &QAction::triggered, this, ty3::handler([this] {
-                if (ty3::DataSet* ds = srcItem->dataSet())
-                    ds->post();
-            }));
-    connect(dxBarDBNavCancel, &QAction::triggered, this, ty3::handler([this] {
-                if (ty3::DataSet* ds = srcItem->dataSet())
-                    ds->cancel();
-            }));
+    ty3::details::bindPostAndCancel(this, srcItem, dxBarDBNavPost, dxBarDBNavCancel);
     connect(Customize1, &QAction::triggered, this, ty3::handler([this] { Customize1Click(); }));
     connect(dxDBGrid, &ty3::EditGrid::rowDoubleClicked, this,
             ty3::handler([this] { dxDBGridDblClick(); }));
@@ -240,4 +233,59 @@ void TfrmSubDetails::SetToolBarKey(const QString& key, bool shownByDefault)
     FToolBarLayout = new ty3::ToolBarLayout(
         dxBarMan_Main, QString::fromLatin1(ty3::kProductKey) + QStringLiteral("\\Details\\") + key,
         shownByDefault, this);
+}
+
+void TfrmSubDetails::ownEditorsOf(QAction* action)
+{
+    connect(action, &QAction::triggered, this,
+            [this] { m_editorsBefore = TfrmDlgMenu::openEditors(); });
+    if (m_tracking)
+        connect(action, &QAction::triggered, this, [this] { noteOpenedEditors(); });
+    else
+        m_opening.append(action);
+}
+
+void TfrmSubDetails::noteOpenedEditors()
+{
+    // The editors open now that were not before the command came from it.
+    for (TfrmDlgMenu* editor : TfrmDlgMenu::openEditors()) {
+        if (!m_editorsBefore.contains(editor))
+            m_ownedEditors.append(editor);
+    }
+    m_editorsBefore.clear();
+}
+
+void TfrmSubDetails::trackOwnedEditors()
+{
+    if (m_tracking)
+        return;
+    m_tracking = true;
+    const QList<QAction*> opening = std::exchange(m_opening, {});
+    for (QAction* action : opening) {
+        connect(action, &QAction::triggered, this, [this] { noteOpenedEditors(); });
+    }
+}
+
+QList<TfrmDlgMenu*> TfrmSubDetails::OwnedEditors() const
+{
+    QList<TfrmDlgMenu*> out;
+    for (const auto& editor : m_ownedEditors) {
+        if (editor && !out.contains(editor.data()))
+            out.append(editor.data());
+    }
+    return out;
+}
+
+bool TfrmSubDetails::CloseOwnedEditors()
+{
+    if (!ty3::programProfile().pagesOwnEditors)
+        return true;
+    for (TfrmDlgMenu* editor : OwnedEditors()) {
+        const QPointer<TfrmDlgMenu> guard(editor);
+        editor->close();
+        if (guard && guard->isVisible())
+            return false;
+    }
+    m_ownedEditors.clear();
+    return true;
 }

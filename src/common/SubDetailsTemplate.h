@@ -8,6 +8,7 @@ class QAction;
 class QMenu;
 class QSplitter;
 class QToolBar;
+class TfrmDlgMenu;
 
 namespace ty3 {
 class EditGrid;
@@ -59,6 +60,14 @@ public:
     void SetToolBarKey(const QString& key, bool shownByDefault = true);
     ty3::ToolBarLayout* toolBarLayout() const { return FToolBarLayout; }
 
+    /// The editors this page's commands opened that are still open.
+    QList<TfrmDlgMenu*> OwnedEditors() const;
+    /// Where the program's pages own the editors they open (the template editor), closes each of
+    /// them the way the user closes it (asking to save a change). False when one stays open
+    /// because the user kept it: whoever is about to free the page then keeps it. Elsewhere the
+    /// editors are windows of their own and this does nothing.
+    bool CloseOwnedEditors();
+
     ty3::EditGrid* dxDBGrid;
     QSplitter* Splitter1;
     QWidget* panDetails;
@@ -75,9 +84,20 @@ public:
     QAction* dxBarDBNavRefresh;
     ty3::FormStorage* storSubMenu;
 
+protected:
+    /// Counts the editors that `action` opens as this page's own (New, Edit and Print are;
+    /// descendants add their own commands that open editors before connecting them).
+    void ownEditorsOf(QAction* action);
+
 private:
     void updateNavigator();
     void watchMaster();
+    void trackOwnedEditors();
+    void noteOpenedEditors();
+    QList<QAction*> m_opening;
+    QList<TfrmDlgMenu*> m_editorsBefore;
+    QList<QPointer<TfrmDlgMenu>> m_ownedEditors;
+    bool m_tracking = false;
     QPointer<TfrmDetails> FDetails;
     ty3::ToolBarLayout* FToolBarLayout = nullptr;
     QString FEditorKind;

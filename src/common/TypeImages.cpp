@@ -36,3 +36,13 @@ QIcon TypeImage(const QVariant& AImageIndex)
     const QList<QIcon>& icons = imgTypes();
     return ok && index >= 0 && index < icons.size() ? icons.at(index) : QIcon();
 }
+
+QIcon TY3_ProgramIcon(const char* AName)
+{
+    QIcon icon;
+    for (const char* size : {"16", "32"}) {
+        icon.addFile(QStringLiteral(":/icons/%1-%2.png")
+                         .arg(QString::fromLatin1(AName), QString::fromLatin1(size)));
+    }
+    return icon;
+}

@@ -532,4 +532,44 @@ QList<DetailRow> taskRows()
                         {S("Date Closed"), S("DateClosed"), false, {}}})};
 }
 
+ReportLayout summaryLayout(const QString& title, const QString& records, const QString& list,
+                           const QString& pipeline, const QString& listField)
+{
+    // The records on the left, the list of each beside it.
+    constexpr double kListLeft = 90;
+    ReportLayout l = familyLayout(title, title, HeadingBand::Title, 1, QStringLiteral("pipMain"));
+    ReportBand captions{
+        BandKind::ColumnHeader,
+        7,
+        true,
+        {},
+        {label(QStringLiteral("lbl") + records, QRectF(0, 1, 80, 4.5), records, arial(9, true)),
+         label(QStringLiteral("lbl") + list, QRectF(kListLeft, 1, 80, 4.5),
+               list + QStringLiteral("..."), arial(9, true)),
+         line(QStringLiteral("linCaptions"), QRectF(0, 6, kPrintableWidth, 0), Qt::darkGray)}};
+    ReportBand row{
+        BandKind::Detail,
+        5,
+        true,
+        {},
+        {field(ElementKind::Field, QStringLiteral("fldDescription"),
+               QRectF(0, 0.3, kListLeft - 3, 4), QStringLiteral("Description"), arial(8, true),
+               true),
+         subReport(
+             QStringLiteral("sub") + list, QRectF(kListLeft, 0, kPrintableWidth - kListLeft, 4),
+             nameList(list, QString(), pipeline, listField, 0, kPrintableWidth - kListLeft))}};
+    l.bands.insert(1, captions);
+    l.bands.insert(l.bands.size() - 1, row);
+    return l;
+}
+
+ReportLayout skeletonLayout()
+{
+    // No layout name: nothing is saved or loaded under one.
+    ReportLayout l = familyLayout(QString(), QStringLiteral("Report Title"), HeadingBand::Header, 1,
+                                  QStringLiteral("pipMain"));
+    l.bands.insert(l.bands.size() - 1, {BandKind::Detail, 4, true, {}, {}});
+    return l;
+}
+
 } // namespace ty3::reports

@@ -112,6 +112,17 @@ std::shared_ptr<report::ReportLayout> nameList(const QString& name, const QStrin
                                                const QString& pipeline, const QString& field,
                                                double indent, double width = kPrintableWidth);
 
+/// The built-in layout of a summary report: each record's description under the caption
+/// `records`, and beside it the list `list` of one field of `pipeline`'s rows (its caption
+/// `list` followed by "...").
+report::ReportLayout summaryLayout(const QString& title, const QString& records,
+                                   const QString& list, const QString& pipeline,
+                                   const QString& listField);
+
+/// The layout of a skeleton report that users give content in the designer: the heading over
+/// "pipMain" and an empty band per row.
+report::ReportLayout skeletonLayout();
+
 /// The rows of a service log and of a task, as their detail reports print them.
 QList<DetailRow> serviceRows();
 QList<DetailRow> taskRows();

@@ -14,6 +14,7 @@
 #include "common/GridTemplate.h"
 #include "common/MenuTemplate.h"
 #include "common/TY3_Lib.h"
+#include "common/TypeImages.h"
 #include "common/dialogs/DlgSelectTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -197,15 +198,9 @@ const ReportItem kReports[] = {
     {"Summaries", "Software Summary", "SoftwareSummary"},
 };
 
-/// A picture of the icon theme the program carries (icons/README.md), at 16 and 32 pixels.
 QIcon themeIcon(const char* name)
 {
-    QIcon icon;
-    for (const char* size : {"16", "32"}) {
-        icon.addFile(QStringLiteral(":/icons/%1-%2.png")
-                         .arg(QString::fromLatin1(name), QString::fromLatin1(size)));
-    }
-    return icon;
+    return TY3_ProgramIcon(name);
 }
 
 /// The picture of an area (its side-bar item and its New command).
@@ -655,6 +650,7 @@ void TfrmMain::createActions()
     on(actAbout, [] { TY3_About_ShowAbout(assNormal); });
     on(actHeirarchy, [] { TfrmHeirarchy::Execute(); });
     on(actReportCentre, [] { TY3_Lib_RunModule(QStringLiteral("Vellumar.exe")); });
+    on(actMoldwell, [] { TY3_Lib_RunModule(QStringLiteral("Moldwell.exe")); });
     on(actOptions, [this] { actOptionsExecute(); });
     on(actSelectDatabase, [this] { actSelectDatabaseExecute(); });
     on(actCompactAndRepair, [this] { actCompactAndRepairExecute(); });
@@ -670,9 +666,8 @@ void TfrmMain::createActions()
         TfrmDlgExport dialog(this);
         dialog.exec();
     });
-    // These open windows that come with other parts of the program; until then they are off.
-    for (QAction* a : {actAlarms, actMoldwell})
-        a->setEnabled(false);
+    // The alarms window comes with another part of the program; until then it is off.
+    actAlarms->setEnabled(false);
 }
 
 void TfrmMain::createMenus()

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using ty3::freeGlobal;
+
 namespace {
 
 bool loginRequired()
@@ -30,17 +32,6 @@ bool loginRequired()
 QVariant nullID()
 {
     return QVariant(QMetaType(QMetaType::Int));
-}
-
-template <class T> void freeGlobal(T*& global) noexcept
-{
-    T* object = global;
-    global = nullptr;
-    try {
-        delete object;
-    } catch (...) {
-        // Errors while the program ends are not reported.
-    }
 }
 
 } // namespace
@@ -110,26 +101,15 @@ void TY3_Tessaly_ShutDown() noexcept
 int TY3_Tessaly_Run()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    int code = 0;
-    try {
+    const int code = ty3::runEventLoop([] {
         TY3_RegisterTessalyForms();
-        if (TY3_Tessaly_StartUp() == TStartUpResult::Running) {
-            // Closing the main window ends the program, whatever other windows are open.
-            QObject::connect(frmMain, &TfrmMain::closed, qApp, &QCoreApplication::quit,
-                             Qt::QueuedConnection);
-            try {
-                code = QApplication::exec();
-            } catch (...) {
-                ty3::prompter().beep();
-            }
-        }
-    } catch (const std::exception& e) {
-        ty3::showError(e);
-        code = 1;
-    } catch (...) {
-        ty3::showUnknownError();
-        code = 1;
-    }
+        if (TY3_Tessaly_StartUp() != TStartUpResult::Running)
+            return false;
+        // Closing the main window ends the program, whatever other windows are open.
+        QObject::connect(frmMain, &TfrmMain::closed, qApp, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        return true;
+    });
     TY3_Tessaly_ShutDown();
     return code;
 }

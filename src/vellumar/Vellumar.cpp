@@ -13,20 +13,7 @@
 
 #include <memory>
 
-namespace {
-
-template <class T> void freeGlobal(T*& global) noexcept
-{
-    T* object = global;
-    global = nullptr;
-    try {
-        delete object;
-    } catch (...) {
-        // Errors while the program ends are not reported.
-    }
-}
-
-} // namespace
+using ty3::freeGlobal;
 
 bool TY3_Vellumar_StartUp()
 {
@@ -61,25 +48,14 @@ void TY3_Vellumar_ShutDown() noexcept
 int TY3_Vellumar_Run()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    int code = 0;
-    try {
-        if (TY3_Vellumar_StartUp()) {
-            // Closing the window ends the program.
-            QObject::connect(frmReportExplorer, &TrbReportExplorerForm::closed, qApp,
-                             &QCoreApplication::quit, Qt::QueuedConnection);
-            try {
-                code = QApplication::exec();
-            } catch (...) {
-                ty3::prompter().beep();
-            }
-        }
-    } catch (const std::exception& e) {
-        ty3::showError(e);
-        code = 1;
-    } catch (...) {
-        ty3::showUnknownError();
-        code = 1;
-    }
+    const int code = ty3::runEventLoop([] {
+        if (!TY3_Vellumar_StartUp())
+            return false;
+        // Closing the window ends the program.
+        QObject::connect(frmReportExplorer, &TrbReportExplorerForm::closed, qApp,
+                         &QCoreApplication::quit, Qt::QueuedConnection);
+        return true;
+    });
     TY3_Vellumar_ShutDown();
     return code;
 }

@@ -28,6 +28,8 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NumberBox.h"
 #include "platform/widgets/TreeView.h"
+#include "support/FormInput.h"
+#include "support/LogCapture.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -43,6 +45,9 @@
 #include <QTemporaryDir>
 
 using fixtures::S;
+using ty3test::choose;
+using ty3test::LogCapture;
+using ty3test::processDeletes;
 
 namespace {
 
@@ -55,20 +60,6 @@ void type(QLineEdit* e, const QString& text)
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);
     QTest::keyClicks(e, text);
-}
-
-void choose(QComboBox* box, const QString& text)
-{
-    const int index = box->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 struct Entry {
@@ -92,25 +83,6 @@ struct Routed {
     QString what; // "locate" or "open"
     int id;
     bool operator==(const Routed&) const = default;
-};
-
-/// Collects every log line while it lives.
-class LogCapture {
-public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        lines().append(text);
-    }
-    QtMessageHandler m_previous = nullptr;
 };
 
 bool isNull(const QVariant& v)

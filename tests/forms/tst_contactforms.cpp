@@ -22,6 +22,8 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/TreeView.h"
+#include "support/FormInput.h"
+#include "support/LogCapture.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -35,32 +37,15 @@
 #include <QTemporaryDir>
 
 using fixtures::S;
+using ty3test::choose;
+using ty3test::LogCapture;
+using ty3test::processDeletes;
+using ty3test::type;
 
 namespace {
 
 const QStringList kTables{S("Items"),   S("Contacts"),     S("Organisations"),
                           S("Journal"), S("CustomFields"), S("Hyperlinks")};
-
-void type(QLineEdit* e, const QString& text)
-{
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, text);
-}
-
-void choose(QComboBox* box, const QString& text)
-{
-    const int index = box->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 struct Entry {
     QString description;
@@ -124,25 +109,6 @@ QStringList shownTexts(const QWidget* w)
     }
     return out;
 }
-
-/// Collects every log line while it lives.
-class LogCapture {
-public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        lines().append(text);
-    }
-    QtMessageHandler m_previous = nullptr;
-};
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/EditGrid.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -35,14 +36,9 @@
 #include <memory>
 
 using fixtures::S;
+using ty3test::processDeletes;
 
 namespace {
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 /// The open, visible top-level window of that class, or nullptr.
 template <class W> W* openWindow()

@@ -16,6 +16,7 @@
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/FieldBinder.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -27,6 +28,8 @@
 #include <QToolButton>
 
 using fixtures::S;
+using ty3test::processDeletes;
+using ty3test::type;
 
 namespace {
 
@@ -118,19 +121,6 @@ QLineEdit* edit(QWidget* form, const char* name)
             return e;
     }
     return all.isEmpty() ? nullptr : all.first();
-}
-
-void type(QLineEdit* e, const QString& text)
-{
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, text);
-}
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 const QStringList kTables{S("Items"), S("Networks"), S("CustomFields"), S("Hyperlinks")};

@@ -24,6 +24,7 @@
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NumberBox.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -38,15 +39,10 @@
 #include <QTabBar>
 
 using fixtures::S;
+using ty3test::processDeletes;
+using ty3test::type;
 
 namespace {
-
-void type(QLineEdit* e, const QString& text)
-{
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, text);
-}
 
 /// Picks an entry of a lookup box as a click in its list does.
 void choose(ty3::LookupCombo* box, const QString& text)
@@ -55,12 +51,6 @@ void choose(ty3::LookupCombo* box, const QString& text)
     QVERIFY2(index >= 0, qPrintable(text));
     box->setCurrentIndex(index);
     emit box->activated(index);
-}
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 /// The journal as (description, item ID) pairs in the order written.

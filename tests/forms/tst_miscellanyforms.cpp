@@ -26,6 +26,7 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NumberBox.h"
 #include "platform/widgets/TreeCombo.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -43,21 +44,10 @@
 #include <climits>
 
 using fixtures::S;
+using ty3test::processDeletes;
+using ty3test::type;
 
 namespace {
-
-void type(QLineEdit* e, const QString& text)
-{
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, text);
-}
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 /// The stock dialogs that are open now.
 QList<TfrmDlgMiscAction*> openDialogs()

@@ -43,7 +43,8 @@ const char* const kPageClasses[] = {"TfrmDetails_Machines",
                                     "TfrmDetails_Individuals",
                                     "TfrmDetails_Tasks",
                                     "TfrmDetails_Servicing",
-                                    "TfrmDetails_Journal"};
+                                    "TfrmDetails_Journal",
+                                    "TfrmDetails_Packages"};
 
 /// How many pages of each class were made.
 QHash<QString, int>& made()
@@ -122,6 +123,8 @@ private slots:
         row("TfrmMenu_Tasks", {S("Details=TfrmDetails_Tasks@qryTasks")});
         row("TfrmMenu_Servicing", {S("Details=TfrmDetails_Servicing@qryService")});
         row("TfrmMenu_Journal", {S("Details=TfrmDetails_Journal@qryJournal")});
+        row("TfrmMenu_Packages", {S("Details=TfrmDetails_Packages@qryPackages"),
+                                  S("Software=TfrmDetails_Container_Software@qryPacSoftware")});
     }
     void members()
     {
@@ -162,7 +165,7 @@ private slots:
 
     void onlyTheFamily()
     {
-        QCOMPARE(TfrmMenu_Records::MemberClasses().size(), 10);
+        QCOMPARE(TfrmMenu_Records::MemberClasses().size(), 11);
         QVERIFY(!TfrmMenu_Records::Create(S("TfrmMenu_Software_Installs"), resolver()));
         QVERIFY(!TfrmMenu_Records::Create(S("TfrmMenu"), resolver()));
     }

@@ -23,6 +23,7 @@
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/GridView.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -40,6 +41,7 @@
 
 using fixtures::S;
 using Step = std::function<void(TfrmDlgSelectTemplate*)>;
+using ty3test::processDeletes;
 
 namespace {
 
@@ -106,12 +108,6 @@ public:
     }
     ty3::DataSet* given = nullptr;
 };
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 const QStringList kTables{
     S("Items"),        S("Machines"),   S("Parts"),           S("SoftwareInstalls"),

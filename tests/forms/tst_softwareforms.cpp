@@ -32,6 +32,8 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NumberBox.h"
 
+#include "support/FormInput.h"
+#include "support/ServiceLogHooks.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -48,29 +50,12 @@
 #include <QTreeView>
 
 using fixtures::S;
+using ty3test::choose;
+using ty3test::processDeletes;
+using ty3test::RecordingHooks;
+using ty3test::type;
 
 namespace {
-
-void type(QLineEdit* e, const QString& text)
-{
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, text);
-}
-
-void choose(QComboBox* box, const QString& text)
-{
-    const int index = box->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 struct Entry {
     QString description;
@@ -94,22 +79,6 @@ QList<Entry> journal(const QSqlDatabase& db)
                     r.value(2).isNull() ? QString() : r.value(2).toString()});
     return out;
 }
-
-/// Options from the database; service logs are kept instead of opening their editor.
-class RecordingHooks : public ty3::ProgramHooks {
-public:
-    explicit RecordingHooks(ty3::ProgramHooks& base) : m_base(base) {}
-    bool OptionFlag(const QString& AName) override { return m_base.OptionFlag(AName); }
-    void NewServiceLog(std::unique_ptr<TServiceLog> ATemplate) override
-    {
-        logs.push_back(std::move(ATemplate));
-    }
-    bool CanOpenServiceLog() override { return true; }
-    std::vector<std::unique_ptr<TServiceLog>> logs;
-
-private:
-    ty3::ProgramHooks& m_base;
-};
 
 /// A trigger that refuses inserts or updates of a table while a condition on the new row holds,
 /// under a name of its own so that it can be dropped again.

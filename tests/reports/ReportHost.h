@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QStringList>
 
 #include <memory>
@@ -106,6 +107,14 @@ inline QList<int> printedIds(const QString& text)
     for (auto it = row.globalMatch(text); it.hasNext();)
         out.append(it.next().captured(1).toInt());
     return out;
+}
+
+/// The names of the open database connections, sorted: a report call leaves none behind.
+inline QStringList connectionNames()
+{
+    QStringList names = QSqlDatabase::connectionNames();
+    names.sort();
+    return names;
 }
 
 /// A prompter and a PDF printer installed for the lifetime of the object.

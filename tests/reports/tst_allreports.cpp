@@ -22,6 +22,7 @@
 
 #include <sqlite3.h>
 
+using reporttest::connectionNames;
 using reporttest::Host;
 using reporttest::Inventory;
 using ty3test::ModalDriver;
@@ -422,13 +423,6 @@ Expected expected(const QString& report, const Inventory& inv)
              {"CAD DVD", "2"}},
             {"Graphics Card"}};
     return {}; // the comparison skeletons: their heading and nothing of the inventory
-}
-
-QStringList connectionNames()
-{
-    QStringList names = QSqlDatabase::connectionNames();
-    names.sort();
-    return names;
 }
 
 // The footer's print date and time differ between runs; its page number and count stay.

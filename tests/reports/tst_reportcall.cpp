@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+using reporttest::connectionNames;
 using reporttest::Host;
 using ty3test::ModalDriver;
 
@@ -40,13 +41,6 @@ QStringList hostGlobals()
             QString::number(int(DBSQLDateType)),
             TY3_ProgramMessageName(),
             ty3::mainConnectionName()};
-}
-
-QStringList connectionNames()
-{
-    QStringList names = QSqlDatabase::connectionNames();
-    names.sort();
-    return names;
 }
 
 // Saves a layout under a name the way the report family stores it.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+using reporttest::connectionNames;
 using reporttest::Host;
 using ty3test::ModalDriver;
 
@@ -47,13 +48,6 @@ ModalDriver::Step choose(QList<bool> checked)
             all.at(i)->setChecked(checked.value(i));
         w->findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
     };
-}
-
-QStringList connectionNames()
-{
-    QStringList names = QSqlDatabase::connectionNames();
-    names.sort();
-    return names;
 }
 
 // Runs a report to the printer with its dialog answered by `step`.

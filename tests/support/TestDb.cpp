@@ -8,6 +8,7 @@
 #include "support/TestMain.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace ty3test {
 
@@ -117,18 +118,28 @@ void dropServerDatabases()
 {
     if (g_serverDatabases.isEmpty())
         return;
-    try {
-        {
-            QSqlDatabase a = ty3::openPostgres(adminConnectionName(), adminLogin());
-            for (const QString& name : std::as_const(g_serverDatabases)) {
-                // FORCE ends this process's own sessions on it, which are no longer used.
-                ty3::sql::exec(
-                    a, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+    // A session a test closed as another role may still be ending on the server, and only its
+    // own role may end it: try again for a moment before giving up.
+    for (int attempt = 1; !g_serverDatabases.isEmpty(); ++attempt) {
+        try {
+            {
+                QSqlDatabase a = ty3::openPostgres(adminConnectionName(), adminLogin());
+                while (!g_serverDatabases.isEmpty()) {
+                    // FORCE ends this process's own sessions on it, which are no longer used.
+                    ty3::sql::exec(a, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)")
+                                          .arg(g_serverDatabases.constLast()));
+                    g_serverDatabases.removeLast();
+                }
             }
+            ty3::closeConnection(adminConnectionName());
+        } catch (const std::exception& e) {
+            ty3::closeConnection(adminConnectionName());
+            if (attempt == 10) {
+                qWarning("Test databases left on the server: %s", e.what());
+                break;
+            }
+            QThread::msleep(200);
         }
-        ty3::closeConnection(adminConnectionName());
-    } catch (const std::exception& e) {
-        qWarning("Test databases left on the server: %s", e.what());
     }
     g_serverDatabases.clear();
 }

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include "platform/settings/Settings.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -37,6 +38,16 @@ void prepareProcess()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT", "120000");
+}
+
+void clearSettings()
+{
+    ty3::Settings reg;
+    for (const QString& key : reg.subKeys())
+        reg.deleteKey(key);
+    for (const QString& name : reg.valueNames())
+        reg.deleteValue(name);
+    reg.sync();
 }
 
 void finishProcess()

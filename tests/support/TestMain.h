@@ -15,6 +15,9 @@ QString tempRoot();
 /// TY3_TEST_MAIN before the application object exists, so QSettings never sees the user's files.
 void prepareProcess();
 
+/// Removes every key and value of the program's settings: a test starts from a first run.
+void clearSettings();
+
 /// Cleans up what the tests left outside the process's folder (their server databases).
 /// Called by TY3_TEST_MAIN once the tests have run.
 void finishProcess();

@@ -31,6 +31,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/TreeView.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/Data_Explorer.h"
@@ -49,14 +50,9 @@
 #include <functional>
 
 using fixtures::S;
+using ty3test::processDeletes;
 
 namespace {
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 void type(QLineEdit* e, const QString& text)
 {

@@ -49,16 +49,6 @@ QVariant when(int days)
     return TY3_Dialect().dateTimeValue(QDateTime::currentDateTime().addDays(days));
 }
 
-void clearSettings()
-{
-    ty3::Settings reg;
-    for (const QString& key : reg.subKeys())
-        reg.deleteKey(key);
-    for (const QString& name : reg.valueNames())
-        reg.deleteValue(name);
-    reg.sync();
-}
-
 void addAlarm(const QSqlDatabase& db, int itemId, const QString& type)
 {
     ty3::sql::exec(db, S("INSERT INTO Alarms (ItemID, AlarmTime, AlarmType) VALUES (?, ?, ?)"),
@@ -154,7 +144,7 @@ class TestAlarmForms : public QObject {
 private slots:
     void init()
     {
-        clearSettings();
+        ty3test::clearSettings();
         ty3::clearFormRegistries();
         m_prompter = std::make_unique<ty3::ScriptedPrompter>();
         m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);

@@ -607,7 +607,7 @@ private slots:
 
         // In place before the first check: an overdue task, a machine whose kind is off, and
         // what time will bring a moment after the second check.
-        const QDateTime soon = QDateTime::currentDateTime().addMSecs(1200);
+        const QDateTime soon = QDateTime::currentDateTime().addMSecs(3000);
         const int late = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Late"));
         dated(m_db, "Tasks", "DateDue", late, State::Due);
         const int machine = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Old"));

@@ -26,6 +26,7 @@
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/TreeView.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/Data_Explorer.h"
@@ -43,21 +44,10 @@
 #include <QTreeView>
 
 using fixtures::S;
+using ty3test::processDeletes;
+using ty3test::type;
 
 namespace {
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-void type(QLineEdit* e, const QString& text)
-{
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, text);
-}
 
 /// Every cell the grid shows, as text.
 QStringList cells(const ty3::GridView* grid)

@@ -14,6 +14,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/LookupCombo.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/Data_Main.h"
@@ -26,6 +27,7 @@
 
 using fixtures::S;
 using ty3::DataSet;
+using ty3test::processDeletes;
 
 namespace {
 
@@ -78,12 +80,6 @@ QList<int> sorted(QList<int> list)
 {
     std::sort(list.begin(), list.end());
     return list;
-}
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 /// Chooses the machine with this ID in the picker and presses OK; records what was offered.

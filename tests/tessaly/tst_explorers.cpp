@@ -17,6 +17,7 @@
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/TreeView.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/Data_Explorer.h"
@@ -36,14 +37,9 @@
 #include <memory>
 
 using fixtures::S;
+using ty3test::processDeletes;
 
 namespace {
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 /// The node with this key: its parent's key (Null at the top) and its text.
 struct Node {

@@ -17,6 +17,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/GridView.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/Data_Explorer.h"
@@ -34,6 +35,7 @@
 
 using fixtures::S;
 using ty3::DataSet;
+using ty3test::processDeletes;
 
 namespace {
 
@@ -174,12 +176,6 @@ QStringList menuNames(const QMenu* menu)
             out << (a->isSeparator() ? S("-") : a->objectName());
     }
     return out;
-}
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 } // namespace

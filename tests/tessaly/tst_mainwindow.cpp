@@ -55,16 +55,6 @@ template <class Form> Form* makeForm(const QString& name)
     return f;
 }
 
-void clearSettings()
-{
-    ty3::Settings reg;
-    for (const QString& key : reg.subKeys())
-        reg.deleteKey(key);
-    for (const QString& name : reg.valueNames())
-        reg.deleteValue(name);
-    reg.sync();
-}
-
 /// One area as the window should show it.
 struct Area {
     const char* action;
@@ -217,7 +207,7 @@ private slots:
         m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
         m_desktop = std::make_unique<ty3::RecordingDesktop>();
         m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
-        clearSettings();
+        ty3test::clearSettings();
         made().clear();
     }
 

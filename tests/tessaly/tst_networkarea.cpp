@@ -17,6 +17,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/LookupCombo.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/Data_Explorer.h"
@@ -29,23 +30,10 @@
 #include <QLineEdit>
 
 using fixtures::S;
+using ty3test::processDeletes;
+using ty3test::type;
 
-namespace {
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-void type(QLineEdit* e, const QString& text)
-{
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, text);
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestNetworkArea : public QObject {
     Q_OBJECT

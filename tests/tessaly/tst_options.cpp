@@ -39,16 +39,6 @@ namespace {
 
 const QString kOther = S("optionsOther");
 
-void clearSettings()
-{
-    ty3::Settings reg;
-    for (const QString& key : reg.subKeys())
-        reg.deleteKey(key);
-    for (const QString& name : reg.valueNames())
-        reg.deleteValue(name);
-    reg.sync();
-}
-
 /// The one Options row as stored, by column.
 QVariantMap optionsRow(const QSqlDatabase& db)
 {
@@ -120,7 +110,7 @@ class TestOptions : public QObject {
 private slots:
     void init()
     {
-        clearSettings();
+        ty3test::clearSettings();
         m_prompter = std::make_unique<ty3::ScriptedPrompter>();
         m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
         m_desktop = std::make_unique<ty3::RecordingDesktop>();

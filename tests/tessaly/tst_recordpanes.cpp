@@ -79,16 +79,6 @@ const Area kAreas[] = {
     {"actGoJournal", "Journal", "Journal", "JOURNAL", "TfrmMenu_Journal"},
 };
 
-void clearSettings()
-{
-    ty3::Settings reg;
-    for (const QString& key : reg.subKeys())
-        reg.deleteKey(key);
-    for (const QString& name : reg.valueNames())
-        reg.deleteValue(name);
-    reg.sync();
-}
-
 /// The texts of the rows a page's grid shows: "description=value".
 QStringList gridRows(const TfrmDetails* page)
 {
@@ -191,7 +181,7 @@ private slots:
         m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
         m_desktop = std::make_unique<ty3::RecordingDesktop>();
         m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
-        clearSettings();
+        ty3test::clearSettings();
     }
 
     void cleanup()

@@ -25,6 +25,7 @@
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/GridView.h"
+#include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/Data_Explorer.h"
@@ -43,14 +44,9 @@
 #include <memory>
 
 using fixtures::S;
+using ty3test::processDeletes;
 
 namespace {
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 QStringList tabsOf(const QTabBar* bar)
 {

@@ -259,21 +259,25 @@ private slots:
                 qFatal("no action %s", name);
             return a;
         };
-        for (const char* name : {"actFieldManager", "actImport", "actExport", "actReportCentre"})
+        for (const char* name :
+             {"actFieldManager", "actImport", "actExport", "actReportCentre", "actMoldwell"})
             QVERIFY2(action(name)->isEnabled(), name);
-        // This waits for the program it starts.
-        QVERIFY(!action("actMoldwell")->isEnabled());
 
-        // Tools > Vellumar starts the report explorer beside the program and remembers where.
-        {
-            const QString beside = folder(S("main-vellumar"));
+        // Tools > Vellumar and Tools > Moldwell start their program beside this one and remember
+        // where.
+        const std::pair<const char*, const char*> siblings[] = {{"actReportCentre", "vellumar"},
+                                                                {"actMoldwell", "moldwell"}};
+        for (const auto& [actionName, programName] : siblings) {
+            const QString name = S(programName);
+            const QString beside = folder(S("main-") + name);
             ty3::Desktop::setProgramFolder(beside);
-            const QString vellumar = program(beside, S("vellumar"));
-            action("actReportCentre")->trigger();
+            const QString path = program(beside, name);
+            action(actionName)->trigger();
             QCOMPARE(m_desktop->started().size(), 1);
-            QCOMPARE(m_desktop->started().first().path, vellumar);
+            QCOMPARE(m_desktop->started().first().path, path);
             QVERIFY(m_desktop->started().first().arguments.isEmpty());
-            QCOMPARE(product().readString(S("Vellumar.exe")), vellumar);
+            const QString key = name.left(1).toUpper() + name.mid(1) + S(".exe");
+            QCOMPARE(product().readString(key), path);
             QVERIFY(m_prompter->asks().isEmpty());
             m_desktop->clear();
         }

@@ -123,11 +123,11 @@ private slots:
     void picturesComeFromTheTheme()
     {
         QHash<QByteArray, QString> theme; // 16-pixel picture -> file
-        QFile readme(S(TY3_SOURCE_DIR "/src/tessaly/icons/README.md"));
+        QFile readme(S(TY3_SOURCE_DIR "/src/common/icons/README.md"));
         QVERIFY(readme.open(QIODevice::ReadOnly));
         const QString noted = QString::fromUtf8(readme.readAll());
         QVERIFY(noted.contains(S("oxygen-icon-theme")) && noted.contains(S("LGPL-3+")));
-        QVERIFY(QFile::exists(S(TY3_SOURCE_DIR "/src/tessaly/icons/COPYRIGHT")));
+        QVERIFY(QFile::exists(S(TY3_SOURCE_DIR "/src/common/icons/COPYRIGHT")));
         const QDir dir(S(":/icons"));
         const QStringList files = dir.entryList({S("*-16.png")});
         QVERIFY(files.size() >= 20);

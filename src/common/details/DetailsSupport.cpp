@@ -15,14 +15,18 @@
 #include "platform/ui/Prompter.h"
 #include "platform/widgets/LookupCombo.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace ty3::details {
 
@@ -133,6 +137,20 @@ void scrollWhenShort(TfrmDetails* page)
     outer->insertWidget(at, scroll, 1);
 }
 
+void showDescriptionBand(TfrmDetails* page, QLabel* band)
+{
+    band->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    band->setAutoFillBackground(true);
+    band->setBackgroundRole(QPalette::Mid);
+    band->setForegroundRole(QPalette::BrightText);
+    band->setContentsMargins(6, 4, 6, 4);
+    QFont bold = band->font();
+    bold.setBold(true);
+    band->setFont(bold);
+    band->setTextFormat(Qt::PlainText);
+    qobject_cast<QVBoxLayout*>(page->layout())->insertWidget(0, band);
+}
+
 void installQuickTyper(QWidget* page)
 {
     auto* typer = new QuickTyper(page);
@@ -203,6 +221,23 @@ void followTypeList(QComboBox* combo, DataSource* page, const QString& field, Da
     QObject::connect(combo, &QComboBox::activated, combo, handler(trim));
 }
 
+QWidget* typeRow(QComboBox* combo, QToolButton* manager)
+{
+    auto* panType = named(new QWidget, "panType");
+    auto* row = new QHBoxLayout(panType);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    row->addWidget(combo, 1);
+    manager->setText(QStringLiteral("..."));
+    manager->setToolTip(QStringLiteral("Type Manager"));
+    manager->setAutoRaise(true);
+    manager->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(manager);
+    return panType;
+}
+
 QString shownText(const QComboBox* box)
 {
     return box && box->currentIndex() >= 0 ? box->currentText() : QString();
@@ -226,6 +261,105 @@ QVariant currentUserID()
 bool journalWanted(const QString& optionFlag)
 {
     return programProfile().journalEntries && programHooks().OptionFlag(optionFlag);
+}
+
+bool serviceWanted(const QString& optionFlag)
+{
+    return programProfile().serviceLogs && programHooks().OptionFlag(optionFlag);
+}
+
+bool hasRow(const DataSet* ds)
+{
+    return ds && ds->isOpen() && ds->currentRow() >= 0;
+}
+
+QString fieldText(const DataSet* ds, const QString& field)
+{
+    return hasRow(ds) && ds->hasField(field) ? textOf(ds->value(field)) : QString();
+}
+
+void followRow(QObject* receiver, DataSource* source, const std::function<void()>& show)
+{
+    QObject::connect(source, &DataSource::dataChanged, receiver, show);
+    QObject::connect(source, &DataSource::reset, receiver, show);
+    QObject::connect(source, &DataSource::rowChanged, receiver, show);
+    QObject::connect(source, &DataSource::cancelled, receiver, show);
+    QObject::connect(source, &DataSource::posted, receiver, show);
+}
+
+void followRows(QObject* receiver, DataSource* source, const std::function<void()>& changed)
+{
+    QObject::connect(source, &DataSource::dataChanged, receiver, changed);
+    QObject::connect(source, &DataSource::reset, receiver, changed);
+    QObject::connect(source, &DataSource::rowInserted, receiver, changed);
+    QObject::connect(source, &DataSource::rowRemoved, receiver, changed);
+    QObject::connect(source, &DataSource::stateChanged, receiver, changed);
+    QObject::connect(source, &DataSource::dataSetChanged, receiver, changed);
+}
+
+QAction* makeAction(QObject* owner, const char* name, const char* caption, const char* hint)
+{
+    auto* a = new QAction(QString::fromLatin1(caption), owner);
+    a->setObjectName(QString::fromLatin1(name));
+    if (*hint) {
+        a->setToolTip(QString::fromLatin1(hint));
+        a->setStatusTip(QString::fromLatin1(hint));
+    }
+    return a;
+}
+
+void showGridInstead(TfrmDetails* page, QToolBar* bar, QWidget* grid)
+{
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    page->dxLayout->hide();
+    page->mnuDetailsCustomize->setVisible(false);
+    auto* main = qobject_cast<QVBoxLayout*>(page->layout());
+    main->addWidget(bar);
+    main->addWidget(grid, 1);
+}
+
+void nameBarButtons(QToolBar* bar)
+{
+    for (QAction* a : bar->actions()) {
+        if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator())
+            button->setObjectName(a->objectName() + QStringLiteral("Button"));
+    }
+}
+
+void bindPostAndCancel(QObject* receiver, DataSource* source, QAction* post, QAction* cancel)
+{
+    QObject::connect(post, &QAction::triggered, receiver, handler([source] {
+                         if (DataSet* ds = source->dataSet())
+                             ds->post();
+                     }));
+    QObject::connect(cancel, &QAction::triggered, receiver, handler([source] {
+                         if (DataSet* ds = source->dataSet())
+                             ds->cancel();
+                     }));
+}
+
+void MasterWatch::follow(QObject* receiver, const DataSource* source,
+                         const std::function<void()>& changed, States states)
+{
+    const DataSet* ds = source->dataSet();
+    DataSource* master = ds ? ds->masterSource() : nullptr;
+    if (master == m_master)
+        return;
+    for (const auto& c : std::as_const(m_connections))
+        QObject::disconnect(c);
+    m_connections.clear();
+    m_master = master;
+    if (!master)
+        return;
+    m_connections << QObject::connect(master, &DataSource::reset, receiver, changed)
+                  << QObject::connect(master, &DataSource::rowInserted, receiver, changed)
+                  << QObject::connect(master, &DataSource::rowRemoved, receiver, changed)
+                  << QObject::connect(master, &DataSource::currentRowChanged, receiver, changed);
+    if (states == States::Followed)
+        m_connections << QObject::connect(master, &DataSource::stateChanged, receiver, changed);
+    m_connections << QObject::connect(master, &DataSource::dataSetChanged, receiver, changed);
 }
 
 bool differs(const QVariant& a, const QVariant& b)

@@ -10,28 +10,24 @@
 #include "common/details/Details_SoftwareInstalls.h"
 #include "common/dialogs/DlgSelectInstalls.h"
 #include "common/dialogs/DlgSelectTemplate.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Handler.h"
+#include "platform/widgets/DataSetModel.h"
+#include "platform/widgets/EditGrid.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 
-namespace {
-
-QAction* action(QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-} // namespace
+using ty3::details::makeAction;
 
 TfrmDetails_Container_Software::TfrmDetails_Container_Software(QWidget* parent)
-    : TfrmMachineSubGrid(parent), actService(action(this, "actService", QStringLiteral("Service"))),
-      actChoosePackage(action(this, "actChoosePackage", QStringLiteral("Add Package...")))
+    : TfrmMachineSubGrid(parent), actService(makeAction(this, "actService", "Service")),
+      actChoosePackage(makeAction(this, "actChoosePackage", "Add Package..."))
 {
     setObjectName(QStringLiteral("frmDetails_Container_Software"));
     actNew->setText(QStringLiteral("Add Software"));
@@ -68,6 +64,43 @@ TfrmDetails_Container_Software::TfrmDetails_Container_Software(QWidget* parent)
     SetToolBarKey(QStringLiteral("Software"));
 
     SetInnerDetails(new TfrmDetails_SoftwareInstalls);
+
+    dropLiveCommands({actService, actPrint, actPreview});
+    if (!ty3::programProfile().liveCommands) {
+        mnuChoosePackage = makeAction(this, "mnuChoosePackage", "Choose Package...");
+        mnuSubItem->insertAction(actEdit, mnuChoosePackage);
+        connect(mnuChoosePackage, &QAction::triggered, actChoosePackage, &QAction::trigger);
+        connect(actChoosePackage, &QAction::changed, mnuChoosePackage, [this] {
+            mnuChoosePackage->setEnabled(actChoosePackage->isEnabled());
+            mnuChoosePackage->setVisible(actChoosePackage->isVisible());
+        });
+        ty3::GridColumn description;
+        description.field = QStringLiteral("Description");
+        description.readOnly = true;
+        ty3::GridColumn installed;
+        installed.field = QStringLiteral("DateInstalled");
+        installed.caption = QStringLiteral("Date Installed");
+        ty3::GridColumn installedBy;
+        installedBy.field = QStringLiteral("InstalledBy");
+        installedBy.caption = QStringLiteral("Installed By");
+        installedBy.readOnly = true;
+        dxDBGrid->setSettingsKey(ty3::programProfile().gridsKey() +
+                                 QStringLiteral("\\SoftwareInstalls"));
+        dxDBGrid->setColumns({description, installed, installedBy});
+        dxDBGrid->setEditable(true);
+    }
+}
+
+void TfrmDetails_Container_Software::SetDataSource(ty3::DataSet* ADataset)
+{
+    TfrmMachineSubGrid::SetDataSource(ADataset);
+    const bool package = ADataset && ADataset->objectName() == QLatin1String("qryPacSoftware");
+    if (auto* button = qobject_cast<QToolButton*>(dxBarMan_Main->widgetForAction(actNew))) {
+        button->setPopupMode(package ? QToolButton::DelayedPopup : QToolButton::MenuButtonPopup);
+        if (package)
+            button->setMenu(nullptr);
+    }
+    actChoosePackage->setVisible(!package);
 }
 
 void TfrmDetails_Container_Software::actNewExecute()

@@ -3,6 +3,7 @@
 #include "api/TY3_API_CustomFields.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_Hyperlinks.h"
+#include "common/details/DetailsSupport.h"
 #include "common/dialogs/DlgDeleteCustom.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/Handler.h"
@@ -21,16 +22,7 @@ QString S(const char* text)
     return QString::fromLatin1(text);
 }
 
-QAction* makeAction(QObject* owner, const char* name, const char* caption, const char* hint = "")
-{
-    auto* a = new QAction(S(caption), owner);
-    a->setObjectName(S(name));
-    if (*hint) {
-        a->setToolTip(S(hint));
-        a->setStatusTip(S(hint));
-    }
-    return a;
-}
+using ty3::details::makeAction;
 
 /// A tool-bar button that runs `action` and follows its enabled state.
 void bindButton(QAction* button, QAction* action)
@@ -61,16 +53,7 @@ TfrmDetails_CustomList::TfrmDetails_CustomList(TCustomType ACustomType, const Te
     dxDBGrid->setObjectName(S("dxDBGrid"));
     popMain->setObjectName(S("popMain"));
     dxBarManager1->setObjectName(S("dxBarManager1"));
-    dxBarManager1->setMovable(false);
-    dxBarManager1->setFloatable(false);
-    dxBarManager1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-
-    // The grid takes the place of the layout, whose "Customize..." has nothing to offer here.
-    dxLayout->hide();
-    mnuDetailsCustomize->setVisible(false);
-    auto* main = qobject_cast<QVBoxLayout*>(layout());
-    main->addWidget(dxBarManager1);
-    main->addWidget(dxDBGrid, 1);
+    ty3::details::showGridInstead(this, dxBarManager1, dxDBGrid);
 
     ty3::GridColumn description;
     description.field = S("Description");
@@ -88,33 +71,17 @@ TfrmDetails_CustomList::TfrmDetails_CustomList(TCustomType ACustomType, const Te
     for (QAction* a :
          {dxBarButtonNew, dxBarDBNavDelete, dxBarDBNavPost, dxBarDBNavCancel, dxBarBDBNavRefresh})
         dxBarManager1->addAction(a);
-    for (QAction* a : dxBarManager1->actions()) {
-        if (QWidget* button = dxBarManager1->widgetForAction(a))
-            button->setObjectName(a->objectName() + S("Button"));
-    }
+    ty3::details::nameBarButtons(dxBarManager1);
     bindButton(dxBarButtonNew, actNew);
     bindButton(dxBarDBNavDelete, actDelete);
 
     connect(actNew, &QAction::triggered, this, ty3::handler([this] { actNewExecute(); }));
     connect(actDelete, &QAction::triggered, this, ty3::handler([this] { actDeleteExecute(); }));
-    connect(dxBarDBNavPost, &QAction::triggered, this, ty3::handler([this] {
-                if (ty3::DataSet* ds = srcItem->dataSet())
-                    ds->post();
-            }));
-    connect(dxBarDBNavCancel, &QAction::triggered, this, ty3::handler([this] {
-                if (ty3::DataSet* ds = srcItem->dataSet())
-                    ds->cancel();
-            }));
+    ty3::details::bindPostAndCancel(this, srcItem, dxBarDBNavPost, dxBarDBNavCancel);
     connect(dxBarBDBNavRefresh, &QAction::triggered, this,
             ty3::handler([this] { dxBarBDBNavRefreshClick(); }));
 
-    const auto changed = [this] { srcItemDataChange(); };
-    connect(srcItem, &ty3::DataSource::dataChanged, this, changed);
-    connect(srcItem, &ty3::DataSource::reset, this, changed);
-    connect(srcItem, &ty3::DataSource::rowInserted, this, changed);
-    connect(srcItem, &ty3::DataSource::rowRemoved, this, changed);
-    connect(srcItem, &ty3::DataSource::stateChanged, this, changed);
-    connect(srcItem, &ty3::DataSource::dataSetChanged, this, changed);
+    ty3::details::followRows(this, srcItem, [this] { srcItemDataChange(); });
     srcItemDataChange();
 }
 
@@ -122,23 +89,8 @@ TfrmDetails_CustomList::~TfrmDetails_CustomList() = default;
 
 void TfrmDetails_CustomList::watchMaster()
 {
-    ty3::DataSet* ds = srcItem->dataSet();
-    ty3::DataSource* master = ds ? ds->masterSource() : nullptr;
-    if (master == FWatchedMaster)
-        return;
-    for (const auto& c : std::as_const(FMasterConnections))
-        disconnect(c);
-    FMasterConnections.clear();
-    FWatchedMaster = master;
-    if (!master)
-        return;
-    // The main window points the shared queries at another list when the area changes.
-    const auto changed = [this] { srcItemDataChange(); };
-    FMasterConnections << connect(master, &ty3::DataSource::reset, this, changed)
-                       << connect(master, &ty3::DataSource::rowInserted, this, changed)
-                       << connect(master, &ty3::DataSource::rowRemoved, this, changed)
-                       << connect(master, &ty3::DataSource::currentRowChanged, this, changed)
-                       << connect(master, &ty3::DataSource::dataSetChanged, this, changed);
+    FMaster.follow(
+        this, srcItem, [this] { srcItemDataChange(); }, ty3::details::MasterWatch::States::Ignored);
 }
 
 QVariant TfrmDetails_CustomList::RecordID() const

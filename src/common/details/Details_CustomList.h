@@ -1,9 +1,8 @@
 #pragma once
 
 #include "common/DetailsTemplate.h"
+#include "common/details/DetailsSupport.h"
 #include "common/dialogs/DlgNewCustom.h"
-
-#include <QPointer>
 
 class QAction;
 class QMenu;
@@ -65,6 +64,5 @@ private:
     void watchMaster();
 
     TCustomType FCustomType;
-    QPointer<ty3::DataSource> FWatchedMaster;
-    QList<QMetaObject::Connection> FMasterConnections;
+    ty3::details::MasterWatch FMaster;
 };

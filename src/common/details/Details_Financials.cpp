@@ -9,13 +9,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 
-namespace {
+using ty3::details::named;
 
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+namespace {
 
 const QString kMoneyFormat = QStringLiteral(",$0.00");
 const QString kRateFormat = QStringLiteral(",0.## %");

@@ -13,9 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 using ty3::details::journalWanted;
+using ty3::details::named;
 using ty3::details::textOf;
 
 namespace {
@@ -29,12 +29,6 @@ const QString kDescription = QStringLiteral("Description");
 const QString kFirstName = QStringLiteral("FirstName");
 const QString kLastName = QStringLiteral("LastName");
 const QString kPassword = QStringLiteral("Password");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 } // namespace
 
@@ -59,16 +53,7 @@ TfrmDetails_Individuals::TfrmDetails_Individuals(QWidget* parent)
     lblID->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The name of the individual in a grey band across the top.
-    labDescription->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    labDescription->setAutoFillBackground(true);
-    labDescription->setBackgroundRole(QPalette::Mid);
-    labDescription->setForegroundRole(QPalette::BrightText);
-    labDescription->setContentsMargins(6, 4, 6, 4);
-    QFont bold = labDescription->font();
-    bold.setBold(true);
-    labDescription->setFont(bold);
-    labDescription->setTextFormat(Qt::PlainText);
-    qobject_cast<QVBoxLayout*>(layout())->insertWidget(0, labDescription);
+    ty3::details::showDescriptionBand(this, labDescription);
 
     auto* categories = new QHBoxLayout(grpCategories);
     categories->addWidget(chkManager);
@@ -166,11 +151,7 @@ void TfrmDetails_Individuals::srcItemAfterPost(ty3::DataSet& ds)
 void TfrmDetails_Individuals::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
-    const bool hasRow = ds && ds->isOpen() && ds->currentRow() >= 0;
     // A new row has its ID only once it is saved.
-    lblID->setText(hasRow && ds->hasField(QStringLiteral("ID"))
-                       ? textOf(ds->value(QStringLiteral("ID")))
-                       : QString());
-    labDescription->setText(hasRow && ds->hasField(kDescription) ? textOf(ds->value(kDescription))
-                                                                 : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
+    labDescription->setText(ty3::details::fieldText(ds, kDescription));
 }

@@ -13,7 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-using ty3::details::textOf;
+using ty3::details::hasRow;
+using ty3::details::named;
 
 namespace {
 
@@ -22,17 +23,6 @@ const QString kContactHint = QStringLiteral(
     "recorded in your Tessaly databases."
     "\n\n"
     "You can create an Individual by pressing Ctrl+Alt+I.");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-bool hasRow(const ty3::DataSet* ds)
-{
-    return ds && ds->isOpen() && ds->currentRow() >= 0;
-}
 
 } // namespace
 
@@ -69,12 +59,7 @@ TfrmDetails_Journal::TfrmDetails_Journal(QWidget* parent)
     ty3::details::installQuickTyper(this);
     ty3::details::setTabOrder({ebDescription, cboContact, dteEventDate, rchNotes});
 
-    const auto show = [this] { srcItemDataChange(); };
-    connect(srcItem, &ty3::DataSource::dataChanged, this, show);
-    connect(srcItem, &ty3::DataSource::reset, this, show);
-    connect(srcItem, &ty3::DataSource::rowChanged, this, show);
-    connect(srcItem, &ty3::DataSource::cancelled, this, show);
-    connect(srcItem, &ty3::DataSource::posted, this, show);
+    ty3::details::followRow(this, srcItem, [this] { srcItemDataChange(); });
 
     setLayoutKey(QStringLiteral("LayoutJournal"));
     srcItemDataChange();
@@ -85,13 +70,8 @@ TfrmDetails_Journal::~TfrmDetails_Journal() = default;
 void TfrmDetails_Journal::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
-    const bool row = hasRow(ds);
-    lblID->setText(row && ds->hasField(QStringLiteral("ID"))
-                       ? textOf(ds->value(QStringLiteral("ID")))
-                       : QString());
-    labItem->setText(row && ds->hasField(QStringLiteral("Item"))
-                         ? textOf(ds->value(QStringLiteral("Item")))
-                         : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
+    labItem->setText(ty3::details::fieldText(ds, QStringLiteral("Item")));
 }
 
 QVariant TfrmDetails_Journal::ItemIDOf(const ty3::details::ItemLinkLabel* ALabel) const

@@ -19,6 +19,7 @@
 using ty3::details::copyShownText;
 using ty3::details::differs;
 using ty3::details::journalWanted;
+using ty3::details::named;
 using ty3::details::shownText;
 
 namespace {
@@ -36,12 +37,6 @@ const QString kVendorHint = QStringLiteral(
     "To specify the vendor who supplied a machine, you must first have recorded that vendor as an "
     "Organization in your databases. Currently you have no vendors recorded in your Tessaly "
     "databases. ");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 } // namespace
 
@@ -67,18 +62,7 @@ TfrmDetails_Machines::TfrmDetails_Machines(QWidget* parent)
     lblID->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The type box with the type manager's button beside it.
-    auto* panType = named(new QWidget, "panType");
-    auto* typeRow = new QHBoxLayout(panType);
-    typeRow->setContentsMargins(0, 0, 0, 0);
-    typeRow->setSpacing(2);
-    cboType->setEditable(true);
-    cboType->setInsertPolicy(QComboBox::NoInsert);
-    typeRow->addWidget(cboType, 1);
-    btnTypeManager->setText(QStringLiteral("..."));
-    btnTypeManager->setToolTip(QStringLiteral("Type Manager"));
-    btnTypeManager->setAutoRaise(true);
-    btnTypeManager->setFocusPolicy(Qt::NoFocus);
-    typeRow->addWidget(btnTypeManager);
+    QWidget* panType = ty3::details::typeRow(cboType, btnTypeManager);
 
     // The location box in a frame of its own, so the frame can be switched off whatever the
     // binding does to the box.
@@ -188,9 +172,7 @@ void TfrmDetails_Machines::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
     // A new row has its ID only once it is saved.
-    const bool hasRow =
-        ds && ds->isOpen() && ds->currentRow() >= 0 && ds->hasField(QStringLiteral("ID"));
-    lblID->setText(hasRow ? ty3::details::textOf(ds->value(QStringLiteral("ID"))) : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
     bool enabled = true;
     if (ds && ds->isOpen() && !ds->isEmpty() && ds->hasField(QStringLiteral("AttachmentID")))
         enabled = ds->isNull(QStringLiteral("AttachmentID"));

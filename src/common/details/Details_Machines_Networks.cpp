@@ -21,7 +21,8 @@ TfrmDetails_Machines_Networks::TfrmDetails_Machines_Networks(QWidget* parent)
     storSubMenu->setSection(QStringLiteral("MachineNetworks"));
     // An installation is described by its network's name, which the page writes when it posts.
     setGrid(
-        QStringLiteral("Machines\\NetworkInstalls"),
+        QString::fromLatin1(ty3::programProfile().liveCommands ? "Machines\\NetworkInstalls"
+                                                               : "Machines\\Networks"),
         {QStringLiteral("DateInstalled"), QStringLiteral("InstalledBy"), QStringLiteral("Network")},
         {QStringLiteral("Description")});
     mnuSubItem->insertAction(Customize1, actService);
@@ -44,6 +45,7 @@ TfrmDetails_Machines_Networks::TfrmDetails_Machines_Networks(QWidget* parent)
     SetEditorKind(QStringLiteral("NETWORK_INSTALL"));
     // Its tool bar is hidden: the grid's pop-up menu carries the commands.
     SetToolBarKey(QStringLiteral("Networks"), false);
+    dropLiveCommands({actService, actPrint, actPreview});
 
     SetInnerDetails(new TfrmDetails_NetworkInstalls);
 }

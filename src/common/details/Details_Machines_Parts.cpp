@@ -21,29 +21,15 @@
 #include <QToolBar>
 
 using ty3::details::journalWanted;
+using ty3::details::makeAction;
+using ty3::details::serviceWanted;
 using ty3::details::textOf;
 
-namespace {
-
-QAction* action(QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-bool serviceWanted(const QString& flag)
-{
-    return ty3::programProfile().serviceLogs && ty3::programHooks().OptionFlag(flag);
-}
-
-} // namespace
-
 TfrmDetails_Machines_Parts::TfrmDetails_Machines_Parts(QWidget* parent)
-    : TfrmMachineSubGrid(parent), actMove(action(this, "actMove", QStringLiteral("Move"))),
-      actUninstall(action(this, "actUninstall", QStringLiteral("Uninstall"))),
-      actService(action(this, "actService", QStringLiteral("Service Part"))),
-      actChooseTemplate(action(this, "actChooseTemplate", QStringLiteral("Choose Template...")))
+    : TfrmMachineSubGrid(parent), actMove(makeAction(this, "actMove", "Move")),
+      actUninstall(makeAction(this, "actUninstall", "Uninstall")),
+      actService(makeAction(this, "actService", "Service Part")),
+      actChooseTemplate(makeAction(this, "actChooseTemplate", "Choose Template..."))
 {
     setObjectName(QStringLiteral("frmDetails_Machines_Parts"));
     storSubMenu->setSection(QStringLiteral("MachineParts"));
@@ -72,6 +58,7 @@ TfrmDetails_Machines_Parts::TfrmDetails_Machines_Parts(QWidget* parent)
     newMenu(actChooseTemplate, QStringLiteral("New"));
 
     connect(actNew, &QAction::triggered, this, ty3::handler([this] { actNewExecute(); }));
+    ownEditorsOf(actChooseTemplate);
     connect(actChooseTemplate, &QAction::triggered, this,
             ty3::handler([this] { actChooseTemplateExecute(); }));
     connect(actEdit, &QAction::triggered, this, ty3::handler([this] { actEditExecute(); }));
@@ -87,6 +74,8 @@ TfrmDetails_Machines_Parts::TfrmDetails_Machines_Parts(QWidget* parent)
     SetEditorKind(QStringLiteral("PART"));
     SetReportName(QStringLiteral("PartDetails"));
     SetToolBarKey(QStringLiteral("Components"));
+    // Templates are neither moved, uninstalled nor serviced, and have no report here.
+    dropLiveCommands({actMove, actUninstall, actService, actPrint, actPreview});
 
     SetInnerDetails(new TfrmDetails_Parts);
 }

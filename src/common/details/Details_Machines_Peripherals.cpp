@@ -21,29 +21,15 @@
 #include <QToolBar>
 
 using ty3::details::journalWanted;
+using ty3::details::makeAction;
+using ty3::details::serviceWanted;
 using ty3::details::textOf;
 
-namespace {
-
-QAction* action(QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-bool serviceWanted(const QString& flag)
-{
-    return ty3::programProfile().serviceLogs && ty3::programHooks().OptionFlag(flag);
-}
-
-} // namespace
-
 TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* parent)
-    : TfrmMachineSubGrid(parent), actAttach(action(this, "actAttach", QStringLiteral("Attach"))),
-      actDetach(action(this, "actDetach", QStringLiteral("Detach"))),
-      actService(action(this, "actService", QStringLiteral("Service"))),
-      actChooseTemplate(action(this, "actChooseTemplate", QStringLiteral("Choose Template...")))
+    : TfrmMachineSubGrid(parent), actAttach(makeAction(this, "actAttach", "Attach")),
+      actDetach(makeAction(this, "actDetach", "Detach")),
+      actService(makeAction(this, "actService", "Service")),
+      actChooseTemplate(makeAction(this, "actChooseTemplate", "Choose Template..."))
 {
     setObjectName(QStringLiteral("frmDetails_Machines_Peripherals"));
     storSubMenu->setSection(QStringLiteral("MachinePeripherals"));
@@ -73,6 +59,7 @@ TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* pare
     newMenu(actChooseTemplate, QStringLiteral("New Peripheral"));
 
     connect(actNew, &QAction::triggered, this, ty3::handler([this] { actNewExecute(); }));
+    ownEditorsOf(actChooseTemplate);
     connect(actChooseTemplate, &QAction::triggered, this,
             ty3::handler([this] { actChooseTemplateExecute(); }));
     connect(actEdit, &QAction::triggered, this, ty3::handler([this] { actEditExecute(); }));
@@ -89,6 +76,8 @@ TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* pare
     SetEditorKind(QStringLiteral("MACHINE"));
     SetReportName(QStringLiteral("MachineDetails"));
     SetToolBarKey(QStringLiteral("Peripherals"));
+    // Templates are neither attached, detached nor serviced, and have no report here.
+    dropLiveCommands({actAttach, actDetach, actService, actPrint, actPreview});
 
     SetInnerDetails(new TfrmDetails_Machines);
 }

@@ -13,6 +13,7 @@
 
 using ty3::details::differs;
 using ty3::details::journalWanted;
+using ty3::details::named;
 using ty3::details::shownText;
 
 namespace {
@@ -27,12 +28,6 @@ const QString kLocationHint = QStringLiteral(
     "Tessaly databases. ");
 
 const QString kLocationID = QStringLiteral("LocationID");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 } // namespace
 
@@ -117,7 +112,5 @@ void TfrmDetails_Media::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
     // A new row has its ID only once it is saved.
-    const bool hasRow =
-        ds && ds->isOpen() && ds->currentRow() >= 0 && ds->hasField(QStringLiteral("ID"));
-    lblID->setText(hasRow ? ty3::details::textOf(ds->value(QStringLiteral("ID"))) : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
 }

@@ -12,18 +12,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+using ty3::details::named;
+
 namespace {
 
 const QString kLocationHint = QStringLiteral(
     "To specify the location of a machine, you must first have recorded that location as an "
     "organization in your databases. Currently you have no Organizations recorded in your Tessaly "
     "databases. \n\nTo create a new Location, press Ctrl+Alt+O.");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QLineEdit* figure(const char* name)
 {
@@ -122,10 +118,8 @@ void TfrmDetails_Miscellany::srcItemAfterPost(ty3::DataSet& ds)
 void TfrmDetails_Miscellany::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
-    const bool hasRow = ds && ds->isOpen() && ds->currentRow() >= 0;
-    const auto shown = [&](const char* field) {
-        const QString name = QString::fromLatin1(field);
-        return hasRow && ds->hasField(name) ? ty3::details::textOf(ds->value(name)) : QString();
+    const auto shown = [ds](const char* field) {
+        return ty3::details::fieldText(ds, QString::fromLatin1(field));
     };
     // A new row has its ID only once it is saved.
     lblID->setText(shown("ID"));

@@ -3,6 +3,7 @@
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "common/FormRegistry.h"
+#include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/Handler.h"
 #include "platform/widgets/EditGrid.h"
@@ -19,16 +20,7 @@ QString S(const char* text)
     return QString::fromLatin1(text);
 }
 
-QAction* makeAction(QObject* owner, const char* name, const char* caption, const char* hint = "")
-{
-    auto* a = new QAction(S(caption), owner);
-    a->setObjectName(S(name));
-    if (*hint) {
-        a->setToolTip(S(hint));
-        a->setStatusTip(S(hint));
-    }
-    return a;
-}
+using ty3::details::makeAction;
 
 QVariant idOf(const ty3::DataSet* ds)
 {
@@ -54,16 +46,7 @@ TfrmDetails_Miscellany_Uses::TfrmDetails_Miscellany_Uses(QWidget* parent)
     dxDBGrid->setObjectName(S("dxDBGrid"));
     popMain->setObjectName(S("popMain"));
     dxBarManager1->setObjectName(S("dxBarManager1"));
-    dxBarManager1->setMovable(false);
-    dxBarManager1->setFloatable(false);
-    dxBarManager1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-
-    // The grid takes the place of the layout, whose "Customize..." has nothing to offer here.
-    dxLayout->hide();
-    mnuDetailsCustomize->setVisible(false);
-    auto* main = qobject_cast<QVBoxLayout*>(layout());
-    main->addWidget(dxBarManager1);
-    main->addWidget(dxDBGrid, 1);
+    ty3::details::showGridInstead(this, dxBarManager1, dxDBGrid);
 
     ty3::GridColumn user;
     user.field = S("Description");
@@ -87,10 +70,7 @@ TfrmDetails_Miscellany_Uses::TfrmDetails_Miscellany_Uses(QWidget* parent)
     dxBarManager1->addSeparator();
     for (QAction* a : {dxBarDBNavPost, dxBarDBNavCancel, dxBarBDBNavRefresh})
         dxBarManager1->addAction(a);
-    for (QAction* a : dxBarManager1->actions()) {
-        if (QWidget* button = dxBarManager1->widgetForAction(a); button && !a->isSeparator())
-            button->setObjectName(a->objectName() + S("Button"));
-    }
+    ty3::details::nameBarButtons(dxBarManager1);
     dxDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dxDBGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { popMain->popup(dxDBGrid->viewport()->mapToGlobal(p)); });
@@ -99,24 +79,11 @@ TfrmDetails_Miscellany_Uses::TfrmDetails_Miscellany_Uses(QWidget* parent)
     connect(actLoan, &QAction::triggered, this, ty3::handler([this] { actLoanExecute(); }));
     connect(actReturn, &QAction::triggered, this, ty3::handler([this] { actReturnExecute(); }));
     connect(actWriteOff, &QAction::triggered, this, ty3::handler([this] { actWriteOffExecute(); }));
-    connect(dxBarDBNavPost, &QAction::triggered, this, ty3::handler([this] {
-                if (ty3::DataSet* ds = srcItem->dataSet())
-                    ds->post();
-            }));
-    connect(dxBarDBNavCancel, &QAction::triggered, this, ty3::handler([this] {
-                if (ty3::DataSet* ds = srcItem->dataSet())
-                    ds->cancel();
-            }));
+    ty3::details::bindPostAndCancel(this, srcItem, dxBarDBNavPost, dxBarDBNavCancel);
     connect(dxBarBDBNavRefresh, &QAction::triggered, this,
             ty3::handler([this] { dxBarBDBNavRefreshClick(); }));
 
-    const auto changed = [this] { srcItemDataChange(); };
-    connect(srcItem, &ty3::DataSource::dataChanged, this, changed);
-    connect(srcItem, &ty3::DataSource::reset, this, changed);
-    connect(srcItem, &ty3::DataSource::rowInserted, this, changed);
-    connect(srcItem, &ty3::DataSource::rowRemoved, this, changed);
-    connect(srcItem, &ty3::DataSource::stateChanged, this, changed);
-    connect(srcItem, &ty3::DataSource::dataSetChanged, this, changed);
+    ty3::details::followRows(this, srcItem, [this] { srcItemDataChange(); });
     srcItemDataChange();
 }
 
@@ -124,23 +91,9 @@ TfrmDetails_Miscellany_Uses::~TfrmDetails_Miscellany_Uses() = default;
 
 void TfrmDetails_Miscellany_Uses::watchMaster()
 {
-    ty3::DataSet* ds = srcItem->dataSet();
-    ty3::DataSource* master = ds ? ds->masterSource() : nullptr;
-    if (master == FWatchedMaster)
-        return;
-    for (const auto& c : std::as_const(FMasterConnections))
-        disconnect(c);
-    FMasterConnections.clear();
-    FWatchedMaster = master;
-    if (!master)
-        return;
-    const auto changed = [this] { srcItemDataChange(); };
-    FMasterConnections << connect(master, &ty3::DataSource::reset, this, changed)
-                       << connect(master, &ty3::DataSource::rowInserted, this, changed)
-                       << connect(master, &ty3::DataSource::rowRemoved, this, changed)
-                       << connect(master, &ty3::DataSource::currentRowChanged, this, changed)
-                       << connect(master, &ty3::DataSource::stateChanged, this, changed)
-                       << connect(master, &ty3::DataSource::dataSetChanged, this, changed);
+    FMaster.follow(
+        this, srcItem, [this] { srcItemDataChange(); },
+        ty3::details::MasterWatch::States::Followed);
 }
 
 QVariant TfrmDetails_Miscellany_Uses::CategoryID() const

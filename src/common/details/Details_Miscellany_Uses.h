@@ -1,8 +1,7 @@
 #pragma once
 
 #include "common/DetailsTemplate.h"
-
-#include <QPointer>
+#include "common/details/DetailsSupport.h"
 
 class QAction;
 class QMenu;
@@ -55,6 +54,5 @@ private:
     void watchMaster();
     void openDialog(const QString& AWord, const QVariant& AUsesID);
 
-    QPointer<ty3::DataSource> FWatchedMaster;
-    QList<QMetaObject::Connection> FMasterConnections;
+    ty3::details::MasterWatch FMaster;
 };

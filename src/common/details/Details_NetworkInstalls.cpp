@@ -1,5 +1,7 @@
 #include "common/details/Details_NetworkInstalls.h"
 
+#include "common/FormRegistry.h"
+
 #include "api/Data_Lookup.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_API_ProgramHooks.h"
@@ -25,6 +27,15 @@ const QString kInstalledByHint = QStringLiteral(
     "You currently do not have any technicians defined in your Tessaly databases.\n\n"
     "You can create an Individual by pressing Ctrl+Alt+I. To specify that an Individual is a "
     "technician, check the technician check box for that Individual.");
+// Where the program makes neither networks nor individuals (the template editor).
+const QString kNetworkHintElsewhere = QStringLiteral(
+    "To specify the Network that a Machine is installed on, you must first have recorded that "
+    "Network in your databases. Currently you have no Networks recorded in your Tessaly "
+    "databases. ");
+const QString kInstalledByHintElsewhere = QStringLiteral(
+    "To specify the technician who installs a Network, you must first have recorded that "
+    "technician as an Individual in your databases. Currently you have no technicians recorded "
+    "in your Tessaly databases. ");
 
 } // namespace
 
@@ -48,12 +59,13 @@ TfrmDetails_NetworkInstalls::TfrmDetails_NetworkInstalls(QWidget* parent)
     addItemAbove(QStringLiteral("Notes"), rchNotes);
     dxLayoutGroup_Root->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
+    const bool elsewhere = ty3::programProfile().hintsPointToMainClient;
     binder->lookup(cboNetwork, QStringLiteral("NetworkID"),
                    dmLookup ? dmLookup->srcNetworks : nullptr, QStringLiteral("Description"),
-                   kNetworkHint);
+                   elsewhere ? kNetworkHintElsewhere : kNetworkHint);
     binder->lookup(cboInstalledBy, QStringLiteral("InstalledByID"),
                    dmLookup ? dmLookup->srcTechnicians : nullptr, QStringLiteral("Description"),
-                   kInstalledByHint);
+                   elsewhere ? kInstalledByHintElsewhere : kInstalledByHint);
     binder->date(dteDateInstalled, QStringLiteral("DateInstalled"));
     binder->memo(rchNotes, QStringLiteral("Notes"));
     for (ty3::LookupCombo* box : {cboNetwork, cboInstalledBy}) {
@@ -108,7 +120,5 @@ void TfrmDetails_NetworkInstalls::srcItemAfterPost(ty3::DataSet& ds)
 void TfrmDetails_NetworkInstalls::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
-    const bool hasRow =
-        ds && ds->isOpen() && ds->currentRow() >= 0 && ds->hasField(QStringLiteral("ID"));
-    lblID->setText(hasRow ? ty3::details::textOf(ds->value(QStringLiteral("ID"))) : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
 }

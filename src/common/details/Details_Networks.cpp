@@ -67,7 +67,5 @@ void TfrmDetails_Networks::srcItemAfterPost(ty3::DataSet& ds)
 void TfrmDetails_Networks::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
-    const bool hasRow =
-        ds && ds->isOpen() && ds->currentRow() >= 0 && ds->hasField(QStringLiteral("ID"));
-    lblID->setText(hasRow ? ty3::details::textOf(ds->value(QStringLiteral("ID"))) : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
 }

@@ -10,13 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-namespace {
+using ty3::details::named;
 
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+namespace {
 
 /// A row of a vendor flag with a number beside it: the box, then the number's caption and box.
 QWidget* flagRow(const char* name, QCheckBox* flag, QLabel* caption, QLineEdit* number)
@@ -112,7 +108,5 @@ void TfrmDetails_Organisations::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
     // A new row has its ID only once it is saved.
-    const bool hasRow =
-        ds && ds->isOpen() && ds->currentRow() >= 0 && ds->hasField(QStringLiteral("ID"));
-    lblID->setText(hasRow ? ty3::details::textOf(ds->value(QStringLiteral("ID"))) : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
 }

@@ -11,7 +11,6 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +20,7 @@
 using ty3::details::copyShownText;
 using ty3::details::differs;
 using ty3::details::journalWanted;
+using ty3::details::named;
 using ty3::details::shownText;
 
 namespace {
@@ -33,12 +33,6 @@ const QString kVendorHint = QStringLiteral(
     "To specify the vendor who supplied a part, you must first have recorded that vendor as an "
     "Organization in your databases. Currently you have no vendors recorded in your Tessaly "
     "databases. ");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 } // namespace
 
@@ -60,18 +54,7 @@ TfrmDetails_Parts::TfrmDetails_Parts(QWidget* parent)
     setObjectName(QStringLiteral("frmDetails_Parts"));
     lblID->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* panType = named(new QWidget, "panType");
-    auto* typeRow = new QHBoxLayout(panType);
-    typeRow->setContentsMargins(0, 0, 0, 0);
-    typeRow->setSpacing(2);
-    cboType->setEditable(true);
-    cboType->setInsertPolicy(QComboBox::NoInsert);
-    typeRow->addWidget(cboType, 1);
-    btnTypeManager->setText(QStringLiteral("..."));
-    btnTypeManager->setToolTip(QStringLiteral("Type Manager"));
-    btnTypeManager->setAutoRaise(true);
-    btnTypeManager->setFocusPolicy(Qt::NoFocus);
-    typeRow->addWidget(btnTypeManager);
+    QWidget* panType = ty3::details::typeRow(cboType, btnTypeManager);
 
     addItem(QStringLiteral("ID"), lblID);
     addItem(QStringLiteral("Description"), edtDescription);
@@ -167,9 +150,7 @@ void TfrmDetails_Parts::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
     // A new row has its ID only once it is saved.
-    const bool hasRow =
-        ds && ds->isOpen() && ds->currentRow() >= 0 && ds->hasField(QStringLiteral("ID"));
-    lblID->setText(hasRow ? ty3::details::textOf(ds->value(QStringLiteral("ID"))) : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
     if (!ds || !ds->isOpen() || ds->isEmpty() || !ds->hasField(QStringLiteral("AttachmentID")))
         return;
     const bool loose = ds->isNull(QStringLiteral("AttachmentID"));

@@ -2,6 +2,7 @@
 
 #include "api/TY3_API_DataRefresh.h"
 #include "common/DlgMenuTemplate.h"
+#include "common/details/DetailsSupport.h"
 #include "common/details/RecordLinks.h"
 #include "common/dialogs/DlgGetContact.h"
 #include "platform/data/DataSource.h"
@@ -25,7 +26,9 @@
 #include <functional>
 
 using ty3::details::differs;
+using ty3::details::hasRow;
 using ty3::details::journalWanted;
+using ty3::details::named;
 using ty3::details::textOf;
 
 namespace {
@@ -66,12 +69,6 @@ const Relation kRelations[] = {
     {&TfrmDetails_Servicing::labSoftware, "labSoftware", "Software", "Software", "SoftwareID"},
 };
 
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 /// A box that never drops its own list: it asks its page for the servicer picker instead, or
 /// shows its hint while the list is empty.
 class ServicedByCombo final : public ty3::LookupCombo {
@@ -86,11 +83,6 @@ public:
             onDropDown();
     }
 };
-
-bool hasRow(const ty3::DataSet* ds)
-{
-    return ds && ds->isOpen() && ds->currentRow() >= 0;
-}
 
 } // namespace
 
@@ -204,12 +196,7 @@ TfrmDetails_Servicing::TfrmDetails_Servicing(QWidget* parent)
 
     srcItem->onUpdateData = [this](ty3::DataSet& ds) { srcItemUpdateData(ds); };
     srcItem->onAfterPost = [this](ty3::DataSet& ds) { srcItemAfterPost(ds); };
-    const auto show = [this] { srcItemDataChange(); };
-    connect(srcItem, &ty3::DataSource::dataChanged, this, show);
-    connect(srcItem, &ty3::DataSource::reset, this, show);
-    connect(srcItem, &ty3::DataSource::rowChanged, this, show);
-    connect(srcItem, &ty3::DataSource::cancelled, this, show);
-    connect(srcItem, &ty3::DataSource::posted, this, show);
+    ty3::details::followRow(this, srcItem, [this] { srcItemDataChange(); });
 
     setLayoutKey(QStringLiteral("LayoutServicing"));
     srcItemDataChange();
@@ -269,15 +256,12 @@ void TfrmDetails_Servicing::srcItemAfterPost(ty3::DataSet& ds)
 void TfrmDetails_Servicing::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
-    const bool row = hasRow(ds);
-    lblID->setText(row && ds->hasField(QStringLiteral("ID"))
-                       ? textOf(ds->value(QStringLiteral("ID")))
-                       : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
     auto* relations = static_cast<QFormLayout*>(grpRelatesTo->layout());
     bool any = false;
     for (const Relation& r : kRelations) {
         const QString field = QString::fromLatin1(r.displayField);
-        const QString text = row && ds->hasField(field) ? textOf(ds->value(field)) : QString();
+        const QString text = ty3::details::fieldText(ds, field);
         ty3::details::ItemLinkLabel* label = this->*r.label;
         label->setText(text);
         const bool shown = !text.trimmed().isEmpty();

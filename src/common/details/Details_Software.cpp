@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
+using ty3::details::named;
 using ty3::details::shownText;
 using ty3::details::textOf;
 
@@ -28,12 +28,6 @@ const QString kDescription = QStringLiteral("Description");
 const QString kProduct = QStringLiteral("Product");
 const QString kVersion = QStringLiteral("Version");
 
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 } // namespace
 
 TfrmDetails_Software::TfrmDetails_Software(QWidget* parent)
@@ -48,16 +42,7 @@ TfrmDetails_Software::TfrmDetails_Software(QWidget* parent)
     lblID->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The product's description in a grey band across the top.
-    labDescription->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    labDescription->setAutoFillBackground(true);
-    labDescription->setBackgroundRole(QPalette::Mid);
-    labDescription->setForegroundRole(QPalette::BrightText);
-    labDescription->setContentsMargins(6, 4, 6, 4);
-    QFont bold = labDescription->font();
-    bold.setBold(true);
-    labDescription->setFont(bold);
-    labDescription->setTextFormat(Qt::PlainText);
-    qobject_cast<QVBoxLayout*>(layout())->insertWidget(0, labDescription);
+    ty3::details::showDescriptionBand(this, labDescription);
 
     addItem(QStringLiteral("ID"), lblID);
     addItem(QStringLiteral("Product"), ebProduct);
@@ -125,11 +110,7 @@ void TfrmDetails_Software::srcItemAfterPost(ty3::DataSet& ds)
 void TfrmDetails_Software::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
-    const bool hasRow = ds && ds->isOpen() && ds->currentRow() >= 0;
     // A new row has its ID only once it is saved.
-    lblID->setText(hasRow && ds->hasField(QStringLiteral("ID"))
-                       ? textOf(ds->value(QStringLiteral("ID")))
-                       : QString());
-    labDescription->setText(hasRow && ds->hasField(kDescription) ? textOf(ds->value(kDescription))
-                                                                 : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
+    labDescription->setText(ty3::details::fieldText(ds, kDescription));
 }

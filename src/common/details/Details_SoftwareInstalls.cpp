@@ -116,8 +116,7 @@ void TfrmDetails_SoftwareInstalls::srcItemUpdateData(ty3::DataSet& ds)
     const QString text = QStringLiteral("Installed ") +
                          itemText(ds.database(), ds.value(kSoftwareID)) + QStringLiteral(" on ") +
                          itemText(ds.database(), ds.value(kContainerID));
-    if (ty3::programProfile().serviceLogs &&
-        ty3::programHooks().OptionFlag(QStringLiteral("Service_Software_Install"))) {
+    if (ty3::details::serviceWanted(QStringLiteral("Service_Software_Install"))) {
         m_serviceLog = ty3::details::serviceLog(text);
         ty3::fromDb(ds.value(kContainerID), m_serviceLog->FMachineID);
         ty3::fromDb(ds.value(kSoftwareID), m_serviceLog->FSoftwareID);
@@ -136,7 +135,5 @@ void TfrmDetails_SoftwareInstalls::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
     // A new row has its ID only once it is saved.
-    const bool hasRow =
-        ds && ds->isOpen() && ds->currentRow() >= 0 && ds->hasField(QStringLiteral("ID"));
-    lblID->setText(hasRow ? ty3::details::textOf(ds->value(QStringLiteral("ID"))) : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
 }

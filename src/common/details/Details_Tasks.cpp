@@ -1,6 +1,7 @@
 #include "common/details/Details_Tasks.h"
 
 #include "api/Data_Lookup.h"
+#include "common/details/DetailsSupport.h"
 #include "common/details/RecordLinks.h"
 #include "platform/data/DataSource.h"
 #include "platform/widgets/DateBox.h"
@@ -19,7 +20,9 @@
 #include <QPlainTextEdit>
 
 using ty3::details::differs;
+using ty3::details::hasRow;
 using ty3::details::journalWanted;
+using ty3::details::named;
 using ty3::details::textOf;
 
 namespace {
@@ -35,17 +38,6 @@ const QString kAssignedToID = QStringLiteral("AssignedToID");
 const QString kAssignedByID = QStringLiteral("AssignedByID");
 const QString kItemID = QStringLiteral("ItemID");
 const QString kServiceID = QStringLiteral("ServiceID");
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-bool hasRow(const ty3::DataSet* ds)
-{
-    return ds && ds->isOpen() && ds->currentRow() >= 0;
-}
 
 /// The picture of a priority: a dot, red for the most urgent through to grey for the least.
 QIcon priorityIcon(int code)
@@ -169,11 +161,7 @@ TfrmDetails_Tasks::TfrmDetails_Tasks(QWidget* parent)
     srcItem->onUpdateData = [this](ty3::DataSet& ds) { srcItemUpdateData(ds); };
     srcItem->onAfterPost = [this](ty3::DataSet& ds) { srcItemAfterPost(ds); };
     const auto show = [this] { srcItemDataChange(); };
-    connect(srcItem, &ty3::DataSource::dataChanged, this, show);
-    connect(srcItem, &ty3::DataSource::reset, this, show);
-    connect(srcItem, &ty3::DataSource::rowChanged, this, show);
-    connect(srcItem, &ty3::DataSource::cancelled, this, show);
-    connect(srcItem, &ty3::DataSource::posted, this, show);
+    ty3::details::followRow(this, srcItem, show);
     // The name of the task's record follows the list of every record.
     if (dmLookup) {
         connect(dmLookup->srcItems, &ty3::DataSource::reset, this, show);
@@ -217,12 +205,8 @@ void TfrmDetails_Tasks::srcItemDataChange()
 {
     const ty3::DataSet* ds = srcItem->dataSet();
     const bool row = hasRow(ds);
-    lblID->setText(row && ds->hasField(QStringLiteral("ID"))
-                       ? textOf(ds->value(QStringLiteral("ID")))
-                       : QString());
-    labServiceEntry->setText(row && ds->hasField(QStringLiteral("ServiceLog"))
-                                 ? textOf(ds->value(QStringLiteral("ServiceLog")))
-                                 : QString());
+    lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
+    labServiceEntry->setText(ty3::details::fieldText(ds, QStringLiteral("ServiceLog")));
     // Archived records too: the list of every record holds them.
     QString item;
     if (row && ds->hasField(kItemID) && !ds->isNull(kItemID) && dmLookup &&

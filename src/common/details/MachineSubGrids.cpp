@@ -3,6 +3,7 @@
 #include "api/Connection.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "common/FormRegistry.h"
+#include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/widgets/DataSetModel.h"
 #include "platform/widgets/EditGrid.h"
@@ -18,13 +19,7 @@ TfrmMachineSubGrid::TfrmMachineSubGrid(QWidget* parent) : TfrmSubDetails(parent)
     // row's editor.
     dxDBGrid->setEditable(true);
     // After the base's own step, which was connected first.
-    const auto changed = [this] { updateOwnActions(); };
-    connect(srcItem, &ty3::DataSource::dataChanged, this, changed);
-    connect(srcItem, &ty3::DataSource::reset, this, changed);
-    connect(srcItem, &ty3::DataSource::rowInserted, this, changed);
-    connect(srcItem, &ty3::DataSource::rowRemoved, this, changed);
-    connect(srcItem, &ty3::DataSource::stateChanged, this, changed);
-    connect(srcItem, &ty3::DataSource::dataSetChanged, this, changed);
+    ty3::details::followRows(this, srcItem, [this] { updateOwnActions(); });
 }
 
 ty3::DataSet* TfrmMachineSubGrid::master() const
@@ -108,9 +103,8 @@ void TfrmMachineSubGrid::changeChild(std::initializer_list<std::pair<QString, QV
 void TfrmMachineSubGrid::setGrid(const QString& key, const QStringList& hidden,
                                  const QStringList& readOnly)
 {
-    dxDBGrid->setSettingsKey(key.isEmpty() ? QString()
-                                           : QString::fromLatin1(ty3::kProductKey) +
-                                                 QStringLiteral("\\Grids\\") + key);
+    dxDBGrid->setSettingsKey(
+        key.isEmpty() ? QString() : ty3::programProfile().gridsKey() + QLatin1Char('\\') + key);
     ty3::GridColumn description;
     description.field = QStringLiteral("Description");
     description.readOnly = readOnly.contains(description.field);
@@ -138,4 +132,19 @@ QMenu* TfrmMachineSubGrid::newMenu(QAction* fromTemplate, const QString& newCapt
         button->setPopupMode(QToolButton::MenuButtonPopup);
     }
     return menu;
+}
+
+void TfrmMachineSubGrid::dropLiveCommands(const QList<QAction*>& actions)
+{
+    if (ty3::programProfile().liveCommands)
+        return;
+    for (QAction* a : actions) {
+        if (QWidget* button = dxBarMan_Main->widgetForAction(a))
+            button->hide();
+        dxBarMan_Main->removeAction(a);
+        mnuSubItem->removeAction(a);
+        a->setVisible(false);
+        m_withRows.removeAll(a);
+        m_liveOnly.removeAll(a);
+    }
 }

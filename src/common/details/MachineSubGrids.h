@@ -49,6 +49,10 @@ protected:
     /// New as a drop-down: its menu holds `fromTemplate` and New.
     QMenu* newMenu(QAction* fromTemplate, const QString& newCaption);
 
+    /// Where the program offers no commands on live inventory (the template editor), takes the
+    /// commands off the bar and the pop-up for good.
+    void dropLiveCommands(const QList<QAction*>& actions);
+
 private:
     QList<QAction*> m_withRows;
     QList<QAction*> m_liveOnly;

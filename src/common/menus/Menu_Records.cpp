@@ -1,6 +1,7 @@
 #include "common/menus/Menu_Records.h"
 
 #include "common/FormRegistry.h"
+#include "common/SubDetailsTemplate.h"
 #include "platform/data/DataSet.h"
 
 #include <QSignalBlocker>
@@ -55,6 +56,9 @@ const Member kMembers[] = {
     {"TfrmMenu_Tasks", {{"Details", "TfrmDetails_Tasks", "qryTasks"}}},
     {"TfrmMenu_Servicing", {{"Details", "TfrmDetails_Servicing", "qryService"}}},
     {"TfrmMenu_Journal", {{"Details", "TfrmDetails_Journal", "qryJournal"}}},
+    {"TfrmMenu_Packages",
+     {{"Details", "TfrmDetails_Packages", "qryPackages"},
+      {"Software", "TfrmDetails_Container_Software", "qryPacSoftware"}}},
 };
 
 } // namespace
@@ -122,6 +126,15 @@ QString TfrmMenu_Records::PageDataSet(const QString& ACaption) const
 {
     const Tab* t = tabOf(ACaption);
     return t ? QString::fromLatin1(t->dataSet) : QString();
+}
+
+bool TfrmMenu_Records::tabMenuChanging(int from, int to)
+{
+    if (!TfrmMenu::tabMenuChanging(from, to))
+        return false;
+    // Every tab change frees the page.
+    auto* page = qobject_cast<TfrmSubDetails*>(currentPane());
+    return !page || page->CloseOwnedEditors();
 }
 
 TfrmDetails* TfrmMenu_Records::CreatePane(const QString& caption)

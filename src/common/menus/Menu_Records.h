@@ -46,6 +46,10 @@ public:
     QString PageClass(const QString& ACaption) const;
     QString PageDataSet(const QString& ACaption) const;
 
+    /// A page that owns the editors it opened closes them first (asking to save); the change is
+    /// refused while one stays open.
+    bool tabMenuChanging(int from, int to) override;
+
 protected:
     TfrmDetails* CreatePane(const QString& caption) override;
 

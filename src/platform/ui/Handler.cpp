@@ -35,6 +35,27 @@ bool guard(const std::function<void()>& body)
     return false;
 }
 
+int runEventLoop(const std::function<bool()>& startUp)
+{
+    int code = 0;
+    try {
+        if (startUp()) {
+            try {
+                code = QApplication::exec();
+            } catch (...) {
+                prompter().beep();
+            }
+        }
+    } catch (const std::exception& e) {
+        showError(e);
+        code = 1;
+    } catch (...) {
+        showUnknownError();
+        code = 1;
+    }
+    return code;
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {}
 

@@ -19,6 +19,11 @@ void showUnknownError();
 /// box; nothing unwinds into Qt. True when the body ran to its end.
 bool guard(const std::function<void()>& body);
 
+/// Runs a program's event loop once `startUp` has opened its windows (false: there is nothing to
+/// run). A failure of the start-up is shown in the standard error box and gives the exit code 1;
+/// one that escapes the event loop only beeps. Returns the exit code.
+int runEventLoop(const std::function<bool()>& startUp);
+
 /// Wraps a handler for connect(): the body runs through guard(). The body may take the signal's
 /// arguments or none.
 ///     connect(btnOK, &QPushButton::clicked, this, handler([this] { save(); }));

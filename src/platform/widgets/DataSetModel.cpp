@@ -111,6 +111,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         if (value.typeId() == QMetaType::Bool)
             return {};
         return display::formatValue(m_columns.at(index.column()).displayFormat, value);
+    case Qt::DecorationRole: {
+        const GridColumn& column = m_columns.at(index.column());
+        return column.picture ? column.picture(value) : QVariant();
+    }
     case Qt::CheckStateRole:
         if (value.typeId() == QMetaType::Bool)
             return value.toBool() ? Qt::Checked : Qt::Unchecked;

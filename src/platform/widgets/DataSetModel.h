@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 namespace ty3 {
 
 class DataSet;
@@ -24,6 +26,9 @@ struct GridColumn {
     /// The footer's summary of the column and its format ("'('0' records)'").
     Summary footer = Summary::None;
     QString footerFormat;
+    /// A picture beside the value (an icon, or an invalid QVariant for none), worked out from the
+    /// value; none when not set.
+    std::function<QVariant(const QVariant& value)> picture;
 
     QString title() const { return caption.isEmpty() ? field : caption; }
 };

@@ -6,19 +6,8 @@
 #include "reports/ReportTemplate.h"
 
 using namespace ty3::reports;
-using ty3::report::BandKind;
-using ty3::report::ReportLayout;
 
 namespace {
-
-ReportLayout layout()
-{
-    // No layout name: nothing is saved or loaded under one.
-    ReportLayout l = familyLayout(QString(), QStringLiteral("Report Title"), HeadingBand::Header, 1,
-                                  QStringLiteral("pipMain"));
-    l.bands.insert(l.bands.size() - 1, {BandKind::Detail, 4, true, {}, {}});
-    return l;
-}
 
 class TfrmReport_BrandComparison final : public TfrmReport {
 public:
@@ -26,7 +15,7 @@ public:
         : TfrmReport(QStringLiteral("frmReport_BrandComparison"), QString())
     {
         qryMain->setSql(QStringLiteral("Select * From Items"));
-        repMain->setLayout(layout());
+        repMain->setLayout(skeletonLayout());
         repMain->data().add(QStringLiteral("pipMain"), qryMain);
     }
 };

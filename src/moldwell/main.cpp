@@ -1,0 +1,10 @@
+#include "api/HelpTopics.h"
+#include "moldwell/Moldwell.h"
+#include "platform/ui/Handler.h"
+
+int main(int argc, char** argv)
+{
+    ty3::Application app(argc, argv);
+    TY3_InstallHelp();
+    return TY3_Moldwell_Run();
+}
