@@ -536,21 +536,11 @@ void TfrmMain::updateNavigator()
     const bool open = ds && ds->isOpen();
     const bool editing = open && ds->isEditing();
     const bool rows = open && ds->recordCount() > 0;
-    bool back = rows && !editing;
-    bool on = back;
-    if (back) {
-        if (const ty3::GridView* grid = groupedGrid()) {
-            back = grid->canMoveBack();
-            on = grid->canMoveOn();
-        } else if (const int row = ds->currentRow(); row >= 0) {
-            back = row > 0;
-            on = row < ds->recordCount() - 1;
-        }
-    }
-    dxBarDBNavFirst->setEnabled(back);
-    dxBarDBNavPrev->setEnabled(back);
-    dxBarDBNavNext->setEnabled(on);
-    dxBarDBNavLast->setEnabled(on);
+    const ty3::NavigationRoom room = ty3::navigationRoom(ds, groupedGrid());
+    dxBarDBNavFirst->setEnabled(room.back);
+    dxBarDBNavPrev->setEnabled(room.back);
+    dxBarDBNavNext->setEnabled(room.on);
+    dxBarDBNavLast->setEnabled(room.on);
     dxBarDBNavPost->setEnabled(editing);
     dxBarDBNavCancel->setEnabled(editing);
     dxBarDBNavRefresh->setEnabled(open && !editing);

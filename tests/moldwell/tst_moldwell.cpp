@@ -32,6 +32,8 @@
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/LookupCombo.h"
+#include "support/FormInput.h"
+#include "support/ServiceLogHooks.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -51,30 +53,10 @@
 using fixtures::S;
 using moldwell::TdmMain;
 using moldwell::TfrmMain;
+using ty3test::processDeletes;
+using ty3test::RecordingHooks;
 
 namespace {
-
-void processDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-/// Service logs are kept instead of opening their editor; the options come from the database.
-class RecordingHooks : public ty3::ProgramHooks {
-public:
-    explicit RecordingHooks(ty3::ProgramHooks& base) : m_base(base) {}
-    bool OptionFlag(const QString& AName) override { return m_base.OptionFlag(AName); }
-    void NewServiceLog(std::unique_ptr<TServiceLog> ATemplate) override
-    {
-        logs.push_back(std::move(ATemplate));
-    }
-    bool CanOpenServiceLog() override { return true; }
-    std::vector<std::unique_ptr<TServiceLog>> logs;
-
-private:
-    ty3::ProgramHooks& m_base;
-};
 
 template <typename T> T* lastEditor()
 {

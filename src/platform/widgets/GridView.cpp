@@ -930,4 +930,19 @@ bool GridView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+NavigationRoom navigationRoom(const DataSet* ds, const GridView* groupedGrid)
+{
+    NavigationRoom room;
+    if (!ds || !ds->isOpen() || ds->isEditing() || ds->recordCount() <= 0)
+        return room;
+    if (groupedGrid)
+        return {groupedGrid->canMoveBack(), groupedGrid->canMoveOn()};
+    room.back = room.on = true;
+    if (const int row = ds->currentRow(); row >= 0) {
+        room.back = row > 0;
+        room.on = row < ds->recordCount() - 1;
+    }
+    return room;
+}
+
 } // namespace ty3

@@ -139,4 +139,13 @@ private:
     QPoint m_pressedAt;
 };
 
+/// Where a main window's navigator can go from a list's current row: back (First, Prior) when a
+/// row comes before it, on (Next, Last) when one follows, in the order a grouped grid shows (when
+/// one is given), else the list's own. Neither while the list is closed, empty or being edited.
+struct NavigationRoom {
+    bool back = false;
+    bool on = false;
+};
+NavigationRoom navigationRoom(const DataSet* ds, const GridView* groupedGrid);
+
 } // namespace ty3
