@@ -402,12 +402,7 @@ QHash<QString, Remembered>& remembered()
 // what it reads kept for good (a caller's transaction can still be undone).
 sqlite3* rememberingHandle(const QSqlDatabase& db)
 {
-    sqlite3* handle = nullptr;
-    if (db.isOpen() && db.driver()) {
-        const QVariant h = db.driver()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-            handle = *static_cast<sqlite3* const*>(h.constData());
-    }
+    sqlite3* handle = sqliteHandle(db);
     return handle && sqlite3_get_autocommit(handle) != 0 ? handle : nullptr;
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+struct sqlite3;
+
 namespace ty3 {
 
 /// How a server connection logs in. Each value goes to the driver on its own, never pasted into
@@ -35,6 +37,9 @@ inline constexpr int kLockWaitMs = 8000;
 /// string literals; nothing is written to the file. Throws DatabaseError naming the cause.
 QSqlDatabase openSqlite(const QString& connectionName, const QString& file, bool readOnly = false,
                         bool mustExist = true);
+
+/// The engine handle of an open SQLite connection; nullptr for a closed or PostgreSQL one.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 /// Switches an SQLite database to its write-ahead log, so that several programs on this machine
 /// share the file; it stays so. Only for a database known to be a Tessaly database (the switch

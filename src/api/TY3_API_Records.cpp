@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -32,14 +31,6 @@ namespace ty3 {
 namespace {
 
 thread_local RecordWriteCache* t_writeCache = nullptr;
-
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 QString sqlite3Message(sqlite3* db)
 {

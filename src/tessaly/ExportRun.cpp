@@ -9,7 +9,6 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -281,14 +280,6 @@ private:
     QString m_table;
 };
 
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
-
 /// The run's own connection, closed however the run ends.
 class ReadConnection {
 public:
@@ -422,7 +413,7 @@ TExportResult TExportRun::Run(ty3::fileio::TableWriter& AWriter, const Progress&
     AWriter.begin(captions, total);
 
     std::unique_ptr<RowReader> reader;
-    if (sqlite3* handle = sqliteHandle(db))
+    if (sqlite3* handle = ty3::sqliteHandle(db))
         reader = std::make_unique<SqliteReader>(handle, SelectSql(db), FColumns, FTable);
     else
         reader = std::make_unique<QueryReader>(db, SelectSql(db), FColumns, FTable);
