@@ -229,16 +229,6 @@ bool isUtf8Encoding(const QString& name)
     return plain == QLatin1String("UTF8") || plain == QLatin1String("ISO10646UTF8");
 }
 
-QString encodingLabel(const QString& name)
-{
-    const QString main = canonicalEncoding(name);
-    for (const EncodingInfo& e : textEncodings()) {
-        if (!main.isEmpty() && canonicalEncoding(e.name) == main)
-            return e.label;
-    }
-    return name;
-}
-
 bool isValidUtf8(const char* bytes, qsizetype n, bool allowCutEnd)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);

@@ -23,8 +23,6 @@ const QList<EncodingInfo>& textEncodings();
 QString canonicalEncoding(const QString& name);
 /// True for UTF-8 under any of its names.
 bool isUtf8Encoding(const QString& name);
-/// What the user is shown for a character set: the label of a common one, else its name.
-QString encodingLabel(const QString& name);
 
 /// True when the bytes are valid UTF-8 throughout (a sequence cut off at the end is allowed when
 /// `allowCutEnd`).
