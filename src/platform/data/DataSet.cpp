@@ -63,22 +63,9 @@ ParsedSql parseParams(const QString& sql)
     qsizetype i = 0;
     while (i < n) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const qsizetype start = i++;
-            while (i < n && sql[i] != c)
-                ++i;
-            ++i;
-            out.text += sql.mid(start, i - start);
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            const qsizetype start = i;
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-            out.text += sql.mid(start, i - start);
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            const qsizetype stop = end < 0 ? n : end + 2;
-            out.text += sql.mid(i, stop - i);
-            i = stop;
+        if (const qsizetype skipped = sql::skipQuoted(sql, i); skipped > i) {
+            out.text += QStringView(sql).mid(i, skipped - i);
+            i = skipped;
         } else if (c == QLatin1Char(':')) {
             if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
                 out.text += QStringLiteral("::");

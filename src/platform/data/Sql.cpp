@@ -197,6 +197,29 @@ bool isWordChar(QChar c)
 
 } // namespace
 
+qsizetype skipQuoted(QStringView sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        // To the closing quote: a doubled quote reads as two literals in a row, which comes to
+        // the same.
+        qsizetype j = i + 1;
+        while (j < n && sql[j] != c)
+            ++j;
+        return qMin(j + 1, n);
+    }
+    if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+        const qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+        return j < 0 ? n : j;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+        const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    return i;
+}
+
 QString replaceWords(const QString& sql, const QList<QPair<QString, QString>>& words)
 {
     QString out;
@@ -204,32 +227,13 @@ QString replaceWords(const QString& sql, const QList<QPair<QString, QString>>& w
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {
+        const qsizetype skipped = skipQuoted(sql, i);
+        if (skipped > i) {
+            out += QStringView(sql).mid(i, skipped - i);
+            i = skipped;
+            continue;
+        }
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A literal or a quoted name, to its closing quote (a doubled quote reads as two
-            // literals in a row, which comes to the same).
-            qsizetype j = i + 1;
-            while (j < n && sql[j] != c)
-                ++j;
-            j = qMin(j + 1, n);
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            j = j < 0 ? n : j;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            const qsizetype j = end < 0 ? n : end + 2;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-            continue;
-        }
         bool replaced = false;
         for (const auto& [word, text] : words) {
             const qsizetype len = word.size();

@@ -51,6 +51,11 @@ QString failureSentence(DbFailure failure);
 /// What happened, in a few words for a longer message ("the disk is full"); empty for Other.
 QString failureSummary(DbFailure failure);
 
+/// Where the string literal, quoted name or comment that starts at `i` of `sql` ends (the index
+/// just after it, at most the text's end); `i` itself when none starts there. An unclosed one
+/// runs to the end.
+qsizetype skipQuoted(QStringView sql, qsizetype i);
+
 /// `sql` with each word of `words` (such as ":SQLTRUE") replaced by its text wherever it stands
 /// as a whole word outside string literals, quoted names and comments, compared without regard
 /// to case. A value written into the text as a literal is thus never changed.
