@@ -153,13 +153,6 @@ const ActionEntry kActions[] = {
      &TdmMain::qryPackages},
 };
 
-template <typename T> T valueOf(const QVariant& v)
-{
-    ty3::Value<T> out;
-    ty3::fromDb(v, out);
-    return out.hasValue() ? out.value() : T{};
-}
-
 template <typename T> std::unique_ptr<T> childOf(const DataSet& master)
 {
     auto item = std::make_unique<T>();

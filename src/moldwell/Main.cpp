@@ -2,7 +2,6 @@
 
 #include "api/About.h"
 #include "api/HelpTopics.h"
-#include "api/TY3_API_Archive.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "common/GridTemplate.h"
 #include "common/MenuTemplate.h"
@@ -475,18 +474,9 @@ void TfrmMain::dxBarButtonNewClick()
 
 void TfrmMain::actInventoryDeleteExecute()
 {
-    const DataSet* ds = FGrid ? FGrid->srcGrid->boundDataSet() : nullptr;
-    if (!ds || !ds->isOpen() || ds->currentRow() < 0 || ds->isNull(QStringLiteral("ID")))
-        return;
-    const int id = ds->value(QStringLiteral("ID")).toInt();
-    const QString caption = HeaderCaption();
-    // Each routine refreshes what it changed.
-    if (caption == QLatin1String("Machine Templates"))
-        TY3_API_Machines_Delete(id, true);
-    else if (caption == QLatin1String("Part Templates"))
-        TY3_API_Parts_Delete(id, true);
-    else if (caption == QLatin1String("Software Packages"))
-        TY3_API_Packages_Delete(id, true);
+    // The hosted list archives its own current template; the routine refreshes what it changed.
+    if (auto* grid = qobject_cast<TfrmTemplateGrid*>(FGrid.data()))
+        grid->mnuDeleteClick();
 }
 
 void TfrmMain::actViewGridExecute()

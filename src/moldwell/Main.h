@@ -44,7 +44,7 @@ public:
     ty3::GridView* GetActiveGrid() const;
     TfrmGrid* hostedGrid() const { return FGrid; }
     TfrmMenu* hostedDetails() const { return FMenu; }
-    /// The header's caption, which New and Delete read.
+    /// The header's caption, which New reads.
     QString HeaderCaption() const;
 
     void dxBarButtonNewClick();

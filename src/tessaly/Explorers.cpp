@@ -214,6 +214,11 @@ void TfrmExplorerNamed::radDescClick()
     RebuildTree();
 }
 
+QString TfrmExplorerNamed::TreeSql() const
+{
+    return SqlFor(radName->isChecked());
+}
+
 void TfrmExplorerNamed::RebuildTree()
 {
     ty3::DataSet* ds = DataSet();
@@ -270,11 +275,6 @@ QString TfrmExplorer_Networks::Sql(bool AShowName)
         TY3_Dialect());
 }
 
-QString TfrmExplorer_Networks::TreeSql() const
-{
-    return Sql(radName->isChecked());
-}
-
 QString TfrmExplorer_Networks::SqlFor(bool AShowName) const
 {
     return Sql(AShowName);
@@ -328,11 +328,6 @@ QString TfrmExplorer_Machines::Sql(bool AShowName)
             QStringLiteral("ORDER BY Description;")}
             .join(QLatin1Char('\n')),
         TY3_Dialect());
-}
-
-QString TfrmExplorer_Machines::TreeSql() const
-{
-    return Sql(radName->isChecked());
 }
 
 QString TfrmExplorer_Machines::SqlFor(bool AShowName) const

@@ -56,7 +56,7 @@ public:
     void radNameClick();
     void radDescClick();
     /// The query text for the current choice.
-    virtual QString TreeSql() const = 0;
+    QString TreeSql() const;
     /// The query text for a choice.
     virtual QString SqlFor(bool AShowName) const = 0;
     /// Rebuilds the query and the tree, keeping the selected node.
@@ -75,7 +75,6 @@ class TfrmExplorer_Networks : public TfrmExplorerNamed {
 public:
     TfrmExplorer_Networks();
     static QString Sql(bool AShowName);
-    QString TreeSql() const override;
     QString SqlFor(bool AShowName) const override;
     void treeExplorerClick() override;
     void treeExplorerDblClick() override;
@@ -86,7 +85,6 @@ class TfrmExplorer_Machines : public TfrmExplorerNamed {
 public:
     TfrmExplorer_Machines();
     static QString Sql(bool AShowName);
-    QString TreeSql() const override;
     QString SqlFor(bool AShowName) const override;
     void treeExplorerClick() override;
     void treeExplorerDblClick() override;

@@ -666,8 +666,6 @@ void TfrmMain::createActions()
         TfrmDlgExport dialog(this);
         dialog.exec();
     });
-    // The alarms window comes with another part of the program; until then it is off.
-    actAlarms->setEnabled(false);
 }
 
 void TfrmMain::createMenus()

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScopedValueRollback>
+#include <QScopeGuard>
 
 namespace {
 
@@ -113,12 +113,18 @@ void TMainAlarms::tmAlarmsTimer()
 {
     if (m_checking)
         return;
-    const QScopedValueRollback<bool> checking(m_checking, true);
+    // The window may go while the error box below is open: the flag is reset only while it is
+    // still there.
+    const QPointer<TMainAlarms> self(this);
+    m_checking = true;
+    const auto checked = qScopeGuard([this, &self] {
+        if (self)
+            m_checking = false;
+    });
     // No tick while an error box of this one is open.
     QTimer* timer = m_main->tmAlarms;
     const bool wasActive = timer->isActive();
     timer->stop();
-    const QPointer<TMainAlarms> self(this);
 
     bool newAlarms = false;
     try {
