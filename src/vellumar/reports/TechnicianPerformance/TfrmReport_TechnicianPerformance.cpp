@@ -52,6 +52,7 @@ public:
         for (const RequestStatistic& s : requestStatistics())
             qryMain->setFieldType(QString::fromLatin1(s.name), s.type);
         qryMain->addCalculatedField(QStringLiteral("Timeliness"), FieldType::Integer);
+        qryAction->setSql(timelinessSql(QStringLiteral("TechnicianID"), qryAction->database()));
         qryAction->setFieldType(QStringLiteral("Timeliness"), FieldType::Double);
         qryMain->hooks().onCalcFields = [this](DataSet& row) { qryMainCalcFields(row); };
         repMain->setLayout(performanceLayout(
@@ -66,7 +67,6 @@ private:
     // Timeliness in whole days: the average rounded, Null without logs that have both dates.
     void qryMainCalcFields(DataSet& row)
     {
-        qryAction->setSql(timelinessSql(QStringLiteral("TechnicianID"), qryAction->database()));
         qryAction->setParam(QStringLiteral("Key"), row.value(QStringLiteral("ID")));
         qryAction->open();
         const QVariant days = qryAction->value(QStringLiteral("Timeliness"));
