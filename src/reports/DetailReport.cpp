@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "reports/ReportQueries.h"
 
 using ty3::DataSet;
 using ty3::DataSource;
@@ -9,13 +10,9 @@ using ty3::DataSource;
 TfrmDetailReport::TfrmDetailReport(const QString& objectName, const QStringList& sqlLines,
                                    const ty3::reports::DetailDesign& design, QObject* parent)
     : TfrmReport(objectName, design.layoutName, parent),
-      qryCustom(addQuery(QStringLiteral("qryCustom"),
-                         QStringLiteral("Select * From CustomFields\nWhere ItemID = :ID\n"
-                                        "Order By Description"))),
+      qryCustom(addQuery(QStringLiteral("qryCustom"), ty3::reports::customFieldsSql())),
       srcCustom(new DataSource(QStringLiteral("srcCustom"), qryCustom, this)),
-      qryLinks(addQuery(QStringLiteral("qryLinks"),
-                        QStringLiteral("Select * From Hyperlinks\nWhere ItemID = :ID\n"
-                                       "Order By Description"))),
+      qryLinks(addQuery(QStringLiteral("qryLinks"), ty3::reports::hyperlinksSql())),
       srcLinks(new DataSource(QStringLiteral("srcLinks"), qryLinks, this))
 {
     qryMain->setSql(sqlLines.join(QLatin1Char('\n')));

@@ -75,18 +75,33 @@ ReportLayout performanceLayout(const QString& layoutName, const QString& title, 
     return l;
 }
 
+std::span<const RequestStatistic> requestStatistics()
+{
+    static const RequestStatistic statistics[] = {
+        {"TotalRequests", FieldType::Integer},  {"TotalLaborHours", FieldType::Double},
+        {"AvgLaborHours", FieldType::Double},   {"TotalEstimatedCost", FieldType::Money},
+        {"AvgEstimatedCost", FieldType::Money}, {"TotalActualCost", FieldType::Money},
+        {"AvgActualCost", FieldType::Money}};
+    return statistics;
+}
+
+QString requestStatisticColumns()
+{
+    // Averages over every log, those without hours or costs too; NULLIF keeps a record without
+    // logs from dividing by zero.
+    return QStringLiteral(
+        "Count(ServiceDetails.ID) AS TotalRequests, Sum(ServiceDetails.LaborHours) AS "
+        "TotalLaborHours, Sum(ServiceDetails.LaborHours) / NULLIF(Count(ServiceDetails.ID), 0) AS "
+        "AvgLaborHours, Sum(ServiceDetails.EstimatedCost) AS TotalEstimatedCost, "
+        "Sum(ServiceDetails.EstimatedCost) / NULLIF(Count(ServiceDetails.ID), 0) AS "
+        "AvgEstimatedCost, Sum(ServiceDetails.ActualCost) AS TotalActualCost, "
+        "Sum(ServiceDetails.ActualCost) / NULLIF(Count(ServiceDetails.ID), 0) AS AvgActualCost");
+}
+
 QString requestStatisticsSql(const QString& keyColumn)
 {
-    // Averages over every log of the key, those without hours or costs too; NULLIF keeps a
-    // record without logs from dividing by zero.
-    return QStringLiteral(
-               "SELECT Count(ServiceDetails.ID) AS TotalRequests, Sum(LaborHours) AS "
-               "TotalLaborHours, Sum(LaborHours) / NULLIF(Count(ServiceDetails.ID), 0) AS "
-               "AvgLaborHours, Sum(EstimatedCost) AS TotalEstimatedCost, Sum(EstimatedCost) / "
-               "NULLIF(Count(ServiceDetails.ID), 0) AS AvgEstimatedCost, Sum(ActualCost) AS "
-               "TotalActualCost, Sum(ActualCost) / NULLIF(Count(ServiceDetails.ID), 0) AS "
-               "AvgActualCost FROM ServiceDetails Where %1 = :Key")
-        .arg(keyColumn);
+    return QStringLiteral("SELECT %1 FROM ServiceDetails Where %2 = :Key")
+        .arg(requestStatisticColumns(), keyColumn);
 }
 
 QString timelinessSql(const QString& keyColumn, const QSqlDatabase& db)

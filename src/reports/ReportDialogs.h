@@ -68,8 +68,6 @@ public:
     QCheckBox* const chkServicing;
     QCheckBox* const chkTasks;
     QCheckBox* const chkAlarms;
-
-    void chkServicingClick() { choicesClick(); }
 };
 
 /// Which assets get bar-code labels.
@@ -81,8 +79,6 @@ public:
     QCheckBox* const chkMachines;
     QCheckBox* const chkParts;
     QCheckBox* const chkSoftware;
-
-    void chkSoftwareClick() { choicesClick(); }
 };
 
 /// Which asset categories the total-cost-of-ownership report covers.
@@ -94,6 +90,4 @@ public:
     QCheckBox* const chkMachines;
     QCheckBox* const chkParts;
     QCheckBox* const chkSoftware;
-
-    void chkMachinesClick() { choicesClick(); }
 };

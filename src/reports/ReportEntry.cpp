@@ -41,6 +41,15 @@ void dispatch(TfrmReport& window, TReportMethod method)
     // Any other report type outputs nothing.
 }
 
+// The plug-in's window, prepared for the criterion, does what was asked and is gone.
+void runWindow(const ReportPlugin& plugin, const QString& criterion, TReportMethod method)
+{
+    const std::unique_ptr<TfrmReport> window = plugin.createWindow();
+    if (plugin.prepare)
+        plugin.prepare(*window, criterion);
+    dispatch(*window, method);
+}
+
 } // namespace
 
 int runReportPlugin(const ReportPlugin& plugin, unsigned char AReportType,
@@ -58,10 +67,7 @@ int runReportPlugin(const ReportPlugin& plugin, unsigned char AReportType,
         if (!plugin.ownConnection) {
             // The calling program's connection serves the report window; nothing of our own.
             installDataSetSupport();
-            const std::unique_ptr<TfrmReport> window = plugin.createWindow();
-            if (plugin.prepare)
-                plugin.prepare(*window, call.criterion());
-            dispatch(*window, call.method());
+            runWindow(plugin, call.criterion(), call.method());
             return;
         }
 
@@ -75,10 +81,7 @@ int runReportPlugin(const ReportPlugin& plugin, unsigned char AReportType,
         host.module =
             std::make_unique<reporting::TdmMain>(call.connectionName(QStringLiteral("dmMain")));
         reporting::dmMain = host.module.get();
-        const std::unique_ptr<TfrmReport> window = plugin.createWindow();
-        if (plugin.prepare)
-            plugin.prepare(*window, call.criterion());
-        dispatch(*window, call.method());
+        runWindow(plugin, call.criterion(), call.method());
     });
 }
 
@@ -86,8 +89,7 @@ int runReportPlugin(const ReportPlugin& plugin, unsigned char AReportType) noexc
 {
     return runReportCall(plugin.name, [&] {
         installDataSetSupport();
-        const std::unique_ptr<TfrmReport> window = plugin.createWindow();
-        dispatch(*window, static_cast<TReportMethod>(AReportType));
+        runWindow(plugin, QString(), static_cast<TReportMethod>(AReportType));
     });
 }
 

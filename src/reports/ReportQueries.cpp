@@ -26,6 +26,16 @@ QString inventorySql()
     return lines.join(QLatin1Char('\n'));
 }
 
+QString customFieldsSql()
+{
+    return QStringLiteral("Select * From CustomFields\nWhere ItemID = :ID\nOrder By Description");
+}
+
+QString hyperlinksSql()
+{
+    return QStringLiteral("Select * From Hyperlinks\nWhere ItemID = :ID\nOrder By Description");
+}
+
 QString columnsWithoutPassword(const QString& view, const QSqlDatabase& db)
 {
     const schema::View* v = schema::findView(view);

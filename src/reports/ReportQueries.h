@@ -14,6 +14,11 @@ namespace ty3::reports {
 /// their description.
 QString inventorySql();
 
+/// The custom fields of the record whose ID is the parameter ":ID", by description.
+QString customFieldsSql();
+/// The hyperlinks of the record whose ID is the parameter ":ID", by description.
+QString hyperlinksSql();
+
 /// Every column of a view but the password, which no report reads, as a select list quoted for
 /// the engine of `db`.
 QString columnsWithoutPassword(const QString& view, const QSqlDatabase& db);

@@ -160,7 +160,6 @@ private:
     void buildActions();
     void applyZoom();
     void buildMenus();
-    void buildStructureTree();
     void fillStructureItem(QTreeWidgetItem* parent, const ReportLayout& layout,
                            const designer::NodePath& at);
     void rebuildStructure();

@@ -24,11 +24,6 @@ using ty3::report::ReportLayout;
 
 namespace {
 
-const QString kCustom = QStringLiteral("Select * From CustomFields\nWhere ItemID = :ID\nOrder By "
-                                       "Description");
-const QString kLinks = QStringLiteral("Select * From Hyperlinks\nWhere ItemID = :ID\nOrder By "
-                                      "Description");
-
 ReportBand sectionHeading(const QString& name)
 {
     return {BandKind::Title,
@@ -137,13 +132,13 @@ public:
                              QStringLiteral("Select * From Alarms Where 1=:ShowThese"))),
           // The descriptions of archived records too: an alarm may outlive its record.
           qryInventory(addQuery(QStringLiteral("qryInventory"), inventorySql())),
-          qryServiceCustom(addDetailQuery(QStringLiteral("qryServiceCustom"), kCustom,
+          qryServiceCustom(addDetailQuery(QStringLiteral("qryServiceCustom"), customFieldsSql(),
                                           QStringLiteral("pipServiceCustom"), srcService)),
-          qryServiceLinks(addDetailQuery(QStringLiteral("qryServiceLinks"), kLinks,
+          qryServiceLinks(addDetailQuery(QStringLiteral("qryServiceLinks"), hyperlinksSql(),
                                          QStringLiteral("pipServiceLinks"), srcService)),
-          qryTasksCustom(addDetailQuery(QStringLiteral("qryTasksCustom"), kCustom,
+          qryTasksCustom(addDetailQuery(QStringLiteral("qryTasksCustom"), customFieldsSql(),
                                         QStringLiteral("pipTasksCustom"), srcTasks)),
-          qryTasksLinks(addDetailQuery(QStringLiteral("qryTasksLinks"), kLinks,
+          qryTasksLinks(addDetailQuery(QStringLiteral("qryTasksLinks"), hyperlinksSql(),
                                        QStringLiteral("pipTasksLinks"), srcTasks))
     {
         for (DataSet* q : {qryService, qryTasks, qryAlarms}) {

@@ -35,17 +35,10 @@ QString mainSql(const QSqlDatabase& db)
     const QString columns = technicianColumns(db);
     // The averages keep their fractions; a technician without logs is listed with none (the
     // right join) and does not divide by zero. Ordered by the technician as the groups come.
-    return QStringLiteral(
-               "SELECT COUNT(ServiceDetails.ID) AS TotalRequests, SUM(ServiceDetails.LaborHours) "
-               "AS TotalLaborHours, SUM(ServiceDetails.LaborHours) / "
-               "NULLIF(COUNT(ServiceDetails.ID), 0) AS AvgLaborHours, "
-               "SUM(ServiceDetails.EstimatedCost) AS TotalEstimatedCost, "
-               "SUM(ServiceDetails.EstimatedCost) / NULLIF(COUNT(ServiceDetails.ID), 0) AS "
-               "AvgEstimatedCost, SUM(ServiceDetails.ActualCost) AS TotalActualCost, "
-               "SUM(ServiceDetails.ActualCost) / NULLIF(COUNT(ServiceDetails.ID), 0) AS "
-               "AvgActualCost, %1 FROM ServiceDetails RIGHT OUTER JOIN Technicians ON "
-               "ServiceDetails.TechnicianID = Technicians.ID GROUP BY %1 ORDER BY Technicians.ID")
-        .arg(columns);
+    return QStringLiteral("SELECT %1, %2 FROM ServiceDetails RIGHT OUTER JOIN Technicians ON "
+                          "ServiceDetails.TechnicianID = Technicians.ID GROUP BY %2 ORDER BY "
+                          "Technicians.ID")
+        .arg(requestStatisticColumns(), columns);
 }
 
 class TfrmReport_TechnicianPerformance final : public TfrmReport {
@@ -56,15 +49,10 @@ public:
           qryAction(addQuery(QStringLiteral("qryAction"), QString()))
     {
         qryMain->setSql(mainSql(qryMain->database()));
-        for (const auto& [name, type] : {std::pair{"TotalRequests", FieldType::Integer},
-                                         {"TotalLaborHours", FieldType::Double},
-                                         {"AvgLaborHours", FieldType::Double},
-                                         {"TotalEstimatedCost", FieldType::Money},
-                                         {"AvgEstimatedCost", FieldType::Money},
-                                         {"TotalActualCost", FieldType::Money},
-                                         {"AvgActualCost", FieldType::Money}})
-            qryMain->setFieldType(QString::fromLatin1(name), type);
+        for (const RequestStatistic& s : requestStatistics())
+            qryMain->setFieldType(QString::fromLatin1(s.name), s.type);
         qryMain->addCalculatedField(QStringLiteral("Timeliness"), FieldType::Integer);
+        qryAction->setSql(timelinessSql(QStringLiteral("TechnicianID"), qryAction->database()));
         qryAction->setFieldType(QStringLiteral("Timeliness"), FieldType::Double);
         qryMain->hooks().onCalcFields = [this](DataSet& row) { qryMainCalcFields(row); };
         repMain->setLayout(performanceLayout(
@@ -79,7 +67,6 @@ private:
     // Timeliness in whole days: the average rounded, Null without logs that have both dates.
     void qryMainCalcFields(DataSet& row)
     {
-        qryAction->setSql(timelinessSql(QStringLiteral("TechnicianID"), qryAction->database()));
         qryAction->setParam(QStringLiteral("Key"), row.value(QStringLiteral("ID")));
         qryAction->open();
         const QVariant days = qryAction->value(QStringLiteral("Timeliness"));

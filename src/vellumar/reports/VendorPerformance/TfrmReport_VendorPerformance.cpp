@@ -11,15 +11,6 @@ using ty3::FieldType;
 
 namespace {
 
-// The calculated statistics of a vendor, by type.
-const struct {
-    const char* name;
-    FieldType type;
-} kStatistics[] = {{"TotalRequests", FieldType::Integer},  {"TotalLaborHours", FieldType::Double},
-                   {"AvgLaborHours", FieldType::Double},   {"TotalEstimatedCost", FieldType::Money},
-                   {"AvgEstimatedCost", FieldType::Money}, {"TotalActualCost", FieldType::Money},
-                   {"AvgActualCost", FieldType::Money}};
-
 class TfrmReport_VendorPerformance final : public TfrmReport {
 public:
     TfrmReport_VendorPerformance()
@@ -28,7 +19,7 @@ public:
           qryAction(addQuery(QStringLiteral("qryAction"), QString()))
     {
         qryMain->setSql(QStringLiteral("Select * From ServiceVendors") + kRecordOrder);
-        for (const auto& s : kStatistics) {
+        for (const RequestStatistic& s : requestStatistics()) {
             qryMain->addCalculatedField(QString::fromLatin1(s.name), s.type);
             qryAction->setFieldType(QString::fromLatin1(s.name), s.type);
         }
@@ -50,7 +41,7 @@ private:
         qryAction->setSql(requestStatisticsSql(QStringLiteral("VendorID")));
         qryAction->setParam(QStringLiteral("Key"), key);
         qryAction->open();
-        for (const auto& s : kStatistics)
+        for (const RequestStatistic& s : requestStatistics())
             row.setValue(QString::fromLatin1(s.name),
                          qryAction->value(QString::fromLatin1(s.name)));
         qryAction->setSql(timelinessSql(QStringLiteral("VendorID"), qryAction->database()));
