@@ -106,16 +106,6 @@ void setUpSession(const QSqlDatabase& db)
 
 } // namespace
 
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 bool driverAvailable(Engine engine)
 {
     return QSqlDatabase::isDriverAvailable(Dialect::forEngine(engine).driverName());

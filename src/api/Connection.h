@@ -3,13 +3,12 @@
 #include <functional>
 
 #include "api/Dialect.h"
+#include "platform/data/DriverHandles.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
-
-struct sqlite3;
 
 namespace ty3 {
 
@@ -37,9 +36,6 @@ inline constexpr int kLockWaitMs = 8000;
 /// string literals; nothing is written to the file. Throws DatabaseError naming the cause.
 QSqlDatabase openSqlite(const QString& connectionName, const QString& file, bool readOnly = false,
                         bool mustExist = true);
-
-/// The engine handle of an open SQLite connection; nullptr for a closed or PostgreSQL one.
-sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 /// Switches an SQLite database to its write-ahead log, so that several programs on this machine
 /// share the file; it stays so. Only for a database known to be a Tessaly database (the switch

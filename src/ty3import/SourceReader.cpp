@@ -8,6 +8,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include "platform/data/DriverHandles.h"
+
 #include <sqlite3.h>
 
 namespace ty3::transfer {
@@ -163,14 +165,6 @@ private:
     QString m_table;
     bool m_done = false;
 };
-
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
 
 // PostgreSQL: a cursor on the server, fetched in blocks (libpq would otherwise hand over the
 // whole result at once).

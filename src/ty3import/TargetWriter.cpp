@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 
+#include "platform/data/DriverHandles.h"
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -889,18 +891,6 @@ private:
     QByteArray m_sequence;
 };
 
-// The driver's own handle; its type is registered by the struct's name (PGconn is pg_conn).
-template <typename Handle>
-Handle driverHandle(const QSqlDatabase& db, std::initializer_list<const char*> typeNames)
-{
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || std::none_of(typeNames.begin(), typeNames.end(), [&](const char* name) {
-            return qstrcmp(v.typeName(), name) == 0;
-        }))
-        return nullptr;
-    return *static_cast<const Handle*>(v.constData());
-}
-
 } // namespace
 
 RowRefused::RowRefused(qint64 row, QVariant sourceId, const QString& reason)
@@ -976,9 +966,9 @@ void appendCopyBytes(QByteArray& out, const char* utf8, qsizetype size)
 std::unique_ptr<TargetWriter> TargetWriter::create(const QSqlDatabase& target)
 {
     if (Dialect::forDatabase(target).engine() == Engine::Sqlite) {
-        if (sqlite3* db = driverHandle<sqlite3*>(target, {"sqlite3*"}))
+        if (sqlite3* db = ty3::sqliteHandle(target))
             return std::make_unique<SqliteWriter>(db);
-    } else if (PGconn* conn = driverHandle<PGconn*>(target, {"PGconn*", "pg_conn*"})) {
+    } else if (PGconn* conn = ty3::postgresHandle(target)) {
         // The copy belongs in the run's transaction, which must be open and idle.
         if (PQtransactionStatus(conn) != PQTRANS_INTRANS)
             throw DatabaseError(QStringLiteral("The target connection is not idle in the "

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QSqlDriver>
 
+#include "platform/data/DriverHandles.h"
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -22,14 +24,6 @@ namespace {
 
 std::atomic<bool> g_enabled{true};
 std::atomic<quint64> g_reads{0};
-
-template <typename Handle> Handle driverHandle(const QSqlDatabase& db, const char* typeName)
-{
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), typeName) != 0)
-        return nullptr;
-    return *static_cast<const Handle*>(v.constData());
-}
 
 /// The kind of each result column, chosen once, and whether the store's column takes the value
 /// without a QVariant.
@@ -497,15 +491,10 @@ bool EngineReader::read(const QSqlDatabase& db, const QString& sql, const QStrin
     if (!enabled() || !db.isOpen())
         return false;
     bool read = false;
-    if (sqlite3* h = driverHandle<sqlite3*>(db, "sqlite3*")) {
+    if (sqlite3* h = sqliteHandle(db))
         read = readSqlite(h, sql, binds, describe, rows, support);
-    } else {
-        PGconn* conn = driverHandle<PGconn*>(db, "PGconn*");
-        if (!conn)
-            conn = driverHandle<PGconn*>(db, "pg_conn*");
-        if (conn)
-            read = readPostgres(conn, numbered, binds, describe, rows, support);
-    }
+    else if (PGconn* conn = postgresHandle(db))
+        read = readPostgres(conn, numbered, binds, describe, rows, support);
     if (read)
         ++g_reads;
     return read;
