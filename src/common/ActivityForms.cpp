@@ -13,14 +13,12 @@
 
 void TY3_RegisterActivityForms()
 {
-    ty3::registerEditor(QStringLiteral("SERVICE"), [] { return new TfrmDlgMenu_Servicing; });
-    ty3::registerEditor(QStringLiteral("TASK"), [] { return new TfrmDlgMenu_Tasks; });
-    ty3::registerEditor(QStringLiteral("JOURNAL"), [] { return new TfrmDlgMenu_Journal; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Servicing"),
-                      [] { return new TfrmDetails_Servicing; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Tasks"), [] { return new TfrmDetails_Tasks; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Journal"),
-                      [] { return new TfrmDetails_Journal; });
+    ty3::registerEditor<TfrmDlgMenu_Servicing>(QStringLiteral("SERVICE"));
+    ty3::registerEditor<TfrmDlgMenu_Tasks>(QStringLiteral("TASK"));
+    ty3::registerEditor<TfrmDlgMenu_Journal>(QStringLiteral("JOURNAL"));
+    ty3::registerPage<TfrmDetails_Servicing>(QStringLiteral("TfrmDetails_Servicing"));
+    ty3::registerPage<TfrmDetails_Tasks>(QStringLiteral("TfrmDetails_Tasks"));
+    ty3::registerPage<TfrmDetails_Journal>(QStringLiteral("TfrmDetails_Journal"));
 }
 
 TfrmDlgMenu* NewServiceLog(std::unique_ptr<TServiceLog> ATemplate)

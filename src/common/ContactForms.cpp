@@ -8,11 +8,8 @@
 
 void TY3_RegisterContactForms()
 {
-    ty3::registerEditor(QStringLiteral("CONTACT"), [] { return new TfrmDlgMenu_Individuals; });
-    ty3::registerEditor(QStringLiteral("ORGANISATION"),
-                        [] { return new TfrmDlgMenu_Organisations; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Individuals"),
-                      [] { return new TfrmDetails_Individuals; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Organisations"),
-                      [] { return new TfrmDetails_Organisations; });
+    ty3::registerEditor<TfrmDlgMenu_Individuals>(QStringLiteral("CONTACT"));
+    ty3::registerEditor<TfrmDlgMenu_Organisations>(QStringLiteral("ORGANISATION"));
+    ty3::registerPage<TfrmDetails_Individuals>(QStringLiteral("TfrmDetails_Individuals"));
+    ty3::registerPage<TfrmDetails_Organisations>(QStringLiteral("TfrmDetails_Organisations"));
 }

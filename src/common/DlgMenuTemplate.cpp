@@ -339,6 +339,17 @@ void TfrmDlgMenu::stampBarcode(int AID, const QVariant& AStamped)
     qryItem->setValue(barcode, TY3_API_Data_PadBarCode(AID));
 }
 
+void TfrmDlgMenu::openSubEditor(ty3::DataSet& ADataSet, const QString& AItemType,
+                                std::unique_ptr<TInventoryItem> AItem)
+{
+    ADataSet.cancel();
+    if (IsNewRecord() || qryItem->isNull(kID))
+        return; // nothing to belong to yet
+    AItem->FSystem = qryItem->value(QStringLiteral("System")).toBool();
+    AItem->FTemplate = qryItem->value(QStringLiteral("Template")).toBool();
+    ty3::newItem(AItemType, std::move(AItem));
+}
+
 QList<ty3::DataSet*> TfrmDlgMenu::SubLists() const
 {
     return {};

@@ -150,6 +150,11 @@ protected:
     /// bar codes and the Options ask for them, unless the user typed one over `AStamped` (the
     /// one the row took from its template).
     void stampBarcode(int AID, const QVariant& AStamped);
+    /// A new row of one of the record's lists: the list never types a row itself, the kind's own
+    /// editor makes it from `AItem`, which takes the record's System and Template flags. Nothing
+    /// while the record has no ID yet.
+    void openSubEditor(ty3::DataSet& ADataSet, const QString& AItemType,
+                       std::unique_ptr<TInventoryItem> AItem);
     /// Data sets of sub-items, posted before the custom fields in this order.
     virtual QList<ty3::DataSet*> SubLists() const;
     /// Writes a new record's sub-items kept in memory, inside the save's transaction.

@@ -241,27 +241,9 @@ bool TfrmDlgMenu_Machines::DeleteItem(int AID)
 
 // --- New rows of the machine's lists ---------------------------------------------------------
 
-template <typename T> std::unique_ptr<T> TfrmDlgMenu_Machines::subItem() const
-{
-    auto item = std::make_unique<T>();
-    item->FSystem = qryItem->value(QStringLiteral("System")).toBool();
-    item->FTemplate = qryItem->value(QStringLiteral("Template")).toBool();
-    return item;
-}
-
-void TfrmDlgMenu_Machines::openSubEditor(ty3::DataSet& ds, const QString& AItemType,
-                                         std::unique_ptr<TInventoryItem> AItem)
-{
-    // The list never types a row itself: the kind's own editor makes it.
-    ds.cancel();
-    if (IsNewRecord() || qryItem->isNull(kID))
-        return; // no machine to belong to yet
-    ty3::newItem(AItemType, std::move(AItem));
-}
-
 void TfrmDlgMenu_Machines::qryMacPartsNewRecord(ty3::DataSet& ds)
 {
-    auto part = subItem<TPart>();
+    auto part = std::make_unique<TPart>();
     ty3::fromDb(qryItem->value(kID), part->FAttachmentID);
     ty3::fromDb(qryItem->value(QStringLiteral("LocationID")), part->FLocationID);
     openSubEditor(ds, QStringLiteral("PART"), std::move(part));
@@ -269,14 +251,14 @@ void TfrmDlgMenu_Machines::qryMacPartsNewRecord(ty3::DataSet& ds)
 
 void TfrmDlgMenu_Machines::qryMacSoftwareNewRecord(ty3::DataSet& ds)
 {
-    auto install = subItem<TSoftwareInstallation>();
+    auto install = std::make_unique<TSoftwareInstallation>();
     ty3::fromDb(qryItem->value(kID), install->FContainerID);
     openSubEditor(ds, QStringLiteral("SOFTWARE_INSTALL"), std::move(install));
 }
 
 void TfrmDlgMenu_Machines::qryMacPeripheralsNewRecord(ty3::DataSet& ds)
 {
-    auto peripheral = subItem<TMachine>();
+    auto peripheral = std::make_unique<TMachine>();
     ty3::fromDb(qryItem->value(kID), peripheral->FAttachmentID);
     ty3::fromDb(qryItem->value(QStringLiteral("LocationID")), peripheral->FLocationID);
     ty3::fromDb(qryItem->value(QStringLiteral("UserID")), peripheral->FUserID);
@@ -285,7 +267,7 @@ void TfrmDlgMenu_Machines::qryMacPeripheralsNewRecord(ty3::DataSet& ds)
 
 void TfrmDlgMenu_Machines::qryMacNetworksNewRecord(ty3::DataSet& ds)
 {
-    auto install = subItem<TNetworkInstallation>();
+    auto install = std::make_unique<TNetworkInstallation>();
     ty3::fromDb(qryItem->value(kID), install->FMachineID);
     openSubEditor(ds, QStringLiteral("NETWORK_INSTALL"), std::move(install));
 }

@@ -65,10 +65,6 @@ protected:
     QString NewItemCaption() const override;
 
 private:
-    /// The machine's values a new record of one of its lists starts from.
-    template <typename T> std::unique_ptr<T> subItem() const;
-    void openSubEditor(ty3::DataSet& ADataSet, const QString& AItemType,
-                       std::unique_ptr<TInventoryItem> AItem);
     QVariant m_stampedBarcode;
     bool m_subItemsWritten = false;
 };

@@ -92,12 +92,7 @@ bool TfrmDlgMenu_Packages::DeleteItem(int AID)
 
 void TfrmDlgMenu_Packages::qryPacSoftwareNewRecord(ty3::DataSet& ds)
 {
-    ds.cancel();
-    if (IsNewRecord() || qryItem->isNull(kID))
-        return; // saved before its Software tab shows: nothing to belong to yet
     auto install = std::make_unique<TSoftwareInstallation>();
-    install->FSystem = qryItem->value(QStringLiteral("System")).toBool();
-    install->FTemplate = qryItem->value(QStringLiteral("Template")).toBool();
     ty3::fromDb(qryItem->value(kID), install->FContainerID);
-    ty3::newItem(QStringLiteral("SOFTWARE_INSTALL"), std::move(install));
+    openSubEditor(ds, QStringLiteral("SOFTWARE_INSTALL"), std::move(install));
 }

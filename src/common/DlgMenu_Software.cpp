@@ -121,14 +121,9 @@ bool TfrmDlgMenu_Software::DeleteItem(int AID)
 
 void TfrmDlgMenu_Software::qrySoftMediaNewRecord(ty3::DataSet& ds)
 {
-    ds.cancel();
-    if (IsNewRecord() || qryItem->isNull(kID))
-        return; // no product to belong to yet
     auto medium = std::make_unique<TMedium>();
-    medium->FSystem = qryItem->value(QStringLiteral("System")).toBool();
-    medium->FTemplate = qryItem->value(QStringLiteral("Template")).toBool();
     ty3::fromDb(qryItem->value(kID), medium->FSoftwareID);
-    ty3::newItem(QStringLiteral("MEDIUM"), std::move(medium));
+    openSubEditor(ds, QStringLiteral("MEDIUM"), std::move(medium));
 }
 
 void TfrmDlgMenu_Software::captionFromProduct()

@@ -73,6 +73,11 @@ inline constexpr char kProductKey[] = "\\Software\\Corvane\\Tessaly 3";
 /// Creates an editor (not yet shown) for records of one item-type word.
 using EditorFactory = std::function<TfrmDlgMenu*()>;
 void registerEditor(const QString& itemType, EditorFactory factory);
+/// The editor class, made by its default constructor, for records of the word.
+template <typename Editor> void registerEditor(const QString& itemType)
+{
+    registerEditor(itemType, [] { return new Editor; });
+}
 /// Whether an editor is registered for the word (commands that need one stay disabled without).
 bool hasEditor(const QString& itemType);
 /// A new editor for the word, or nullptr when none is registered.
@@ -97,6 +102,11 @@ TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> it
 ///   hands the page its data set through SetDataSource().
 using PageFactory = std::function<TfrmDetails*()>;
 void registerPage(const QString& key, PageFactory factory);
+/// The page class, made by its default constructor, under the key.
+template <typename Page> void registerPage(const QString& key)
+{
+    registerPage(key, [] { return new Page; });
+}
 /// A new page for the key, or nullptr when none is registered.
 TfrmDetails* createPage(const QString& key);
 bool hasPage(const QString& key);

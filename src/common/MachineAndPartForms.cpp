@@ -9,12 +9,10 @@
 
 void TY3_RegisterMachineAndPartForms()
 {
-    ty3::registerEditor(QStringLiteral("MACHINE"), [] { return new TfrmDlgMenu_Machines; });
-    ty3::registerEditor(QStringLiteral("PART"), [] { return new TfrmDlgMenu_Parts; });
+    ty3::registerEditor<TfrmDlgMenu_Machines>(QStringLiteral("MACHINE"));
+    ty3::registerEditor<TfrmDlgMenu_Parts>(QStringLiteral("PART"));
     // The main window's tabbed panes create their pages by class name.
-    ty3::registerPage(QStringLiteral("TfrmDetails_Machines"),
-                      [] { return new TfrmDetails_Machines; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Parts"), [] { return new TfrmDetails_Parts; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Financials"),
-                      [] { return new TfrmDetails_Financials; });
+    ty3::registerPage<TfrmDetails_Machines>(QStringLiteral("TfrmDetails_Machines"));
+    ty3::registerPage<TfrmDetails_Parts>(QStringLiteral("TfrmDetails_Parts"));
+    ty3::registerPage<TfrmDetails_Financials>(QStringLiteral("TfrmDetails_Financials"));
 }

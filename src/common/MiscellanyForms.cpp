@@ -18,11 +18,9 @@ template <typename T> ty3::StockDialog stockDialog()
 
 void TY3_RegisterMiscellanyForms()
 {
-    ty3::registerEditor(QStringLiteral("MISCELLANY"), [] { return new TfrmDlgMenu_Miscellany; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Miscellany"),
-                      [] { return new TfrmDetails_Miscellany; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Miscellany_Uses"),
-                      [] { return new TfrmDetails_Miscellany_Uses; });
+    ty3::registerEditor<TfrmDlgMenu_Miscellany>(QStringLiteral("MISCELLANY"));
+    ty3::registerPage<TfrmDetails_Miscellany>(QStringLiteral("TfrmDetails_Miscellany"));
+    ty3::registerPage<TfrmDetails_Miscellany_Uses>(QStringLiteral("TfrmDetails_Miscellany_Uses"));
     ty3::registerStockDialog(QStringLiteral("Restock"), stockDialog<TfrmDlgMiscAction_Restock>());
     ty3::registerStockDialog(QStringLiteral("Loan"), stockDialog<TfrmDlgMiscActionLoan>());
     ty3::registerStockDialog(QStringLiteral("Return"), stockDialog<TfrmDlgMiscActionReturn>());

@@ -11,17 +11,13 @@
 
 void TY3_RegisterNetworkForms()
 {
-    ty3::registerEditor(QStringLiteral("NETWORK"), [] { return new TfrmDlgMenu_Networks; });
-    ty3::registerEditor(QStringLiteral("NETWORK_INSTALL"),
-                        [] { return new TfrmDlgMenu_NetworkInstallation; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Networks"),
-                      [] { return new TfrmDetails_Networks; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_NetworkInstalls"),
-                      [] { return new TfrmDetails_NetworkInstalls; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Machines_Parts"),
-                      [] { return new TfrmDetails_Machines_Parts; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Machines_Peripherals"),
-                      [] { return new TfrmDetails_Machines_Peripherals; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Machines_Networks"),
-                      [] { return new TfrmDetails_Machines_Networks; });
+    ty3::registerEditor<TfrmDlgMenu_Networks>(QStringLiteral("NETWORK"));
+    ty3::registerEditor<TfrmDlgMenu_NetworkInstallation>(QStringLiteral("NETWORK_INSTALL"));
+    ty3::registerPage<TfrmDetails_Networks>(QStringLiteral("TfrmDetails_Networks"));
+    ty3::registerPage<TfrmDetails_NetworkInstalls>(QStringLiteral("TfrmDetails_NetworkInstalls"));
+    ty3::registerPage<TfrmDetails_Machines_Parts>(QStringLiteral("TfrmDetails_Machines_Parts"));
+    ty3::registerPage<TfrmDetails_Machines_Peripherals>(
+        QStringLiteral("TfrmDetails_Machines_Peripherals"));
+    ty3::registerPage<TfrmDetails_Machines_Networks>(
+        QStringLiteral("TfrmDetails_Machines_Networks"));
 }

@@ -6,8 +6,6 @@
 
 void TY3_RegisterPackageForms()
 {
-    ty3::registerEditor(QStringLiteral("SOFTWARE_PACKAGE"),
-                        [] { return new TfrmDlgMenu_Packages; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Packages"),
-                      [] { return new TfrmDetails_Packages; });
+    ty3::registerEditor<TfrmDlgMenu_Packages>(QStringLiteral("SOFTWARE_PACKAGE"));
+    ty3::registerPage<TfrmDetails_Packages>(QStringLiteral("TfrmDetails_Packages"));
 }

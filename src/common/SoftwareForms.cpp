@@ -12,17 +12,13 @@
 
 void TY3_RegisterSoftwareForms()
 {
-    ty3::registerEditor(QStringLiteral("SOFTWARE"), [] { return new TfrmDlgMenu_Software; });
-    ty3::registerEditor(QStringLiteral("MEDIUM"), [] { return new TfrmDlgMenu_Media; });
-    ty3::registerEditor(QStringLiteral("SOFTWARE_INSTALL"),
-                        [] { return new TfrmDlgMenu_SoftwareInstalls; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Software"),
-                      [] { return new TfrmDetails_Software; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Media"), [] { return new TfrmDetails_Media; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Software_Media"),
-                      [] { return new TfrmDetails_Software_Media; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_SoftwareInstalls"),
-                      [] { return new TfrmDetails_SoftwareInstalls; });
-    ty3::registerPage(QStringLiteral("TfrmDetails_Container_Software"),
-                      [] { return new TfrmDetails_Container_Software; });
+    ty3::registerEditor<TfrmDlgMenu_Software>(QStringLiteral("SOFTWARE"));
+    ty3::registerEditor<TfrmDlgMenu_Media>(QStringLiteral("MEDIUM"));
+    ty3::registerEditor<TfrmDlgMenu_SoftwareInstalls>(QStringLiteral("SOFTWARE_INSTALL"));
+    ty3::registerPage<TfrmDetails_Software>(QStringLiteral("TfrmDetails_Software"));
+    ty3::registerPage<TfrmDetails_Media>(QStringLiteral("TfrmDetails_Media"));
+    ty3::registerPage<TfrmDetails_Software_Media>(QStringLiteral("TfrmDetails_Software_Media"));
+    ty3::registerPage<TfrmDetails_SoftwareInstalls>(QStringLiteral("TfrmDetails_SoftwareInstalls"));
+    ty3::registerPage<TfrmDetails_Container_Software>(
+        QStringLiteral("TfrmDetails_Container_Software"));
 }

@@ -109,8 +109,7 @@ void TfrmDetails_Container_Software::actNewExecute()
     if (container.isNull())
         return; // a container not saved yet holds nothing
     auto install = std::make_unique<TSoftwareInstallation>();
-    install->FSystem = masterValue(QStringLiteral("System")).toBool();
-    install->FTemplate = masterValue(QStringLiteral("Template")).toBool();
+    takeMasterFlags(*install);
     ty3::fromDb(container, install->FContainerID);
     if (!ty3::programProfile().selectInstalls) {
         ty3::newItem(QStringLiteral("SOFTWARE_INSTALL"), std::move(install));

@@ -13,6 +13,6 @@ TfrmDetails_Custom::~TfrmDetails_Custom() = default;
 
 void TY3_RegisterCustomPages()
 {
-    ty3::registerPage(QStringLiteral("Custom"), [] { return new TfrmDetails_Custom; });
-    ty3::registerPage(QStringLiteral("Links"), [] { return new TfrmDetails_Links; });
+    ty3::registerPage<TfrmDetails_Custom>(QStringLiteral("Custom"));
+    ty3::registerPage<TfrmDetails_Links>(QStringLiteral("Links"));
 }

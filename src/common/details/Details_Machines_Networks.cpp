@@ -53,8 +53,7 @@ TfrmDetails_Machines_Networks::TfrmDetails_Machines_Networks(QWidget* parent)
 void TfrmDetails_Machines_Networks::actNewExecute()
 {
     auto install = std::make_unique<TNetworkInstallation>();
-    install->FSystem = masterValue(QStringLiteral("System")).toBool();
-    install->FTemplate = masterValue(QStringLiteral("Template")).toBool();
+    takeMasterFlags(*install);
     ty3::fromDb(masterValue(QStringLiteral("ID")), install->FMachineID);
     if (ty3::programProfile().currentUser && CurrentUser)
         ty3::fromDb(CurrentUser->ID(), install->FInstalledByID);

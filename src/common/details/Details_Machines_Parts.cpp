@@ -83,8 +83,7 @@ TfrmDetails_Machines_Parts::TfrmDetails_Machines_Parts(QWidget* parent)
 void TfrmDetails_Machines_Parts::actNewExecute()
 {
     auto part = std::make_unique<TPart>();
-    part->FSystem = masterValue(QStringLiteral("System")).toBool();
-    part->FTemplate = masterValue(QStringLiteral("Template")).toBool();
+    takeMasterFlags(*part);
     ty3::fromDb(masterValue(QStringLiteral("ID")), part->FAttachmentID);
     ty3::fromDb(masterValue(QStringLiteral("LocationID")), part->FLocationID);
     ty3::newItem(QStringLiteral("PART"), std::move(part));
@@ -96,8 +95,7 @@ void TfrmDetails_Machines_Parts::actChooseTemplateExecute()
     auto* part = dynamic_cast<TPart*>(chosen.get());
     if (!part)
         return;
-    part->FSystem = masterValue(QStringLiteral("System")).toBool();
-    part->FTemplate = masterValue(QStringLiteral("Template")).toBool();
+    takeMasterFlags(*part);
     ty3::fromDb(masterValue(QStringLiteral("ID")), part->FAttachmentID);
     ty3::fromDb(masterValue(QStringLiteral("LocationID")), part->FLocationID);
     ty3::newItem(QStringLiteral("PART"), std::move(chosen));

@@ -85,8 +85,7 @@ TfrmDetails_Machines_Peripherals::TfrmDetails_Machines_Peripherals(QWidget* pare
 void TfrmDetails_Machines_Peripherals::actNewExecute()
 {
     auto machine = std::make_unique<TMachine>();
-    machine->FSystem = masterValue(QStringLiteral("System")).toBool();
-    machine->FTemplate = masterValue(QStringLiteral("Template")).toBool();
+    takeMasterFlags(*machine);
     ty3::fromDb(masterValue(QStringLiteral("ID")), machine->FAttachmentID);
     ty3::fromDb(masterValue(QStringLiteral("LocationID")), machine->FLocationID);
     ty3::fromDb(masterValue(QStringLiteral("UserID")), machine->FUserID);
@@ -99,8 +98,7 @@ void TfrmDetails_Machines_Peripherals::actChooseTemplateExecute()
     auto* machine = dynamic_cast<TMachine*>(chosen.get());
     if (!machine)
         return;
-    machine->FSystem = masterValue(QStringLiteral("System")).toBool();
-    machine->FTemplate = masterValue(QStringLiteral("Template")).toBool();
+    takeMasterFlags(*machine);
     ty3::fromDb(masterValue(QStringLiteral("ID")), machine->FAttachmentID);
     // The template's own location and user stay; a peripheral gets no name of its own.
     machine->FName = ty3::kNull;

@@ -41,8 +41,7 @@ void TfrmDetails_Software_Media::actNewExecute()
     if (product.isNull())
         return; // a product not saved yet has no media
     auto medium = std::make_unique<TMedium>();
-    medium->FSystem = masterValue(QStringLiteral("System")).toBool();
-    medium->FTemplate = masterValue(QStringLiteral("Template")).toBool();
+    takeMasterFlags(*medium);
     ty3::fromDb(product, medium->FSoftwareID);
     ty3::newItem(QStringLiteral("MEDIUM"), std::move(medium));
 }

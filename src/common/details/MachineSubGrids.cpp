@@ -2,6 +2,7 @@
 
 #include "api/Connection.h"
 #include "api/TY3_API_DataRefresh.h"
+#include "api/TY3_API_InventoryObjects.h"
 #include "common/FormRegistry.h"
 #include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
@@ -34,6 +35,12 @@ QVariant TfrmMachineSubGrid::masterValue(const QString& field) const
     if (!m || !m->isOpen() || m->isEmpty() || !m->hasField(field))
         return QVariant();
     return m->value(field);
+}
+
+void TfrmMachineSubGrid::takeMasterFlags(TInventoryItem& AItem) const
+{
+    AItem.FSystem = masterValue(QStringLiteral("System")).toBool();
+    AItem.FTemplate = masterValue(QStringLiteral("Template")).toBool();
 }
 
 bool TfrmMachineSubGrid::hasChild() const

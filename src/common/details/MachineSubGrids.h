@@ -11,6 +11,7 @@
 
 class QMenu;
 class QToolButton;
+class TInventoryItem;
 
 /// What the three lists of a machine's tab pages share: the machine they belong to (the master
 /// row of the shown data set), the row values, the commands shown only on live rows, and the
@@ -25,6 +26,8 @@ protected:
     /// The machine's data set (nullptr without one) and a value of its current row.
     ty3::DataSet* master() const;
     QVariant masterValue(const QString& field) const;
+    /// A new row of the list starts with the System and Template flags of the record it belongs to.
+    void takeMasterFlags(TInventoryItem& AItem) const;
     /// A value of the current child row (Null when there is none).
     QVariant childValue(const QString& field) const;
     bool hasChild() const;

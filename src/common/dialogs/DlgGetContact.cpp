@@ -85,12 +85,7 @@ TfrmDlgGetContact::TfrmDlgGetContact(QWidget* AOwner, TContactList AList, bool A
     btnOK->setDefault(true);
     btnCancel->setAutoDefault(false);
 
-    ty3::TreeModel* model = treeContactExplorer->treeModel();
-    model->setKeyField(QStringLiteral("ID"));
-    model->setParentField(QStringLiteral("OrganisationID"));
-    model->setImageField(QStringLiteral("ImageIndex"));
-    model->setDisplayField(QStringLiteral("Description"));
-    model->setImages(TY3_ContactTreeImages());
+    TY3_SetUpContactTree(*treeContactExplorer->treeModel());
 
     // Cancel at the bottom right, OK just left of it, wherever the window is stretched.
     auto* buttons = new QHBoxLayout(panConfirm);
@@ -197,10 +192,14 @@ std::unique_ptr<ty3::ListTreeRows> TY3_ContactTreeRows(TfrmDlgGetContact::TConta
     return rows;
 }
 
-QList<QIcon> TY3_ContactTreeImages()
+void TY3_SetUpContactTree(ty3::TreeModel& AModel)
 {
-    // The pictures of the contact explorer.
-    return {standardIcon(QStyle::SP_DirHomeIcon), standardIcon(QStyle::SP_FileIcon)};
+    AModel.setKeyField(QStringLiteral("ID"));
+    AModel.setParentField(QStringLiteral("OrganisationID"));
+    AModel.setImageField(QStringLiteral("ImageIndex"));
+    AModel.setDisplayField(QStringLiteral("Description"));
+    // By "ImageIndex": an organisation, an individual.
+    AModel.setImages({standardIcon(QStyle::SP_DirHomeIcon), standardIcon(QStyle::SP_FileIcon)});
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QHash>
-#include <QIcon>
 #include <QList>
 #include <QVariant>
 
@@ -13,6 +12,7 @@ class QPushButton;
 namespace ty3 {
 class FormStorage;
 class ListTreeRows;
+class TreeModel;
 class TreeView;
 } // namespace ty3
 
@@ -66,8 +66,9 @@ private:
 /// organisations (neither archived nor templates), an organisation with Null for its parent; for
 /// a servicer only technicians and service vendors.
 std::unique_ptr<ty3::ListTreeRows> TY3_ContactTreeRows(TfrmDlgGetContact::TContactList AList);
-/// The pictures of the contact trees, by "ImageIndex": an organisation, an individual.
-QList<QIcon> TY3_ContactTreeImages();
+/// Makes the model show the rows of TY3_ContactTreeRows(): organisations above their
+/// individuals, each with its picture.
+void TY3_SetUpContactTree(ty3::TreeModel& AModel);
 
 /// Lets the user pick an individual: the chosen `Contacts.ID`, or Null when cancelled.
 QVariant TY3_GetContact(QWidget* AOwner);

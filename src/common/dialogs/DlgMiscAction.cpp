@@ -348,12 +348,7 @@ TfrmDlgMiscActionLoan::TfrmDlgMiscActionLoan()
 {
     ltvLoanTo->setObjectName(S("ltvLoanTo"));
     ebDueBack->setObjectName(S("ebDueBack"));
-    ty3::TreeModel* model = ltvLoanTo->treeModel();
-    model->setKeyField(S("ID"));
-    model->setParentField(S("OrganisationID"));
-    model->setImageField(S("ImageIndex"));
-    model->setDisplayField(kDescription);
-    model->setImages(TY3_ContactTreeImages());
+    TY3_SetUpContactTree(*ltvLoanTo->treeModel());
     m_contacts = TY3_ContactTreeRows(TfrmDlgGetContact::TContactList::Contacts);
     ltvLoanTo->setRows(m_contacts.get());
 
