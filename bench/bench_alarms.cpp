@@ -3,8 +3,9 @@
 // in interleaved rounds on each engine (PostgreSQL when the test server's TY3_TEST_PG* variables
 // are set: eval "$(bash scripts/pg-start.sh)"). The file engine runs with its write-ahead log, as
 // the programs open it. Cases: 1% of the records due with their alarms in place, and nothing due;
-// each on a quiet database (nothing written since the previous check: what most ticks meet) and
-// after a write to the database (the check cannot rely on what the previous one read). Targets,
+// each on a quiet database (nothing written since the previous check: what most ticks meet), after
+// this client edited a record the check reads, and after another client wrote to the database
+// (the check cannot rely on anything the previous one read). Targets,
 // for the check's work in the database, against the plain count(*) of the six tables measured
 // beside it: at most 3x with 1% due, 1.5x with nothing due. Shown for information: the check that
 // raises the alarms of the 1% (about a thousand rows written and committed, once), a count of the
@@ -299,11 +300,23 @@ ty3::alarms::CheckPath quietPath(const Engine& e)
                                             : ty3::alarms::CheckPath::ReadSinceLast;
 }
 
-// A write that changes nothing the check looks at, as an edit between two ticks: the next check
-// cannot rely on what the previous one read.
-void writeSomething(const Engine& e)
+// An edit by this client between two ticks, of a record the check reads (a due task's notes,
+// and a setting): the file engine's check then looks at that record and at what time changed.
+void editRecord(const Engine& e)
 {
+    ty3::sql::exec(db(e), S("UPDATE Tasks SET Notes = Notes WHERE ID = ?"), {e.dueIds[0].first()});
     ty3::sql::exec(db(e), S("UPDATE Options SET Refresh_Interval = Refresh_Interval"));
+}
+
+// A write by another client (a second connection) between two ticks: the check cannot rely on
+// anything the previous one read.
+void otherClientWrites(const Engine& e)
+{
+    // A value that differs from the one before: the file engine skips rewriting what is the same.
+    static int interval = 30;
+    interval = interval == 30 ? 31 : 30;
+    ty3::sql::exec(QSqlDatabase::database(e.connection + S("_other"), false),
+                   S("UPDATE Options SET Refresh_Interval = ?"), {interval});
 }
 
 void clearAlarms(const Engine& e)
@@ -502,7 +515,14 @@ int main(int argc, char** argv)
         };
         const auto measure = [&](Case& c, const std::function<void()>& before, CheckPath path) {
             for (int r = 0; r < rounds; ++r) {
-                const auto anchor = [&] { c.anchor.push_back(timeWarm([&] { anchorOnce(e); })); };
+                // The anchor meets what the check meets: after another client's write, the file
+                // engine reads the file's pages afresh for both.
+                const auto anchor = [&] {
+                    before();
+                    anchorOnce(e);
+                    before();
+                    c.anchor.push_back(timeOnce([&] { anchorOnce(e); }));
+                };
                 const auto check = [&] {
                     before();
                     checkDatabaseOnce(e, path);
@@ -519,15 +539,18 @@ int main(int argc, char** argv)
             }
         };
         const auto nothing = [] {};
-        const auto written = [&] { writeSomething(e); };
+        const auto edited = [&] { editRecord(e); };
+        const auto otherWrote = [&] { otherClientWrites(e); };
+        ty3::openCopy(e.connection + S("_other"), db(e));
 
         setDue(e, true);
         checkOnce(e);
         const qint64 raised =
             ty3::sql::scalar(db(e), S("SELECT count(*) FROM Alarms")).toLongLong();
-        Case dueQuiet, dueWritten;
+        Case dueQuiet, dueEdited, dueOther;
         measure(dueQuiet, nothing, quiet);
-        measure(dueWritten, written, CheckPath::Read);
+        measure(dueEdited, edited, quiet);
+        measure(dueOther, otherWrote, CheckPath::Read);
 
         // Apart from the rounds above: reading every row would leave the caches cold for them.
         std::vector<Took> columns, passes, steadyRoutine;
@@ -545,9 +568,11 @@ int main(int argc, char** argv)
 
         setDue(e, false);
         checkOnce(e); // the alarms of the records no longer due go
-        Case noneQuiet, noneWritten;
+        Case noneQuiet, noneEdited, noneOther;
         measure(noneQuiet, nothing, quiet);
-        measure(noneWritten, written, CheckPath::Read);
+        measure(noneEdited, edited, quiet);
+        measure(noneOther, otherWrote, CheckPath::Read);
+        ty3::closeConnection(e.connection + S("_other"));
         std::vector<Took> noneRoutine;
         for (int r = 0; r < rounds; ++r)
             noneRoutine.push_back(timeOnce([&] { checkOnce(e); }));
@@ -561,9 +586,11 @@ int main(int argc, char** argv)
             report(what, median(c.check), anchor, target);
         };
         show("1% due, quiet (every tick)", dueQuiet, 3.0);
-        show("1% due, after a write", dueWritten, 3.0);
+        show("1% due, after this client's edit", dueEdited, 3.0);
+        show("1% due, after another client's write", dueOther, 3.0);
         show("nothing due, quiet (every tick)", noneQuiet, 1.5);
-        show("nothing due, after a write", noneWritten, 1.5);
+        show("nothing due, after this client's edit", noneEdited, 1.5);
+        show("nothing due, after another client's", noneOther, 1.5);
         const Took anchor = median(dueQuiet.anchor);
         std::printf("  once: raising the alarms of the 1%% due (about a thousand rows written and "
                     "committed):\n");

@@ -11,7 +11,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 namespace ty3::alarms {
 
@@ -379,17 +382,86 @@ Decision ask(const QSqlDatabase& db, Ask what, unsigned kinds, const QDateTime& 
     return d;
 }
 
+// The record rows this connection itself changed since its last check that left nothing to do,
+// as the engine's update hook reports them. While only record rows changed, and few of them, the
+// next check looks at those records one by one and, for the rest, at what time can have changed:
+// an edit between two ticks then costs a few look-ups, not a reading of every due record.
+struct Watch {
+    sqlite3_int64 seen = 0;  // changed rows reported, of any table
+    bool everything = false; // alarms or loans changed, or too many records to look at singly
+    std::vector<std::pair<int, sqlite3_int64>> rows; // (record table, row ID)
+
+    void reset()
+    {
+        seen = 0;
+        everything = false;
+        rows.clear();
+    }
+};
+
+// The tables of the conditions' records; a change of any other table the conditions read
+// (Alarms, MiscUses) makes the next check look at everything.
+const char* const kRecordTables[] = {"Tasks",    "Service", "Miscellany",
+                                     "Machines", "Parts",   "Software"};
+const char* const kWholeTables[] = {"Alarms", "MiscUses"};
+constexpr size_t kMaxWatchedRows = 64;
+
+void watchedChange(void* arg, int, const char*, const char* table, sqlite3_int64 row)
+{
+    auto* w = static_cast<Watch*>(arg);
+    ++w->seen;
+    if (w->everything || !table)
+        return;
+    for (int i = 0; i < int(std::size(kRecordTables)); ++i) {
+        if (sqlite3_stricmp(table, kRecordTables[i]) != 0)
+            continue;
+        if (w->rows.size() >= kMaxWatchedRows) {
+            std::sort(w->rows.begin(), w->rows.end());
+            w->rows.erase(std::unique(w->rows.begin(), w->rows.end()), w->rows.end());
+            if (w->rows.size() >= kMaxWatchedRows) {
+                w->everything = true;
+                return;
+            }
+        }
+        w->rows.emplace_back(i, row);
+        return;
+    }
+    for (const char* whole : kWholeTables) {
+        if (sqlite3_stricmp(table, whole) == 0) {
+            w->everything = true;
+            return;
+        }
+    }
+}
+
+// Whether a record's row ID is its ID in every record table, as in the tables this program
+// makes: only then does a changed row name the record whose alarms it concerns.
+bool rowIdIsRecordId(const QSqlDatabase& db)
+{
+    QString sql = QStringLiteral("SELECT ");
+    for (int i = 0; i < int(std::size(kRecordTables)); ++i) {
+        if (i)
+            sql += QStringLiteral(" + ");
+        sql += QStringLiteral("(SELECT count(*) FROM pragma_table_info('%1') WHERE name = 'ID' "
+                              "AND pk = 1 AND upper(type) = 'INTEGER')")
+                   .arg(L(kRecordTables[i]));
+    }
+    return sql::scalar(db, sql).toInt() == int(std::size(kRecordTables));
+}
+
 // What the file engine's connection was like after its last check that left nothing to do:
-// while nothing has been written to the file since (by it: the same count of changed rows; by
-// any other connection: the same data version) and the same kinds are switched on, the next
-// check only has to look at what time can have changed.
+// while nothing has been written to the file since by any other connection (the same data
+// version), this one wrote only what its watch accounts for, and the same kinds are switched
+// on, the next check only has to look at what time can have changed and at the records changed.
 struct Remembered {
     QPointer<QSqlDriver> driver; // gone once the connection is closed
     sqlite3* handle = nullptr;
     sqlite3_int64 changes = -1;
     qint64 dataVersion = 0;
     unsigned kinds = 0;
-    QDateTime at; // the time of that check
+    QDateTime at; // the time of that check; invalid when nothing is remembered
+    // Installed as the handle's update hook, so it lives as long as the entry names the handle.
+    std::shared_ptr<Watch> watch;
 };
 
 QHash<QString, Remembered>& remembered()
@@ -406,13 +478,86 @@ sqlite3* rememberingHandle(const QSqlDatabase& db)
     return handle && sqlite3_get_autocommit(handle) != 0 ? handle : nullptr;
 }
 
+void forget(const QString& name)
+{
+    // The watch stays installed on the open handle; only what was remembered goes.
+    auto it = remembered().find(name);
+    if (it != remembered().end())
+        it->at = QDateTime();
+}
+
 void remember(const QSqlDatabase& db, unsigned kinds, const Decision& d)
 {
     sqlite3* handle = rememberingHandle(db);
     if (!handle)
         return;
-    remembered().insert(db.connectionName(), {db.driver(), handle, sqlite3_total_changes64(handle),
-                                              d.dataVersion, kinds, d.checkedAt});
+    Remembered& r = remembered()[db.connectionName()];
+    if (!r.watch || r.handle != handle || r.driver != db.driver()) {
+        // A new handle (the old one was closed with its hook): watch it, if its rows name records.
+        r = Remembered();
+        if (!rowIdIsRecordId(db))
+            return;
+        r.watch = std::make_shared<Watch>();
+        sqlite3_update_hook(handle, &watchedChange, r.watch.get());
+    }
+    r.driver = db.driver();
+    r.handle = handle;
+    r.changes = sqlite3_total_changes64(handle);
+    r.dataVersion = d.dataVersion;
+    r.kinds = kinds;
+    r.at = d.checkedAt;
+    r.watch->reset();
+}
+
+// One query per record table and kinds switched on: whether the record with the bound ID needs
+// work of each kind on the table at the bound time, one column per kind (0 where it has none).
+QString recordText(const Dialect& dialect, int table, unsigned kinds)
+{
+    const Renderer r(dialect, QStringLiteral("k.checked"));
+    QStringList work;
+    for (int i = 0; i < int(std::size(kConditions)); ++i) {
+        const Condition& c = kConditions[i];
+        if (qstrcmp(c.table, kRecordTables[table]) != 0)
+            continue;
+        const QString meets = QStringLiteral("EXISTS (SELECT 1 FROM %1 r WHERE %2 = k.id AND %3)")
+                                  .arg(r.name(c.table), r.column("r", "ID"), r.condition(c, "r"));
+        const QString raised =
+            QStringLiteral("EXISTS (SELECT 1 FROM %1 a WHERE %2 = k.id AND %3 = %4)")
+                .arg(r.alarms(), r.column("a", "ItemID"), r.column("a", "AlarmType"),
+                     typeLiteral(c.type));
+        // A kind switched off only clears.
+        work << (isOn(kinds, i)
+                     ? QStringLiteral("CASE WHEN %1 = %2 THEN 0 ELSE 1 END").arg(meets, raised)
+                     : QStringLiteral("CASE WHEN %1 AND NOT %2 THEN 1 ELSE 0 END")
+                           .arg(raised, meets));
+    }
+    return QStringLiteral("SELECT %1 FROM (SELECT ? AS checked, ? AS id) k")
+        .arg(work.join(QStringLiteral(", ")));
+}
+
+// Adds to `d` the work that the records this connection changed need at the time of `d`.
+void addChangedRecords(const QSqlDatabase& db, const Watch& watch, unsigned kinds, Decision& d)
+{
+    const Dialect& dialect = Dialect::forDatabase(db);
+    std::vector<std::pair<int, sqlite3_int64>> rows = watch.rows;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    static QHash<quint64, QString> written;
+    const QVariant at = dialect.dateTimeValue(d.checkedAt);
+    for (const auto& [table, row] : rows) {
+        const quint64 key = quint64(table) << 32 | kinds;
+        auto it = written.constFind(key);
+        if (it == written.constEnd())
+            it = written.insert(key, recordText(dialect, table, kinds));
+        const QSqlRecord found = keptStatementRow(db, *it, {at, qint64(row)});
+        int column = 0;
+        for (int i = 0; i < int(std::size(kConditions)); ++i) {
+            if (qstrcmp(kConditions[i].table, kRecordTables[table]) != 0)
+                continue;
+            if (found.value(column++).toInt() != 0)
+                d.perKind[i] = true;
+        }
+    }
 }
 
 } // namespace
@@ -455,12 +600,16 @@ CheckResult runCheck(const QSqlDatabase& db, const std::function<bool(const QStr
     bool known = false;
     if (sqlite3* handle = rememberingHandle(db)) {
         const Remembered last = remembered().value(name);
-        if (last.at.isValid() && last.driver == db.driver() && last.handle == handle &&
-            last.changes == sqlite3_total_changes64(handle) && last.kinds == kinds) {
+        if (last.at.isValid() && last.watch && last.driver == db.driver() &&
+            last.handle == handle && last.kinds == kinds &&
+            sqlite3_total_changes64(handle) - last.changes == last.watch->seen &&
+            !last.watch->everything) {
             quick = ask(db, Ask::SinceEarlier, kinds, lastChecked, last.at);
             known = quick.dataVersion == last.dataVersion && quick.checkedAt >= last.at;
-            if (known)
+            if (known) {
                 path = CheckPath::ReadSinceLast;
+                addChangedRecords(db, *last.watch, kinds, quick);
+            }
         }
     }
     if (!known)
@@ -469,7 +618,7 @@ CheckResult runCheck(const QSqlDatabase& db, const std::function<bool(const QStr
         remember(db, kinds, quick);
         return {quick.newAlarms, quick.checkedAt, path};
     }
-    remembered().remove(name);
+    forget(name);
 
     const Dialect& dialect = Dialect::forDatabase(db);
     Transaction tx(db);

@@ -78,7 +78,8 @@ Decision decide(const QSqlDatabase& db, const std::function<bool(const QString&)
 enum class CheckPath {
     Read,          // nothing to do, found by reading
     ReadSinceLast, // nothing to do, found by reading only what time can have changed since this
-                   // connection's last check (file engine, nothing written in the meantime)
+                   // connection's last check and the records it changed itself (file engine,
+                   // nothing else written in the meantime)
     Written,       // the statements ran in a transaction
 };
 

@@ -581,7 +581,8 @@ private slots:
             for (const char* change :
                  {"nothing", "task falls due", "loan falls due", "reminder comes",
                   "other client writes", "this client closes", "this client empties",
-                  "kind switched on"}) {
+                  "this client edits", "this client backdates", "this client deletes",
+                  "this client adds many", "kind switched on"}) {
                 ty3test::newEngineRow(S(engine),
                                       qPrintable(QStringLiteral("%1 %2").arg(S(engine), S(change))))
                     << S(change);
@@ -646,19 +647,41 @@ private slots:
             raised = false;
         } else if (change == S("this client empties")) {
             ty3::sql::exec(m_db, S("DELETE FROM Alarms"));
+        } else if (change == S("this client edits")) {
+            // Saved again and again: one record to look at, and nothing for it to do.
+            for (int i = 0; i < 100; ++i)
+                fixtures::setColumns(m_db, S("Tasks"), late, {S("Notes")}, {QString::number(i)});
+            work = raised = false;
+        } else if (change == S("this client backdates")) {
+            fixtures::setColumns(m_db, S("Tasks"), task, {S("DateDue")}, {when(-1)});
+        } else if (change == S("this client deletes")) {
+            ty3::sql::exec(m_db, S("DELETE FROM Tasks WHERE ID = ?"), {late});
+            raised = false;
+        } else if (change == S("this client adds many")) {
+            // More records than are looked at one by one: the check reads everything.
+            for (int i = 0; i < 80; ++i)
+                fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), QStringLiteral("New %1").arg(i));
+            work = raised = false;
         } else if (change == S("kind switched on")) {
             machinesOn = true;
         }
 
         const ty3::alarms::CheckResult third = check(second.checkedAt);
-        QCOMPARE(third.path, work ? CheckPath::Written : quiet);
+        QCOMPARE(third.path, work                                   ? CheckPath::Written
+                             : change == S("this client adds many") ? CheckPath::Read
+                                                                    : quiet);
         QCOMPARE(third.newAlarms, raised);
         QVERIFY(!ty3::alarms::decide(m_db, flags, {}).anyWork());
 
         const QList<QSqlRecord> lateAlarm = alarmsOf(m_db, late, "Alarm_Overdue_Task");
-        QCOMPARE(lateAlarm.size(), change == S("this client closes") ? 0 : 1);
+        const bool lateGone =
+            change == S("this client closes") || change == S("this client deletes");
+        QCOMPARE(lateAlarm.size(), lateGone ? 0 : 1);
         QCOMPARE(alarmsOf(m_db, task, "Alarm_Overdue_Task").size(),
-                 change == S("task falls due") || change == S("other client writes") ? 1 : 0);
+                 change == S("task falls due") || change == S("other client writes") ||
+                         change == S("this client backdates")
+                     ? 1
+                     : 0);
         QCOMPARE(alarmsOf(m_db, stock, "Alarm_Overdue_Miscellany").size(),
                  change == S("loan falls due") ? 1 : 0);
         QCOMPARE(alarmsOf(m_db, machine, "Alarm_NoWarranty_Machine").size(),
@@ -670,7 +693,7 @@ private slots:
         // Never checked: every alarm is new to this client, whichever way the check went.
         const ty3::alarms::CheckResult fourth = check();
         QCOMPARE(fourth.path, quiet);
-        QCOMPARE(fourth.newAlarms, change != S("this client closes"));
+        QCOMPARE(fourth.newAlarms, !lateGone);
     }
 
     // A check inside a caller's transaction that is undone leaves nothing behind, not even what
