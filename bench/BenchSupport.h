@@ -149,10 +149,13 @@ inline void printRatio(const char* what, const std::vector<Took>& rounds, const 
                        double target)
 {
     const Took t = median(rounds);
-    std::printf("  %-46s %9.1f ms (%.0f-%.0f)  ratio %5.2f   cpu %9.1f ms  ratio %5.2f   "
-                "(target <= %.2f)\n",
-                what, t.wallMs, minWall(rounds), maxWall(rounds), t.wallMs / anchor.wallMs, t.cpuMs,
-                t.cpuMs / anchor.cpuMs, target);
+    std::printf("  %-46s %9.1f ms (%.0f-%.0f)  ratio %5.2f   cpu %9.1f ms  ratio %5.2f", what,
+                t.wallMs, minWall(rounds), maxWall(rounds), t.wallMs / anchor.wallMs, t.cpuMs,
+                t.cpuMs / anchor.cpuMs);
+    // A target of 0: for information only.
+    if (target > 0)
+        std::printf("   (target <= %.2f)", target);
+    std::printf("\n");
     std::fflush(stdout);
 }
 

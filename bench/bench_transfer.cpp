@@ -105,6 +105,47 @@ bench::Took attachOnce(const QString& folder, const QString& source)
     return took;
 }
 
+/// For information: the same copy with the columns named and every record's ID moved, as a
+/// renumbering copy must write it: the engine can then no longer move records between tables of
+/// one shape without decoding them, and must check and index every row. The least the engine
+/// itself does for a renumbering copy into SQLite.
+bench::Took renumberedOnce(const QString& folder, const QString& source)
+{
+    bench::Took took;
+    {
+        QSqlDatabase target = bench::newDatabase(ty3::Engine::Sqlite, folder,
+                                                 QStringLiteral("floor"), QStringLiteral("floor"));
+        QStringList statements;
+        for (const QString& table : kTables) {
+            QStringList columns;
+            QStringList values;
+            for (const QSqlRecord& c : ty3::sql::rows(
+                     target,
+                     QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table))) {
+                const QString name = QLatin1Char('"') + c.value(0).toString() + QLatin1Char('"');
+                columns << name;
+                values << (name == QLatin1String("\"ID\"") ? name + QStringLiteral(" + 1000000")
+                                                           : name);
+            }
+            statements << QStringLiteral(
+                              "INSERT INTO main.%1 (%2) SELECT %3 FROM src.%1 ORDER BY ID")
+                              .arg(table, columns.join(u','), values.join(u','));
+        }
+        took = bench::timeOnce([&] {
+            ty3::sql::exec(target, QStringLiteral("ATTACH DATABASE ? AS src"), {source});
+            {
+                ty3::Transaction work(target);
+                for (const QString& statement : statements)
+                    ty3::sql::exec(target, statement);
+                work.commit();
+            }
+        });
+        ty3::sql::exec(target, QStringLiteral("DETACH DATABASE src"));
+    }
+    ty3::closeConnection(QStringLiteral("floor"));
+    return took;
+}
+
 /// The source tables as CSV files for psql (not timed).
 QStringList exportCsv(const QString& folder, const QString& source)
 {
@@ -184,7 +225,8 @@ bool psqlOnce(const QString& folder, const QStringList& csv, bench::Took* took)
 }
 
 void report(ty3::Engine target, qint64 records, int rounds, const std::vector<bench::Took>& anchors,
-            const std::vector<bench::Took>& copies, const std::vector<double>& peaks)
+            const std::vector<bench::Took>& copies, const std::vector<double>& peaks,
+            const std::vector<bench::Took>& floors)
 {
     const bool server = target == ty3::Engine::Postgres;
     std::printf("\ntransfer of %lld records, SQLite -> %s; medians of %d interleaved rounds "
@@ -193,6 +235,13 @@ void report(ty3::Engine target, qint64 records, int rounds, const std::vector<be
     bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, ATTACH + INSERT ... SELECT:",
                        anchors);
     bench::printRatio("renumbering copy:", copies, bench::median(anchors), server ? 1.2 : 2.5);
+    if (!floors.empty()) {
+        std::printf(
+            "  for information: the engine's own renumbering copy (INSERT ... SELECT naming "
+            "the columns, IDs moved)\n");
+        bench::printRatio("against the anchor:", floors, bench::median(anchors), 0.0);
+        bench::printRatio("the renumbering copy against it:", copies, bench::median(floors), 0.0);
+    }
     std::printf("  peak memory of the copy: %.0f MB (%s)\n", bench::medianOf(peaks),
                 server ? "processor time: the client only; the anchor's is psql's"
                        : "processor time: this process");
@@ -213,6 +262,7 @@ int main(int argc, char** argv)
         std::vector<bench::Took> anchors;
         std::vector<bench::Took> copies;
         std::vector<double> peaks;
+        std::vector<bench::Took> floors;
         const QStringList csv =
             engine == ty3::Engine::Postgres ? exportCsv(dir.path(), source) : QStringList();
         for (int i = 0; i < options.rounds; ++i) {
@@ -222,13 +272,14 @@ int main(int argc, char** argv)
                     return 1;
             } else {
                 anchor = attachOnce(dir.path(), source);
+                floors.push_back(renumberedOnce(dir.path(), source));
             }
             anchors.push_back(anchor);
             const Round copy = copyOnce(engine, dir.path(), source);
             copies.push_back(copy.took);
             peaks.push_back(copy.peakMb);
         }
-        report(engine, records, options.rounds, anchors, copies, peaks);
+        report(engine, records, options.rounds, anchors, copies, peaks, floors);
     }
     return 0;
 }
