@@ -58,6 +58,11 @@ TdmLookup::TdmLookup(QObject* parent) : QObject(parent)
         if (ds != qryMachineTypes && ds != qryPartTypes)
             ds->setReadOnly(true);
     }
+    // The union of every record table is as long as the inventory: it is read when something
+    // first looks a record up in it, and dropped on every change of a record, to be read again
+    // by its next user. Its lookup fields show text before it is first read.
+    qryItems->setOpenOnUse(true);
+    qryItems->setFieldType(QStringLiteral("Description"), ty3::FieldType::Text);
     qryMachineTypes->hooks().beforePost = [this](DataSet& ds) { qryMachineTypesBeforePost(ds); };
     qryPartTypes->hooks().beforePost = [this](DataSet& ds) { qryMachineTypesBeforePost(ds); };
 
@@ -151,6 +156,8 @@ void TdmLookup::dbLookupCreate()
     setTexts();
     std::optional<ty3::DatabaseError> failure;
     for (DataSet* ds : dataSets()) {
+        if (ds->isOpenOnUse())
+            continue;
         try {
             ds->open();
         } catch (const ty3::Error& e) {

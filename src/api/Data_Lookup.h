@@ -11,7 +11,8 @@
 /// The shared pick lists of the client: organisations as locations or vendors, individuals in
 /// their roles, software, networks, the machine and part types, and `qryItems`, the union of every
 /// record table that names any record by its ID. Edit pages bind their lookup boxes to the data
-/// sources; only the two type lists are edited (by the type manager).
+/// sources; only the two type lists are edited (by the type manager). `qryItems` is opened on use
+/// (DataSet::setOpenOnUse): its readers call openForUse() or read it through lookup fields.
 class TdmLookup : public QObject {
     Q_OBJECT
 public:
@@ -20,7 +21,8 @@ public:
     /// DataModuleDestroy: removes every registration, then closes every data set.
     ~TdmLookup() override;
 
-    /// Opens every data set in order and registers them with the refresh bus. A query that fails
+    /// Opens every data set in order (but `qryItems`, opened on use) and registers them with the
+    /// refresh bus. A query that fails
     /// to open stays closed (the refresh bus opens it on its next refresh); the others are opened
     /// and registered all the same, and the first failure is thrown afterwards.
     void dbLookupCreate();

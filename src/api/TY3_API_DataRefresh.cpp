@@ -137,6 +137,11 @@ bool TY3_API_DataRefresh_Refresh(ty3::DataSet* ADataSet)
 {
     if (!ADataSet)
         return false;
+    if (ADataSet->isOpenOnUse() && !ADataSet->isEditing()) {
+        // Read again by its next user, if it has one; a list nobody uses is not read at all.
+        ADataSet->close();
+        return true;
+    }
     if (!ADataSet->isOpen()) {
         ADataSet->open();
         return true;

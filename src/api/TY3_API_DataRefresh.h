@@ -69,10 +69,12 @@ private:
     std::vector<std::unique_ptr<TRefreshListener>> FList;
 };
 
-/// Re-queries one data set keeping its row on "ID". A closed data set is opened (true); one being
-/// edited or inserted is left alone and only its calculated fields are worked out again (false);
-/// otherwise it is re-queried with its controls disabled and errors swallowed, and put back on
-/// the row with the same "ID", or left on its first row when that row is gone (true).
+/// Re-queries one data set keeping its row on "ID". A data set opened on use (and not being
+/// edited) is closed instead, to be read again by its next user (true). A closed data set is
+/// opened (true); one being edited or inserted is left alone and only its calculated fields are
+/// worked out again (false); otherwise it is re-queried with its controls disabled and errors
+/// swallowed, and put back on the row with the same "ID", or left on its first row when that row
+/// is gone (true).
 bool TY3_API_DataRefresh_Refresh(ty3::DataSet* ADataSet);
 
 /// The refresh bus: one speaker per table and a timer that re-queries every listener at the

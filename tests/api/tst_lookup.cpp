@@ -127,6 +127,9 @@ private slots:
         QCOMPARE(l.qryPartTypes->recordCount(), 8);
         QCOMPARE(l.srcItems->dataSet(), l.qryItems);
 
+        // The list of every record is read on first use.
+        QVERIFY(!l.qryItems->isOpen());
+        QVERIFY(l.qryItems->openForUse());
         QStringList types = column(l.qryItems, QStringLiteral("ItemType"));
         expected << QStringLiteral("CONTACT") << QStringLiteral("CONTACT")
                  << QStringLiteral("CONTACT") << QStringLiteral("ORGANISATION");
@@ -139,16 +142,20 @@ private slots:
         QVERIFY(l.qryItems->isReadOnly());
     }
 
-    // Registrations, and an archive re-queries qryItems through the refresh bus; the module's
+    // Registrations. The list of every record is not read at start, nor when a record changes
+    // while nobody uses it; a lookup field reads it, and after a change of a record it shows the
+    // new description (the list is dropped and read again by its next user). The module's
     // destruction removes every registration.
-    void registrationsAndArchive_data() { ty3test::addEngineRows(); }
-    void registrationsAndArchive()
+    void registrationsAndChanges_data() { ty3test::addEngineRows(); }
+    void registrationsAndChanges()
     {
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
         ty3test::freshDatabase(ty3test::engineFromName(engine));
         const int machine =
             newRecord(QStringLiteral("Machines"), QStringLiteral("MACHINE"), QStringLiteral("PC"));
+        newRecord(QStringLiteral("Journal"), QStringLiteral("JOURNAL"), QStringLiteral("Moved"),
+                  {{QStringLiteral("ItemID"), machine}});
         m_bus = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
@@ -164,17 +171,45 @@ private slots:
         QCOMPARE(r.FrsAlarms.Count() + r.FrsCustom.Count() + r.FrsLinks.Count() +
                      r.FrsMiscUses.Count() + r.FrsAliases.Count(),
                  0);
-
         DataSet* items = m_lookup->qryItems;
-        QVERIFY(items->locate(QStringLiteral("ID"), machine));
-        QCOMPARE(items->value(QStringLiteral("Archive")), QVariant(false));
+        QVERIFY(!items->isOpen());
+
+        // A machine saved through an edited list, as the programs save one.
+        DataSet machines(QStringLiteral("qryMachines"), nullptr);
+        machines.setSql(QStringLiteral("Select * From Machines"));
+        machines.open();
+        r.FrsMachines.AddListener(&machines);
+        machines.setValue(QStringLiteral("Description"), QStringLiteral("PC 1"));
+        machines.post();
+        QVERIFY(!items->isOpen());
+
+        // A list showing the record's name reads the list of every record when it shows one.
+        DataSet journal(QStringLiteral("qryJournal"), nullptr);
+        journal.setSql(QStringLiteral("Select * From Journal"));
+        journal.addLookupField(QStringLiteral("Item"), QStringLiteral("ItemID"), items);
+        journal.open();
+        QCOMPARE(journal.field(journal.fieldIndex(QStringLiteral("Item"))).type,
+                 ty3::FieldType::Text);
+        QVERIFY(!items->isOpen());
+        QCOMPARE(journal.value(QStringLiteral("Item")), QVariant(QStringLiteral("PC 1")));
+        QVERIFY(items->isOpen());
+
+        // Renamed and saved: the name shown follows.
+        machines.setValue(QStringLiteral("Description"), QStringLiteral("PC 2"));
+        machines.post();
+        QVERIFY(!items->isOpen());
+        QCOMPARE(journal.value(QStringLiteral("Item")), QVariant(QStringLiteral("PC 2")));
+
+        // Archived elsewhere: the list read again after the refresh holds the archive flag.
         sql::exec(ty3::mainConnection(),
                   QStringLiteral("UPDATE Machines SET Archive=%1 WHERE ID=?").arg(SQL_TRUE()),
                   {machine});
         r.FrsMachines.Refresh();
-        QCOMPARE(items->value(QStringLiteral("ID")).toInt(), machine);
+        QVERIFY(items->openForUse());
+        QVERIFY(items->locate(QStringLiteral("ID"), machine));
         QCOMPARE(items->value(QStringLiteral("Archive")), QVariant(true));
 
+        r.FrsMachines.RemoveListener(&machines);
         m_lookup.reset();
         QVERIFY(dmLookup == nullptr);
         QCOMPARE(r.FrsOrganisations.Count() + r.FrsIndividuals.Count() + r.FrsMachines.Count(), 0);

@@ -599,6 +599,8 @@ private slots:
         const int host = record("MACHINE", "Machines", "Host");
         const int gone = record("PART", "Parts", "Old disk", true);
 
+        // The list of every record is read when the page first names a record.
+        QVERIFY(!m_lookup->qryItems->isOpen());
         TfrmDlgMenu* editor = TaskForItem(host);
         QVERIFY(qobject_cast<TfrmDlgMenu_Tasks*>(editor));
         QCOMPARE(editor->windowTitle(), S("New Task"));
@@ -788,6 +790,12 @@ private slots:
         editor = lastEditor<TfrmDlgMenu_Journal>();
         page = pageOf<TfrmDetails_Journal>(editor);
         QCOMPARE(page->labItem->text(), S("Host"));
+        QVERIFY(m_lookup->qryItems->isOpen());
+        // The record renamed and saved elsewhere: the label follows.
+        ty3::sql::exec(m_db, S("UPDATE Machines SET Description=? WHERE ID=?"),
+                       {S("Host 2"), host});
+        m_refresh->FrsMachines.Refresh();
+        QCOMPARE(page->labItem->text(), S("Host 2"));
         page->links->LocateItem(page->labItem);
         QTest::mouseDClick(page->labItem, Qt::LeftButton);
         QCoreApplication::processEvents(); // the routing runs after the click

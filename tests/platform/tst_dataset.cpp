@@ -593,6 +593,69 @@ private slots:
                  QStringLiteral("Annie"));
     }
 
+    // A lookup list opened on use: opening a list that looks names up in it does not read it,
+    // nor does a row without a key; the first key looked up does. Closed, it is read again by
+    // its next reader. A list that cannot be read shows Null and is not tried again at every
+    // value until it is closed or opened by someone; openForUse() reports the failure.
+    void lookupListOpenedOnUse_data() { ty3test::addEngineRows(); }
+    void lookupListOpenedOnUse()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        start(engine);
+        const int acme = newRecord(QStringLiteral("Organisations"), QStringLiteral("ORGANISATION"),
+                                   QStringLiteral("Acme"));
+        newRecord(QStringLiteral("Contacts"), QStringLiteral("CONTACT"), QStringLiteral("Ann"),
+                  {{QStringLiteral("OrganisationID"), acme}});
+        newRecord(QStringLiteral("Contacts"), QStringLiteral("CONTACT"), QStringLiteral("Bob"));
+
+        DataSet plain(QStringLiteral("qryPlain"), nullptr);
+        plain.setSql(QStringLiteral("Select * From Organisations"));
+        QVERIFY(!plain.openForUse()); // not opened on use: left closed
+        QVERIFY(!plain.isOpen());
+
+        DataSet locations(QStringLiteral("qryLocations"), nullptr);
+        locations.setSql(QStringLiteral("Select * From Organisations"));
+        locations.setOpenOnUse(true);
+        locations.setFieldType(QStringLiteral("Description"), FieldType::Text);
+        DataSet people(QStringLiteral("qryIndividuals"), nullptr);
+        people.setSql(QStringLiteral("Select * From Contacts Order By Description"));
+        people.addLookupField(QStringLiteral("Organisation"), QStringLiteral("OrganisationID"),
+                              &locations);
+        people.open();
+        const int organisation = people.fieldIndex(QStringLiteral("Organisation"));
+        QCOMPARE(people.field(organisation).type, FieldType::Text);
+        QVERIFY(!locations.isOpen());
+        QVERIFY(people.valueAt(1, organisation).isNull()); // Bob: no organisation
+        QVERIFY(!locations.isOpen());
+        QCOMPARE(people.valueAt(0, organisation), QVariant(QStringLiteral("Acme")));
+        QVERIFY(locations.isOpen());
+
+        // Dropped: the views hear of it, and the next reader reads the list again.
+        sql::exec(ty3::mainConnection(),
+                  QStringLiteral("UPDATE Organisations SET Description='Acme Ltd' WHERE ID=?"),
+                  {acme});
+        QSignalSpy changed(&people, &DataSet::rowChanged);
+        locations.close();
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(people.valueAt(0, organisation), QVariant(QStringLiteral("Acme Ltd")));
+        QVERIFY(locations.isOpen());
+
+        // A list that cannot be read.
+        locations.setSql(QStringLiteral("Select * From Organisations Where Shelf=1"));
+        QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, locations.openForUse());
+        QVERIFY(people.valueAt(0, organisation).isNull());
+        QVERIFY(!locations.isOpen());
+        sql::exec(ty3::mainConnection(),
+                  QStringLiteral("ALTER TABLE Organisations ADD Shelf INTEGER"));
+        sql::exec(ty3::mainConnection(), QStringLiteral("UPDATE Organisations SET Shelf=1"));
+        QVERIFY(people.valueAt(0, organisation).isNull()); // not tried again
+        QVERIFY(!locations.isOpen());
+        locations.close();
+        QCOMPARE(people.valueAt(0, organisation), QVariant(QStringLiteral("Acme Ltd")));
+        QVERIFY(locations.isOpen());
+    }
+
     // A new-record handler that refuses the insert leaves no row and writes nothing; a
     // before-post handler that abandons keeps the edit.
     void newRecordAndAbandonedPost_data() { ty3test::addEngineRows(); }

@@ -3,6 +3,7 @@
 #include "api/Data_Lookup.h"
 #include "common/details/DetailsSupport.h"
 #include "common/details/RecordLinks.h"
+#include "platform/core/Errors.h"
 #include "platform/data/DataSource.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/FieldBinder.h"
@@ -207,12 +208,18 @@ void TfrmDetails_Tasks::srcItemDataChange()
     const bool row = hasRow(ds);
     lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
     labServiceEntry->setText(ty3::details::fieldText(ds, QStringLiteral("ServiceLog")));
-    // Archived records too: the list of every record holds them.
+    // Archived records too: the list of every record holds them. It is read on first use; a
+    // list that cannot be read leaves the name blank, as the list's own lookups do.
     QString item;
-    if (row && ds->hasField(kItemID) && !ds->isNull(kItemID) && dmLookup &&
-        dmLookup->qryItems->isOpen())
-        item = textOf(dmLookup->qryItems->lookup(QStringLiteral("ID"), ds->value(kItemID),
-                                                 QStringLiteral("Description")));
+    if (row && ds->hasField(kItemID) && !ds->isNull(kItemID) && dmLookup) {
+        try {
+            if (dmLookup->qryItems->openForUse())
+                item = textOf(dmLookup->qryItems->lookup(QStringLiteral("ID"), ds->value(kItemID),
+                                                         QStringLiteral("Description")));
+        } catch (const ty3::Error&) {
+            item.clear();
+        }
+    }
     labItem->setText(item);
 }
 

@@ -701,10 +701,14 @@ void DataSet::applyResult(Result result)
     int stored = int(dataCount);
     for (Field f : m_extraFields) {
         if (f.kind == FieldKind::Lookup) {
-            if (f.lookupDataSet) {
-                const int ri = f.lookupDataSet->fieldIndex(f.lookupResultField);
+            if (const DataSet* src = f.lookupDataSet.data()) {
+                // A list never opened yet (opened on use) tells the type it was declared with.
+                const int ri = src->fieldIndex(f.lookupResultField);
+                const auto declared = src->m_declaredTypes.constFind(f.lookupResultField.toLower());
                 if (ri >= 0)
-                    f.type = f.lookupDataSet->field(ri).type;
+                    f.type = src->field(ri).type;
+                else if (declared != src->m_declaredTypes.cend())
+                    f.type = *declared;
             }
             m_storeIndex.push_back(-1);
         } else {
@@ -735,7 +739,21 @@ void DataSet::open()
 {
     if (isOpen())
         return;
+    m_useFailed = false;
     doOpen(nullptr);
+}
+
+void DataSet::setOpenOnUse(bool onUse)
+{
+    m_openOnUse = onUse;
+    m_useFailed = false;
+}
+
+bool DataSet::openForUse()
+{
+    if (!isOpen() && m_openOnUse)
+        open();
+    return isOpen();
 }
 
 void DataSet::doOpen(const Bookmark* keep)
@@ -770,6 +788,7 @@ void DataSet::doOpen(const Bookmark* keep)
 
 void DataSet::close()
 {
+    m_useFailed = false;
     if (!isOpen())
         return;
     if (isEditing())
@@ -1020,7 +1039,7 @@ QVariant DataSet::lookupValue(int row, int fieldIndex) const
     const Field& f = m_fields[std::size_t(fieldIndex)];
     DataSet* src = f.lookupDataSet.data();
     const int ki = m_lookupKeyIndex[std::size_t(fieldIndex)];
-    if (!src || !src->isOpen() || ki < 0)
+    if (!src || ki < 0)
         return nullValue(f.type);
     // A whole-number key is read as a number, without a QVariant in between.
     qint64 n = 0;
@@ -1033,6 +1052,17 @@ QVariant DataSet::lookupValue(int row, int fieldIndex) const
             return nullValue(f.type);
         numeric = numericKey(key, &n);
     }
+    // A list opened on use is read when the first key is looked up in it.
+    if (!src->isOpen() && src->m_openOnUse && !src->m_useFailed) {
+        try {
+            src->open();
+        } catch (const Error&) {
+            // Shown as Null, as with any list that is not open.
+            src->m_useFailed = true;
+        }
+    }
+    if (!src->isOpen())
+        return nullValue(f.type);
     LookupMap& map = m_lookupCache[std::size_t(fieldIndex)];
     if (!map.built) {
         map.built = true;

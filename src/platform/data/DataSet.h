@@ -144,6 +144,15 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
+    /// A data set opened on first use stays closed until something reads it: a lookup field of
+    /// another data set showing a value, or openForUse(). A refresh from the refresh bus then
+    /// closes it rather than reading it again, so that only a list still in use is read again
+    /// (by its next reader).
+    void setOpenOnUse(bool onUse);
+    bool isOpenOnUse() const { return m_openOnUse; }
+    /// Opens a closed data set that is opened on use (a failure throws, as open() does); true
+    /// when the data set is open afterwards.
+    bool openForUse();
     /// Runs the query again and goes to the first row; a pending edit is posted first (or
     /// cancelled when nothing was changed).
     void requery();
@@ -342,6 +351,10 @@ private:
     QString m_updateTable;
     bool m_updateTableSet = false;
     bool m_readOnly = false;
+    bool m_openOnUse = false;
+    // Set when a lookup field could not open this data set on use: no other lookup tries again
+    // (at every cell painted) until the data set is opened or closed by someone.
+    mutable bool m_useFailed = false;
     TableInfo m_base; // the table posts write to, resolved when the data set opens
     std::vector<Param> m_params;
     QHash<QString, FieldType> m_declaredTypes; // lower-case name -> type
