@@ -2,13 +2,17 @@
 
 #include "api/Connection.h"
 #include "api/TY3_API_Records.h"
+#include "brimfeed/DirectImport.h"
 #include "brimfeed/RecordBuilders.h"
 #include "platform/core/Errors.h"
 #include "platform/data/Sql.h"
 
 #include <QElapsedTimer>
 
+#include <QVarLengthArray>
+
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -65,6 +69,10 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     const TGenericListsCache genericLists;
     const ty3::RecordWriteCache statements(db);
     TImportLookups lookups;
+    // Machines from delimited text into SQLite go the direct way where a row allows it.
+    auto* text = dynamic_cast<ty3::fileio::TextReader*>(&AReader);
+    const std::unique_ptr<TDirectImport> lane =
+        text && text->isDelimited() ? TDirectImport::forTable(m_table, converter, db) : nullptr;
     TImportResult result;
     std::optional<ty3::Transaction> batch;
     QList<qint64> batchLines; // rows of the open batch that were written
@@ -130,10 +138,13 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     // The rows written to the open batch without a savepoint of their own, as converted: written
     // again one by one, each in a savepoint, when one of them fails. A savepoint per row costs
     // the engine a copy of every page the row changes, so rows go without one until one fails.
+    // Rows written the direct way keep their cells as the file gave them instead.
     struct Written {
         qint64 line;
         int seen; // file rows handled before it
         TImportRow values;
+        std::string cells;              // the cells, each followed by a zero byte
+        QVarLengthArray<int, 32> sizes; // of each cell
     };
     std::vector<Written> written;
     auto openBatch = [&] {
@@ -153,6 +164,8 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             lookups.keep();
             ++result.imported;
             batchLines << line;
+            // Written again should another row of the batch fail later.
+            written.push_back({line, seen, rowValues, {}, {}});
         } catch (const ty3::DatabaseError& e) {
             lookups.forget();
             // No row's fault, or the engine has undone the batch: another row would meet the
@@ -174,7 +187,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     };
     // A row of the batch failed without its savepoint: the batch is undone and written again
     // row by row, the failed row last; false when the import stops.
-    auto writeBatchAgain = [&](qint64 line, int seen, const TImportRow& rowValues) {
+    auto writeBatchAgain = [&](qint64 line, int seen, const TImportRow* rowValues) {
         lookups.forget();
         std::vector<Written> again = std::move(written);
         written.clear();
@@ -185,40 +198,93 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         lookups.clear();
         batch.emplace(db);
         for (const Written& w : again) {
-            if (!writeCarefully(w.line, w.seen, w.values))
+            if (w.values.layout) {
+                if (!writeCarefully(w.line, w.seen, w.values))
+                    return false;
+                continue;
+            }
+            // A row of the direct way, converted now as the general path converts it.
+            ty3::fileio::RawRow raw;
+            raw.line = w.line;
+            const char* at = w.cells.data();
+            for (const int size : w.sizes) {
+                raw.cells.append(ty3::fileio::RawCell{at, size});
+                at += size + 1;
+            }
+            ty3::fileio::ReadRow readRow;
+            text->toReadRow(raw, readRow);
+            TImportRow converted;
+            try {
+                converter.convert(readRow, converted);
+            } catch (const TImportRowError& e) {
+                result.failures << TImportFailure{w.line, e.message()};
+                continue;
+            }
+            if (!writeCarefully(w.line, w.seen, converted))
                 return false;
         }
-        return writeCarefully(line, seen, rowValues);
+        return rowValues ? writeCarefully(line, seen, *rowValues) : true;
     };
     // One file row and one converted row for the whole run: their lists keep their storage.
     ty3::fileio::ReadRow row;
+    ty3::fileio::RawRow raw;
     TImportRow values;
     try {
-        while (AReader.next(row)) {
+        while (lane ? text->nextRaw(raw) : AReader.next(row)) {
             ++rowsSeen;
-            bool converted = false;
-            try {
-                converter.convert(row, values);
-                converted = true;
-            } catch (const TImportRowError& e) {
-                result.failures << TImportFailure{row.line, e.message()};
+            const bool direct = lane && lane->accepts(raw);
+            if (lane && !direct)
+                text->toReadRow(raw, row);
+            const qint64 line = lane ? raw.line : row.line;
+            bool converted = direct;
+            if (!direct) {
+                try {
+                    converter.convert(row, values);
+                    converted = true;
+                } catch (const TImportRowError& e) {
+                    result.failures << TImportFailure{line, e.message()};
+                }
             }
             if (converted) {
                 openBatch();
                 bool failed = false;
                 try {
-                    TY3_ImportRecord(m_table, values, lookups);
+                    if (direct)
+                        lane->write(lookups);
+                    else
+                        TY3_ImportRecord(m_table, values, lookups);
                 } catch (const ty3::Error&) {
                     failed = true;
                 }
                 if (failed) {
-                    if (!writeBatchAgain(row.line, rowsSeen - 1, values))
+                    QString refusal;
+                    if (direct) {
+                        text->toReadRow(raw, row);
+                        try {
+                            converter.convert(row, values);
+                        } catch (const TImportRowError& e) {
+                            refusal = e.message();
+                        }
+                    }
+                    if (!writeBatchAgain(line, rowsSeen - 1, refusal.isEmpty() ? &values : nullptr))
                         break;
+                    if (!refusal.isEmpty())
+                        result.failures << TImportFailure{line, refusal};
                 } else {
                     lookups.keep();
                     ++result.imported;
-                    batchLines << row.line;
-                    written.push_back({row.line, rowsSeen - 1, values});
+                    batchLines << line;
+                    if (direct) {
+                        Written w{line, rowsSeen - 1, {}, {}, {}};
+                        for (const ty3::fileio::RawCell& c : raw.cells) {
+                            w.cells.append(c.data, std::size_t(c.size));
+                            w.cells.push_back('\0');
+                            w.sizes.append(int(c.size));
+                        }
+                        written.push_back(std::move(w));
+                    } else {
+                        written.push_back({line, rowsSeen - 1, values, {}, {}});
+                    }
                 }
                 if (++inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs) {
                     inBatch = 0;

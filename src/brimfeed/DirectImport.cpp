@@ -1,0 +1,399 @@
+#include "brimfeed/DirectImport.h"
+
+#include "api/Connection.h"
+#include "api/Dialect.h"
+#include "api/TY3_API_InventoryObjects.h"
+#include "api/Value.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Money.h"
+#include "platform/data/DriverHandles.h"
+#include "platform/data/Sql.h"
+
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+/// The code point that starts at `p` (clean UTF-8 of at most `n` bytes), for the space checks.
+char32_t firstCodePoint(const unsigned char* p, qsizetype n)
+{
+    if (p[0] < 0x80 || n < 2)
+        return p[0];
+    if (p[0] < 0xE0)
+        return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    if (p[0] < 0xF0 || n < 4)
+        return n < 3 ? 0 : char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
+           (p[3] & 0x3F);
+}
+
+/// UTF-8 that turns into a text unchanged: no overlong forms, no surrogates, nothing beyond
+/// U+10FFFF. Counts the characters.
+bool cleanUtf8(const char* bytes, qsizetype n, qsizetype* chars)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype count = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        ++count;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + more >= n)
+            return false;
+        if (p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (int k = 2; k <= more; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += more + 1;
+    }
+    *chars = count;
+    return true;
+}
+
+/// The last character of clean UTF-8.
+char32_t lastCodePoint(const char* bytes, qsizetype n)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype start = n - 1;
+    while (start > 0 && (p[start] & 0xC0) == 0x80)
+        --start;
+    return firstCodePoint(p + start, n - start);
+}
+
+bool isPlainAscii(const char* bytes, qsizetype n)
+{
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        high |= static_cast<unsigned char>(bytes[i]);
+    return high < 0x80;
+}
+
+} // namespace
+
+std::unique_ptr<TDirectImport> TDirectImport::forTable(const QString& ATable,
+                                                       const TImportConverter& AConverter,
+                                                       const QSqlDatabase& ADb)
+{
+    if (ATable != QLatin1String("Machines"))
+        return nullptr;
+    sqlite3* handle = ty3::sqliteHandle(ADb);
+    if (!handle)
+        return nullptr;
+    // Machines that take generic custom fields or links are written with them by the writer.
+    {
+        const TMachine probe;
+        if (probe.FCustomFields.Count() > 0 || probe.FHyperlinks.Count() > 0)
+            return nullptr;
+    }
+    std::unique_ptr<TDirectImport> lane(new TDirectImport(AConverter, handle));
+    lane->prepare();
+    return lane;
+}
+
+TDirectImport::TDirectImport(const TImportConverter& AConverter, sqlite3* ADb)
+    : m_converter(AConverter), m_db(ADb)
+{}
+
+TDirectImport::~TDirectImport()
+{
+    sqlite3_finalize(m_items);
+    sqlite3_finalize(m_insert);
+}
+
+void TDirectImport::prepare()
+{
+    const ty3::Dialect& d = ty3::Dialect::forDatabase(ty3::mainConnection());
+    // The columns the machine writer fills: the ID, the flags, and every import column (the
+    // attachment stays Null, the archive flag takes its default).
+    QStringList names{QStringLiteral("ID"), QStringLiteral("System"), QStringLiteral("Template")};
+    m_idParameter = 1;
+    const QList<TImportField>& fields = m_converter.fields();
+    for (int i = 0; i < fields.size(); ++i) {
+        const TImportField& f = fields.at(i);
+        Column c{m_converter.sourceOf(i), Role::Other, f.width, int(names.size()) + 1};
+        names << f.column;
+        if (f.name == QLatin1String("Location"))
+            c.role = Role::Location;
+        else if (f.name == QLatin1String("User"))
+            c.role = Role::User;
+        else if (f.name == QLatin1String("Vendor"))
+            c.role = Role::Vendor;
+        else if (f.type == ty3::schema::Type::Text)
+            c.role = Role::Text;
+        else if (f.type == ty3::schema::Type::Memo)
+            c.role = Role::Memo;
+        else if (f.type == ty3::schema::Type::DateTime)
+            c.role = Role::DateTime;
+        m_columns.push_back(c);
+    }
+    m_values.resize(m_columns.size());
+    QStringList quoted;
+    QStringList marks;
+    for (const QString& n : std::as_const(names)) {
+        quoted << d.quoteIdentifier(n);
+        marks << QStringLiteral("?");
+    }
+    const QByteArray insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(d.quoteIdentifier(QStringLiteral("Machines")),
+                                       quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                                  .toUtf8();
+    const char* items = "INSERT INTO Items (ItemType) VALUES ('MACHINE')";
+    if (sqlite3_prepare_v3(m_db, items, -1, SQLITE_PREPARE_PERSISTENT, &m_items, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_prepare_v3(m_db, insert.constData(), int(insert.size()), SQLITE_PREPARE_PERSISTENT,
+                           &m_insert, nullptr) != SQLITE_OK)
+        throw ty3::sql::sqliteError(sqlite3_extended_errcode(m_db),
+                                    QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+bool TDirectImport::readText(const ty3::fileio::RawCell& ACell, const Column& AColumn, Bound& AOut)
+{
+    AOut = Bound{};
+    if (ACell.size == 0)
+        return true; // Null
+    qsizetype chars = ACell.size;
+    if (!isPlainAscii(ACell.data, ACell.size) && !cleanUtf8(ACell.data, ACell.size, &chars))
+        return false;
+    // Spaces around a text (or a text of spaces) are the general path's business.
+    const auto* p = reinterpret_cast<const unsigned char*>(ACell.data);
+    if (QChar::isSpace(firstCodePoint(p, ACell.size)) ||
+        QChar::isSpace(lastCodePoint(ACell.data, ACell.size)))
+        return false;
+    if (AColumn.width > 0 && chars > AColumn.width)
+        return false;
+    // A memo's CR LF would be stored as LF; the reader gives none, but a text is never guessed.
+    if (AColumn.role == Role::Memo && std::memchr(ACell.data, '\r', size_t(ACell.size)))
+        return false;
+    AOut.kind = Bound::Kind::Text;
+    AOut.text = ACell.data;
+    // A zero byte inside the text: bound with its length, so that nothing after it is lost.
+    AOut.size = std::memchr(ACell.data, 0, size_t(ACell.size)) ? int(ACell.size) : -1;
+    return true;
+}
+
+bool TDirectImport::readDate(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut)
+{
+    AOut = Bound{};
+    const std::string_view key(ACell.data, size_t(ACell.size));
+    auto it = m_dates.find(key);
+    if (it == m_dates.end()) {
+        DateText made{false, true, {}};
+        try {
+            const QVariant v =
+                m_converter.cellValue(AField, QString::fromUtf8(key.data(), qsizetype(key.size())));
+            ty3::Value<QDateTime> date;
+            ty3::fromDb(v, date);
+            made.accepted = true;
+            made.null = !date.hasValue() || !date.value().isValid();
+            if (!made.null)
+                made.stored = ty3::canonicalDateTimeText(date.value()).toStdString();
+        } catch (const TImportRowError&) {
+            made.accepted = false;
+        }
+        // Room for every day of several decades.
+        if (m_dates.size() >= 65536)
+            m_dates.clear();
+        it = m_dates.emplace(std::string(key), std::move(made)).first;
+    }
+    if (!it->second.accepted)
+        return false;
+    if (!it->second.null) {
+        AOut.kind = Bound::Kind::Text;
+        AOut.text = it->second.stored.c_str();
+    }
+    return true;
+}
+
+bool TDirectImport::readOther(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut)
+{
+    AOut = Bound{};
+    if (ACell.size == 0)
+        return true;
+    QVariant v;
+    try {
+        v = m_converter.cellValue(AField, QString::fromUtf8(ACell.data, ACell.size));
+    } catch (const TImportRowError&) {
+        return false;
+    }
+    if (!v.isValid() || v.isNull())
+        return true;
+    if (v.metaType() == QMetaType::fromType<ty3::Money>()) {
+        AOut.kind = Bound::Kind::Double;
+        AOut.number = v.value<ty3::Money>().toDouble();
+        return true;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        AOut.kind = Bound::Kind::Double;
+        AOut.number = v.toDouble();
+        return true;
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        AOut.kind = Bound::Kind::Int;
+        AOut.integer = v.toInt();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
+{
+    if (!ARow.error.isEmpty() || ARow.cells.size() != m_converter.fileColumns())
+        return false;
+    // A cell that does not turn into a text unchanged makes the general path refuse the row,
+    // whether it is imported or not.
+    for (const ty3::fileio::RawCell& c : ARow.cells) {
+        qsizetype chars = 0;
+        if (!isPlainAscii(c.data, c.size) && !cleanUtf8(c.data, c.size, &chars))
+            return false;
+    }
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& c = m_columns[i];
+        Bound& out = m_values[i];
+        if (c.source < 0) {
+            out = Bound{};
+            if (c.role == Role::Location)
+                m_location.clear();
+            else if (c.role == Role::User)
+                m_user.clear();
+            else if (c.role == Role::Vendor)
+                m_vendor.clear();
+            continue;
+        }
+        const ty3::fileio::RawCell& cell = ARow.cells[c.source];
+        bool ok = false;
+        switch (c.role) {
+        case Role::Text:
+        case Role::Memo:
+            ok = readText(cell, c, out);
+            break;
+        case Role::DateTime:
+            ok = cell.size == 0 ? (out = Bound{}, true) : readDate(int(i), cell, out);
+            break;
+        case Role::Other:
+            ok = readOther(int(i), cell, out);
+            break;
+        case Role::Location:
+        case Role::User:
+        case Role::Vendor: {
+            ok = readText(cell, c, out);
+            if (ok) {
+                QString& name = c.role == Role::Location ? m_location
+                                : c.role == Role::User   ? m_user
+                                                         : m_vendor;
+                name = out.kind == Bound::Kind::Null ? QString()
+                                                     : QString::fromUtf8(cell.data, cell.size);
+            }
+            break;
+        }
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void TDirectImport::bind(int AParameter, const Bound& AValue)
+{
+    if (m_rc != SQLITE_OK)
+        return;
+    switch (AValue.kind) {
+    case Bound::Kind::Null:
+        break; // every parameter is Null after the bindings are cleared
+    case Bound::Kind::Text:
+        m_rc = sqlite3_bind_text(m_insert, AParameter, AValue.text, AValue.size, SQLITE_STATIC);
+        break;
+    case Bound::Kind::Double:
+        m_rc = sqlite3_bind_double(m_insert, AParameter, AValue.number);
+        break;
+    case Bound::Kind::Int:
+        m_rc = sqlite3_bind_int64(m_insert, AParameter, AValue.integer);
+        break;
+    }
+}
+
+void TDirectImport::step(sqlite3_stmt* AStatement)
+{
+    int rc = m_rc;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(AStatement);
+    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    const int code = ok ? SQLITE_OK : sqlite3_extended_errcode(m_db);
+    const QString failure = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_reset(AStatement);
+    sqlite3_clear_bindings(AStatement);
+    m_rc = SQLITE_OK;
+    if (!ok)
+        throw ty3::sql::sqliteError(code, failure);
+}
+
+int TDirectImport::write(TImportLookups& ALookups)
+{
+    // In the builder's order: the location, the user within it, the vendor; then the new ID.
+    const ty3::Value<int> location = ALookups.OrganisationIDFor(m_location);
+    const ty3::Value<int> user = ALookups.UserIDFor(m_user, location);
+    const ty3::Value<int> vendor = ALookups.VendorIDFor(m_vendor);
+    m_rc = SQLITE_OK;
+    step(m_items);
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(m_db);
+    if (id <= 0 || id > std::numeric_limits<int>::max())
+        throw ty3::DatabaseError(
+            QStringLiteral("Tessaly could not create a new record (MACHINE): the database "
+                           "returned no ID"));
+    m_rc = sqlite3_bind_int64(m_insert, m_idParameter, id);
+    if (m_rc == SQLITE_OK)
+        m_rc = sqlite3_bind_int(m_insert, 2, 0);
+    if (m_rc == SQLITE_OK)
+        m_rc = sqlite3_bind_int(m_insert, 3, 0);
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& c = m_columns[i];
+        switch (c.role) {
+        case Role::Location:
+            if (location.hasValue())
+                bind(c.parameter, Bound{Bound::Kind::Int, nullptr, -1, 0, location.value()});
+            break;
+        case Role::User:
+            if (user.hasValue())
+                bind(c.parameter, Bound{Bound::Kind::Int, nullptr, -1, 0, user.value()});
+            break;
+        case Role::Vendor:
+            if (vendor.hasValue())
+                bind(c.parameter, Bound{Bound::Kind::Int, nullptr, -1, 0, vendor.value()});
+            break;
+        default:
+            bind(c.parameter, m_values[i]);
+        }
+    }
+    step(m_insert);
+    return int(id);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "brimfeed/ImportProfile.h"
+#include "brimfeed/RecordBuilders.h"
+#include "platform/fileio/TextReader.h"
+
+#include <QSqlDatabase>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+/// Writes the machines of a delimited file into an SQLite database straight from the file's
+/// bytes: the texts are bound as the UTF-8 they are in the file, on statements prepared once,
+/// without a text object, a value or a machine object for each cell and row. It writes what the
+/// machine builder and writer write (the same columns, references found or made in the same
+/// order, the same new ID), and only rows it can judge alike: a row with anything unusual (a
+/// text with spaces around it, too long for its column, bytes that are not clean UTF-8, a date or
+/// number the file format refuses) is left to the general path, which then converts, checks and
+/// reports it as always.
+class TDirectImport {
+public:
+    /// The lane for the table on the connection; nullptr where it does not apply (another table,
+    /// PostgreSQL, machines that take generic custom fields or links). Call while the generic
+    /// lists cache and the write cache of the run are in use.
+    static std::unique_ptr<TDirectImport>
+    forTable(const QString& ATable, const TImportConverter& AConverter, const QSqlDatabase& ADb);
+    ~TDirectImport();
+    TDirectImport(const TDirectImport&) = delete;
+    TDirectImport& operator=(const TDirectImport&) = delete;
+
+    /// Reads the row's cells for write(); false (nothing done) when the row is one for the
+    /// general path.
+    bool accepts(const ty3::fileio::RawRow& ARow);
+    /// Writes the accepted row: its references, its Items row and its own row; returns the new
+    /// ID. Throws ty3::Error as the writers do; the caller undoes what the row began.
+    int write(TImportLookups& ALookups);
+
+private:
+    TDirectImport(const TImportConverter& AConverter, sqlite3* ADb);
+    void prepare();
+
+    /// A value to bind, as read from a cell.
+    struct Bound {
+        enum class Kind { Null, Text, Double, Int } kind = Kind::Null;
+        const char* text = nullptr; // UTF-8; terminated unless `size` >= 0
+        int size = -1;
+        double number = 0;
+        qint64 integer = 0;
+    };
+    /// The kind of each import column, for the lane.
+    enum class Role { Text, Memo, DateTime, Other, Location, User, Vendor };
+    struct Column {
+        int source; // the file column, -1 for none
+        Role role;
+        int width;     // characters, for texts; 0 for none
+        int parameter; // of the insert, 0 for references (bound from the look-ups)
+    };
+    bool readText(const ty3::fileio::RawCell& ACell, const Column& AColumn, Bound& AOut);
+    bool readDate(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut);
+    bool readOther(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut);
+    void bind(int AParameter, const Bound& AValue);
+    void step(sqlite3_stmt* AStatement);
+
+    const TImportConverter& m_converter;
+    sqlite3* m_db;
+    sqlite3_stmt* m_items = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    int m_idParameter = 0;
+    std::vector<Column> m_columns;
+    std::vector<Bound> m_values; // per import column, for the row accepted last
+    int m_rc = 0;
+    /// The names of the references of the row accepted last (trimmed already).
+    QString m_location;
+    QString m_user;
+    QString m_vendor;
+
+    /// Date cells as written in the file, and what they are stored as: a file repeats its dates.
+    struct DateText {
+        bool accepted;
+        bool null;
+        std::string stored;
+    };
+    struct ViewHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const
+        {
+            return std::hash<std::string_view>()(v);
+        }
+    };
+    std::unordered_map<std::string, DateText, ViewHash, std::equal_to<>> m_dates;
+};
