@@ -18,6 +18,9 @@
 
 namespace {
 
+/// Machines written by one statement (at most).
+constexpr int kRowsPerStatement = 64;
+
 /// The code point that starts at `p` (clean UTF-8 of at most `n` bytes), for the space checks.
 char32_t firstCodePoint(const unsigned char* p, qsizetype n)
 {
@@ -125,8 +128,10 @@ TDirectImport::TDirectImport(const TImportConverter& AConverter, sqlite3* ADb)
 
 TDirectImport::~TDirectImport()
 {
-    sqlite3_finalize(m_items);
-    sqlite3_finalize(m_insert);
+    for (sqlite3_stmt* st : m_items)
+        sqlite3_finalize(st);
+    for (sqlite3_stmt* st : m_inserts)
+        sqlite3_finalize(st);
 }
 
 void TDirectImport::prepare()
@@ -135,7 +140,6 @@ void TDirectImport::prepare()
     // The columns the machine writer fills: the ID, the flags, and every import column (the
     // attachment stays Null, the archive flag takes its default).
     QStringList names{QStringLiteral("ID"), QStringLiteral("System"), QStringLiteral("Template")};
-    m_idParameter = 1;
     const QList<TImportField>& fields = m_converter.fields();
     for (int i = 0; i < fields.size(); ++i) {
         const TImportField& f = fields.at(i);
@@ -156,23 +160,47 @@ void TDirectImport::prepare()
         m_columns.push_back(c);
     }
     m_values.resize(m_columns.size());
+    m_parameters = int(names.size());
     QStringList quoted;
     QStringList marks;
     for (const QString& n : std::as_const(names)) {
         quoted << d.quoteIdentifier(n);
         marks << QStringLiteral("?");
     }
-    const QByteArray insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(d.quoteIdentifier(QStringLiteral("Machines")),
-                                       quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                                  .toUtf8();
-    const char* items = "INSERT INTO Items (ItemType) VALUES ('MACHINE')";
-    if (sqlite3_prepare_v3(m_db, items, -1, SQLITE_PREPARE_PERSISTENT, &m_items, nullptr) !=
-            SQLITE_OK ||
-        sqlite3_prepare_v3(m_db, insert.constData(), int(insert.size()), SQLITE_PREPARE_PERSISTENT,
-                           &m_insert, nullptr) != SQLITE_OK)
-        throw ty3::sql::sqliteError(sqlite3_extended_errcode(m_db),
-                                    QString::fromUtf8(sqlite3_errmsg(m_db)));
+    m_insertHead =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+            .arg(d.quoteIdentifier(QStringLiteral("Machines")), quoted.join(QLatin1Char(',')))
+            .toUtf8();
+    m_insertRow = QStringLiteral("(%1)").arg(marks.join(QLatin1Char(','))).toUtf8();
+    m_heldRows.resize(kRowsPerStatement);
+    // The statements of a single row, prepared now so that a database that cannot take them
+    // says so before the first row.
+    statement(m_items, 1, true);
+    statement(m_inserts, 1, false);
+}
+
+sqlite3_stmt* TDirectImport::statement(std::vector<sqlite3_stmt*>& AMade, int ARows, bool AItems)
+{
+    if (AMade.size() <= std::size_t(ARows))
+        AMade.resize(std::size_t(ARows) + 1, nullptr);
+    sqlite3_stmt*& st = AMade[std::size_t(ARows)];
+    if (st)
+        return st;
+    QByteArray sql = AItems ? QByteArray("INSERT INTO Items (ItemType) VALUES ") : m_insertHead;
+    for (int r = 0; r < ARows; ++r) {
+        if (r > 0)
+            sql += ',';
+        sql += AItems ? QByteArray("('MACHINE')") : m_insertRow;
+    }
+    if (sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                           nullptr) != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(m_db);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_finalize(st);
+        st = nullptr;
+        throw ty3::sql::sqliteError(code, message);
+    }
+    return st;
 }
 
 bool TDirectImport::readText(const ty3::fileio::RawCell& ACell, const Column& AColumn, Bound& AOut)
@@ -323,7 +351,7 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
     return true;
 }
 
-void TDirectImport::bind(int AParameter, const Bound& AValue)
+void TDirectImport::bind(sqlite3_stmt* AStatement, int AParameter, const Bound& AValue)
 {
     if (m_rc != SQLITE_OK)
         return;
@@ -331,13 +359,13 @@ void TDirectImport::bind(int AParameter, const Bound& AValue)
     case Bound::Kind::Null:
         break; // every parameter is Null after the bindings are cleared
     case Bound::Kind::Text:
-        m_rc = sqlite3_bind_text(m_insert, AParameter, AValue.text, AValue.size, SQLITE_STATIC);
+        m_rc = sqlite3_bind_text(AStatement, AParameter, AValue.text, AValue.size, SQLITE_STATIC);
         break;
     case Bound::Kind::Double:
-        m_rc = sqlite3_bind_double(m_insert, AParameter, AValue.number);
+        m_rc = sqlite3_bind_double(AStatement, AParameter, AValue.number);
         break;
     case Bound::Kind::Int:
-        m_rc = sqlite3_bind_int64(m_insert, AParameter, AValue.integer);
+        m_rc = sqlite3_bind_int64(AStatement, AParameter, AValue.integer);
         break;
     }
 }
@@ -357,43 +385,80 @@ void TDirectImport::step(sqlite3_stmt* AStatement)
         throw ty3::sql::sqliteError(code, failure);
 }
 
-int TDirectImport::write(TImportLookups& ALookups)
+void TDirectImport::write(TImportLookups& ALookups)
 {
-    // In the builder's order: the location, the user within it, the vendor; then the new ID.
+    // In the builder's order: the location, the user within it, the vendor. Making one of them
+    // writes the rows held back first, so that every record takes the ID it would have taken.
     const ty3::Value<int> location = ALookups.OrganisationIDFor(m_location);
     const ty3::Value<int> user = ALookups.UserIDFor(m_user, location);
     const ty3::Value<int> vendor = ALookups.VendorIDFor(m_vendor);
+    Held& held = m_heldRows[std::size_t(m_held)];
+    held.bytes.clear();
+    held.parameters.assign(std::size_t(m_parameters), Bound{});
+    // ID (given when written), System, Template.
+    held.parameters[1] = Bound{Bound::Kind::Int, nullptr, -1, 0, 0, 0};
+    held.parameters[2] = Bound{Bound::Kind::Int, nullptr, -1, 0, 0, 0};
+    const auto reference = [](const ty3::Value<int>& id) {
+        return id.hasValue() ? Bound{Bound::Kind::Int, nullptr, -1, 0, 0, id.value()} : Bound{};
+    };
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& c = m_columns[i];
+        Bound& out = held.parameters[std::size_t(c.parameter - 1)];
+        switch (c.role) {
+        case Role::Location:
+            out = reference(location);
+            break;
+        case Role::User:
+            out = reference(user);
+            break;
+        case Role::Vendor:
+            out = reference(vendor);
+            break;
+        default:
+            out = m_values[i];
+            if (out.kind == Bound::Kind::Text) {
+                // Kept with the row: the file's buffer moves on.
+                out.offset = held.bytes.size();
+                const std::size_t size =
+                    out.size >= 0 ? std::size_t(out.size) : std::strlen(out.text);
+                held.bytes.append(out.text, size);
+                held.bytes.push_back('\0');
+                out.text = nullptr;
+            }
+        }
+    }
+    if (++m_held == kRowsPerStatement)
+        flush();
+}
+
+void TDirectImport::flush()
+{
+    const int rows = m_held;
+    if (rows == 0)
+        return;
+    m_held = 0;
     m_rc = SQLITE_OK;
-    step(m_items);
-    const sqlite3_int64 id = sqlite3_last_insert_rowid(m_db);
-    if (id <= 0 || id > std::numeric_limits<int>::max())
+    // Their IDs: one Items row each, in one statement; the IDs of an insert of several rows
+    // follow one another, as the connection alone writes within its transaction.
+    step(statement(m_items, rows, true));
+    const sqlite3_int64 last = sqlite3_last_insert_rowid(m_db);
+    const sqlite3_int64 first = last - rows + 1;
+    if (sqlite3_changes(m_db) != rows || first <= 0 || last > std::numeric_limits<int>::max())
         throw ty3::DatabaseError(
             QStringLiteral("Tessaly could not create a new record (MACHINE): the database "
                            "returned no ID"));
-    m_rc = sqlite3_bind_int64(m_insert, m_idParameter, id);
-    if (m_rc == SQLITE_OK)
-        m_rc = sqlite3_bind_int(m_insert, 2, 0);
-    if (m_rc == SQLITE_OK)
-        m_rc = sqlite3_bind_int(m_insert, 3, 0);
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        const Column& c = m_columns[i];
-        switch (c.role) {
-        case Role::Location:
-            if (location.hasValue())
-                bind(c.parameter, Bound{Bound::Kind::Int, nullptr, -1, 0, location.value()});
-            break;
-        case Role::User:
-            if (user.hasValue())
-                bind(c.parameter, Bound{Bound::Kind::Int, nullptr, -1, 0, user.value()});
-            break;
-        case Role::Vendor:
-            if (vendor.hasValue())
-                bind(c.parameter, Bound{Bound::Kind::Int, nullptr, -1, 0, vendor.value()});
-            break;
-        default:
-            bind(c.parameter, m_values[i]);
+    sqlite3_stmt* insert = statement(m_inserts, rows, false);
+    for (int r = 0; r < rows; ++r) {
+        Held& held = m_heldRows[std::size_t(r)];
+        const int base = r * m_parameters;
+        if (m_rc == SQLITE_OK)
+            m_rc = sqlite3_bind_int64(insert, base + 1, first + r);
+        for (int p = 1; p < m_parameters; ++p) {
+            Bound value = held.parameters[std::size_t(p)];
+            if (value.kind == Bound::Kind::Text)
+                value.text = held.bytes.data() + value.offset;
+            bind(insert, base + p + 1, value);
         }
     }
-    step(m_insert);
-    return int(id);
+    step(insert);
 }

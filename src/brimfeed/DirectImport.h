@@ -37,9 +37,17 @@ public:
     /// Reads the row's cells for write(); false (nothing done) when the row is one for the
     /// general path.
     bool accepts(const ty3::fileio::RawRow& ARow);
-    /// Writes the accepted row: its references, its Items row and its own row; returns the new
-    /// ID. Throws ty3::Error as the writers do; the caller undoes what the row began.
-    int write(TImportLookups& ALookups);
+    /// Finds or makes the accepted row's references, and holds the row back to be written with
+    /// the next ones in one statement. Throws ty3::Error as the writers do; the caller undoes
+    /// what the batch began (the rows held back are then dropped).
+    void write(TImportLookups& ALookups);
+    /// Writes the rows held back: their Items rows, then their own rows, each in one statement,
+    /// with the IDs they would have taken one by one. To be called before anything else writes
+    /// on the connection, and before a commit. Throws ty3::Error when the engine refuses any of
+    /// them; none of them is held back any more then.
+    void flush();
+    /// Drops the rows held back (their batch is undone).
+    void discard() { m_held = 0; }
 
 private:
     TDirectImport(const TImportConverter& AConverter, sqlite3* ADb);
@@ -50,6 +58,7 @@ private:
         enum class Kind { Null, Text, Double, Int } kind = Kind::Null;
         const char* text = nullptr; // UTF-8; terminated unless `size` >= 0
         int size = -1;
+        std::size_t offset = 0; // of a held row's text in its bytes
         double number = 0;
         qint64 integer = 0;
     };
@@ -64,21 +73,33 @@ private:
     bool readText(const ty3::fileio::RawCell& ACell, const Column& AColumn, Bound& AOut);
     bool readDate(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut);
     bool readOther(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut);
-    void bind(int AParameter, const Bound& AValue);
+    void bind(sqlite3_stmt* AStatement, int AParameter, const Bound& AValue);
     void step(sqlite3_stmt* AStatement);
+    /// The statement that writes `ARows` rows (an insert of as many Items or machine rows).
+    sqlite3_stmt* statement(std::vector<sqlite3_stmt*>& AMade, int ARows, bool AItems);
 
     const TImportConverter& m_converter;
     sqlite3* m_db;
-    sqlite3_stmt* m_items = nullptr;
-    sqlite3_stmt* m_insert = nullptr;
-    int m_idParameter = 0;
+    QByteArray m_insertHead;              // INSERT INTO Machines (...) VALUES
+    QByteArray m_insertRow;               // (?,?,...)
+    std::vector<sqlite3_stmt*> m_items;   // by the number of rows
+    std::vector<sqlite3_stmt*> m_inserts; // by the number of rows
     std::vector<Column> m_columns;
     std::vector<Bound> m_values; // per import column, for the row accepted last
     int m_rc = 0;
-    /// The names of the references of the row accepted last (trimmed already).
+    /// The names of the references of the row accepted last.
     QString m_location;
     QString m_user;
     QString m_vendor;
+    /// The rows held back: the parameters of each (the ID left out), texts as offsets into its
+    /// own bytes.
+    struct Held {
+        std::string bytes;
+        std::vector<Bound> parameters;
+    };
+    std::vector<Held> m_heldRows;
+    int m_held = 0;
+    int m_parameters = 0; // of one row
 
     /// Date cells as written in the file, and what they are stored as: a file repeats its dates.
     struct DateText {

@@ -73,6 +73,10 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     auto* text = dynamic_cast<ty3::fileio::TextReader*>(&AReader);
     const std::unique_ptr<TDirectImport> lane =
         text && text->isDelimited() ? TDirectImport::forTable(m_table, converter, db) : nullptr;
+    // The machines it holds back are written before a look-up makes a record, so that every
+    // record takes the ID it would take when written one by one.
+    if (lane)
+        lookups.setBeforeWrite([&lane] { lane->flush(); });
     TImportResult result;
     std::optional<ty3::Transaction> batch;
     QList<qint64> batchLines; // rows of the open batch that were written
@@ -188,6 +192,8 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     // A row of the batch failed without its savepoint: the batch is undone and written again
     // row by row, the failed row last; false when the import stops.
     auto writeBatchAgain = [&](qint64 line, int seen, const TImportRow* rowValues) {
+        if (lane)
+            lane->discard(); // written again below with the rest of the batch
         lookups.forget();
         std::vector<Written> again = std::move(written);
         written.clear();
@@ -225,6 +231,19 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         }
         return rowValues ? writeCarefully(line, seen, *rowValues) : true;
     };
+    // Writes the machines the direct way holds back (before anything else is written, and before
+    // a commit); when the engine refuses one of them, the batch is written again row by row.
+    // False when the import stops.
+    auto flushLane = [&] {
+        if (!lane)
+            return true;
+        try {
+            lane->flush();
+            return true;
+        } catch (const ty3::Error&) {
+            return writeBatchAgain(0, 0, nullptr);
+        }
+    };
     // One file row and one converted row for the whole run: their lists keep their storage.
     ty3::fileio::ReadRow row;
     ty3::fileio::RawRow raw;
@@ -245,6 +264,8 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                     result.failures << TImportFailure{line, e.message()};
                 }
             }
+            if (converted && !direct && !flushLane())
+                break;
             if (converted) {
                 openBatch();
                 bool failed = false;
@@ -288,7 +309,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                 }
                 if (++inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs) {
                     inBatch = 0;
-                    if (!commitBatch())
+                    if (!flushLane() || !commitBatch())
                         break;
                 }
             }
@@ -300,11 +321,12 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                 }
             }
         }
-        if (!result.stopped())
+        if (!result.stopped() && flushLane())
             commitBatch();
     } catch (const ty3::FileError&) {
         // The rows read so far are whole: keep them and say how far the import came.
-        commitBatch();
+        if (flushLane())
+            commitBatch();
         if (partial)
             *partial = result;
         throw;
