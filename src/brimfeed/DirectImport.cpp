@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -94,10 +95,21 @@ char32_t lastCodePoint(const char* bytes, qsizetype n)
 
 bool isPlainAscii(const char* bytes, qsizetype n)
 {
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < n; ++i)
+    std::uint64_t high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
         high |= static_cast<unsigned char>(bytes[i]);
-    return high < 0x80;
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 } // namespace
@@ -160,6 +172,13 @@ void TDirectImport::prepare()
         m_columns.push_back(c);
     }
     m_values.resize(m_columns.size());
+    m_known.resize(m_columns.size());
+    const TImportFormats& formats = m_converter.formats();
+    const QChar thousands = formats.thousandSeparator;
+    m_plainAmounts = formats.decimalSeparator == QLatin1Char('.') &&
+                     (thousands.isNull() ||
+                      (thousands.unicode() < 0x80 && !thousands.isDigit() && thousands != u'.'));
+    m_thousands = thousands.isNull() ? 0 : char(thousands.unicode());
     m_parameters = int(names.size());
     QStringList quoted;
     QStringList marks;
@@ -203,14 +222,13 @@ sqlite3_stmt* TDirectImport::statement(std::vector<sqlite3_stmt*>& AMade, int AR
     return st;
 }
 
-bool TDirectImport::readText(const ty3::fileio::RawCell& ACell, const Column& AColumn, Bound& AOut)
+bool TDirectImport::readText(const ty3::fileio::RawCell& ACell, qsizetype AChars,
+                             const Column& AColumn, Bound& AOut)
 {
     AOut = Bound{};
     if (ACell.size == 0)
         return true; // Null
-    qsizetype chars = ACell.size;
-    if (!isPlainAscii(ACell.data, ACell.size) && !cleanUtf8(ACell.data, ACell.size, &chars))
-        return false;
+    const qsizetype chars = AChars;
     // Spaces around a text (or a text of spaces) are the general path's business.
     const auto* p = reinterpret_cast<const unsigned char*>(ACell.data);
     if (QChar::isSpace(firstCodePoint(p, ACell.size)) ||
@@ -261,37 +279,94 @@ bool TDirectImport::readDate(int AField, const ty3::fileio::RawCell& ACell, Boun
     return true;
 }
 
+bool TDirectImport::readAmount(const ty3::fileio::RawCell& ACell, Bound& AOut) const
+{
+    // As the amount parser reads it once the thousands separators are taken out: digits, one
+    // point, at most four decimals counted (the fifth rounds), and nothing else. Anything else
+    // is read the general way.
+    const char* p = ACell.data;
+    const qsizetype n = ACell.size;
+    if (!m_plainAmounts || n == 0 || isAsciiSpace(p[0]) || isAsciiSpace(p[n - 1]))
+        return false;
+    std::int64_t whole = 0;
+    std::int64_t frac = 0;
+    int wholeDigits = 0;
+    int fracDigits = 0;
+    bool point = false;
+    bool roundUp = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            const int d = c - '0';
+            if (!point) {
+                if (++wholeDigits > 13)
+                    return false;
+                whole = whole * 10 + d;
+            } else if (fracDigits < 4) {
+                frac = frac * 10 + d;
+                ++fracDigits;
+            } else if (fracDigits == 4) {
+                roundUp = d >= 5;
+                ++fracDigits;
+            }
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (c != m_thousands || m_thousands == 0) {
+            return false;
+        }
+    }
+    if (wholeDigits + fracDigits == 0)
+        return false;
+    for (int k = std::min(fracDigits, 4); k < 4; ++k)
+        frac *= 10;
+    const ty3::Money amount = ty3::Money::fromUnits(whole * 10000 + frac + (roundUp ? 1 : 0));
+    AOut = Bound{};
+    AOut.kind = Bound::Kind::Double;
+    AOut.number = amount.toDouble();
+    return true;
+}
+
 bool TDirectImport::readOther(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut)
 {
     AOut = Bound{};
     if (ACell.size == 0)
         return true;
+    if (m_converter.fields().at(AField).type == ty3::schema::Type::Currency &&
+        readAmount(ACell, AOut))
+        return true;
+    auto& known = m_known[std::size_t(AField)];
+    const std::string_view key(ACell.data, std::size_t(ACell.size));
+    if (const auto it = known.find(key); it != known.end()) {
+        AOut = it->second.value;
+        return it->second.accepted;
+    }
+    Known made{false, Bound{}};
     QVariant v;
     try {
         v = m_converter.cellValue(AField, QString::fromUtf8(ACell.data, ACell.size));
+        made.accepted = true;
     } catch (const TImportRowError&) {
-        return false;
+        made.accepted = false;
     }
-    if (!v.isValid() || v.isNull())
-        return true;
-    if (v.metaType() == QMetaType::fromType<ty3::Money>()) {
-        AOut.kind = Bound::Kind::Double;
-        AOut.number = v.value<ty3::Money>().toDouble();
-        return true;
+    if (made.accepted && v.isValid() && !v.isNull()) {
+        if (v.metaType() == QMetaType::fromType<ty3::Money>()) {
+            made.value.kind = Bound::Kind::Double;
+            made.value.number = v.value<ty3::Money>().toDouble();
+        } else if (v.typeId() == QMetaType::Double) {
+            made.value.kind = Bound::Kind::Double;
+            made.value.number = v.toDouble();
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool) {
+            made.value.kind = Bound::Kind::Int;
+            made.value.integer = v.toInt();
+        } else {
+            made.accepted = false;
+        }
     }
-    switch (v.typeId()) {
-    case QMetaType::Double:
-        AOut.kind = Bound::Kind::Double;
-        AOut.number = v.toDouble();
-        return true;
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        AOut.kind = Bound::Kind::Int;
-        AOut.integer = v.toInt();
-        return true;
-    default:
-        return false;
-    }
+    // A column of ever new values (prices, serial numbers) is not kept whole.
+    if (known.size() < 4096)
+        known.emplace(std::string(key), made);
+    AOut = made.value;
+    return made.accepted;
 }
 
 bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
@@ -300,8 +375,11 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
         return false;
     // A cell that does not turn into a text unchanged makes the general path refuse the row,
     // whether it is imported or not.
-    for (const ty3::fileio::RawCell& c : ARow.cells) {
-        qsizetype chars = 0;
+    m_chars.resize(std::size_t(ARow.cells.size()));
+    for (qsizetype i = 0; i < ARow.cells.size(); ++i) {
+        const ty3::fileio::RawCell& c = ARow.cells[i];
+        qsizetype& chars = m_chars[std::size_t(i)];
+        chars = c.size;
         if (!isPlainAscii(c.data, c.size) && !cleanUtf8(c.data, c.size, &chars))
             return false;
     }
@@ -319,11 +397,12 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
             continue;
         }
         const ty3::fileio::RawCell& cell = ARow.cells[c.source];
+        const qsizetype chars = m_chars[std::size_t(c.source)];
         bool ok = false;
         switch (c.role) {
         case Role::Text:
         case Role::Memo:
-            ok = readText(cell, c, out);
+            ok = readText(cell, chars, c, out);
             break;
         case Role::DateTime:
             ok = cell.size == 0 ? (out = Bound{}, true) : readDate(int(i), cell, out);
@@ -334,7 +413,7 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
         case Role::Location:
         case Role::User:
         case Role::Vendor: {
-            ok = readText(cell, c, out);
+            ok = readText(cell, chars, c, out);
             if (ok) {
                 QString& name = c.role == Role::Location ? m_location
                                 : c.role == Role::User   ? m_user

@@ -70,7 +70,8 @@ private:
         int width;     // characters, for texts; 0 for none
         int parameter; // of the insert, 0 for references (bound from the look-ups)
     };
-    bool readText(const ty3::fileio::RawCell& ACell, const Column& AColumn, Bound& AOut);
+    bool readText(const ty3::fileio::RawCell& ACell, qsizetype AChars, const Column& AColumn,
+                  Bound& AOut);
     bool readDate(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut);
     bool readOther(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut);
     void bind(sqlite3_stmt* AStatement, int AParameter, const Bound& AValue);
@@ -115,4 +116,16 @@ private:
         }
     };
     std::unordered_map<std::string, DateText, ViewHash, std::equal_to<>> m_dates;
+    /// Other cells as written in the file, and their values (Null for one refused), per import
+    /// column: most such columns hold a few values over and over.
+    struct Known {
+        bool accepted;
+        Bound value;
+    };
+    std::vector<std::unordered_map<std::string, Known, ViewHash, std::equal_to<>>> m_known;
+    /// Amounts in the file's own format, read without a text object when they are plain.
+    bool m_plainAmounts = false;
+    char m_thousands = 0;           // 0 for none
+    std::vector<qsizetype> m_chars; // characters of each cell of the row
+    bool readAmount(const ty3::fileio::RawCell& ACell, Bound& AOut) const;
 };

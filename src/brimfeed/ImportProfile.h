@@ -77,6 +77,7 @@ public:
     const QList<TImportField>& fields() const { return m_fields; }
     int sourceOf(int AField) const { return m_source.at(AField); }
     int fileColumns() const { return m_fileColumns; }
+    const TImportFormats& formats() const { return m_formats; }
     /// One cell of a file row as convert() reads it into that import column. Throws
     /// TImportRowError.
     QVariant cellValue(int AField, const QString& AText) const

@@ -200,6 +200,34 @@ QByteArray richFile()
         case 95:
             c[16] = " 0.25 ";
             break;
+        // Amounts: a fifth decimal rounds, signs, many digits, points at either end, separators
+        // anywhere, two points (refused), a number with an exponent.
+        case 100:
+            c[12] = "1,234.56785";
+            c[14] = "0.00005";
+            break;
+        case 101:
+            c[12] = "-5.5";
+            c[14] = "+7";
+            break;
+        case 102:
+            c[12] = "12345678901234";
+            c[14] = "9999999999999.9999";
+            break;
+        case 103:
+            c[12] = ".5";
+            c[14] = "5.";
+            break;
+        case 104:
+            c[12] = "1,2,3";
+            c[14] = "1,000,000.1,5";
+            break;
+        case 105:
+            c[12] = "1.2.3";
+            break;
+        case 106:
+            c[16] = "1e-1";
+            break;
         default:
             break;
         }
@@ -382,7 +410,7 @@ private slots:
         const TImportResult& direct = results[0];
         const TImportResult& general = results[1];
         QCOMPARE(direct.imported, general.imported);
-        QVERIFY2(direct.imported == 240 - 8, qPrintable(TY3_ImportReport(direct)));
+        QVERIFY2(direct.imported == 240 - 9, qPrintable(TY3_ImportReport(direct)));
         QCOMPARE(direct.failures.size(), general.failures.size());
         for (qsizetype i = 0; i < direct.failures.size(); ++i) {
             QCOMPARE(direct.failures[i].line, general.failures[i].line);
