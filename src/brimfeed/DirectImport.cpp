@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,8 @@ namespace {
 
 /// Machines written by one statement (at most).
 constexpr int kRowsPerStatement = 64;
+/// Distinct dates remembered (a power of two): every day of more than four decades.
+constexpr std::size_t kDateRoom = 16384;
 
 /// The code point that starts at `p` (clean UTF-8 of at most `n` bytes), for the space checks.
 char32_t firstCodePoint(const unsigned char* p, qsizetype n)
@@ -173,6 +176,9 @@ void TDirectImport::prepare()
     }
     m_values.resize(m_columns.size());
     m_known.resize(m_columns.size());
+    // Twice the room the dates may take, and no moving of those made while a row is read.
+    m_dateSlots.resize(2 * kDateRoom);
+    m_dateTexts.reserve(kDateRoom + m_columns.size());
     const TImportFormats& formats = m_converter.formats();
     const QChar thousands = formats.thousandSeparator;
     m_plainAmounts = formats.decimalSeparator == QLatin1Char('.') &&
@@ -243,38 +249,72 @@ bool TDirectImport::readText(const ty3::fileio::RawCell& ACell, qsizetype AChars
     AOut.text = ACell.data;
     // A zero byte inside the text: bound with its length, so that nothing after it is lost.
     AOut.size = std::memchr(ACell.data, 0, size_t(ACell.size)) ? int(ACell.size) : -1;
+    AOut.length = int(ACell.size);
     return true;
+}
+
+TDirectImport::DateText TDirectImport::makeDate(int AField, const ty3::fileio::RawCell& ACell) const
+{
+    DateText made{false, true, {}};
+    try {
+        const QVariant v = m_converter.cellValue(AField, QString::fromUtf8(ACell.data, ACell.size));
+        ty3::Value<QDateTime> date;
+        ty3::fromDb(v, date);
+        made.accepted = true;
+        made.null = !date.hasValue() || !date.value().isValid();
+        if (!made.null) {
+            const QByteArray text = ty3::canonicalDateTimeText(date.value()).toUtf8();
+            if (text.size() >= qsizetype(made.stored.size()))
+                made.accepted = false; // not a form this lane knows: the general path's
+            else
+                std::memcpy(made.stored.data(), text.constData(), std::size_t(text.size()) + 1);
+        }
+    } catch (const TImportRowError&) {
+        made.accepted = false;
+    }
+    return made;
+}
+
+const TDirectImport::DateText& TDirectImport::dateFor(int AField, const ty3::fileio::RawCell& ACell)
+{
+    const auto size = std::size_t(ACell.size);
+    if (size > 16) {
+        const std::string_view key(ACell.data, size);
+        auto it = m_longDates.find(key);
+        if (it == m_longDates.end())
+            it = m_longDates.emplace(std::string(key), makeDate(AField, ACell)).first;
+        return it->second;
+    }
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, ACell.data, std::min<std::size_t>(size, 8));
+    if (size > 8)
+        std::memcpy(&high, ACell.data + 8, size - 8);
+    std::uint64_t h = low * 0x9E3779B97F4A7C15ULL ^ (high + size) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 29;
+    const std::size_t mask = m_dateSlots.size() - 1;
+    std::size_t at = std::size_t(h) & mask;
+    while (m_dateSlots[at].entry >= 0) {
+        const DateSlot& slot = m_dateSlots[at];
+        if (slot.low == low && slot.high == high && slot.size == size)
+            return m_dateTexts[std::size_t(slot.entry)];
+        at = (at + 1) & mask;
+    }
+    m_dateSlots[at] = DateSlot{low, high, std::uint32_t(size), std::int32_t(m_dateTexts.size())};
+    m_dateTexts.push_back(makeDate(AField, ACell));
+    return m_dateTexts.back();
 }
 
 bool TDirectImport::readDate(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut)
 {
     AOut = Bound{};
-    const std::string_view key(ACell.data, size_t(ACell.size));
-    auto it = m_dates.find(key);
-    if (it == m_dates.end()) {
-        DateText made{false, true, {}};
-        try {
-            const QVariant v =
-                m_converter.cellValue(AField, QString::fromUtf8(key.data(), qsizetype(key.size())));
-            ty3::Value<QDateTime> date;
-            ty3::fromDb(v, date);
-            made.accepted = true;
-            made.null = !date.hasValue() || !date.value().isValid();
-            if (!made.null)
-                made.stored = ty3::canonicalDateTimeText(date.value()).toStdString();
-        } catch (const TImportRowError&) {
-            made.accepted = false;
-        }
-        // Room for every day of several decades.
-        if (m_dates.size() >= 65536)
-            m_dates.clear();
-        it = m_dates.emplace(std::string(key), std::move(made)).first;
-    }
-    if (!it->second.accepted)
+    const DateText& date = dateFor(AField, ACell);
+    if (!date.accepted)
         return false;
-    if (!it->second.null) {
+    if (!date.null) {
         AOut.kind = Bound::Kind::Text;
-        AOut.text = it->second.stored.c_str();
+        AOut.text = date.stored.data();
+        AOut.length = int(std::strlen(AOut.text));
     }
     return true;
 }
@@ -373,6 +413,14 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
 {
     if (!ARow.error.isEmpty() || ARow.cells.size() != m_converter.fileColumns())
         return false;
+    // The dates of several decades fit; the caches are emptied only between rows, while no
+    // value of the row points into them.
+    if (m_dateTexts.size() >= kDateRoom) {
+        m_dateTexts.clear();
+        std::fill(m_dateSlots.begin(), m_dateSlots.end(), DateSlot{});
+    }
+    if (m_longDates.size() >= kDateRoom)
+        m_longDates.clear();
     // A cell that does not turn into a text unchanged makes the general path refuse the row,
     // whether it is imported or not.
     m_chars.resize(std::size_t(ARow.cells.size()));
@@ -475,10 +523,10 @@ void TDirectImport::write(TImportLookups& ALookups)
     held.bytes.clear();
     held.parameters.assign(std::size_t(m_parameters), Bound{});
     // ID (given when written), System, Template.
-    held.parameters[1] = Bound{Bound::Kind::Int, nullptr, -1, 0, 0, 0};
-    held.parameters[2] = Bound{Bound::Kind::Int, nullptr, -1, 0, 0, 0};
+    held.parameters[1] = Bound::integerValue(0);
+    held.parameters[2] = Bound::integerValue(0);
     const auto reference = [](const ty3::Value<int>& id) {
-        return id.hasValue() ? Bound{Bound::Kind::Int, nullptr, -1, 0, 0, id.value()} : Bound{};
+        return id.hasValue() ? Bound::integerValue(id.value()) : Bound{};
     };
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const Column& c = m_columns[i];
@@ -498,9 +546,7 @@ void TDirectImport::write(TImportLookups& ALookups)
             if (out.kind == Bound::Kind::Text) {
                 // Kept with the row: the file's buffer moves on.
                 out.offset = held.bytes.size();
-                const std::size_t size =
-                    out.size >= 0 ? std::size_t(out.size) : std::strlen(out.text);
-                held.bytes.append(out.text, size);
+                held.bytes.append(out.text, std::size_t(out.length));
                 held.bytes.push_back('\0');
                 out.text = nullptr;
             }

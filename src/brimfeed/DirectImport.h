@@ -6,6 +6,8 @@
 
 #include <QSqlDatabase>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,10 +59,19 @@ private:
     struct Bound {
         enum class Kind { Null, Text, Double, Int } kind = Kind::Null;
         const char* text = nullptr; // UTF-8; terminated unless `size` >= 0
-        int size = -1;
-        std::size_t offset = 0; // of a held row's text in its bytes
+        int size = -1;              // as bound: -1 for a terminated text without a zero inside
+        int length = 0;             // bytes of a text
+        std::size_t offset = 0;     // of a held row's text in its bytes
         double number = 0;
         qint64 integer = 0;
+
+        static Bound integerValue(qint64 AValue)
+        {
+            Bound b;
+            b.kind = Kind::Int;
+            b.integer = AValue;
+            return b;
+        }
     };
     /// The kind of each import column, for the lane.
     enum class Role { Text, Memo, DateTime, Other, Location, User, Vendor };
@@ -103,11 +114,23 @@ private:
     int m_parameters = 0; // of one row
 
     /// Date cells as written in the file, and what they are stored as: a file repeats its dates.
+    /// Short ones (as dates are) in a table of their own, longer ones in a map; both are emptied
+    /// between rows when they have grown large.
     struct DateText {
         bool accepted;
         bool null;
-        std::string stored;
+        std::array<char, 32> stored; // terminated
     };
+    struct DateSlot {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::uint32_t size = 0;
+        std::int32_t entry = -1;
+    };
+    const DateText& dateFor(int AField, const ty3::fileio::RawCell& ACell);
+    DateText makeDate(int AField, const ty3::fileio::RawCell& ACell) const;
+    std::vector<DateSlot> m_dateSlots;
+    std::vector<DateText> m_dateTexts;
     struct ViewHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view v) const
@@ -115,7 +138,7 @@ private:
             return std::hash<std::string_view>()(v);
         }
     };
-    std::unordered_map<std::string, DateText, ViewHash, std::equal_to<>> m_dates;
+    std::unordered_map<std::string, DateText, ViewHash, std::equal_to<>> m_longDates;
     /// Other cells as written in the file, and their values (Null for one refused), per import
     /// column: most such columns hold a few values over and over.
     struct Known {

@@ -9,8 +9,6 @@
 
 #include <QElapsedTimer>
 
-#include <QVarLengthArray>
-
 #include <optional>
 #include <string>
 
@@ -147,16 +145,22 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         qint64 line;
         int seen; // file rows handled before it
         TImportRow values;
-        std::string cells;              // the cells, each followed by a zero byte
-        QVarLengthArray<int, 32> sizes; // of each cell
+        std::size_t firstCell = 0; // in writtenCells
+        int cells = 0;
     };
     std::vector<Written> written;
+    // The cells of the rows written the direct way, one after another, each followed by a zero
+    // byte, and the size of each.
+    std::string writtenBytes;
+    std::vector<int> writtenCells;
     auto openBatch = [&] {
         if (!batch) {
             rowsBeforeBatch = rowsSeen - 1;
             batch.emplace(db);
             batchClock.start();
             written.clear();
+            writtenBytes.clear();
+            writtenCells.clear();
         }
     };
     // One row in a savepoint of its own; false when the import stops.
@@ -169,7 +173,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             ++result.imported;
             batchLines << line;
             // Written again should another row of the batch fail later.
-            written.push_back({line, seen, rowValues, {}, {}});
+            written.push_back({line, seen, rowValues});
         } catch (const ty3::DatabaseError& e) {
             lookups.forget();
             // No row's fault, or the engine has undone the batch: another row would meet the
@@ -196,7 +200,12 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             lane->discard(); // written again below with the rest of the batch
         lookups.forget();
         std::vector<Written> again = std::move(written);
+        const std::string againBytes = std::move(writtenBytes);
+        const std::vector<int> againCells = std::move(writtenCells);
         written.clear();
+        writtenBytes.clear();
+        writtenCells.clear();
+        std::size_t nextByte = 0;
         batch.reset();
         result.imported -= int(batchLines.size());
         batchLines.clear();
@@ -212,10 +221,10 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             // A row of the direct way, converted now as the general path converts it.
             ty3::fileio::RawRow raw;
             raw.line = w.line;
-            const char* at = w.cells.data();
-            for (const int size : w.sizes) {
-                raw.cells.append(ty3::fileio::RawCell{at, size});
-                at += size + 1;
+            for (int c = 0; c < w.cells; ++c) {
+                const int size = againCells[w.firstCell + std::size_t(c)];
+                raw.cells.append(ty3::fileio::RawCell{againBytes.data() + nextByte, size});
+                nextByte += std::size_t(size) + 1;
             }
             ty3::fileio::ReadRow readRow;
             text->toReadRow(raw, readRow);
@@ -296,15 +305,14 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                     ++result.imported;
                     batchLines << line;
                     if (direct) {
-                        Written w{line, rowsSeen - 1, {}, {}, {}};
+                        written.push_back(
+                            {line, rowsSeen - 1, {}, writtenCells.size(), int(raw.cells.size())});
                         for (const ty3::fileio::RawCell& c : raw.cells) {
-                            w.cells.append(c.data, std::size_t(c.size));
-                            w.cells.push_back('\0');
-                            w.sizes.append(int(c.size));
+                            writtenBytes.append(c.data, std::size_t(c.size) + 1);
+                            writtenCells.push_back(int(c.size));
                         }
-                        written.push_back(std::move(w));
                     } else {
-                        written.push_back({line, rowsSeen - 1, values, {}, {}});
+                        written.push_back({line, rowsSeen - 1, values});
                     }
                 }
                 if (++inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs) {
