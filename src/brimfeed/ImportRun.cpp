@@ -5,6 +5,7 @@
 #include "brimfeed/DirectImport.h"
 #include "brimfeed/RecordBuilders.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DriverHandles.h"
 #include "platform/data/Sql.h"
 
 #include <QElapsedTimer>
@@ -52,6 +53,43 @@ private:
     bool m_done = false;
 };
 
+/// On SQLite, room in the connection's page cache for the pages of a whole batch while the run
+/// lasts: a smaller cache writes changed pages to the log before the commit, and again when the
+/// batch changes them once more. The connection's own size comes back afterwards.
+class BatchCache {
+public:
+    explicit BatchCache(const QSqlDatabase& db) : m_db(db)
+    {
+        if (!ty3::sqliteHandle(db))
+            return;
+        m_old = ty3::sql::scalar(db, QStringLiteral("PRAGMA cache_size"));
+        // Negative sizes are in KiB, positive ones in pages (of 4 KiB unless set otherwise).
+        const qint64 old = m_old.toLongLong();
+        if (old < 0 ? -old >= kCacheKiB : old * 4 >= kCacheKiB) {
+            m_old = QVariant();
+            return;
+        }
+        ty3::sql::exec(db, QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
+    }
+    ~BatchCache()
+    {
+        if (!m_old.isValid())
+            return;
+        try {
+            ty3::sql::exec(m_db, QStringLiteral("PRAGMA cache_size=%1").arg(m_old.toLongLong()));
+        } catch (...) {
+            // The connection keeps the larger cache; nothing is lost by it.
+        }
+    }
+    BatchCache(const BatchCache&) = delete;
+    BatchCache& operator=(const BatchCache&) = delete;
+
+private:
+    static constexpr qint64 kCacheKiB = 16384;
+    QSqlDatabase m_db;
+    QVariant m_old;
+};
+
 } // namespace
 
 TImportRun::TImportRun(QString ATable, TImportProfile AProfile)
@@ -66,6 +104,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     // Each row has a savepoint of its own below, so the writers need none.
     const TGenericListsCache genericLists;
     const ty3::RecordWriteCache statements(db);
+    const BatchCache cache(db);
     TImportLookups lookups;
     // Machines from delimited text into SQLite go the direct way where a row allows it.
     auto* text = dynamic_cast<ty3::fileio::TextReader*>(&AReader);
@@ -300,6 +339,11 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                         break;
                     if (!refusal.isEmpty())
                         result.failures << TImportFailure{line, refusal};
+                    // What was written again is committed at once, so that another refusal
+                    // does not write it all once more.
+                    inBatch = 0;
+                    if (!flushLane() || !commitBatch())
+                        break;
                 } else {
                     lookups.keep();
                     ++result.imported;
