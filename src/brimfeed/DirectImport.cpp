@@ -556,15 +556,18 @@ void TDirectImport::write(TImportLookups& ALookups)
         flush();
 }
 
-void TDirectImport::flush()
+void TDirectImport::reserveIds()
 {
-    const int rows = m_held;
-    if (rows == 0)
+    const int rows = m_held - m_reserved;
+    if (rows <= 0)
         return;
+    const int from = m_reserved;
+    // Dropped with the rows should the insert fail.
     m_held = 0;
+    m_reserved = 0;
     m_rc = SQLITE_OK;
-    // Their IDs: one Items row each, in one statement; the IDs of an insert of several rows
-    // follow one another, as the connection alone writes within its transaction.
+    // One Items row each, in one statement; the IDs of an insert of several rows follow one
+    // another, as the connection alone writes within its transaction.
     step(statement(m_items, rows, true));
     const sqlite3_int64 last = sqlite3_last_insert_rowid(m_db);
     const sqlite3_int64 first = last - rows + 1;
@@ -572,12 +575,27 @@ void TDirectImport::flush()
         throw ty3::DatabaseError(
             QStringLiteral("Tessaly could not create a new record (MACHINE): the database "
                            "returned no ID"));
+    for (int r = 0; r < rows; ++r)
+        m_heldRows[std::size_t(from + r)].id = first + r;
+    m_held = from + rows;
+    m_reserved = m_held;
+}
+
+void TDirectImport::flush()
+{
+    reserveIds();
+    const int rows = m_held;
+    if (rows == 0)
+        return;
+    m_held = 0;
+    m_reserved = 0;
+    m_rc = SQLITE_OK;
     sqlite3_stmt* insert = statement(m_inserts, rows, false);
     for (int r = 0; r < rows; ++r) {
         Held& held = m_heldRows[std::size_t(r)];
         const int base = r * m_parameters;
         if (m_rc == SQLITE_OK)
-            m_rc = sqlite3_bind_int64(insert, base + 1, first + r);
+            m_rc = sqlite3_bind_int64(insert, base + 1, held.id);
         for (int p = 1; p < m_parameters; ++p) {
             Bound value = held.parameters[std::size_t(p)];
             if (value.kind == Bound::Kind::Text)

@@ -43,13 +43,21 @@ public:
     /// the next ones in one statement. Throws ty3::Error as the writers do; the caller undoes
     /// what the batch began (the rows held back are then dropped).
     void write(TImportLookups& ALookups);
-    /// Writes the rows held back: their Items rows, then their own rows, each in one statement,
-    /// with the IDs they would have taken one by one. To be called before anything else writes
-    /// on the connection, and before a commit. Throws ty3::Error when the engine refuses any of
-    /// them; none of them is held back any more then.
+    /// Takes the IDs of the rows held back that have none yet: their Items rows, in one
+    /// statement, with the IDs they would have taken one by one. To be called before anything
+    /// else takes an ID on the connection. Throws ty3::Error when the engine refuses; the rows
+    /// held back are dropped then.
+    void reserveIds();
+    /// Writes the rows held back (their IDs taken first), in one statement. To be called before
+    /// anything else writes a machine and before a commit. Throws ty3::Error when the engine
+    /// refuses any of them; none of them is held back any more then.
     void flush();
     /// Drops the rows held back (their batch is undone).
-    void discard() { m_held = 0; }
+    void discard()
+    {
+        m_held = 0;
+        m_reserved = 0;
+    }
 
 private:
     TDirectImport(const TImportConverter& AConverter, sqlite3* ADb);
@@ -108,9 +116,11 @@ private:
     struct Held {
         std::string bytes;
         std::vector<Bound> parameters;
+        qint64 id = 0; // once reserved
     };
     std::vector<Held> m_heldRows;
     int m_held = 0;
+    int m_reserved = 0;   // of the rows held, those with their ID
     int m_parameters = 0; // of one row
 
     /// Date cells as written in the file, and what they are stored as: a file repeats its dates.

@@ -110,10 +110,10 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     auto* text = dynamic_cast<ty3::fileio::TextReader*>(&AReader);
     const std::unique_ptr<TDirectImport> lane =
         text && text->isDelimited() ? TDirectImport::forTable(m_table, converter, db) : nullptr;
-    // The machines it holds back are written before a look-up makes a record, so that every
+    // The machines it holds back take their IDs before a look-up makes a record, so that every
     // record takes the ID it would take when written one by one.
     if (lane)
-        lookups.setBeforeWrite([&lane] { lane->flush(); });
+        lookups.setBeforeWrite([&lane] { lane->reserveIds(); });
     TImportResult result;
     std::optional<ty3::Transaction> batch;
     QList<qint64> batchLines; // rows of the open batch that were written

@@ -403,7 +403,8 @@ private slots:
                 profile.columnMap.insert(f.name, f.name);
             TImportRun run(S("Machines"), profile);
             run.setBatchSize(50);
-            const QVariant cacheBefore = ty3::sql::scalar(db, S("PRAGMA cache_size"));
+            const QVariant cacheBefore =
+                server ? QVariant() : ty3::sql::scalar(db, S("PRAGMA cache_size"));
             results[way] = way == 0 ? run.run(reader) : run.run(forwarding);
             // The run's larger page cache is the connection's own again.
             if (!server)
