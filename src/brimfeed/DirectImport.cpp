@@ -133,7 +133,13 @@ std::unique_ptr<TDirectImport> TDirectImport::forTable(const QString& ATable,
             return nullptr;
     }
     std::unique_ptr<TDirectImport> lane(new TDirectImport(AConverter, handle));
-    lane->prepare();
+    try {
+        lane->prepare();
+    } catch (const ty3::DatabaseError&) {
+        // A database that cannot take the statements is written the general way, which then
+        // reports what is wrong row by row.
+        return nullptr;
+    }
     return lane;
 }
 
