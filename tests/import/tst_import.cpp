@@ -301,8 +301,7 @@ private slots:
         // What was committed stays, whole; what the report counts is what is there.
         QVERIFY(result.imported > 0 && result.imported < 400);
         QCOMPARE(count(S("SELECT COUNT(*) FROM Machines")), result.imported);
-        QCOMPARE(count(S("SELECT COUNT(*) FROM CustomFields")),
-                 genericField ? result.imported : 0);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM CustomFields")), genericField ? result.imported : 0);
         QCOMPARE(result.stoppedAfterRow, result.imported);
         if (engine == QLatin1String("postgres"))
             QCOMPARE(result.imported, 150); // the batch before the failing row is kept too
