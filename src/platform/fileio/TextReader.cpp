@@ -134,6 +134,17 @@ TextReader::TextReader(const QString& fileName, const TextOptions& options)
         }
     }
 
+    // The characters that end a stretch of plain text, outside quotes and inside them.
+    m_plainStop.fill(false);
+    m_quotedStop.fill(false);
+    for (const int c : {int('\n'), int('\r')}) {
+        m_plainStop[std::size_t(c)] = true;
+        m_quotedStop[std::size_t(c)] = true;
+    }
+    m_plainStop[static_cast<unsigned char>(m_options.delimiter.toLatin1())] = true;
+    if (!m_options.qualifier.isNull())
+        m_quotedStop[static_cast<unsigned char>(m_options.qualifier.toLatin1())] = true;
+
     ReadRow first;
     const bool delimited = m_options.layout == TextOptions::Layout::Delimited;
     if ((delimited ? readDelimited(first) : readFixed(first)) == Scan::End)
@@ -346,6 +357,17 @@ TextReader::Scan TextReader::scanDelimited(RawRow& row)
                         at = i;
                         break;
                     }
+                    // Plain characters first, without looking at each more than once.
+                    while (i < n && !m_quotedStop[static_cast<unsigned char>(b[i])])
+                        ++i;
+                    if (i >= n) {
+                        if (i - open > kMaxField) {
+                            outcome = Outcome::Unclosed;
+                            at = i;
+                            break;
+                        }
+                        continue;
+                    }
                     // A quote or CR at the buffer's end is judged again once more is read:
                     // the scan stops there below.
                     const auto c = static_cast<unsigned char>(b[i]);
@@ -395,7 +417,7 @@ TextReader::Scan TextReader::scanDelimited(RawRow& row)
                 }
             } else {
                 const qsizetype begin = i;
-                while (i < n && b[i] != delimiter && b[i] != '\n' && b[i] != '\r')
+                while (i < n && !m_plainStop[static_cast<unsigned char>(b[i])])
                     ++i;
                 if (more()) {
                     outcome = Outcome::More;

@@ -10,6 +10,7 @@
 
 #include <QVarLengthArray>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -112,10 +113,12 @@ private:
     bool m_sourceEnd = false;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
-    bool m_eof = false;   // the file has no bytes after the buffer
-    QByteArray m_scratch; // the quoted fields of the row with their quotes undoubled
-    RawRow m_raw;         // the row being read by next()
-    qint64 m_line = 1;    // line of the next byte
+    bool m_eof = false;                  // the file has no bytes after the buffer
+    QByteArray m_scratch;                // the quoted fields of the row with their quotes undoubled
+    RawRow m_raw;                        // the row being read by next()
+    std::array<bool, 256> m_plainStop{}; // bytes that end an unquoted field
+    std::array<bool, 256> m_quotedStop{}; // bytes to look at inside quotes
+    qint64 m_line = 1;                    // line of the next byte
     QStringList m_columns;
     bool m_havePending = false; // the first data row, read to count columns when there is no header
     ReadRow m_pending;
