@@ -25,15 +25,15 @@ constexpr int kRowsPerStatement = 64;
 /// Distinct dates remembered (a power of two): every day of more than four decades.
 constexpr std::size_t kDateRoom = 16384;
 
-/// The code point that starts at `p` (clean UTF-8 of at most `n` bytes), for the space checks.
-char32_t firstCodePoint(const unsigned char* p, qsizetype n)
+/// The character that starts at `p`, in UTF-8 checked by cleanUtf8(), for the space checks.
+char32_t firstCodePoint(const unsigned char* p)
 {
-    if (p[0] < 0x80 || n < 2)
+    if (p[0] < 0x80)
         return p[0];
     if (p[0] < 0xE0)
         return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
-    if (p[0] < 0xF0 || n < 4)
-        return n < 3 ? 0 : char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    if (p[0] < 0xF0)
+        return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
     return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
            (p[3] & 0x3F);
 }
@@ -93,7 +93,7 @@ char32_t lastCodePoint(const char* bytes, qsizetype n)
     qsizetype start = n - 1;
     while (start > 0 && (p[start] & 0xC0) == 0x80)
         --start;
-    return firstCodePoint(p + start, n - start);
+    return firstCodePoint(p + start);
 }
 
 bool isPlainAscii(const char* bytes, qsizetype n)
@@ -243,8 +243,7 @@ bool TDirectImport::readText(const ty3::fileio::RawCell& ACell, qsizetype AChars
     const qsizetype chars = AChars;
     // Spaces around a text (or a text of spaces) are the general path's business.
     const auto* p = reinterpret_cast<const unsigned char*>(ACell.data);
-    if (QChar::isSpace(firstCodePoint(p, ACell.size)) ||
-        QChar::isSpace(lastCodePoint(ACell.data, ACell.size)))
+    if (QChar::isSpace(firstCodePoint(p)) || QChar::isSpace(lastCodePoint(ACell.data, ACell.size)))
         return false;
     if (AColumn.width > 0 && chars > AColumn.width)
         return false;
