@@ -1,13 +1,14 @@
-// Importing machines from a CSV file on the file engine, against the anchor of the sqlite3 shell's
-// .import of the same file into a plain table, side by side in interleaved rounds (--rounds=N,
-// default 3). The file is as real ones are: a User column with 5,000 distinct names, locations
-// and vendors by name, every machine column, quoted fields with commas, doubled quotes and line
-// breaks, non-Latin text, empty cells. --rows=N sets its length (default 100,000). Prints the
-// medians of wall and processor time and their ratio ours / anchor (target <= 3), the rows per
-// second, and the peak memory.
+// Importing machines from a CSV file, against the anchor of the sqlite3 shell's .import of the same
+// file into a plain table (SQLite) or psql's \copy of it into a plain table (PostgreSQL, when the
+// test server is set up), side by side in interleaved rounds (--rounds=N, default 3;
+// --engine=sqlite|postgres|both). The file is as real ones are: a User column with 5,000 distinct
+// names, locations and vendors by name, every machine column, quoted fields with commas, doubled
+// quotes and line breaks, non-Latin text, empty cells. --rows=N sets its length (default
+// 100,000). Prints the medians of wall and processor time and their ratio ours / anchor (target
+// <= 3), the rows per second, and the peak memory.
 //
 // Instruction counts, steady on a busy machine:
-//   valgrind --tool=callgrind bench_import --rows=20000 --rounds=1
+//   valgrind --tool=callgrind bench_import --rows=20000 --rounds=1 --engine=sqlite
 #include "BenchInventory.h"
 #include "BenchSupport.h"
 #include "brimfeed/ImportRun.h"
@@ -150,15 +151,55 @@ bool anchorOnce(const QString& csv, const QString& database, bench::Took* took)
     return true;
 }
 
-/// Brimfeed's import of the file into the Machines of a new database.
-TImportResult importOnce(const QString& csv, const QString& folder, bench::Took* took)
+/// psql's \copy of the file into a plain table of a new PostgreSQL database.
+bool psqlOnce(const QString& csv, const QString& folder, bench::Took* took)
 {
-    QSqlDatabase db = bench::newDatabase(ty3::Engine::Sqlite, folder, QStringLiteral("TY3"),
-                                         QStringLiteral("adoMain"));
+    QString database;
+    {
+        QSqlDatabase target = bench::newDatabase(
+            ty3::Engine::Postgres, folder, QStringLiteral("anchor"), QStringLiteral("anchor"));
+        QStringList columns;
+        for (const QString& c : kColumns)
+            columns << QStringLiteral("\"%1\" text").arg(c.toLower());
+        ty3::sql::exec(target, QStringLiteral("CREATE TABLE plain (%1)").arg(columns.join(u',')));
+        database = target.databaseName();
+    }
+    ty3::closeConnection(QStringLiteral("anchor"));
+    const QStringList args{
+        QStringLiteral("-X"), QStringLiteral("-q"),
+        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+        QStringLiteral("-h"), qEnvironmentVariable("TY3_TEST_PGHOST"),
+        QStringLiteral("-p"), qEnvironmentVariable("TY3_TEST_PGPORT"),
+        QStringLiteral("-U"), qEnvironmentVariable("TY3_TEST_PGUSER"),
+        QStringLiteral("-d"), database,
+        QStringLiteral("-c"), QStringLiteral("\\copy plain FROM '%1' CSV HEADER").arg(csv)};
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("TY3_TEST_PGPASSWORD"));
+    psql.setProcessEnvironment(env);
+    const double cpu = bench::cpuMs(RUSAGE_CHILDREN);
+    QElapsedTimer clock;
+    clock.start();
+    psql.start(QStringLiteral("psql"), args);
+    if (!psql.waitForFinished(600000) || psql.exitCode() != 0) {
+        std::fprintf(stderr, "psql: %s\n", psql.readAllStandardError().constData());
+        return false;
+    }
+    *took = {double(clock.nsecsElapsed()) / 1e6, bench::cpuMs(RUSAGE_CHILDREN) - cpu};
+    return true;
+}
+
+/// Brimfeed's import of the file into the Machines of a new database.
+TImportResult importOnce(ty3::Engine engine, const QString& csv, const QString& folder,
+                         bench::Took* took)
+{
+    QSqlDatabase db =
+        bench::newDatabase(engine, folder, QStringLiteral("TY3"), QStringLiteral("adoMain"));
     bench::setConnectionGlobals(db);
     ty3::setMainConnectionName(QStringLiteral("adoMain"));
     // As the program opens its database.
-    ty3::useWriteAheadLog(db);
+    if (engine == ty3::Engine::Sqlite)
+        ty3::useWriteAheadLog(db);
     ty3::fileio::TextReader reader(csv, ty3::fileio::TextOptions());
     TImportProfile profile;
     for (const QString& c : reader.columnNames())
@@ -186,39 +227,46 @@ int main(int argc, char** argv)
         dir.setAutoRemove(false);
         std::printf("file kept: %s\n", qPrintable(csv));
     }
-    std::vector<bench::Took> anchors;
-    std::vector<bench::Took> imports;
-    TImportResult last;
-    bench::resetPeak();
-    const long before = bench::statusKb("VmRSS");
-    for (int i = 0; i < options.rounds; ++i) {
-        bench::Took a;
-        if (!anchorOnce(csv, dir.filePath(QStringLiteral("anchor.db")), &a)) {
-            std::fprintf(stderr, "the sqlite3 shell is needed for the anchor\n");
-            return 1;
+    for (const ty3::Engine engine : options.engines) {
+        const bool server = engine == ty3::Engine::Postgres;
+        std::vector<bench::Took> anchors;
+        std::vector<bench::Took> imports;
+        TImportResult last;
+        bench::resetPeak();
+        const long before = bench::statusKb("VmRSS");
+        for (int i = 0; i < options.rounds; ++i) {
+            bench::Took a;
+            if (!(server ? psqlOnce(csv, dir.path(), &a)
+                         : anchorOnce(csv, dir.filePath(QStringLiteral("anchor.db")), &a))) {
+                std::fprintf(stderr, "the %s is needed for the anchor\n",
+                             server ? "psql client" : "sqlite3 shell");
+                return 1;
+            }
+            anchors.push_back(a);
+            bench::Took t;
+            last = importOnce(engine, csv, dir.path(), &t);
+            imports.push_back(t);
         }
-        anchors.push_back(a);
-        bench::Took t;
-        last = importOnce(csv, dir.path(), &t);
-        imports.push_back(t);
+        const long peak = bench::statusKb("VmHWM");
+        const bench::Took anchor = bench::median(anchors);
+        const bench::Took import = bench::median(imports);
+        std::printf(
+            "\nCSV import of %lld machine rows (%lld imported, %lld failed), %s; medians of "
+            "%d interleaved rounds (range)\n",
+            static_cast<long long>(rows), static_cast<long long>(last.imported),
+            static_cast<long long>(last.failures.size()), bench::engineName(engine),
+            options.rounds);
+        bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:", anchors);
+        bench::printRatio("Brimfeed import:", imports, anchor, 3.0);
+        std::printf("  rows per second: %s %.0f, Brimfeed %.0f; peak memory %ld KB above the "
+                    "start%s\n",
+                    server ? "psql" : "sqlite3", double(rows) / anchor.wallMs * 1e3,
+                    double(rows) / import.wallMs * 1e3, peak - before,
+                    server ? " (processor time: the client only; the anchor's is psql's)" : "");
+        if (!last.failures.isEmpty())
+            std::printf("  first failure: line %lld: %s\n",
+                        static_cast<long long>(last.failures[0].line),
+                        qPrintable(last.failures[0].reason));
     }
-    const long peak = bench::statusKb("VmHWM");
-    const bench::Took anchor = bench::median(anchors);
-    const bench::Took import = bench::median(imports);
-    std::printf(
-        "\nCSV import of %lld machine rows (%lld imported, %lld failed), SQLite; medians of "
-        "%d interleaved rounds (range)\n",
-        static_cast<long long>(rows), static_cast<long long>(last.imported),
-        static_cast<long long>(last.failures.size()), options.rounds);
-    bench::printAnchor("anchor, sqlite3 .import:", anchors);
-    bench::printRatio("Brimfeed import:", imports, anchor, 3.0);
-    std::printf("  rows per second: sqlite3 %.0f, Brimfeed %.0f; peak memory %ld KB above the "
-                "start\n",
-                double(rows) / anchor.wallMs * 1e3, double(rows) / import.wallMs * 1e3,
-                peak - before);
-    if (!last.failures.isEmpty())
-        std::printf("  first failure: line %lld: %s\n",
-                    static_cast<long long>(last.failures[0].line),
-                    qPrintable(last.failures[0].reason));
     return 0;
 }

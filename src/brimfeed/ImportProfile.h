@@ -73,6 +73,18 @@ public:
     /// The same as a record, with the values parseValue() gives.
     QSqlRecord convert(const ty3::fileio::ReadRow& ARow) const;
 
+    /// The import columns, and the file column that fills each (-1 for none).
+    const QList<TImportField>& fields() const { return m_fields; }
+    int sourceOf(int AField) const { return m_source.at(AField); }
+    int fileColumns() const { return m_fileColumns; }
+    const TImportFormats& formats() const { return m_formats; }
+    /// One cell of a file row as convert() reads it into that import column. Throws
+    /// TImportRowError.
+    QVariant cellValue(int AField, const QString& AText) const
+    {
+        return parse(AText, m_fields.at(AField), m_formats, &m_dates, true);
+    }
+
     /// An empty record with the import columns, for callers that build rows themselves.
     const QSqlRecord& emptyRecord() const { return m_empty; }
     const TImportLayout& layout() const { return m_layout; }

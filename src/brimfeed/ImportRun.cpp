@@ -2,13 +2,16 @@
 
 #include "api/Connection.h"
 #include "api/TY3_API_Records.h"
+#include "brimfeed/DirectImport.h"
 #include "brimfeed/RecordBuilders.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DriverHandles.h"
 #include "platform/data/Sql.h"
 
 #include <QElapsedTimer>
 
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -50,6 +53,43 @@ private:
     bool m_done = false;
 };
 
+/// On SQLite, room in the connection's page cache for the pages of a whole batch while the run
+/// lasts: a smaller cache writes changed pages to the log before the commit, and again when the
+/// batch changes them once more. The connection's own size comes back afterwards.
+class BatchCache {
+public:
+    explicit BatchCache(const QSqlDatabase& db) : m_db(db)
+    {
+        if (!ty3::sqliteHandle(db))
+            return;
+        m_old = ty3::sql::scalar(db, QStringLiteral("PRAGMA cache_size"));
+        // Negative sizes are in KiB, positive ones in pages (of 4 KiB unless set otherwise).
+        const qint64 old = m_old.toLongLong();
+        if (old < 0 ? -old >= kCacheKiB : old * 4 >= kCacheKiB) {
+            m_old = QVariant();
+            return;
+        }
+        ty3::sql::exec(db, QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
+    }
+    ~BatchCache()
+    {
+        if (!m_old.isValid())
+            return;
+        try {
+            ty3::sql::exec(m_db, QStringLiteral("PRAGMA cache_size=%1").arg(m_old.toLongLong()));
+        } catch (...) {
+            // The connection keeps the larger cache; nothing is lost by it.
+        }
+    }
+    BatchCache(const BatchCache&) = delete;
+    BatchCache& operator=(const BatchCache&) = delete;
+
+private:
+    static constexpr qint64 kCacheKiB = 16384;
+    QSqlDatabase m_db;
+    QVariant m_old;
+};
+
 } // namespace
 
 TImportRun::TImportRun(QString ATable, TImportProfile AProfile)
@@ -64,7 +104,16 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     // Each row has a savepoint of its own below, so the writers need none.
     const TGenericListsCache genericLists;
     const ty3::RecordWriteCache statements(db);
+    const BatchCache cache(db);
     TImportLookups lookups;
+    // Machines from delimited text into SQLite go the direct way where a row allows it.
+    auto* text = dynamic_cast<ty3::fileio::TextReader*>(&AReader);
+    const std::unique_ptr<TDirectImport> lane =
+        text && text->isDelimited() ? TDirectImport::forTable(m_table, converter, db) : nullptr;
+    // The machines it holds back take their IDs before a look-up makes a record, so that every
+    // record takes the ID it would take when written one by one.
+    if (lane)
+        lookups.setBeforeWrite([&lane] { lane->reserveIds(); });
     TImportResult result;
     std::optional<ty3::Transaction> batch;
     QList<qint64> batchLines; // rows of the open batch that were written
@@ -130,18 +179,27 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     // The rows written to the open batch without a savepoint of their own, as converted: written
     // again one by one, each in a savepoint, when one of them fails. A savepoint per row costs
     // the engine a copy of every page the row changes, so rows go without one until one fails.
+    // Rows written the direct way keep their cells as the file gave them instead.
     struct Written {
         qint64 line;
         int seen; // file rows handled before it
         TImportRow values;
+        std::size_t firstCell = 0; // in writtenCells
+        int cells = 0;
     };
     std::vector<Written> written;
+    // The cells of the rows written the direct way, one after another, each followed by a zero
+    // byte, and the size of each.
+    std::string writtenBytes;
+    std::vector<int> writtenCells;
     auto openBatch = [&] {
         if (!batch) {
             rowsBeforeBatch = rowsSeen - 1;
             batch.emplace(db);
             batchClock.start();
             written.clear();
+            writtenBytes.clear();
+            writtenCells.clear();
         }
     };
     // One row in a savepoint of its own; false when the import stops.
@@ -153,6 +211,8 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             lookups.keep();
             ++result.imported;
             batchLines << line;
+            // Written again should another row of the batch fail later.
+            written.push_back({line, seen, rowValues});
         } catch (const ty3::DatabaseError& e) {
             lookups.forget();
             // No row's fault, or the engine has undone the batch: another row would meet the
@@ -174,10 +234,17 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     };
     // A row of the batch failed without its savepoint: the batch is undone and written again
     // row by row, the failed row last; false when the import stops.
-    auto writeBatchAgain = [&](qint64 line, int seen, const TImportRow& rowValues) {
+    auto writeBatchAgain = [&](qint64 line, int seen, const TImportRow* rowValues) {
+        if (lane)
+            lane->discard(); // written again below with the rest of the batch
         lookups.forget();
         std::vector<Written> again = std::move(written);
+        const std::string againBytes = std::move(writtenBytes);
+        const std::vector<int> againCells = std::move(writtenCells);
         written.clear();
+        writtenBytes.clear();
+        writtenCells.clear();
+        std::size_t nextByte = 0;
         batch.reset();
         result.imported -= int(batchLines.size());
         batchLines.clear();
@@ -185,44 +252,116 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         lookups.clear();
         batch.emplace(db);
         for (const Written& w : again) {
-            if (!writeCarefully(w.line, w.seen, w.values))
+            if (w.values.layout) {
+                if (!writeCarefully(w.line, w.seen, w.values))
+                    return false;
+                continue;
+            }
+            // A row of the direct way, converted now as the general path converts it.
+            ty3::fileio::RawRow raw;
+            raw.line = w.line;
+            for (int c = 0; c < w.cells; ++c) {
+                const int size = againCells[w.firstCell + std::size_t(c)];
+                raw.cells.append(ty3::fileio::RawCell{againBytes.data() + nextByte, size});
+                nextByte += std::size_t(size) + 1;
+            }
+            ty3::fileio::ReadRow readRow;
+            text->toReadRow(raw, readRow);
+            TImportRow converted;
+            try {
+                converter.convert(readRow, converted);
+            } catch (const TImportRowError& e) {
+                result.failures << TImportFailure{w.line, e.message()};
+                continue;
+            }
+            if (!writeCarefully(w.line, w.seen, converted))
                 return false;
         }
-        return writeCarefully(line, seen, rowValues);
+        return rowValues ? writeCarefully(line, seen, *rowValues) : true;
+    };
+    // Writes the machines the direct way holds back (before anything else is written, and before
+    // a commit); when the engine refuses one of them, the batch is written again row by row.
+    // False when the import stops.
+    auto flushLane = [&] {
+        if (!lane)
+            return true;
+        try {
+            lane->flush();
+            return true;
+        } catch (const ty3::Error&) {
+            return writeBatchAgain(0, 0, nullptr);
+        }
     };
     // One file row and one converted row for the whole run: their lists keep their storage.
     ty3::fileio::ReadRow row;
+    ty3::fileio::RawRow raw;
     TImportRow values;
     try {
-        while (AReader.next(row)) {
+        while (lane ? text->nextRaw(raw) : AReader.next(row)) {
             ++rowsSeen;
-            bool converted = false;
-            try {
-                converter.convert(row, values);
-                converted = true;
-            } catch (const TImportRowError& e) {
-                result.failures << TImportFailure{row.line, e.message()};
+            const bool direct = lane && lane->accepts(raw);
+            if (lane && !direct)
+                text->toReadRow(raw, row);
+            const qint64 line = lane ? raw.line : row.line;
+            bool converted = direct;
+            if (!direct) {
+                try {
+                    converter.convert(row, values);
+                    converted = true;
+                } catch (const TImportRowError& e) {
+                    result.failures << TImportFailure{line, e.message()};
+                }
             }
+            if (converted && !direct && !flushLane())
+                break;
             if (converted) {
                 openBatch();
                 bool failed = false;
                 try {
-                    TY3_ImportRecord(m_table, values, lookups);
+                    if (direct)
+                        lane->write(lookups);
+                    else
+                        TY3_ImportRecord(m_table, values, lookups);
                 } catch (const ty3::Error&) {
                     failed = true;
                 }
                 if (failed) {
-                    if (!writeBatchAgain(row.line, rowsSeen - 1, values))
+                    QString refusal;
+                    if (direct) {
+                        text->toReadRow(raw, row);
+                        try {
+                            converter.convert(row, values);
+                        } catch (const TImportRowError& e) {
+                            refusal = e.message();
+                        }
+                    }
+                    if (!writeBatchAgain(line, rowsSeen - 1, refusal.isEmpty() ? &values : nullptr))
+                        break;
+                    if (!refusal.isEmpty())
+                        result.failures << TImportFailure{line, refusal};
+                    // What was written again is committed at once, so that another refusal
+                    // does not write it all once more.
+                    inBatch = 0;
+                    if (!flushLane() || !commitBatch())
                         break;
                 } else {
                     lookups.keep();
                     ++result.imported;
-                    batchLines << row.line;
-                    written.push_back({row.line, rowsSeen - 1, values});
+                    batchLines << line;
+                    if (direct) {
+                        written.push_back(
+                            {line, rowsSeen - 1, {}, writtenCells.size(), int(raw.cells.size())});
+                        for (const ty3::fileio::RawCell& c : raw.cells) {
+                            writtenBytes.append(c.data, std::size_t(c.size) + 1);
+                            writtenCells.push_back(int(c.size));
+                        }
+                    } else {
+                        written.push_back({line, rowsSeen - 1, values});
+                    }
                 }
                 if (++inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs) {
                     inBatch = 0;
-                    if (!commitBatch())
+                    if (!flushLane() || !commitBatch())
                         break;
                 }
             }
@@ -234,11 +373,12 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                 }
             }
         }
-        if (!result.stopped())
+        if (!result.stopped() && flushLane())
             commitBatch();
     } catch (const ty3::FileError&) {
         // The rows read so far are whole: keep them and say how far the import came.
-        commitBatch();
+        if (flushLane())
+            commitBatch();
         if (partial)
             *partial = result;
         throw;

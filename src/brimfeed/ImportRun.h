@@ -57,7 +57,9 @@ private:
     QString m_table;
     TImportProfile m_profile;
     Progress m_progress;
-    int m_batchSize = 5000;
+    // Every commit writes the pages the batch changed (the indexes' all over) to the log again:
+    // few commits spare most of that, while the second's limit still bounds the wait of others.
+    int m_batchSize = 20000;
 };
 
 /// The message that ends an import: how many rows were imported, and which failed and why.

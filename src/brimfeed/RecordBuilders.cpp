@@ -275,6 +275,7 @@ ty3::Value<int> TImportLookups::OrganisationIDFor(const QString& AName)
         return ty3::kNull;
     return lookup(m_organisations, AName, [&] {
         return find(Kind::Organisation, 0, AName, [&] {
+            beforeWrite();
             const int id = ty3::RecordWriteCache::newId(m_db, QStringLiteral("ORGANISATION"));
             ty3::RecordWriteCache::exec(
                 m_db, QStringLiteral("INSERT INTO Organisations (ID, Description) VALUES (?, ?)"),
@@ -290,6 +291,7 @@ ty3::Value<int> TImportLookups::VendorIDFor(const QString& AName)
         return ty3::kNull;
     return lookup(m_vendors, AName, [&] {
         return find(Kind::Vendor, 0, AName, [&] {
+            beforeWrite();
             const int id = ty3::RecordWriteCache::newId(m_db, QStringLiteral("ORGANISATION"));
             ty3::RecordWriteCache::exec(
                 m_db,
@@ -310,6 +312,7 @@ ty3::Value<int> TImportLookups::UserIDFor(const QString& AName,
     return lookup(m_users[organisation], AName, [&] {
         return find(Kind::User, organisation, AName, [&] {
             const ty3::Dialect& d = ty3::Dialect::forDatabase(m_db);
+            beforeWrite();
             const int id = ty3::RecordWriteCache::newId(m_db, QStringLiteral("CONTACT"));
             ty3::RecordWriteCache::exec(
                 m_db,
@@ -320,6 +323,12 @@ ty3::Value<int> TImportLookups::UserIDFor(const QString& AName,
             return id;
         });
     });
+}
+
+void TImportLookups::beforeWrite()
+{
+    if (m_beforeWrite)
+        m_beforeWrite();
 }
 
 void TImportLookups::keep()

@@ -45,6 +45,10 @@ public:
     /// created when there is none.
     ty3::Value<int> UserIDFor(const QString& AName, const ty3::Value<int>& AOrganisationID);
 
+    /// Called before a record is made, for a caller that holds back writes of its own which must
+    /// come first (and take their IDs first).
+    void setBeforeWrite(std::function<void()> ACall) { m_beforeWrite = std::move(ACall); }
+
     /// The current row was committed: remember what it found and made.
     void keep();
     /// The current row was rolled back: forget what it found and made.
@@ -74,6 +78,7 @@ private:
     /// -1 for none), else the one create makes, which is then stored under the name.
     int find(Kind kind, int organisation, const QString& name, const std::function<int()>& create);
     Stored& stored(Kind kind, int organisation);
+    void beforeWrite();
     /// The name as the engine's lower() gives it.
     QString lowered(const QString& name);
     /// Adds a record made by the current row to the stored ones (taken out again by forget()).
@@ -90,6 +95,7 @@ private:
     std::unordered_map<int, Stored> m_storedUsers; // by organisation ID, -1 for none
     bool m_usersRead = false;
     std::vector<std::pair<Stored*, QString>> m_storedByRow; // added by the current row
+    std::function<void()> m_beforeWrite;
 };
 
 // Row builders: nullptr for an empty record (no row), else a new object with the generic

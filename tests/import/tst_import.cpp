@@ -247,13 +247,25 @@ private slots:
     // A full disk midway: the batches committed before it stay whole, the import stops at once
     // and says why once, not as a failure of every row after it. SQLite: a capped page count;
     // the server: its own disk-full code, raised by a trigger from the 150th machine on.
-    void diskFullStopsTheImportOnce_data() { ty3test::addEngineRows(); }
+    // Machines without generic fields take the import's direct way on SQLite: the same holds.
+    void diskFullStopsTheImportOnce_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<bool>("genericField");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(" with a generic field")))
+                << true;
+            ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(" without"))) << false;
+        }
+    }
     void diskFullStopsTheImportOnce()
     {
         QFETCH(QString, engine);
+        QFETCH(bool, genericField);
         TY3_REQUIRE_ENGINE(engine);
         QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
-        addGenericField("MACHINE", "Asset Tag");
+        if (genericField)
+            addGenericField("MACHINE", "Asset Tag");
         const QString file = ty3test::tempRoot() + S("/machines_%1.csv").arg(engine);
         {
             QFile f(file);
@@ -289,7 +301,7 @@ private slots:
         // What was committed stays, whole; what the report counts is what is there.
         QVERIFY(result.imported > 0 && result.imported < 400);
         QCOMPARE(count(S("SELECT COUNT(*) FROM Machines")), result.imported);
-        QCOMPARE(count(S("SELECT COUNT(*) FROM CustomFields")), result.imported);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM CustomFields")), genericField ? result.imported : 0);
         QCOMPARE(result.stoppedAfterRow, result.imported);
         if (engine == QLatin1String("postgres"))
             QCOMPARE(result.imported, 150); // the batch before the failing row is kept too

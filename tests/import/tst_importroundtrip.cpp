@@ -91,6 +91,183 @@ QVariant text(const char* t)
     return t ? QVariant(QString::fromUtf8(t)) : QVariant();
 }
 
+/// Hands on the rows of another reader, as a reader of any other format would: the import
+/// takes its general way for them.
+class ForwardingReader final : public ty3::fileio::TableReader {
+public:
+    explicit ForwardingReader(ty3::fileio::TableReader& AReader) : m_reader(AReader) {}
+    QStringList columnNames() const override { return m_reader.columnNames(); }
+    bool next(ty3::fileio::ReadRow& row) override { return m_reader.next(row); }
+    double progress() const override { return m_reader.progress(); }
+
+private:
+    ty3::fileio::TableReader& m_reader;
+};
+
+QByteArray csvField(const QByteArray& text)
+{
+    if (!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r'))
+        return text;
+    QByteArray quoted = text;
+    quoted.replace("\"", "\"\"");
+    return '"' + quoted + '"';
+}
+
+/// A file with every machine column, users and places in several scripts and cases, and rows
+/// that are unusual in every way a cell can be: spaces around texts, texts of spaces, a
+/// no-break space, texts too long, bad dates and amounts, bytes that are not UTF-8 or are
+/// UTF-8 for no character, a line break of CR alone, too few fields, rows the database refuses.
+QByteArray richFile()
+{
+    static const char* const users[] = {"Anna Müller",    "anna müller",     "Ольга Иванова",
+                                        "ОЛЬГА ИВАНОВА",  "王小明",          "José García",
+                                        " Bob Stone ",    "Zoë \"Zed\" Lee", "",
+                                        "Παύλος Νικολάου"};
+    static const char* const places[] = {"Zürich HQ",      "zürich hq", "Genève",
+                                         "Москва, офис 2", "",          "北京"};
+    static const char* const vendors[] = {"Acme, Inc.", "ACME, INC.", "Büro & Co", "", "Ёлка"};
+    QByteArray out = "Description,Type,Name,User,Location,Vendor,Make,Model,ModelNumber,"
+                     "SerialNumber,BarcodeNumber,DateAcquired,PurchasePrice,DateSold,SalePrice,"
+                     "DepreciationMethod,DepreciationRate,WarrantyExpires,WarrantyDetails,Notes"
+                     "\r\n";
+    for (int i = 0; i < 240; ++i) {
+        QList<QByteArray> c;
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 4) {
+        case 0:
+            c << "Рабочая станция " + n;
+            break;
+        case 1:
+            c << "工作站 " + n + " 号 \xF0\x9F\x96\xA5";
+            break;
+        case 2:
+            c << "Poste n° " + n + ", \"Büro\"";
+            break;
+        default:
+            c << "Desktop " + n;
+        }
+        c << (i % 3 ? "Desktop" : "Notebook") << "PC-" + n << users[i % 10] << places[i % 6]
+          << vendors[i % 5] << (i % 7 ? "Dell" : "") << "Model " + n
+          << (i % 3 ? "MN" + n : QByteArray()) << "SN-" + n
+          << (i % 2 ? QByteArray() : QByteArray::number(100000000000LL + i))
+          << QByteArray::number(1 + i % 12) + "/" + QByteArray::number(1 + i % 28) + "/20" +
+                 QByteArray::number(10 + i % 12) + (i % 9 ? "" : " 13:45:10")
+          << (i % 5 ? QByteArray::number(i % 3000) + ".5" : "1,234.50")
+          << (i % 11 ? QByteArray() : "2/29/2024") << (i % 11 ? QByteArray() : "99.99")
+          << (i % 2 ? "Straight Line" : "Declining Balance") << "0." + QByteArray::number(i % 9)
+          << (i % 4 ? QByteArray() : "12/31/2030") << (i % 6 ? QByteArray() : "3 years, „on site“")
+          << (i % 5 == 1 ? "Bought for the \"North\" team.\nRAM upgraded.\r\nFan – noisy."
+                         : QByteArray());
+        switch (i) {
+        case 17:
+            c[6] = "  Dell  ";
+            break; // spaces around a text
+        case 23:
+            c[7] = "   ";
+            break; // a text of spaces
+        case 31:
+            c[0] = "\xC2\xA0No-break " + n;
+            break; // a no-break space first
+        case 40:
+            c[6] = QByteArray(51, 'M');
+            break; // too long for its column
+        case 45:
+            c[11] = "31/31/2020";
+            break; // not a date
+        case 50:
+            c[12] = "12,34.5x";
+            break; // not an amount
+        case 55:
+            c[19] = "half \xED\xA0\x80 char";
+            break; // UTF-8 for no character
+        case 60:
+            c[7] = "Model \xFF";
+            break; // not UTF-8
+        case 65:
+            c.removeLast();
+            break; // a field short
+        case 70:
+            c[19] = "one\rtwo";
+            break; // a line break of CR alone
+        case 80:
+        case 81:
+        case 150:
+            c[0] = "boom";
+            break; // refused by the database
+        case 90:
+            c[3] = "  Anna Müller";
+            break;
+        case 95:
+            c[16] = " 0.25 ";
+            break;
+        // Amounts: a fifth decimal rounds, signs, many digits, points at either end, separators
+        // anywhere, two points (refused), a number with an exponent.
+        case 100:
+            c[12] = "1,234.56785";
+            c[14] = "0.00005";
+            break;
+        case 101:
+            c[12] = "-5.5";
+            c[14] = "+7";
+            break;
+        case 102:
+            c[12] = "12345678901234";
+            c[14] = "9999999999999.9999";
+            break;
+        case 103:
+            c[12] = ".5";
+            c[14] = "5.";
+            break;
+        case 104:
+            c[12] = "1,2,3";
+            c[14] = "1,000,000.1,5";
+            break;
+        case 105:
+            c[12] = "1.2.3";
+            break;
+        case 106:
+            c[16] = "1e-1";
+            break;
+        default:
+            break;
+        }
+        QList<QByteArray> fields;
+        for (const QByteArray& f : std::as_const(c))
+            fields << csvField(f);
+        out += fields.join(',') + "\r\n";
+    }
+    return out;
+}
+
+/// Every row of the tables an import writes, by ID.
+QList<QVariantList> tableRows(const QSqlDatabase& db, const char* table)
+{
+    QList<QVariantList> out;
+    for (const QSqlRecord& r :
+         ty3::sql::rows(db, S("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(table)))) {
+        QVariantList values;
+        for (int i = 0; i < r.count(); ++i)
+            values << r.value(i);
+        out << values;
+    }
+    return out;
+}
+
+void refuseBoom(const QSqlDatabase& db, bool server)
+{
+    if (!server) {
+        ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON Machines WHEN "
+                             "NEW.Description='boom' BEGIN SELECT RAISE(ABORT, 'boom "
+                             "refused'); END"));
+    } else {
+        ty3::sql::exec(db, S("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF "
+                             "NEW.description='boom' THEN RAISE EXCEPTION 'boom refused'; "
+                             "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON machines FOR EACH ROW "
+                             "EXECUTE FUNCTION refuse()"));
+    }
+}
+
 } // namespace
 
 class TestImportRoundTrip : public QObject {
@@ -195,6 +372,78 @@ private slots:
         QCOMPARE(count(S("SELECT COUNT(*) FROM Items WHERE ItemType = 'MACHINE'")),
                  int(std::size(kExpected)));
         QCOMPARE(count(S("SELECT COUNT(*) FROM Machines WHERE Description = 'Bad row'")), 0);
+    }
+
+    // A text file is read and written the quickest way the engine allows; any other source the
+    // general way. Both leave the same rows, value for value and ID for ID, report the same
+    // failures, and treat each unusual cell alike.
+    void everyWayWritesTheSameRows_data() { ty3test::addEngineRows(); }
+    void everyWayWritesTheSameRows()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const bool server = engine == QLatin1String("postgres");
+        const QString file = ty3test::tempRoot() + S("/rich.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(richFile());
+        }
+        const char* const tables[] = {"Items", "Machines", "Organisations", "Contacts"};
+        QList<QVariantList> rows[2][std::size(tables)];
+        TImportResult results[2];
+        for (int way = 0; way < 2; ++way) {
+            QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+            refuseBoom(db, server);
+            ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+            ForwardingReader forwarding(reader);
+            TImportProfile profile;
+            profile.table = S("Machines");
+            for (const TImportField& f : importFields(S("Machines")))
+                profile.columnMap.insert(f.name, f.name);
+            TImportRun run(S("Machines"), profile);
+            run.setBatchSize(50);
+            const QVariant cacheBefore =
+                server ? QVariant() : ty3::sql::scalar(db, S("PRAGMA cache_size"));
+            results[way] = way == 0 ? run.run(reader) : run.run(forwarding);
+            // The run's larger page cache is the connection's own again.
+            if (!server)
+                QCOMPARE(ty3::sql::scalar(db, S("PRAGMA cache_size")), cacheBefore);
+            for (std::size_t t = 0; t < std::size(tables); ++t)
+                rows[way][t] = tableRows(db, tables[t]);
+        }
+        const TImportResult& direct = results[0];
+        const TImportResult& general = results[1];
+        QCOMPARE(direct.imported, general.imported);
+        QVERIFY2(direct.imported == 240 - 9, qPrintable(TY3_ImportReport(direct)));
+        QCOMPARE(direct.failures.size(), general.failures.size());
+        for (qsizetype i = 0; i < direct.failures.size(); ++i) {
+            QCOMPARE(direct.failures[i].line, general.failures[i].line);
+            QCOMPARE(direct.failures[i].reason, general.failures[i].reason);
+        }
+        for (std::size_t t = 0; t < std::size(tables); ++t) {
+            QCOMPARE(rows[0][t].size(), rows[1][t].size());
+            for (qsizetype r = 0; r < rows[0][t].size(); ++r)
+                QVERIFY2(rows[0][t][r] == rows[1][t][r],
+                         qPrintable(S("%1, row %2").arg(QLatin1String(tables[t])).arg(r)));
+        }
+        // The unusual cells, as the general way reads them.
+        const QSqlDatabase db = ty3::mainConnection();
+        const auto value = [&db](const char* sql) { return ty3::sql::scalar(db, S(sql)); };
+        QCOMPARE(value("SELECT Make FROM Machines WHERE Name='PC-17'").toString(), S("  Dell  "));
+        QVERIFY(value("SELECT Model FROM Machines WHERE Name='PC-23'").isNull());
+        QCOMPARE(value("SELECT Description FROM Machines WHERE Name='PC-31'").toString(),
+                 S("\u00A0No-break 31"));
+        QCOMPARE(value("SELECT Notes FROM Machines WHERE Name='PC-70'").toString(), S("one\ntwo"));
+        QCOMPARE(value("SELECT Notes FROM Machines WHERE Name='PC-1'").toString(),
+                 S("Bought for the \"North\" team.\nRAM upgraded.\nFan – noisy."));
+        QCOMPARE(value("SELECT Description FROM Machines WHERE Name='PC-1'").toString(),
+                 S("工作站 1 号 \U0001F5A5"));
+        QCOMPARE(value("SELECT DepreciationRate FROM Machines WHERE Name='PC-95'").toDouble(),
+                 0.25);
+        QCOMPARE(value("SELECT COUNT(*) FROM Machines WHERE Description='boom'").toInt(), 0);
+        QCOMPARE(value("SELECT COUNT(*) FROM Items WHERE ItemType='MACHINE'").toInt(),
+                 direct.imported);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/fileio/TextReader.h"
 #include "support/TestMain.h"
 
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -452,6 +453,73 @@ private slots:
             QCOMPARE(rows[i].cells, w.cells[i]);
         }
         QCOMPARE(reader.progress(), 1.0);
+    }
+
+    // Rows read as bytes are the rows read as text: the same lines, errors and cells (each
+    // cell ended by a zero byte), the first row of a file without a header included, also
+    // across blocks and in another character set.
+    void rowsAsBytes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<QChar>("delimiter");
+        QTest::newRow("quoted") << fixture(QStringLiteral("networks_quoted.csv"))
+                                << QStringLiteral("UTF-8") << true << QChar(u';');
+        QTest::newRow("no header") << fixture(QStringLiteral("ragged.csv"))
+                                   << QStringLiteral("UTF-8") << false << QChar(u',');
+        QTest::newRow("long") << QString() << QStringLiteral("UTF-8") << true << QChar(u',');
+        QTest::newRow("Windows-1252")
+            << QString() << QStringLiteral("WINDOWS-1252") << true << QChar(u',');
+    }
+    void rowsAsBytes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, encoding);
+        QFETCH(bool, header);
+        QFETCH(QChar, delimiter);
+        if (file.isEmpty()) {
+            QByteArray bytes = "A,B,C\r\n";
+            for (int i = 0; i < 3000; ++i) {
+                const QByteArray id = QByteArray::number(i);
+                bytes += "row " + id + ",\"" + QByteArray(i % 97 == 0 ? 70000 : 30, 'x') +
+                         "\"\"q\"\"\r\nnext\rline\",caf\xe9 " + id +
+                         (i == 1500 ? ",\"broken\"x\r\n" : "\r\n");
+            }
+            if (encoding == QLatin1String("UTF-8"))
+                bytes.replace("\xe9", "\xc3\xa9");
+            file = ty3test::tempRoot() + QStringLiteral("/bytes.csv");
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        TextOptions options;
+        options.encoding = encoding;
+        options.headerRow = header;
+        options.delimiter = delimiter;
+        TextReader asText(file, options);
+        TextReader asBytes(file, options);
+        QVERIFY(asBytes.isDelimited());
+        const QList<ReadRow> rows = readAll(asText);
+        QVERIFY(rows.size() > 2);
+        ty3::fileio::RawRow raw;
+        for (const ReadRow& expected : rows) {
+            QVERIFY(asBytes.nextRaw(raw));
+            QCOMPARE(raw.line, expected.line);
+            QCOMPARE(raw.error, expected.error);
+            QCOMPARE(raw.cells.size(), expected.cells.size());
+            for (qsizetype c = 0; c < raw.cells.size(); ++c) {
+                QCOMPARE(QString::fromUtf8(raw.cells[c].data, raw.cells[c].size),
+                         expected.cells[c]);
+                QCOMPARE(raw.cells[c].data[raw.cells[c].size], '\0');
+            }
+            ReadRow again;
+            asBytes.toReadRow(raw, again);
+            QCOMPARE(again.cells, expected.cells);
+            QCOMPARE(again.line, expected.line);
+        }
+        QVERIFY(!asBytes.nextRaw(raw));
+        QCOMPARE(asBytes.progress(), 1.0);
     }
 
     void guessDelimiter()

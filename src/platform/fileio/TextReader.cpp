@@ -134,6 +134,17 @@ TextReader::TextReader(const QString& fileName, const TextOptions& options)
         }
     }
 
+    // The characters that end a stretch of plain text, outside quotes and inside them.
+    m_plainStop.fill(false);
+    m_quotedStop.fill(false);
+    for (const int c : {int('\n'), int('\r')}) {
+        m_plainStop[std::size_t(c)] = true;
+        m_quotedStop[std::size_t(c)] = true;
+    }
+    m_plainStop[static_cast<unsigned char>(m_options.delimiter.toLatin1())] = true;
+    if (!m_options.qualifier.isNull())
+        m_quotedStop[static_cast<unsigned char>(m_options.qualifier.toLatin1())] = true;
+
     ReadRow first;
     const bool delimited = m_options.layout == TextOptions::Layout::Delimited;
     if ((delimited ? readDelimited(first) : readFixed(first)) == Scan::End)
@@ -291,7 +302,7 @@ bool TextReader::readMore()
     return got > 0;
 }
 
-TextReader::Scan TextReader::readDelimited(ReadRow& row)
+TextReader::Scan TextReader::scanDelimited(RawRow& row)
 {
     // Empty lines between rows carry nothing.
     for (;;) {
@@ -346,6 +357,17 @@ TextReader::Scan TextReader::readDelimited(ReadRow& row)
                         at = i;
                         break;
                     }
+                    // Plain characters first, without looking at each more than once.
+                    while (i < n && !m_quotedStop[static_cast<unsigned char>(b[i])])
+                        ++i;
+                    if (i >= n) {
+                        if (i - open > kMaxField) {
+                            outcome = Outcome::Unclosed;
+                            at = i;
+                            break;
+                        }
+                        continue;
+                    }
                     // A quote or CR at the buffer's end is judged again once more is read:
                     // the scan stops there below.
                     const auto c = static_cast<unsigned char>(b[i]);
@@ -395,7 +417,7 @@ TextReader::Scan TextReader::readDelimited(ReadRow& row)
                 }
             } else {
                 const qsizetype begin = i;
-                while (i < n && b[i] != delimiter && b[i] != '\n' && b[i] != '\r')
+                while (i < n && !m_plainStop[static_cast<unsigned char>(b[i])])
                     ++i;
                 if (more()) {
                     outcome = Outcome::More;
@@ -454,41 +476,93 @@ TextReader::Scan TextReader::readDelimited(ReadRow& row)
         return Scan::Row;
     }
 
-    const char* b = m_buffer.constData();
+    // The row is read: the byte after each field (a delimiter, a closing quote, a line break, or
+    // the zero that ends the buffer) is no longer needed, and ends the field as a C string.
+    char* b = m_buffer.data();
     m_pos = at;
     m_line += breaks;
-    row.cells.reserve(fields.size());
-    bool valid = true;
+    // The fields with doubled quotes or CR line breaks are written out anew, each in a place of
+    // its own, so that every cell of the row stays readable until the next row is read.
+    qsizetype unescaped = 0;
+    for (const Field& f : std::as_const(fields)) {
+        if (f.unescape)
+            unescaped += f.end - f.begin + 1;
+    }
+    if (m_scratch.size() < unescaped)
+        m_scratch.resize(unescaped);
+    char* out = m_scratch.data();
     for (const Field& f : std::as_const(fields)) {
         const char* data = b + f.begin;
-        qsizetype size = f.end - f.begin;
-        if (f.unescape) {
-            // A doubled quote stands for one; a line break inside quotes is read as LF.
-            m_scratch.resize(size);
-            char* out = m_scratch.data();
-            for (qsizetype k = 0; k < size; ++k) {
-                const char c = data[k];
-                if (static_cast<unsigned char>(c) == qualifier)
-                    ++k;
-                else if (c == '\r') {
-                    if (k + 1 < size && data[k + 1] == '\n')
-                        ++k;
-                    *out++ = '\n';
-                    continue;
-                }
-                *out++ = c;
-            }
-            data = m_scratch.constData();
-            size = out - m_scratch.constData();
+        const qsizetype size = f.end - f.begin;
+        if (!f.unescape) {
+            b[f.end] = '\0';
+            row.cells.append(RawCell{data, size});
+            continue;
         }
+        // A doubled quote stands for one; a line break inside quotes is read as LF.
+        char* const start = out;
+        for (qsizetype k = 0; k < size; ++k) {
+            const char c = data[k];
+            if (static_cast<unsigned char>(c) == qualifier)
+                ++k;
+            else if (c == '\r') {
+                if (k + 1 < size && data[k + 1] == '\n')
+                    ++k;
+                *out++ = '\n';
+                continue;
+            }
+            *out++ = c;
+        }
+        row.cells.append(RawCell{start, out - start});
+        *out++ = '\0';
+    }
+    return Scan::Row;
+}
+
+TextReader::Scan TextReader::readDelimited(ReadRow& row)
+{
+    const Scan scan = scanDelimited(m_raw);
+    if (scan == Scan::End)
+        return scan;
+    toReadRow(m_raw, row);
+    return scan;
+}
+
+void TextReader::toReadRow(const RawRow& raw, ReadRow& row) const
+{
+    row.line = raw.line;
+    row.error = raw.error;
+    row.cells.clear();
+    row.cells.reserve(raw.cells.size());
+    bool valid = true;
+    for (const RawCell& c : raw.cells) {
         QString text;
-        if (!decode(data, size, text))
+        if (!decode(c.data, c.size, text))
             valid = false;
         row.cells.append(std::move(text));
     }
-    if (!valid)
+    if (!valid && row.error.isEmpty())
         row.error = badBytesError();
-    return Scan::Row;
+}
+
+bool TextReader::nextRaw(RawRow& row)
+{
+    if (m_options.layout != TextOptions::Layout::Delimited)
+        return false;
+    if (m_havePending) {
+        // The first row, read as text to count the columns: handed over as UTF-8 again.
+        m_havePending = false;
+        row.line = m_pending.line;
+        row.error = m_pending.error;
+        row.cells.clear();
+        m_pendingBytes.clear();
+        for (const QString& c : std::as_const(m_pending.cells))
+            m_pendingBytes.push_back(c.toUtf8());
+        for (const QByteArray& c : m_pendingBytes)
+            row.cells.append(RawCell{c.constData(), c.size()});
+        return true;
+    }
+    return scanDelimited(row) == Scan::Row;
 }
 
 TextReader::Scan TextReader::readFixed(ReadRow& row)

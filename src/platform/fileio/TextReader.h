@@ -8,7 +8,11 @@
 #include <QList>
 #include <QString>
 
+#include <QVarLengthArray>
+
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace ty3::fileio {
 
@@ -37,6 +41,21 @@ struct TextGuess {
 /// or not text.
 TextGuess guessTextOptions(const QString& fileName);
 
+/// A cell of a delimited row as UTF-8 bytes (converted when the file is in another character
+/// set), quotes undoubled, followed by a zero byte; not checked to be valid UTF-8.
+struct RawCell {
+    const char* data;
+    qsizetype size;
+};
+
+/// A delimited row as bytes: valid until the next row is read.
+struct RawRow {
+    qint64 line = 0;
+    QVarLengthArray<RawCell, 32> cells;
+    /// As ReadRow::error, except that bytes not valid in the character set are not looked for.
+    QString error;
+};
+
 /// Reads delimited text (quotes doubled inside quoted fields, line breaks allowed inside them,
 /// CR LF, LF or CR between rows) or fixed-width text, streaming from the file, in any character
 /// set the C library's converter knows.
@@ -58,8 +77,17 @@ public:
     bool next(ReadRow& row) override;
     double progress() const override;
 
+    bool isDelimited() const { return m_options.layout == TextOptions::Layout::Delimited; }
+    /// Reads the next row of a delimited file as bytes, without a text for every cell (for a
+    /// caller that hands them on as they are); false at the end of the data, and always for fixed
+    /// widths. Rows are read by either next() or this, never by both.
+    bool nextRaw(RawRow& row);
+    /// The row as next() would have given it.
+    void toReadRow(const RawRow& raw, ReadRow& row) const;
+
 private:
     enum class Scan { Row, End };
+    Scan scanDelimited(RawRow& row);
     Scan readDelimited(ReadRow& row);
     Scan readFixed(ReadRow& row);
     /// Reads more of the file into the buffer, keeping the bytes from m_pos on; false at the end
@@ -85,12 +113,16 @@ private:
     bool m_sourceEnd = false;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
-    bool m_eof = false;   // the file has no bytes after the buffer
-    QByteArray m_scratch; // a quoted field with its quotes undoubled
-    qint64 m_line = 1;    // line of the next byte
+    bool m_eof = false;                  // the file has no bytes after the buffer
+    QByteArray m_scratch;                // the quoted fields of the row with their quotes undoubled
+    RawRow m_raw;                        // the row being read by next()
+    std::array<bool, 256> m_plainStop{}; // bytes that end an unquoted field
+    std::array<bool, 256> m_quotedStop{}; // bytes to look at inside quotes
+    qint64 m_line = 1;                    // line of the next byte
     QStringList m_columns;
     bool m_havePending = false; // the first data row, read to count columns when there is no header
     ReadRow m_pending;
+    std::vector<QByteArray> m_pendingBytes; // its cells, for nextRaw()
 };
 
 } // namespace ty3::fileio
