@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -165,6 +167,41 @@ inline void printAnchor(const char* what, const std::vector<Took>& rounds)
     std::printf("  %-46s %9.1f ms (%.0f-%.0f)                cpu %9.1f ms\n", what, t.wallMs,
                 minWall(rounds), maxWall(rounds), t.cpuMs);
     std::fflush(stdout);
+}
+
+/// psql with `commands` (each a -c) on a database of the test server, in one transaction, timed
+/// with the child's processor time. False, with psql's error printed, when it fails.
+inline bool runPsql(const QString& database, const QStringList& commands, Took* took)
+{
+    QStringList args{QStringLiteral("-X"),
+                     QStringLiteral("-q"),
+                     QStringLiteral("-v"),
+                     QStringLiteral("ON_ERROR_STOP=1"),
+                     QStringLiteral("-1"),
+                     QStringLiteral("-h"),
+                     qEnvironmentVariable("TY3_TEST_PGHOST"),
+                     QStringLiteral("-p"),
+                     qEnvironmentVariable("TY3_TEST_PGPORT"),
+                     QStringLiteral("-U"),
+                     qEnvironmentVariable("TY3_TEST_PGUSER"),
+                     QStringLiteral("-d"),
+                     database};
+    for (const QString& c : commands)
+        args << QStringLiteral("-c") << c;
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("TY3_TEST_PGPASSWORD"));
+    psql.setProcessEnvironment(env);
+    const double cpu = cpuMs(RUSAGE_CHILDREN);
+    QElapsedTimer clock;
+    clock.start();
+    psql.start(QStringLiteral("psql"), args);
+    if (!psql.waitForFinished(-1) || psql.exitCode() != 0) {
+        std::fprintf(stderr, "psql: %s\n", psql.readAllStandardError().constData());
+        return false;
+    }
+    *took = {double(clock.nsecsElapsed()) / 1e6, cpuMs(RUSAGE_CHILDREN) - cpu};
+    return true;
 }
 
 /// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").

@@ -165,28 +165,8 @@ bool psqlOnce(const QString& csv, const QString& folder, bench::Took* took)
         database = target.databaseName();
     }
     ty3::closeConnection(QStringLiteral("anchor"));
-    const QStringList args{
-        QStringLiteral("-X"), QStringLiteral("-q"),
-        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-        QStringLiteral("-h"), qEnvironmentVariable("TY3_TEST_PGHOST"),
-        QStringLiteral("-p"), qEnvironmentVariable("TY3_TEST_PGPORT"),
-        QStringLiteral("-U"), qEnvironmentVariable("TY3_TEST_PGUSER"),
-        QStringLiteral("-d"), database,
-        QStringLiteral("-c"), QStringLiteral("\\copy plain FROM '%1' CSV HEADER").arg(csv)};
-    QProcess psql;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("TY3_TEST_PGPASSWORD"));
-    psql.setProcessEnvironment(env);
-    const double cpu = bench::cpuMs(RUSAGE_CHILDREN);
-    QElapsedTimer clock;
-    clock.start();
-    psql.start(QStringLiteral("psql"), args);
-    if (!psql.waitForFinished(600000) || psql.exitCode() != 0) {
-        std::fprintf(stderr, "psql: %s\n", psql.readAllStandardError().constData());
-        return false;
-    }
-    *took = {double(clock.nsecsElapsed()) / 1e6, bench::cpuMs(RUSAGE_CHILDREN) - cpu};
-    return true;
+    return bench::runPsql(database, {QStringLiteral("\\copy plain FROM '%1' CSV HEADER").arg(csv)},
+                          took);
 }
 
 /// Brimfeed's import of the file into the Machines of a new database.

@@ -190,38 +190,10 @@ bool psqlOnce(const QString& folder, const QStringList& csv, bench::Took* took)
         database = target.databaseName();
     }
     ty3::closeConnection(QStringLiteral("anchor"));
-    QStringList args{QStringLiteral("-X"),
-                     QStringLiteral("-q"),
-                     QStringLiteral("-v"),
-                     QStringLiteral("ON_ERROR_STOP=1"),
-                     QStringLiteral("-1"),
-                     QStringLiteral("-h"),
-                     qEnvironmentVariable("TY3_TEST_PGHOST"),
-                     QStringLiteral("-p"),
-                     qEnvironmentVariable("TY3_TEST_PGPORT"),
-                     QStringLiteral("-U"),
-                     qEnvironmentVariable("TY3_TEST_PGUSER"),
-                     QStringLiteral("-d"),
-                     database};
-    for (int i = 0; i < kTables.size(); ++i) {
-        args << QStringLiteral("-c")
-             << QStringLiteral("\\copy %1 FROM '%2' CSV").arg(kTables[i].toLower(), csv[i]);
-    }
-    QProcess psql;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("TY3_TEST_PGPASSWORD"));
-    psql.setProcessEnvironment(env);
-    const double cpu = bench::cpuMs(RUSAGE_CHILDREN);
-    QElapsedTimer t;
-    t.start();
-    psql.start(QStringLiteral("psql"), args);
-    psql.waitForFinished(-1);
-    *took = {double(t.nsecsElapsed()) / 1e6, bench::cpuMs(RUSAGE_CHILDREN) - cpu};
-    if (psql.exitCode() != 0) {
-        std::fprintf(stderr, "psql: %s\n", psql.readAllStandardError().constData());
-        return false;
-    }
-    return true;
+    QStringList commands;
+    for (int i = 0; i < kTables.size(); ++i)
+        commands << QStringLiteral("\\copy %1 FROM '%2' CSV").arg(kTables[i].toLower(), csv[i]);
+    return bench::runPsql(database, commands, took);
 }
 
 void report(ty3::Engine target, qint64 records, int rounds, const std::vector<bench::Took>& anchors,
