@@ -666,6 +666,9 @@ private slots:
             machinesOn = true;
         }
 
+        // Alarms are new when raised after the last check's time, which has whole milliseconds: a
+        // check within the same millisecond as the one before could not tell.
+        waitUntilPast(second.checkedAt);
         const ty3::alarms::CheckResult third = check(second.checkedAt);
         QCOMPARE(third.path, work                                   ? CheckPath::Written
                              : change == S("this client adds many") ? CheckPath::Read
