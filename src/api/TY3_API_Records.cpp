@@ -903,6 +903,21 @@ void TY3_API_Machines_New(TMachines& AMachines)
     newList(AMachines, [](TMachine& m) { newMachine(m); });
 }
 
+QVariantList TY3_API_Machines_OwnRow(TMachine& AMachine, int AId, QStringList* AColumns)
+{
+    RowWriter w{ty3::Dialect::forDatabase(ty3::mainConnection()), {}, {}};
+    w.columns.reserve(32);
+    w.values.reserve(32);
+    headerColumns(w, AMachine, AId);
+    machineColumns(w, AMachine);
+    if (AColumns) {
+        AColumns->clear();
+        for (QStringView c : std::as_const(w.columns))
+            AColumns->append(c.toString());
+    }
+    return w.values;
+}
+
 TMachines TY3_API_Machines_FromDataSet(const QList<QSqlRecord>& ADataSet)
 {
     TMachines list;

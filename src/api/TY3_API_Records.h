@@ -86,6 +86,10 @@ private:
 int TY3_API_Machines_New(TMachine& AMachine);
 /// Each element, from the last to the first.
 void TY3_API_Machines_New(TMachines& AMachines);
+/// The columns of a machine's own row and the values TY3_API_Machines_New binds to them for that
+/// ID (the custom fields, links and sub-lists aside), for a caller that writes many such rows in
+/// one statement.
+QVariantList TY3_API_Machines_OwnRow(TMachine& AMachine, int AId, QStringList* AColumns = nullptr);
 TMachines TY3_API_Machines_FromDataSet(const QList<QSqlRecord>& ADataSet);
 /// The machine with its live installations, network memberships, parts and peripherals (each
 /// with its own tree).

@@ -3,6 +3,7 @@
 #include "api/Connection.h"
 #include "api/TY3_API_Records.h"
 #include "brimfeed/DirectImport.h"
+#include "brimfeed/MachineBlocks.h"
 #include "brimfeed/RecordBuilders.h"
 #include "platform/core/Errors.h"
 #include "platform/data/DriverHandles.h"
@@ -114,6 +115,11 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     // record takes the ID it would take when written one by one.
     if (lane)
         lookups.setBeforeWrite([&lane] { lane->reserveIds(); });
+    // Into PostgreSQL, the converted machines go a block per statement, alike.
+    const std::unique_ptr<TMachineBlocks> blocks =
+        lane ? nullptr : TMachineBlocks::forTable(m_table, db, m_rowsPerStatement);
+    if (blocks)
+        lookups.setNewId([&blocks](const QString& type) { return blocks->newRecordId(type); });
     TImportResult result;
     std::optional<ty3::Transaction> batch;
     QList<qint64> batchLines; // rows of the open batch that were written
@@ -235,8 +241,11 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     // A row of the batch failed without its savepoint: the batch is undone and written again
     // row by row, the failed row last; false when the import stops.
     auto writeBatchAgain = [&](qint64 line, int seen, const TImportRow* rowValues) {
+        // Written again below with the rest of the batch.
         if (lane)
-            lane->discard(); // written again below with the rest of the batch
+            lane->discard();
+        if (blocks)
+            blocks->discard();
         lookups.forget();
         std::vector<Written> again = std::move(written);
         const std::string againBytes = std::move(writtenBytes);
@@ -279,14 +288,17 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         }
         return rowValues ? writeCarefully(line, seen, *rowValues) : true;
     };
-    // Writes the machines the direct way holds back (before anything else is written, and before
-    // a commit); when the engine refuses one of them, the batch is written again row by row.
-    // False when the import stops.
+    // Writes the machines held back (the direct way's before anything else is written, either
+    // way's before a commit); when the engine refuses one of them, the batch is written again
+    // row by row. False when the import stops.
     auto flushLane = [&] {
-        if (!lane)
+        if (!lane && !blocks)
             return true;
         try {
-            lane->flush();
+            if (lane)
+                lane->flush();
+            else
+                blocks->flush();
             return true;
         } catch (const ty3::Error&) {
             return writeBatchAgain(0, 0, nullptr);
@@ -312,7 +324,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                     result.failures << TImportFailure{line, e.message()};
                 }
             }
-            if (converted && !direct && !flushLane())
+            if (converted && !direct && lane && !flushLane())
                 break;
             if (converted) {
                 openBatch();
@@ -320,6 +332,8 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                 try {
                     if (direct)
                         lane->write(lookups);
+                    else if (blocks)
+                        blocks->write(values, lookups);
                     else
                         TY3_ImportRecord(m_table, values, lookups);
                 } catch (const ty3::Error&) {

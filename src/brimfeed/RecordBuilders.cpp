@@ -275,8 +275,7 @@ ty3::Value<int> TImportLookups::OrganisationIDFor(const QString& AName)
         return ty3::kNull;
     return lookup(m_organisations, AName, [&] {
         return find(Kind::Organisation, 0, AName, [&] {
-            beforeWrite();
-            const int id = ty3::RecordWriteCache::newId(m_db, QStringLiteral("ORGANISATION"));
+            const int id = newRecordId(QStringLiteral("ORGANISATION"));
             ty3::RecordWriteCache::exec(
                 m_db, QStringLiteral("INSERT INTO Organisations (ID, Description) VALUES (?, ?)"),
                 {id, AName});
@@ -291,8 +290,7 @@ ty3::Value<int> TImportLookups::VendorIDFor(const QString& AName)
         return ty3::kNull;
     return lookup(m_vendors, AName, [&] {
         return find(Kind::Vendor, 0, AName, [&] {
-            beforeWrite();
-            const int id = ty3::RecordWriteCache::newId(m_db, QStringLiteral("ORGANISATION"));
+            const int id = newRecordId(QStringLiteral("ORGANISATION"));
             ty3::RecordWriteCache::exec(
                 m_db,
                 QStringLiteral("INSERT INTO Organisations (ID, "
@@ -312,8 +310,7 @@ ty3::Value<int> TImportLookups::UserIDFor(const QString& AName,
     return lookup(m_users[organisation], AName, [&] {
         return find(Kind::User, organisation, AName, [&] {
             const ty3::Dialect& d = ty3::Dialect::forDatabase(m_db);
-            beforeWrite();
-            const int id = ty3::RecordWriteCache::newId(m_db, QStringLiteral("CONTACT"));
+            const int id = newRecordId(QStringLiteral("CONTACT"));
             ty3::RecordWriteCache::exec(
                 m_db,
                 QStringLiteral("INSERT INTO Contacts (ID, Description, OrganisationID, %1) "
@@ -325,10 +322,13 @@ ty3::Value<int> TImportLookups::UserIDFor(const QString& AName,
     });
 }
 
-void TImportLookups::beforeWrite()
+int TImportLookups::newRecordId(const QString& itemType)
 {
+    if (m_newId)
+        return m_newId(itemType);
     if (m_beforeWrite)
         m_beforeWrite();
+    return ty3::RecordWriteCache::newId(m_db, itemType);
 }
 
 void TImportLookups::keep()
@@ -609,11 +609,16 @@ int NewSoftware(TSoftware& ASoftware)
 
 namespace {
 
+ty3::Error noRow()
+{
+    return ty3::Error(QStringLiteral("There is no row to import."));
+}
+
 template <typename Row>
 int importRow(const QString& ATable, const Row& ARecord, TImportLookups& ALookups)
 {
     if (isEmptyRow(ARecord))
-        throw ty3::Error(QStringLiteral("There is no row to import."));
+        throw noRow();
     // The row builder and the writer of each table.
     if (ATable == QLatin1String("Contacts"))
         return NewContact(*contactFrom(ARecord, ALookups));
@@ -642,4 +647,11 @@ int TY3_ImportRecord(const QString& ATable, const QSqlRecord& ARecord, TImportLo
 int TY3_ImportRecord(const QString& ATable, const TImportRow& ARow, TImportLookups& ALookups)
 {
     return importRow(ATable, ARow, ALookups);
+}
+
+std::unique_ptr<TMachine> TY3_ImportMachine(const TImportRow& ARow, TImportLookups& ALookups)
+{
+    if (isEmptyRow(ARow))
+        throw noRow();
+    return machineFrom(ARow, ALookups);
 }

@@ -48,6 +48,12 @@ public:
     /// Called before a record is made, for a caller that holds back writes of its own which must
     /// come first (and take their IDs first).
     void setBeforeWrite(std::function<void()> ACall) { m_beforeWrite = std::move(ACall); }
+    /// Or, for such a caller, what gives the ID (the Items row) of a record the look-ups make,
+    /// after the caller's own.
+    void setNewId(std::function<int(const QString& AItemType)> ACall)
+    {
+        m_newId = std::move(ACall);
+    }
 
     /// The current row was committed: remember what it found and made.
     void keep();
@@ -78,7 +84,8 @@ private:
     /// -1 for none), else the one create makes, which is then stored under the name.
     int find(Kind kind, int organisation, const QString& name, const std::function<int()>& create);
     Stored& stored(Kind kind, int organisation);
-    void beforeWrite();
+    /// The ID of a record to be made, its Items row written.
+    int newRecordId(const QString& itemType);
     /// The name as the engine's lower() gives it.
     QString lowered(const QString& name);
     /// Adds a record made by the current row to the stored ones (taken out again by forget()).
@@ -96,6 +103,7 @@ private:
     bool m_usersRead = false;
     std::vector<std::pair<Stored*, QString>> m_storedByRow; // added by the current row
     std::function<void()> m_beforeWrite;
+    std::function<int(const QString&)> m_newId;
 };
 
 // Row builders: nullptr for an empty record (no row), else a new object with the generic
@@ -124,3 +132,6 @@ int NewSoftware(TSoftware& ASoftware);
 int TY3_ImportRecord(const QString& ATable, const QSqlRecord& ARecord, TImportLookups& ALookups);
 /// The same for a row as the converter gives it during a run.
 int TY3_ImportRecord(const QString& ATable, const TImportRow& ARow, TImportLookups& ALookups);
+/// Builds the machine of a row as the run converts it (its references found or made), without
+/// writing it.
+std::unique_ptr<TMachine> TY3_ImportMachine(const TImportRow& ARow, TImportLookups& ALookups);

@@ -239,15 +239,24 @@ QByteArray richFile()
     return out;
 }
 
-/// Every row of the tables an import writes, by ID.
-QList<QVariantList> tableRows(const QSqlDatabase& db, const char* table)
+/// Every row of the tables an import writes, by ID; with `rank`, every ID and reference to one
+/// as its place among them.
+QList<QVariantList> tableRows(const QSqlDatabase& db, const char* table,
+                              const QHash<qint64, qint64>* rank = nullptr)
 {
     QList<QVariantList> out;
     for (const QSqlRecord& r :
          ty3::sql::rows(db, S("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(table)))) {
         QVariantList values;
-        for (int i = 0; i < r.count(); ++i)
-            values << r.value(i);
+        for (int i = 0; i < r.count(); ++i) {
+            const bool id = r.fieldName(i).endsWith(QLatin1String("id"), Qt::CaseInsensitive);
+            if (rank && id && !r.isNull(i)) {
+                const qint64 place = rank->value(r.value(i).toLongLong(), -1);
+                values << (place > 0 ? QVariant(place) : r.value(i));
+            } else {
+                values << r.value(i);
+            }
+        }
         out << values;
     }
     return out;
@@ -375,8 +384,11 @@ private slots:
     }
 
     // A text file is read and written the quickest way the engine allows; any other source the
-    // general way. Both leave the same rows, value for value and ID for ID, report the same
-    // failures, and treat each unusual cell alike.
+    // general way, which into PostgreSQL writes blocks of machines per statement. Every way
+    // leaves the rows of the general way one by one, value for value and ID for ID, reports the
+    // same failures, and treats each unusual cell alike. (A server does not take back the IDs
+    // of a batch it undoes after a refusal, and a block is refused later than a row: there the
+    // IDs are compared by their order.)
     void everyWayWritesTheSameRows_data() { ty3test::addEngineRows(); }
     void everyWayWritesTheSameRows()
     {
@@ -390,9 +402,12 @@ private slots:
             f.write(richFile());
         }
         const char* const tables[] = {"Items", "Machines", "Organisations", "Contacts"};
-        QList<QVariantList> rows[2][std::size(tables)];
-        TImportResult results[2];
-        for (int way = 0; way < 2; ++way) {
+        // The text reader; any other reader one row per statement; in blocks of 7 rows.
+        constexpr int kWays = 3;
+        QList<QVariantList> rows[kWays][std::size(tables)];
+        TImportResult results[kWays];
+        QList<qint64> firstIds[kWays]; // of the Items rows the first batch wrote
+        for (int way = 0; way < kWays; ++way) {
             QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
             refuseBoom(db, server);
             ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
@@ -403,29 +418,44 @@ private slots:
                 profile.columnMap.insert(f.name, f.name);
             TImportRun run(S("Machines"), profile);
             run.setBatchSize(50);
+            if (way > 0)
+                run.setRowsPerStatement(way == 1 ? 1 : 7);
             const QVariant cacheBefore =
                 server ? QVariant() : ty3::sql::scalar(db, S("PRAGMA cache_size"));
             results[way] = way == 0 ? run.run(reader) : run.run(forwarding);
+            // Every ID in the order of the Items rows (the references among them).
+            QHash<qint64, qint64> rank;
+            for (const QVariantList& item : tableRows(db, "Items")) {
+                rank.insert(item.at(0).toLongLong(), rank.size() + 1);
+                if (firstIds[way].size() < 40)
+                    firstIds[way] << item.at(0).toLongLong();
+            }
             // The run's larger page cache is the connection's own again.
             if (!server)
                 QCOMPARE(ty3::sql::scalar(db, S("PRAGMA cache_size")), cacheBefore);
             for (std::size_t t = 0; t < std::size(tables); ++t)
-                rows[way][t] = tableRows(db, tables[t]);
+                rows[way][t] = tableRows(db, tables[t], server ? &rank : nullptr);
         }
         const TImportResult& direct = results[0];
         const TImportResult& general = results[1];
-        QCOMPARE(direct.imported, general.imported);
         QVERIFY2(direct.imported == 240 - 9, qPrintable(TY3_ImportReport(direct)));
-        QCOMPARE(direct.failures.size(), general.failures.size());
-        for (qsizetype i = 0; i < direct.failures.size(); ++i) {
-            QCOMPARE(direct.failures[i].line, general.failures[i].line);
-            QCOMPARE(direct.failures[i].reason, general.failures[i].reason);
-        }
-        for (std::size_t t = 0; t < std::size(tables); ++t) {
-            QCOMPARE(rows[0][t].size(), rows[1][t].size());
-            for (qsizetype r = 0; r < rows[0][t].size(); ++r)
-                QVERIFY2(rows[0][t][r] == rows[1][t][r],
-                         qPrintable(S("%1, row %2").arg(QLatin1String(tables[t])).arg(r)));
+        for (int way : {0, 2}) {
+            QCOMPARE(firstIds[way], firstIds[1]);
+            const TImportResult& other = results[way];
+            QCOMPARE(other.imported, general.imported);
+            QCOMPARE(other.failures.size(), general.failures.size());
+            for (qsizetype i = 0; i < other.failures.size(); ++i) {
+                QCOMPARE(other.failures[i].line, general.failures[i].line);
+                QCOMPARE(other.failures[i].reason, general.failures[i].reason);
+            }
+            for (std::size_t t = 0; t < std::size(tables); ++t) {
+                QCOMPARE(rows[way][t].size(), rows[1][t].size());
+                for (qsizetype r = 0; r < rows[way][t].size(); ++r)
+                    QVERIFY2(
+                        rows[way][t][r] == rows[1][t][r],
+                        qPrintable(
+                            S("way %1: %2, row %3").arg(way).arg(QLatin1String(tables[t])).arg(r)));
+            }
         }
         // The unusual cells, as the general way reads them.
         const QSqlDatabase db = ty3::mainConnection();
