@@ -5,6 +5,7 @@
 #include "brimfeed/ImportRun.h"
 #include "brimfeed/ImportTable.h"
 #include "brimfeed/RecordBuilders.h"
+#include "import/RefuseTrigger.h"
 #include "platform/data/Sql.h"
 #include "platform/fileio/TextReader.h"
 #include "support/TestDb.h"
@@ -330,17 +331,7 @@ private slots:
         TY3_REQUIRE_ENGINE(engine);
         QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
         addGenericField("MACHINE", "Asset Tag");
-        if (engine == QLatin1String("sqlite")) {
-            ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON Machines WHEN "
-                                 "NEW.Description='boom' BEGIN SELECT RAISE(ABORT, 'boom "
-                                 "refused'); END"));
-        } else {
-            ty3::sql::exec(db, S("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF "
-                                 "NEW.description='boom' THEN RAISE EXCEPTION 'boom refused'; "
-                                 "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
-            ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON machines FOR EACH ROW "
-                                 "EXECUTE FUNCTION refuse()"));
-        }
+        ty3test::refuseBoomMachines(db);
         const TImportResult result = importFile(S("Machines"), S("machines_refused.csv"));
         QCOMPARE(result.imported, 1);
         QCOMPARE(result.failures.size(), 1);
@@ -369,17 +360,7 @@ private slots:
         addGenericField("MACHINE", "Asset Tag");
         ty3::sql::exec(db, S("INSERT INTO GenericLinks (ItemType, Description) VALUES (?, ?)"),
                        {S("MACHINE"), S("Manual")});
-        if (engine == QLatin1String("sqlite")) {
-            ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON Machines WHEN "
-                                 "NEW.Description='boom' BEGIN SELECT RAISE(ABORT, 'boom "
-                                 "refused'); END"));
-        } else {
-            ty3::sql::exec(db, S("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF "
-                                 "NEW.description='boom' THEN RAISE EXCEPTION 'boom refused'; "
-                                 "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
-            ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON machines FOR EACH ROW "
-                                 "EXECUTE FUNCTION refuse()"));
-        }
+        ty3test::refuseBoomMachines(db);
         const TImportResult result = importFile(S("Machines"), S("machines_refused_midway.csv"));
         QCOMPARE(result.imported, 4);
         QCOMPARE(result.failures.size(), 1);

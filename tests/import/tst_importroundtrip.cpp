@@ -11,6 +11,7 @@
 #include "brimfeed/ImportProfile.h"
 #include "brimfeed/ImportRun.h"
 #include "brimfeed/ImportTable.h"
+#include "import/RefuseTrigger.h"
 #include "platform/core/Money.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Sql.h"
@@ -262,21 +263,6 @@ QList<QVariantList> tableRows(const QSqlDatabase& db, const char* table,
     return out;
 }
 
-void refuseBoom(const QSqlDatabase& db, bool server)
-{
-    if (!server) {
-        ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON Machines WHEN "
-                             "NEW.Description='boom' BEGIN SELECT RAISE(ABORT, 'boom "
-                             "refused'); END"));
-    } else {
-        ty3::sql::exec(db, S("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF "
-                             "NEW.description='boom' THEN RAISE EXCEPTION 'boom refused'; "
-                             "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
-        ty3::sql::exec(db, S("CREATE TRIGGER refuse BEFORE INSERT ON machines FOR EACH ROW "
-                             "EXECUTE FUNCTION refuse()"));
-    }
-}
-
 } // namespace
 
 class TestImportRoundTrip : public QObject {
@@ -409,7 +395,7 @@ private slots:
         QList<qint64> firstIds[kWays]; // of the Items rows the first batch wrote
         for (int way = 0; way < kWays; ++way) {
             QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
-            refuseBoom(db, server);
+            ty3test::refuseBoomMachines(db);
             ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
             ForwardingReader forwarding(reader);
             TImportProfile profile;
