@@ -186,6 +186,14 @@ TdmRefresh::~TdmRefresh()
         dmRefresh = nullptr;
 }
 
+void TY3_API_DataRefresh_ApplyOptions(const ty3::DataSet& AOptions)
+{
+    if (!dmRefresh || AOptions.currentRow() < 0)
+        return;
+    dmRefresh->SetRefreshOptions(AOptions.value(QStringLiteral("Refresh_Enabled")).toBool(),
+                                 AOptions.value(QStringLiteral("Refresh_Interval")).toInt());
+}
+
 void TdmRefresh::SetRefreshOptions(bool AEnabled, int AInterval)
 {
     // Seconds to milliseconds without overflow; a QTimer of 0 ms would fire without pause, so an

@@ -77,6 +77,10 @@ private:
 /// is gone (true).
 bool TY3_API_DataRefresh_Refresh(ty3::DataSet* ADataSet);
 
+/// Sets the refresh bus's timer (when there is a bus) from the current row of the Options list,
+/// its "Refresh_Enabled" and "Refresh_Interval"; nothing while the list has no row.
+void TY3_API_DataRefresh_ApplyOptions(const ty3::DataSet& AOptions);
+
 /// The refresh bus: one speaker per table and a timer that re-queries every listener at the
 /// interval the Options row sets.
 class TdmRefresh : public QObject {

@@ -3,6 +3,8 @@
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_API_ProgramHooks.h"
 #include "common/DlgMenuTemplate.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Prompter.h"
 
 #include <QHash>
@@ -110,6 +112,18 @@ TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> it
     if (editor)
         editor->NewItem(std::move(itemTemplate));
     return editor;
+}
+
+void newChildItem(const QString& itemType, const ty3::DataSet& master,
+                  const std::function<std::unique_ptr<TInventoryItem>(const ty3::DataSet&)>& make,
+                  const QString& emptyMessage)
+{
+    if (!master.isOpen() || master.recordCount() <= 0) {
+        ty3::prompter().message(emptyMessage, {}, ty3::Prompter::Icon::None);
+        return;
+    }
+    ty3::BusyCursor busy;
+    newItem(itemType, make(master));
 }
 
 void registerPage(const QString& key, PageFactory factory)

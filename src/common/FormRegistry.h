@@ -91,6 +91,12 @@ void sayNoEditor();
 /// Opens a new record of the kind from a template (may be null; the editor takes it over); the
 /// editor, or nullptr when the kind has none.
 TfrmDlgMenu* newItem(const QString& itemType, std::unique_ptr<TInventoryItem> itemTemplate);
+/// Opens a new record of the kind that belongs to the current row of `master` (a part of the
+/// machine, ...), from the template `make` fills in from that row; tells the user
+/// `emptyMessage` instead when `master` has no row to add it to.
+void newChildItem(const QString& itemType, const ty3::DataSet& master,
+                  const std::function<std::unique_ptr<TInventoryItem>(const ty3::DataSet&)>& make,
+                  const QString& emptyMessage);
 
 /// Creates a page (a details pane), without parent. Pages are registered under one of two kinds
 /// of key:

@@ -276,8 +276,8 @@ void TdmMain::createQueries()
     }
     for (const ChildNew& c : kChildNew)
         (this->*c.query)->hooks().onNewRecord = [this](DataSet& d) { childNewRecord(d); };
-    qryOptions->hooks().afterOpen = [this](DataSet& d) { SetRefreshInterval(d); };
-    qryOptions->hooks().afterPost = [this](DataSet& d) { SetRefreshInterval(d); };
+    qryOptions->hooks().afterOpen = [](DataSet& d) { TY3_API_DataRefresh_ApplyOptions(d); };
+    qryOptions->hooks().afterPost = [](DataSet& d) { TY3_API_DataRefresh_ApplyOptions(d); };
 }
 
 void TdmMain::createActions()
@@ -397,29 +397,15 @@ void TdmMain::DataModuleDestroy()
         ds->close();
 }
 
-void TdmMain::SetRefreshInterval(DataSet& DataSet)
-{
-    if (!dmRefresh || DataSet.currentRow() < 0)
-        return;
-    dmRefresh->SetRefreshOptions(DataSet.value(QStringLiteral("Refresh_Enabled")).toBool(),
-                                 DataSet.value(QStringLiteral("Refresh_Interval")).toInt());
-}
-
 void TdmMain::childNewRecord(DataSet& ADataSet)
 {
     ADataSet.cancel();
     for (const ChildNew& c : kChildNew) {
-        if (this->*c.query != &ADataSet)
-            continue;
-        const DataSet* master = this->*c.master;
-        if (!master->isOpen() || master->recordCount() <= 0) {
-            ty3::prompter().message(QString::fromLatin1(c.emptyMessage), {},
-                                    ty3::Prompter::Icon::None);
+        if (this->*c.query == &ADataSet) {
+            ty3::newChildItem(QString::fromLatin1(c.word), *(this->*c.master), c.make,
+                              QString::fromLatin1(c.emptyMessage));
             return;
         }
-        ty3::BusyCursor busy;
-        ty3::newItem(QString::fromLatin1(c.word), c.make(*master));
-        return;
     }
 }
 

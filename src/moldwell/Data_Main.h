@@ -38,8 +38,6 @@ public:
     void dbMainCreate();
     /// Removes the registrations, then closes every data set.
     void DataModuleDestroy();
-    /// After-open and after-post of qryOptions: hands the refresh options to the refresh bus.
-    void SetRefreshInterval(ty3::DataSet& DataSet);
 
     /// The data sets in component order.
     QList<ty3::DataSet*> dataSets() const;

@@ -47,8 +47,6 @@ public:
     /// Removes the registrations, then closes every data set.
     void DataModuleDestroy();
 
-    /// After-open and after-post of qryOptions: hands the refresh options to the refresh bus.
-    void SetRefreshInterval(ty3::DataSet& DataSet);
     /// The stock figures of a miscellany row: InUse (Null without uses) and Available.
     void qryMiscellanyCalcFields(ty3::DataSet& DataSet);
     /// Enables each action whose editor or dialog is registered, disables the others; those on a
