@@ -562,34 +562,22 @@ void TfrmMain::dxBarBDBNavRefreshClick()
 
 void TfrmMain::dxBarBDBNavFirstClick()
 {
-    if (ty3::GridView* grid = groupedGrid())
-        grid->first();
-    else if (DataSet* ds = currentDataSet(); ds && ds->isOpen())
-        ds->first();
+    ty3::navigate(currentDataSet(), groupedGrid(), ty3::Move::First);
 }
 
 void TfrmMain::dxBarBDBNavPrevClick()
 {
-    if (ty3::GridView* grid = groupedGrid())
-        grid->prior();
-    else if (DataSet* ds = currentDataSet(); ds && ds->isOpen())
-        ds->prior();
+    ty3::navigate(currentDataSet(), groupedGrid(), ty3::Move::Prior);
 }
 
 void TfrmMain::dxBarBDBNavNextClick()
 {
-    if (ty3::GridView* grid = groupedGrid())
-        grid->next();
-    else if (DataSet* ds = currentDataSet(); ds && ds->isOpen())
-        ds->next();
+    ty3::navigate(currentDataSet(), groupedGrid(), ty3::Move::Next);
 }
 
 void TfrmMain::dxBarBDBNavLastClick()
 {
-    if (ty3::GridView* grid = groupedGrid())
-        grid->last();
-    else if (DataSet* ds = currentDataSet(); ds && ds->isOpen())
-        ds->last();
+    ty3::navigate(currentDataSet(), groupedGrid(), ty3::Move::Last);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

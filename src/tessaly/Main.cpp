@@ -1496,34 +1496,22 @@ void TfrmMain::dxBarDBNavRefreshClick()
 
 void TfrmMain::dxBarBDBNavFirstClick()
 {
-    if (ty3::GridView* grid = groupedGrid(*this))
-        grid->first();
-    else if (DataSet* ds = CurrentDataSet(); ds && ds->isOpen())
-        ds->first();
+    ty3::navigate(CurrentDataSet(), groupedGrid(*this), ty3::Move::First);
 }
 
 void TfrmMain::dxBarBDBNavPrevClick()
 {
-    if (ty3::GridView* grid = groupedGrid(*this))
-        grid->prior();
-    else if (DataSet* ds = CurrentDataSet(); ds && ds->isOpen())
-        ds->prior();
+    ty3::navigate(CurrentDataSet(), groupedGrid(*this), ty3::Move::Prior);
 }
 
 void TfrmMain::dxBarBDBNavNextClick()
 {
-    if (ty3::GridView* grid = groupedGrid(*this))
-        grid->next();
-    else if (DataSet* ds = CurrentDataSet(); ds && ds->isOpen())
-        ds->next();
+    ty3::navigate(CurrentDataSet(), groupedGrid(*this), ty3::Move::Next);
 }
 
 void TfrmMain::dxBarBDBNavLastClick()
 {
-    if (ty3::GridView* grid = groupedGrid(*this))
-        grid->last();
-    else if (DataSet* ds = CurrentDataSet(); ds && ds->isOpen())
-        ds->last();
+    ty3::navigate(CurrentDataSet(), groupedGrid(*this), ty3::Move::Last);
 }
 
 // --- Activity filters ---------------------------------------------------------------------------

@@ -331,6 +331,51 @@ private slots:
         QCOMPARE(shown(grid), ids("1 2 3 4 5"));
     }
 
+    // The main windows' navigator buttons: through the list in its order, or through a grouped
+    // grid in the order it shows; the room to move that enables them follows the same order.
+    void navigatorFollowsTheListOrTheGroupedGrid()
+    {
+        Machines m;
+        GridView grid(&m.src);
+        grid.setColumns(columns());
+        grid.resize(600, 300);
+        grid.show();
+        const auto id = [&] { return m.ds.value(QStringLiteral("ID")).toInt(); };
+        const auto room = [&](GridView* grouped) {
+            const ty3::NavigationRoom r = ty3::navigationRoom(&m.ds, grouped);
+            return QPair<bool, bool>(r.back, r.on);
+        };
+
+        ty3::navigate(&m.ds, nullptr, ty3::Move::Last);
+        QCOMPARE(id(), 5);
+        QCOMPARE(room(nullptr), qMakePair(true, false));
+        ty3::navigate(&m.ds, nullptr, ty3::Move::Prior);
+        QCOMPARE(id(), 4);
+        QCOMPARE(room(nullptr), qMakePair(true, true));
+        ty3::navigate(&m.ds, nullptr, ty3::Move::First);
+        QCOMPARE(id(), 1);
+        QCOMPARE(room(nullptr), qMakePair(false, true));
+
+        grid.setGrouping({QStringLiteral("Type")}); // 1 4 | 2 5 | 3
+        ty3::navigate(&m.ds, &grid, ty3::Move::Next);
+        QCOMPARE(id(), 4);
+        ty3::navigate(&m.ds, &grid, ty3::Move::Last);
+        QCOMPARE(id(), 3);
+        QCOMPARE(room(&grid), qMakePair(true, false));
+        ty3::navigate(&m.ds, &grid, ty3::Move::Prior);
+        QCOMPARE(id(), 5);
+        ty3::navigate(&m.ds, &grid, ty3::Move::First);
+        QCOMPARE(id(), 1);
+        QCOMPARE(room(&grid), qMakePair(false, true));
+
+        // A closed list: no room, and the buttons do nothing.
+        grid.setGrouping({});
+        m.ds.close();
+        QCOMPARE(room(nullptr), qMakePair(false, false));
+        ty3::navigate(&m.ds, nullptr, ty3::Move::Next);
+        QVERIFY(!m.ds.isOpen());
+    }
+
     // Where the selection goes when the current row leaves: the row shown next, or at the end
     // the one shown before; group rows are passed over.
     void neighbourOfTheCurrentRow()

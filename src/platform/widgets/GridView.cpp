@@ -930,6 +930,43 @@ bool GridView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void navigate(DataSet* ds, GridView* groupedGrid, Move move)
+{
+    if (groupedGrid) {
+        switch (move) {
+        case Move::First:
+            groupedGrid->first();
+            break;
+        case Move::Prior:
+            groupedGrid->prior();
+            break;
+        case Move::Next:
+            groupedGrid->next();
+            break;
+        case Move::Last:
+            groupedGrid->last();
+            break;
+        }
+        return;
+    }
+    if (!ds || !ds->isOpen())
+        return;
+    switch (move) {
+    case Move::First:
+        ds->first();
+        break;
+    case Move::Prior:
+        ds->prior();
+        break;
+    case Move::Next:
+        ds->next();
+        break;
+    case Move::Last:
+        ds->last();
+        break;
+    }
+}
+
 NavigationRoom navigationRoom(const DataSet* ds, const GridView* groupedGrid)
 {
     NavigationRoom room;

@@ -148,4 +148,9 @@ struct NavigationRoom {
 };
 NavigationRoom navigationRoom(const DataSet* ds, const GridView* groupedGrid);
 
+/// A main window's navigator button: moves through a grouped grid (when one is given) in the
+/// order it shows, else through the list when it is open.
+enum class Move { First, Prior, Next, Last };
+void navigate(DataSet* ds, GridView* groupedGrid, Move move);
+
 } // namespace ty3
