@@ -1,5 +1,7 @@
 #include "moldwell/TemplateGrids.h"
 
+#include "api/Schema.h"
+
 #include "api/TY3_API_Archive.h"
 #include "common/TypeImages.h"
 #include "moldwell/Data_Main.h"
@@ -10,6 +12,7 @@
 #include "platform/widgets/GridView.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 
 namespace moldwell {
@@ -75,21 +78,24 @@ void TfrmTemplateGrid::mnuDeleteClick()
 
 namespace {
 
-/// The type column shows each of the fixed types with its picture beside its text; a type
-/// outside the list shows no picture.
-void typePictures(ty3::GridView* grid, const QList<std::pair<const char*, int>>& types)
+/// The type column shows each of the fixed types of `typeTable` (the rows a new database starts
+/// with) with its picture beside its text; a type outside the list shows no picture.
+void typePictures(ty3::GridView* grid, const QString& typeTable)
 {
+    QHash<QString, int> types;
+    if (const ty3::schema::Table* t = ty3::schema::findTable(typeTable)) {
+        const int description = int(t->seed.columns.indexOf(QStringLiteral("Description")));
+        const int image = int(t->seed.columns.indexOf(QStringLiteral("ImageIndex")));
+        for (const QVariantList& row : t->seed.rows)
+            types.insert(row.value(description).toString(), row.value(image).toInt());
+    }
     QList<ty3::GridColumn> columns = grid->model()->columns();
     for (ty3::GridColumn& c : columns) {
         if (c.field != QLatin1String("Type"))
             continue;
         c.picture = [types](const QVariant& value) -> QVariant {
-            const QString text = value.toString();
-            for (const auto& [name, image] : types) {
-                if (text == QLatin1String(name))
-                    return TypeImage(image);
-            }
-            return {};
+            const auto it = types.constFind(value.toString());
+            return it == types.cend() ? QVariant() : TypeImage(*it);
         };
     }
     grid->setColumns(columns);
@@ -121,15 +127,7 @@ TfrmGrid_Machines::TfrmGrid_Machines(TdmMain* AModule, QWidget* parent)
                         {S("WarrantyDetails"), S("Warranty Details")}},
                        parent)
 {
-    typePictures(dxDBGrid, {{"Desktop", 1},
-                            {"Notebook", 2},
-                            {"Terminal", 3},
-                            {"Server", 4},
-                            {"Printer", 5},
-                            {"Scanner", 6},
-                            {"Router", 7},
-                            {"Fax", 8},
-                            {"Other", 0}});
+    typePictures(dxDBGrid, S("MachineTypes"));
 }
 
 TfrmGrid_Parts::TfrmGrid_Parts(TdmMain* AModule, QWidget* parent)
@@ -147,14 +145,7 @@ TfrmGrid_Parts::TfrmGrid_Parts(TdmMain* AModule, QWidget* parent)
                         {S("WarrantyDetails"), S("Warranty Details")}},
                        parent)
 {
-    typePictures(dxDBGrid, {{"Main Board", 9},
-                            {"Expansion Card", 10},
-                            {"Integrated Circuit", 11},
-                            {"Display Device", 12},
-                            {"Input Device", 13},
-                            {"Storage Device", 14},
-                            {"Structural", 15},
-                            {"Other", 0}});
+    typePictures(dxDBGrid, S("PartTypes"));
 }
 
 TfrmGrid_Packages::TfrmGrid_Packages(TdmMain* AModule, QWidget* parent)
