@@ -34,20 +34,6 @@
 using fixtures::S;
 using ty3test::ModalDriver;
 
-namespace {
-
-void clearSettings()
-{
-    ty3::Settings reg;
-    for (const QString& key : reg.subKeys())
-        reg.deleteKey(key);
-    for (const QString& name : reg.valueNames())
-        reg.deleteValue(name);
-    reg.sync();
-}
-
-} // namespace
-
 class TestMoldwellStartUp : public QObject {
     Q_OBJECT
 
@@ -66,7 +52,7 @@ private slots:
         m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
         m_folder = std::make_unique<QTemporaryDir>(ty3test::tempRoot() + S("/p-XXXXXX"));
         TY3_SetProgramFolder(m_folder->path());
-        clearSettings();
+        ty3test::clearSettings();
         ty3::clearFormRegistries();
     }
 

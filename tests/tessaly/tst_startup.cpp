@@ -41,16 +41,6 @@ namespace {
 const QString kLoginForm = S("frmLogin");
 const QString kServerLogin = S("frmDlgDBLogin");
 
-void clearSettings()
-{
-    ty3::Settings reg;
-    for (const QString& key : reg.subKeys())
-        reg.deleteKey(key);
-    for (const QString& name : reg.valueNames())
-        reg.deleteValue(name);
-    reg.sync();
-}
-
 /// What the login form showed, and what to do in it: "Cancel", "Login" or "pick:<name>".
 struct LoginSeen {
     bool splashHidden = false; // the start-up splash stays on top: it must not cover the form
@@ -148,7 +138,7 @@ private slots:
         m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
         m_folder = std::make_unique<QTemporaryDir>(ty3test::tempRoot() + S("/p-XXXXXX"));
         TY3_SetProgramFolder(m_folder->path());
-        clearSettings();
+        ty3test::clearSettings();
     }
 
     void cleanup()
