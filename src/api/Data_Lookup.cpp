@@ -167,8 +167,7 @@ void TdmLookup::dbLookupCreate()
     }
     if (dmRefresh) {
         const auto reg = [this](TRefreshSpeaker& speaker, DataSet* ds) {
-            speaker.AddListener(ds);
-            FRegistrations.emplace_back(&speaker, ds);
+            FRegistrations.Add(speaker, ds);
         };
         TdmRefresh& r = *dmRefresh;
         reg(r.FrsOrganisations, qryLocations);
@@ -195,13 +194,7 @@ void TdmLookup::dbLookupCreate()
 
 void TdmLookup::DataModuleDestroy()
 {
-    // Speaker by speaker in the reverse order, so that each data set gets its handlers back. A
-    // speaker already gone (the refresh module freed first) put them back itself.
-    for (auto it = FRegistrations.rbegin(); it != FRegistrations.rend(); ++it) {
-        if (dmRefresh)
-            it->first->RemoveListener(it->second);
-    }
-    FRegistrations.clear();
+    FRegistrations.RemoveAll();
     for (DataSet* ds : dataSets())
         ds->close();
 }

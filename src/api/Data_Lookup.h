@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/TY3_API_DataRefresh.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 
@@ -66,7 +67,7 @@ public:
 private:
     void setTexts();
     // Each registration made at creation, in order, so that they are undone in reverse.
-    std::vector<std::pair<class TRefreshSpeaker*, ty3::DataSet*>> FRegistrations;
+    TRefreshRegistrations FRegistrations;
 };
 
 /// The program's lookup module: set by the first TdmLookup created, cleared when it goes.

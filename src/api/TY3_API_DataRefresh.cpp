@@ -186,6 +186,24 @@ TdmRefresh::~TdmRefresh()
         dmRefresh = nullptr;
 }
 
+void TRefreshRegistrations::Add(TRefreshSpeaker& ASpeaker, ty3::DataSet* ADataSet)
+{
+    if (FList.empty())
+        FRefresh = dmRefresh;
+    ASpeaker.AddListener(ADataSet);
+    FList.emplace_back(&ASpeaker, ADataSet);
+}
+
+void TRefreshRegistrations::RemoveAll()
+{
+    if (FRefresh) {
+        for (auto it = FList.rbegin(); it != FList.rend(); ++it)
+            it->first->RemoveListener(it->second);
+    }
+    FList.clear();
+    FRefresh = nullptr;
+}
+
 void TY3_API_DataRefresh_ApplyOptions(const ty3::DataSet& AOptions)
 {
     if (!dmRefresh || AOptions.currentRow() < 0)

@@ -158,3 +158,17 @@ private:
 
 /// The program's refresh module: set by the first TdmRefresh created, cleared when it goes.
 extern TdmRefresh* dmRefresh;
+
+/// A data module's listeners on the refresh bus (`dmRefresh` when the first is added). Removed
+/// in the reverse order, so that each data set gets its own handlers back; merely forgotten when
+/// that bus has gone first (its speakers let go of their listeners then).
+class TRefreshRegistrations {
+public:
+    void Add(TRefreshSpeaker& ASpeaker, ty3::DataSet* ADataSet);
+    void RemoveAll();
+    bool empty() const { return FList.empty(); }
+
+private:
+    QPointer<TdmRefresh> FRefresh;
+    std::vector<std::pair<TRefreshSpeaker*, ty3::DataSet*>> FList;
+};

@@ -89,21 +89,13 @@ void TdmTemplates::DataModuleCreate()
         {&dmRefresh->FrsParts, qryParts},
         {&dmRefresh->FrsSoftwarePackages, qryPackages},
         {&dmRefresh->FrsSoftwareInstalls, qryPacSoftware}};
-    FRefresh = dmRefresh;
-    for (const auto& [speaker, ds] : registrations) {
-        speaker->AddListener(ds);
-        FRegistrations.emplace_back(speaker, ds);
-    }
+    for (const auto& [speaker, ds] : registrations)
+        FRegistrations.Add(*speaker, ds);
 }
 
 void TdmTemplates::DataModuleDestroy()
 {
-    // The refresh module may have gone first at shut-down; its speakers dropped us then.
-    if (FRefresh) {
-        for (auto it = FRegistrations.rbegin(); it != FRegistrations.rend(); ++it)
-            it->first->RemoveListener(it->second);
-    }
-    FRegistrations.clear();
+    FRegistrations.RemoveAll();
     for (DataSet* ds : dataSets())
         ds->close();
 }

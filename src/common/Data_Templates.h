@@ -1,14 +1,12 @@
 #pragma once
 
+#include "api/TY3_API_DataRefresh.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 #include <utility>
 #include <vector>
-
-class TRefreshSpeaker;
-class TdmRefresh;
 
 namespace ty3 {
 class DataSet;
@@ -46,8 +44,7 @@ public:
 
 private:
     // Made at creation, undone in reverse order while the refresh module they were made with lives.
-    QPointer<TdmRefresh> FRefresh;
-    std::vector<std::pair<TRefreshSpeaker*, ty3::DataSet*>> FRegistrations;
+    TRefreshRegistrations FRegistrations;
 };
 
 /// The templates module of the chooser that is open, nullptr while none is.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/TY3_API_DataRefresh.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -8,7 +9,6 @@
 #include <vector>
 
 class QAction;
-class TRefreshSpeaker;
 
 namespace ty3 {
 class DataSet;
@@ -86,7 +86,7 @@ private:
     void editCurrent(ty3::DataSet* AList, const QString& AItemType);
 
     QList<QAction*> FActions;
-    std::vector<std::pair<TRefreshSpeaker*, ty3::DataSet*>> FRegistrations;
+    TRefreshRegistrations FRegistrations;
     bool FLookupsAdded = false;
 };
 

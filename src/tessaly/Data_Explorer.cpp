@@ -190,21 +190,13 @@ void TdmExplorer::DataModuleCreate()
         ds->open();
     if (!dmRefresh)
         return;
-    for (const Registration& r : kRegistrations) {
-        TRefreshSpeaker* speaker = &(dmRefresh->*r.speaker);
-        speaker->AddListener(this->*r.query);
-        FRegistrations.emplace_back(speaker, this->*r.query);
-    }
+    for (const Registration& r : kRegistrations)
+        FRegistrations.Add(dmRefresh->*r.speaker, this->*r.query);
 }
 
 void TdmExplorer::DataModuleDestroy()
 {
-    // In the reverse order, so that each data set gets its own handlers back.
-    for (auto it = FRegistrations.rbegin(); it != FRegistrations.rend(); ++it) {
-        if (dmRefresh)
-            it->first->RemoveListener(it->second);
-    }
-    FRegistrations.clear();
+    FRegistrations.RemoveAll();
     for (DataSet* ds : dataSets())
         ds->close();
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "api/TY3_API_DataRefresh.h"
 #include <QList>
 #include <QObject>
 
 #include <utility>
 #include <vector>
-
-class TRefreshSpeaker;
 
 namespace ty3 {
 class DataSet;
@@ -49,7 +48,7 @@ public:
     ty3::DataSource* srcActivityExplorer;
 
 private:
-    std::vector<std::pair<TRefreshSpeaker*, ty3::DataSet*>> FRegistrations;
+    TRefreshRegistrations FRegistrations;
 };
 
 /// The program's explorer module: set by the first TdmExplorer created, cleared when it goes.

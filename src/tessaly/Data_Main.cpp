@@ -975,11 +975,8 @@ void TdmMain::dbMainCreate()
     for (DataSet* ds : dataSets())
         ds->open();
     if (dmRefresh) {
-        for (const Registration& r : kRegistrations) {
-            TRefreshSpeaker* speaker = &(dmRefresh->*r.speaker);
-            speaker->AddListener(this->*r.query);
-            FRegistrations.emplace_back(speaker, this->*r.query);
-        }
+        for (const Registration& r : kRegistrations)
+            FRegistrations.Add(dmRefresh->*r.speaker, this->*r.query);
     }
     ty3::setRecordDetailData({[this] { return qryLinks; }, [this] { return qryCustom; }});
     FActionsLive = true;
@@ -995,12 +992,7 @@ void TdmMain::DataModuleDestroy()
 {
     if (!FRegistrations.empty() || ty3::recordLinks() == qryLinks)
         ty3::setRecordDetailData({});
-    // In the reverse order, so that each data set gets its own handlers back.
-    for (auto it = FRegistrations.rbegin(); it != FRegistrations.rend(); ++it) {
-        if (dmRefresh)
-            it->first->RemoveListener(it->second);
-    }
-    FRegistrations.clear();
+    FRegistrations.RemoveAll();
     for (DataSet* ds : dataSets())
         ds->close();
 }

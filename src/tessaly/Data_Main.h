@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_ProgramHooks.h"
 
 #include <QList>
@@ -12,7 +13,6 @@
 
 class QAction;
 class TInventoryItem;
-class TRefreshSpeaker;
 class TServiceLog;
 
 namespace ty3 {
@@ -170,7 +170,7 @@ private:
     std::unique_ptr<TServiceLog> serviceLogFor(const QString& ADescription) const;
 
     QList<QAction*> FActions;
-    std::vector<std::pair<TRefreshSpeaker*, ty3::DataSet*>> FRegistrations;
+    TRefreshRegistrations FRegistrations;
     ty3::ProgramHooks* FPreviousHooks = nullptr;
     ty3::ProgramHooks* FFallbackHooks = nullptr;
     bool FHooksInstalled = false;
