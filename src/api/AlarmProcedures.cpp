@@ -387,8 +387,9 @@ Decision ask(const QSqlDatabase& db, Ask what, unsigned kinds, const QDateTime& 
 // next check looks at those records one by one and, for the rest, at what time can have changed:
 // an edit between two ticks then costs a few look-ups, not a reading of every due record.
 struct Watch {
-    sqlite3_int64 seen = 0;  // changed rows reported, of any table
-    bool everything = false; // alarms or loans changed, or too many records to look at singly
+    sqlite3_int64 seen = 0;      // changed rows reported, of any table
+    bool everything = false;     // alarms or loans changed, or too many records to look at singly
+    bool rowsNameRecords = true; // a record table's row ID is the record's ID
     std::vector<std::pair<int, sqlite3_int64>> rows; // (record table, row ID)
 
     void reset()
@@ -415,6 +416,10 @@ void watchedChange(void* arg, int, const char*, const char* table, sqlite3_int64
     for (int i = 0; i < int(std::size(kRecordTables)); ++i) {
         if (sqlite3_stricmp(table, kRecordTables[i]) != 0)
             continue;
+        if (!w->rowsNameRecords) {
+            w->everything = true;
+            return;
+        }
         if (w->rows.size() >= kMaxWatchedRows) {
             std::sort(w->rows.begin(), w->rows.end());
             w->rows.erase(std::unique(w->rows.begin(), w->rows.end()), w->rows.end());
@@ -493,11 +498,10 @@ void remember(const QSqlDatabase& db, unsigned kinds, const Decision& d)
         return;
     Remembered& r = remembered()[db.connectionName()];
     if (!r.watch || r.handle != handle || r.driver != db.driver()) {
-        // A new handle (the old one was closed with its hook): watch it, if its rows name records.
+        // A new handle (the old one was closed with its hook): watch it.
         r = Remembered();
-        if (!rowIdIsRecordId(db))
-            return;
         r.watch = std::make_shared<Watch>();
+        r.watch->rowsNameRecords = rowIdIsRecordId(db);
         sqlite3_update_hook(handle, &watchedChange, r.watch.get());
     }
     r.driver = db.driver();
