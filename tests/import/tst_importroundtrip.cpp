@@ -11,6 +11,7 @@
 #include "brimfeed/ImportProfile.h"
 #include "brimfeed/ImportRun.h"
 #include "brimfeed/ImportTable.h"
+#include "brimfeed/RecordBuilders.h"
 #include "import/RefuseTrigger.h"
 #include "platform/core/Money.h"
 #include "platform/data/DataSet.h"
@@ -124,8 +125,9 @@ QByteArray richFile()
                                         "ОЛЬГА ИВАНОВА",  "王小明",          "José García",
                                         " Bob Stone ",    "Zoë \"Zed\" Lee", "",
                                         "Παύλος Νικολάου"};
+    // "ёЛКА" is the vendor "Ёлка" as well, made a few rows before.
     static const char* const places[] = {"Zürich HQ",      "zürich hq", "Genève",
-                                         "Москва, офис 2", "",          "北京"};
+                                         "Москва, офис 2", "",          "ёЛКА"};
     static const char* const vendors[] = {"Acme, Inc.", "ACME, INC.", "Büro & Co", "", "Ёлка"};
     QByteArray out = "Description,Type,Name,User,Location,Vendor,Make,Model,ModelNumber,"
                      "SerialNumber,BarcodeNumber,DateAcquired,PurchasePrice,DateSold,SalePrice,"
@@ -396,6 +398,7 @@ private slots:
         for (int way = 0; way < kWays; ++way) {
             QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
             ty3test::refuseBoomMachines(db);
+            addKnownRecords();
             ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
             ForwardingReader forwarding(reader);
             TImportProfile profile;
@@ -460,6 +463,53 @@ private slots:
         QCOMPARE(value("SELECT COUNT(*) FROM Machines WHERE Description='boom'").toInt(), 0);
         QCOMPARE(value("SELECT COUNT(*) FROM Items WHERE ItemType='MACHINE'").toInt(),
                  direct.imported);
+        // The records there before were found as the engine compares names (PostgreSQL folds
+        // every letter, SQLite only A to Z); an organisation that is no vendor is not one.
+        QCOMPARE(value("SELECT COUNT(*) FROM Contacts WHERE OrganisationID IS NULL AND "
+                       "Description IN ('Ольга Иванова', 'ОЛЬГА ИВАНОВА')")
+                     .toInt(),
+                 server ? 1 : 2);
+        QCOMPARE(value("SELECT COUNT(*) FROM Organisations WHERE Description IN ('Acme, Inc.', "
+                       "'ACME, INC.')")
+                     .toInt(),
+                 1);
+        QCOMPARE(value("SELECT COUNT(*) FROM Organisations WHERE Description IN ('Ёлка', "
+                       "'ёЛКА')")
+                     .toInt(),
+                 server ? 1 : 2);
+        QCOMPARE(value("SELECT COUNT(*) FROM Organisations WHERE Description IN ('Büro & Co', "
+                       "'büro & co')")
+                     .toInt(),
+                 2);
+        QCOMPARE(value("SELECT COUNT(*) FROM Machines m JOIN Organisations o ON "
+                       "o.ID=m.LocationID WHERE o.Description='GENÈVE'")
+                         .toInt() > 0,
+                 server);
+    }
+
+private:
+    /// Records in the database before an import, in other cases than the file's.
+    static void addKnownRecords()
+    {
+        TOrganisation geneva;
+        geneva.FDescription = S("GENÈVE");
+        const int genevaId = NewOrganisation(geneva);
+        TOrganisation buero;
+        buero.FDescription = S("büro & co");
+        NewOrganisation(buero);
+        TOrganisation acme;
+        acme.FDescription = S("ACME, INC.");
+        acme.FSalesVendor = true;
+        NewOrganisation(acme);
+        TContact olga;
+        olga.FDescription = S("ОЛЬГА ИВАНОВА");
+        olga.FUser = true;
+        NewContact(olga);
+        TContact anna;
+        anna.FDescription = S("anna MÜLLER");
+        anna.FUser = true;
+        anna.FOrganisationId = genevaId;
+        NewContact(anna);
     }
 };
 
