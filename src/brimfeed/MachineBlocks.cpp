@@ -85,7 +85,30 @@ void TMachineBlocks::write(const TImportRow& ARow)
     }
     m_held.push_back({TY3_API_Machines_OwnRow(*machine, 0), m_lookups.deferredCount()});
     if (int(m_held.size()) >= m_rows)
-        flush();
+        writeBlock(false);
+}
+
+TMachineBlocks::~TMachineBlocks()
+{
+    discard();
+}
+
+void TMachineBlocks::discard()
+{
+    m_held.clear();
+    try {
+        waitForMachines();
+    } catch (const ty3::Error&) {
+        // Undone with the rest of the batch.
+    }
+}
+
+void TMachineBlocks::waitForMachines()
+{
+    if (!m_sent)
+        return;
+    m_sent = false;
+    ty3::pg::copyDone(m_conn);
 }
 
 std::vector<int> TMachineBlocks::newItems(const QByteArray& types, int count)
@@ -117,8 +140,9 @@ std::vector<int> TMachineBlocks::newItems(const QByteArray& types, int count)
     return ids;
 }
 
-void TMachineBlocks::flush()
+void TMachineBlocks::writeBlock(bool wait)
 {
+    waitForMachines();
     if (m_held.empty())
         return;
     // Dropped should the engine refuse any of it: the batch is written again row by row.
@@ -233,5 +257,8 @@ void TMachineBlocks::flush()
         }
         m_buffer += '\n';
     }
-    ty3::pg::copyIn(m_conn, m_copyMachines, m_buffer);
+    ty3::pg::sendCopy(m_conn, m_copyMachines, m_buffer);
+    m_sent = true;
+    if (wait)
+        waitForMachines();
 }

@@ -31,16 +31,24 @@ public:
     /// ty3::Error as the writers do; the caller undoes what the batch began (the rows held
     /// back are then dropped, and the look-ups cleared).
     void write(const TImportRow& ARow);
-    /// Writes the rows held back. To be called before a commit. Throws ty3::Error when the
-    /// engine refuses any of them; none of them is held back any more then.
-    void flush();
+    /// Writes the rows held back, and waits for the server to have them all. To be called
+    /// before a commit or any other statement. Throws ty3::Error when the engine refuses any
+    /// of them; none of them is held back any more then.
+    void flush() { writeBlock(true); }
     /// Drops the rows held back (their batch is undone).
-    void discard() { m_held.clear(); }
+    void discard();
+    ~TMachineBlocks();
 
 private:
     TMachineBlocks(PGconn* AConn, int ARows, TImportLookups& ALookups)
         : m_conn(AConn), m_rows(ARows), m_lookups(ALookups)
     {}
+    /// Writes the rows held back; the machines' rows are left to the server to read while the
+    /// next block is built, unless `wait`.
+    void writeBlock(bool wait);
+    /// Waits for the server to have read the machines' rows sent last. Throws ty3::Error when
+    /// it refused any of them.
+    void waitForMachines();
     /// The IDs of new Items rows of these types (an array's text), ascending.
     std::vector<int> newItems(const QByteArray& types, int count);
 
@@ -56,4 +64,5 @@ private:
     QByteArray m_copyMachines;
     std::vector<Held> m_held;
     QByteArray m_buffer;
+    bool m_sent = false; // machines' rows sent, the server's answer not yet read
 };

@@ -9,7 +9,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 namespace ty3::pg {
@@ -109,11 +108,37 @@ void appendTimestamp(QByteArray& out, const QDateTime& value)
     const QDate d = local.date();
     const QTime t = local.time();
     const int year = d.year();
+    // "YYYY-MM-DD hh:mm:ss.zzz", " BC" after a year before the first; by hand, as the
+    // formatting functions of the C library take longer than all the rest of a row.
     char buf[48];
-    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d%s",
-                                year > 0 ? year : -year, d.month(), d.day(), t.hour(), t.minute(),
-                                t.second(), t.msec(), year > 0 ? "" : " BC");
-    out.append(buf, n);
+    char* p = buf;
+    const int y = year > 0 ? year : -year;
+    if (y > 9999) {
+        p = std::to_chars(p, buf + 16, y).ptr;
+    } else {
+        *p++ = char('0' + y / 1000);
+        *p++ = char('0' + y / 100 % 10);
+        *p++ = char('0' + y / 10 % 10);
+        *p++ = char('0' + y % 10);
+    }
+    const auto two = [&p](char separator, int v) {
+        *p++ = separator;
+        *p++ = char('0' + v / 10);
+        *p++ = char('0' + v % 10);
+    };
+    two('-', d.month());
+    two('-', d.day());
+    two(' ', t.hour());
+    two(':', t.minute());
+    two(':', t.second());
+    const int ms = t.msec();
+    *p++ = '.';
+    *p++ = char('0' + ms / 100);
+    *p++ = char('0' + ms / 10 % 10);
+    *p++ = char('0' + ms % 10);
+    out.append(buf, p - buf);
+    if (year <= 0)
+        out.append(" BC");
 }
 
 void appendCopyValue(QByteArray& out, const QVariant& v)
@@ -181,15 +206,25 @@ void appendCopyBytes(QByteArray& out, const char* utf8, qsizetype size)
 
 void copyIn(PGconn* conn, const QByteArray& statement, const QByteArray& rows)
 {
+    sendCopy(conn, statement, rows);
+    copyDone(conn);
+}
+
+void sendCopy(PGconn* conn, const QByteArray& statement, const QByteArray& rows)
+{
     {
         PgResult res(PQexec(conn, statement.constData()));
         if (PQresultStatus(res.res) != PGRES_COPY_IN)
             throw resultFailure(res.res, conn);
     }
-    // A failed send leaves the server's reason to the result read below.
+    // A failed send leaves the server's reason to copyDone().
     if (!rows.isEmpty())
         PQputCopyData(conn, rows.constData(), int(rows.size()));
     PQputCopyEnd(conn, nullptr);
+}
+
+void copyDone(PGconn* conn)
+{
     std::optional<DatabaseError> failure;
     // Every result must be read, or the connection stays busy.
     while (PGresult* r = PQgetResult(conn)) {

@@ -51,5 +51,10 @@ void appendCopyBytes(QByteArray& out, const char* utf8, qsizetype size);
 /// connection's open transaction. Throws the server's refusal as a DatabaseError (a full disk
 /// or a lost connection as such).
 void copyIn(PGconn* conn, const QByteArray& statement, const QByteArray& rows);
+/// The same in two halves, so that the client can go on while the server reads the rows:
+/// sendCopy() starts the COPY and sends its rows and end; copyDone() waits for the server's
+/// answer, and must come before the connection is used again.
+void sendCopy(PGconn* conn, const QByteArray& statement, const QByteArray& rows);
+void copyDone(PGconn* conn);
 
 } // namespace ty3::pg
