@@ -68,6 +68,7 @@ std::unique_ptr<TMachineBlocks> TMachineBlocks::forTable(const QString& ATable,
         if (at > 0)
             blocks->m_references.push_back(int(at));
     }
+    std::sort(blocks->m_references.begin(), blocks->m_references.end());
     blocks->m_copyMachines =
         copyStatement(ty3::Dialect::forDatabase(ADb), "Machines", blocks->m_columns);
     blocks->m_held.reserve(std::size_t(ARows));
@@ -194,7 +195,7 @@ void TMachineBlocks::writeBlock(bool wait)
     const ty3::Dialect& dialect = ty3::Dialect::forEngine(ty3::Engine::Postgres);
     for (const Deferred::Kind kind :
          {Deferred::Kind::Organisation, Deferred::Kind::Vendor, Deferred::Kind::User}) {
-        m_buffer.clear();
+        m_buffer.resize(0);
         for (const Deferred& d : made) {
             if (d.kind != kind)
                 continue;
@@ -240,20 +241,24 @@ void TMachineBlocks::writeBlock(bool wait)
         }
     }
 
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its room for the next block
     const int columns = int(m_columns.size());
     for (std::size_t r = 0; r < held.size(); ++r) {
-        QVariantList values = held[r].values;
-        // The stand-ins of records held back, by the IDs they took.
-        for (int c : m_references) {
-            QVariant& v = values[c];
-            if (!ty3::pg::isSqlNull(v) && v.toInt() < -1)
-                v = m_lookups.resolved(v.toInt());
-        }
+        const QVariantList& values = held[r].values;
         ty3::pg::appendNumber(m_buffer, machineIds[r]);
-        for (int c = 1; c < columns; ++c) {
+        for (int c = 1, nextReference = 0; c < columns; ++c) {
             m_buffer += '\t';
-            ty3::pg::appendCopyValue(m_buffer, values.at(c));
+            const QVariant& v = values.at(c);
+            // The stand-ins of records held back, by the IDs they took.
+            if (nextReference < int(m_references.size()) &&
+                m_references[std::size_t(nextReference)] == c) {
+                ++nextReference;
+                if (!ty3::pg::isSqlNull(v) && v.toInt() < -1) {
+                    ty3::pg::appendNumber(m_buffer, m_lookups.resolved(v.toInt()));
+                    continue;
+                }
+            }
+            ty3::pg::appendCopyValue(m_buffer, v);
         }
         m_buffer += '\n';
     }

@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -169,6 +170,27 @@ void appendCopyValue(QByteArray& out, const QVariant& v)
 
 void appendCopyText(QByteArray& out, const QString& text)
 {
+    // Most texts are ASCII: written straight, without a UTF-8 copy of their own.
+    const QChar* chars = text.constData();
+    const qsizetype size = text.size();
+    qsizetype ascii = 0;
+    while (ascii < size && chars[ascii].unicode() < 0x80)
+        ++ascii;
+    if (ascii == size) {
+        const qsizetype at = out.size();
+        out.resize(at + size);
+        char* p = out.data() + at;
+        for (qsizetype i = 0; i < size; ++i)
+            p[i] = char(chars[i].unicode());
+        // Written again with the escapes where there are characters to escape.
+        if (std::any_of(p, p + size,
+                        [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; })) {
+            const QByteArray plain(p, size);
+            out.resize(at);
+            appendCopyBytes(out, plain.constData(), plain.size());
+        }
+        return;
+    }
     const QByteArray utf8 = text.toUtf8();
     appendCopyBytes(out, utf8.constData(), utf8.size());
 }
