@@ -396,6 +396,9 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             *partial = result;
         throw;
     } catch (...) {
+        // The server's answer to the machines sent last is read before the batch is undone.
+        if (blocks)
+            blocks->discard();
         batch.reset();
         result.imported -= int(batchLines.size());
         if (partial)

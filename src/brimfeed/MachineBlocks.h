@@ -19,7 +19,9 @@ typedef struct pg_conn PGconn;
 /// statements in all instead of two to five round trips to the server for every machine: the
 /// names held back lowered by the engine in one, the Items rows of the new records and machines
 /// in one (in the order one by one writes them, so every record takes the ID it would take
-/// then), and the rows of Organisations, Contacts and Machines by COPY.
+/// then), and the rows of Organisations, Contacts and Machines by COPY. The server's answer to
+/// the machines' COPY is read only when the next block is written, at flush() or discard():
+/// nothing else may use the connection meanwhile (the rows are built without it).
 class TMachineBlocks {
 public:
     /// The writer for the table on the connection; nullptr where it does not apply (another
