@@ -115,11 +115,10 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     // record takes the ID it would take when written one by one.
     if (lane)
         lookups.setBeforeWrite([&lane] { lane->reserveIds(); });
-    // Into PostgreSQL, the converted machines go a block per statement, alike.
+    // Into PostgreSQL, the converted machines go a block at a time, with the records their
+    // look-ups make.
     const std::unique_ptr<TMachineBlocks> blocks =
-        lane ? nullptr : TMachineBlocks::forTable(m_table, db, m_rowsPerStatement);
-    if (blocks)
-        lookups.setNewId([&blocks](const QString& type) { return blocks->newRecordId(type); });
+        lane ? nullptr : TMachineBlocks::forTable(m_table, db, m_rowsPerStatement, lookups);
     TImportResult result;
     std::optional<ty3::Transaction> batch;
     QList<qint64> batchLines; // rows of the open batch that were written
@@ -333,7 +332,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                     if (direct)
                         lane->write(lookups);
                     else if (blocks)
-                        blocks->write(values, lookups);
+                        blocks->write(values);
                     else
                         TY3_ImportRecord(m_table, values, lookups);
                 } catch (const ty3::Error&) {
@@ -397,6 +396,9 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             *partial = result;
         throw;
     } catch (...) {
+        // The server's answer to the machines sent last is read before the batch is undone.
+        if (blocks)
+            blocks->discard();
         batch.reset();
         result.imported -= int(batchLines.size());
         if (partial)

@@ -48,7 +48,7 @@ public:
 
     void setProgress(Progress AProgress) { m_progress = std::move(AProgress); }
     void setBatchSize(int ARows) { m_batchSize = ARows > 0 ? ARows : 1; }
-    /// Machines written into PostgreSQL by one statement; 1 writes each on its own.
+    /// Machines written into PostgreSQL a block at a time; 1 writes each on its own.
     void setRowsPerStatement(int ARows) { m_rowsPerStatement = ARows > 0 ? ARows : 1; }
 
     /// Throws ty3::Error when the mapping does not fit the file, or ty3::FileError when the file
@@ -62,8 +62,8 @@ private:
     // Every commit writes the pages the batch changed (the indexes' all over) to the log again:
     // few commits spare most of that, while the second's limit still bounds the wait of others.
     int m_batchSize = 20000;
-    // Each statement is a round trip to a server: a block of rows spares all but one of them.
-    int m_rowsPerStatement = 128;
+    // Each statement is a round trip to a server: a block of rows takes a few in all.
+    int m_rowsPerStatement = 1000;
 };
 
 /// The message that ends an import: how many rows were imported, and which failed and why.

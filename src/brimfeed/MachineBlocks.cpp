@@ -4,11 +4,13 @@
 #include "api/TY3_API_Records.h"
 #include "platform/core/Errors.h"
 #include "platform/data/DriverHandles.h"
-#include "platform/data/Sql.h"
+#include "platform/data/PgCopy.h"
 
-#include <QSqlError>
+#include <libpq-fe.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -18,146 +20,250 @@ QString itemsFailure(const QString& reason)
     return QStringLiteral("Tessaly could not create a new record (MACHINE): %1").arg(reason);
 }
 
+QByteArray copyStatement(const ty3::Dialect& d, const char* table, const QStringList& columns)
+{
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << d.quoteIdentifier(c);
+    return QStringLiteral("COPY %1 (%2) FROM STDIN")
+        .arg(d.quoteIdentifier(QLatin1String(table)), quoted.join(QLatin1Char(',')))
+        .toUtf8();
+}
+
+/// Deferring look-ups while one row is built.
+class Deferring {
+public:
+    explicit Deferring(TImportLookups& lookups) : m_lookups(lookups)
+    {
+        m_lookups.setDeferring(true);
+    }
+    ~Deferring() { m_lookups.setDeferring(false); }
+    Deferring(const Deferring&) = delete;
+    Deferring& operator=(const Deferring&) = delete;
+
+private:
+    TImportLookups& m_lookups;
+};
+
 } // namespace
 
 std::unique_ptr<TMachineBlocks> TMachineBlocks::forTable(const QString& ATable,
-                                                         const QSqlDatabase& ADb, int ARows)
+                                                         const QSqlDatabase& ADb, int ARows,
+                                                         TImportLookups& ALookups)
 {
-    if (ATable != QLatin1String("Machines") || ARows <= 1 || ty3::sqliteHandle(ADb))
+    if (ATable != QLatin1String("Machines") || ARows <= 1)
+        return nullptr;
+    PGconn* conn = ty3::postgresHandle(ADb);
+    // COPY carries UTF-8 text; the driver sets the connection so, checked all the same.
+    if (!conn || std::strcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") != 0)
         return nullptr;
     // Machines that take generic custom fields or links are written with them by the writer.
     TMachine probe;
     if (probe.FCustomFields.Count() > 0 || probe.FHyperlinks.Count() > 0)
         return nullptr;
-    std::unique_ptr<TMachineBlocks> blocks(new TMachineBlocks(ADb, ARows));
+    std::unique_ptr<TMachineBlocks> blocks(new TMachineBlocks(conn, ARows, ALookups));
     TY3_API_Machines_OwnRow(probe, 0, &blocks->m_columns);
+    for (const char* reference : {"LocationID", "UserID", "VendorID"}) {
+        const qsizetype at = blocks->m_columns.indexOf(QLatin1String(reference), 0);
+        if (at > 0)
+            blocks->m_references.push_back(int(at));
+    }
+    std::sort(blocks->m_references.begin(), blocks->m_references.end());
+    blocks->m_copyMachines =
+        copyStatement(ty3::Dialect::forDatabase(ADb), "Machines", blocks->m_columns);
     blocks->m_held.reserve(std::size_t(ARows));
-    blocks->m_ids.reserve(std::size_t(ARows));
     return blocks;
 }
 
-QSqlQuery& TMachineBlocks::statement(int ARows, Rows AKind)
+void TMachineBlocks::write(const TImportRow& ARow)
 {
-    std::map<int, QSqlQuery>& made = AKind == Rows::Items         ? m_items
-                                     : AKind == Rows::ItemsAndOne ? m_itemsAndOne
-                                                                  : m_inserts;
-    if (const auto it = made.find(ARows); it != made.end())
-        return it->second;
-    // The full block's statement is kept; of the shorter ones (ends of batches) only a few.
-    if (made.size() > 4) {
-        for (auto it = made.begin(); it != made.end();)
-            it = it->first == m_rows ? std::next(it) : made.erase(it);
+    std::unique_ptr<TMachine> machine;
+    {
+        // The look-ups run here, in the builder's order; the records they would make are
+        // held back with the row.
+        const Deferring deferring(m_lookups);
+        machine = TY3_ImportMachine(ARow, m_lookups);
     }
-    QString sql;
-    if (AKind != Rows::Machines) {
-        sql = QStringLiteral("INSERT INTO Items (ItemType) VALUES ");
-        for (int r = 0; r < ARows; ++r)
-            sql += r > 0 ? QStringLiteral(",('MACHINE')") : QStringLiteral("('MACHINE')");
-        if (AKind == Rows::ItemsAndOne)
-            sql += QStringLiteral(",(?)");
-        sql += QStringLiteral(" RETURNING ID");
-    } else {
-        const ty3::Dialect& d = ty3::Dialect::forDatabase(m_db);
-        QStringList quoted;
-        QStringList marks;
-        for (const QString& c : std::as_const(m_columns)) {
-            quoted << d.quoteIdentifier(c);
-            marks << QStringLiteral("?");
-        }
-        const QString row = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-        sql =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                .arg(d.quoteIdentifier(QStringLiteral("Machines")), quoted.join(QLatin1Char(',')));
-        for (int r = 0; r < ARows; ++r) {
-            if (r > 0)
-                sql += QLatin1Char(',');
-            sql += row;
-        }
-    }
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw ty3::sql::error(q.lastError());
-    return made.emplace(ARows, std::move(q)).first->second;
-}
-
-void TMachineBlocks::write(const TImportRow& ARow, TImportLookups& ALookups)
-{
-    // The look-ups run here, in the builder's order; one that makes a record reserves the IDs of
-    // the rows held before it.
-    const std::unique_ptr<TMachine> machine = TY3_ImportMachine(ARow, ALookups);
-    m_held.push_back(TY3_API_Machines_OwnRow(*machine, 0));
+    m_held.push_back({TY3_API_Machines_OwnRow(*machine, 0), m_lookups.deferredCount()});
     if (int(m_held.size()) >= m_rows)
-        flush();
+        writeBlock(false);
 }
 
-int TMachineBlocks::newRecordId(const QString& AItemType)
+TMachineBlocks::~TMachineBlocks()
 {
-    return reserve(&AItemType);
-}
-
-int TMachineBlocks::reserve(const QString* AItemType)
-{
-    const int from = int(m_ids.size());
-    const int rows = int(m_held.size()) - from;
-    if (rows <= 0)
-        return AItemType ? ty3::RecordWriteCache::newId(m_db, *AItemType) : 0;
-    // Dropped with the rows should the insert fail.
-    std::vector<QVariantList> held = std::move(m_held);
-    std::vector<int> reserved = std::move(m_ids);
     discard();
-    QSqlQuery& q = statement(rows, AItemType ? Rows::ItemsAndOne : Rows::Items);
-    if (AItemType)
-        q.bindValue(0, *AItemType);
-    if (!q.exec()) {
-        const ty3::DatabaseError e = ty3::sql::error(q.lastError());
-        q.finish();
+}
+
+void TMachineBlocks::discard()
+{
+    m_held.clear();
+    try {
+        waitForMachines();
+    } catch (const ty3::Error&) {
+        // Undone with the rest of the batch.
+    }
+}
+
+void TMachineBlocks::waitForMachines()
+{
+    if (!m_sent)
+        return;
+    m_sent = false;
+    ty3::pg::copyDone(m_conn);
+}
+
+std::vector<int> TMachineBlocks::newItems(const QByteArray& types, int count)
+{
+    const char* values[] = {types.constData()};
+    const ty3::pg::PgResult res(
+        PQexecParams(m_conn, "INSERT INTO Items (ItemType) SELECT unnest($1::text[]) RETURNING ID",
+                     1, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(res.res) != PGRES_TUPLES_OK) {
+        const ty3::DatabaseError e = ty3::pg::resultFailure(res.res, m_conn);
         if (e.environmental())
             throw e;
         throw ty3::DatabaseError(itemsFailure(e.message()));
     }
-    const int expected = rows + (AItemType ? 1 : 0);
     std::vector<int> ids;
-    ids.reserve(std::size_t(expected));
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        if (id <= 0 || id > std::numeric_limits<int>::max())
+    ids.reserve(std::size_t(count));
+    for (int i = 0; i < PQntuples(res.res); ++i) {
+        const char* text = PQgetvalue(res.res, i, 0);
+        long long id = 0;
+        const auto r = std::from_chars(text, text + std::strlen(text), id);
+        if (r.ec != std::errc() || id <= 0 || id > std::numeric_limits<int>::max())
             break;
         ids.push_back(int(id));
     }
-    q.finish();
-    if (int(ids.size()) != expected)
+    if (int(ids.size()) != count)
         throw ty3::DatabaseError(itemsFailure(QStringLiteral("the database returned no ID")));
     // The sequence gives them in the order of the rows; ascending, as one by one.
     std::sort(ids.begin(), ids.end());
-    m_held = std::move(held);
-    m_ids = std::move(reserved);
-    m_ids.insert(m_ids.end(), ids.begin(), ids.begin() + rows);
-    return AItemType ? ids.back() : 0;
+    return ids;
 }
 
-void TMachineBlocks::flush()
+void TMachineBlocks::writeBlock(bool wait)
 {
-    reserveIds();
-    const int rows = int(m_held.size());
-    if (rows == 0)
+    waitForMachines();
+    if (m_held.empty())
         return;
-    std::vector<QVariantList> held = std::move(m_held);
-    std::vector<int> ids = std::move(m_ids);
-    discard();
-    QSqlQuery& q = statement(rows, Rows::Machines);
+    // Dropped should the engine refuse any of it: the batch is written again row by row.
+    const std::vector<Held> held = std::move(m_held);
+    m_held.clear();
+    using Deferred = TImportLookups::Deferred;
+    m_lookups.settleDeferred();
+    const std::vector<Deferred>& deferred = m_lookups.deferred();
+
+    // The Items rows in the order one by one writes them: each row's new records, then its
+    // machine.
+    QByteArray types("{");
+    int count = 0;
+    int from = 0;
+    for (const Held& h : held) {
+        for (int d = from; d < h.deferredTo; ++d) {
+            if (deferred[std::size_t(d)].made) {
+                types += deferred[std::size_t(d)].kind == Deferred::Kind::User ? "CONTACT,"
+                                                                               : "ORGANISATION,";
+                ++count;
+            }
+        }
+        types += "MACHINE,";
+        ++count;
+        from = h.deferredTo;
+    }
+    types.back() = '}';
+    const std::vector<int> ids = newItems(types, count);
+    std::vector<int> machineIds;
+    machineIds.reserve(held.size());
+    std::size_t next = 0;
+    from = 0;
+    for (const Held& h : held) {
+        for (int d = from; d < h.deferredTo; ++d) {
+            if (deferred[std::size_t(d)].made)
+                m_lookups.setDeferredId(d, ids[next++]);
+        }
+        machineIds.push_back(ids[next++]);
+        from = h.deferredTo;
+    }
+
+    // The records made, before the machines that name them.
+    std::vector<Deferred> made;
+    for (const Deferred& d : deferred) {
+        if (d.made)
+            made.push_back(d);
+    }
+    m_lookups.finishDeferred();
+    const ty3::Dialect& dialect = ty3::Dialect::forEngine(ty3::Engine::Postgres);
+    for (const Deferred::Kind kind :
+         {Deferred::Kind::Organisation, Deferred::Kind::Vendor, Deferred::Kind::User}) {
+        m_buffer.resize(0);
+        for (const Deferred& d : made) {
+            if (d.kind != kind)
+                continue;
+            ty3::pg::appendNumber(m_buffer, m_lookups.resolved(d.standIn));
+            m_buffer += '\t';
+            ty3::pg::appendCopyText(m_buffer, d.name);
+            if (kind == Deferred::Kind::Vendor) {
+                m_buffer += "\tt";
+            } else if (kind == Deferred::Kind::User) {
+                m_buffer += '\t';
+                if (d.organisation == -1)
+                    m_buffer += "\\N";
+                else
+                    ty3::pg::appendNumber(m_buffer, m_lookups.resolved(d.organisation));
+                m_buffer += "\tt";
+            }
+            m_buffer += '\n';
+        }
+        if (m_buffer.isEmpty())
+            continue;
+        switch (kind) {
+        case Deferred::Kind::Organisation:
+            ty3::pg::copyIn(m_conn,
+                            copyStatement(dialect, "Organisations",
+                                          {QStringLiteral("ID"), QStringLiteral("Description")}),
+                            m_buffer);
+            break;
+        case Deferred::Kind::Vendor:
+            ty3::pg::copyIn(m_conn,
+                            copyStatement(dialect, "Organisations",
+                                          {QStringLiteral("ID"), QStringLiteral("Description"),
+                                           QStringLiteral("SalesVendor")}),
+                            m_buffer);
+            break;
+        case Deferred::Kind::User:
+            ty3::pg::copyIn(
+                m_conn,
+                copyStatement(dialect, "Contacts",
+                              {QStringLiteral("ID"), QStringLiteral("Description"),
+                               QStringLiteral("OrganisationID"), QStringLiteral("User")}),
+                m_buffer);
+            break;
+        }
+    }
+
+    m_buffer.resize(0); // keeps its room for the next block
     const int columns = int(m_columns.size());
-    for (int r = 0; r < rows; ++r) {
-        const QVariantList& values = held[std::size_t(r)];
-        const int base = r * columns;
-        q.bindValue(base, ids[std::size_t(r)]);
-        for (int c = 1; c < columns; ++c)
-            q.bindValue(base + c, values.at(c));
+    for (std::size_t r = 0; r < held.size(); ++r) {
+        const QVariantList& values = held[r].values;
+        ty3::pg::appendNumber(m_buffer, machineIds[r]);
+        for (int c = 1, nextReference = 0; c < columns; ++c) {
+            m_buffer += '\t';
+            const QVariant& v = values.at(c);
+            // The stand-ins of records held back, by the IDs they took.
+            if (nextReference < int(m_references.size()) &&
+                m_references[std::size_t(nextReference)] == c) {
+                ++nextReference;
+                if (!ty3::pg::isSqlNull(v) && v.toInt() < -1) {
+                    ty3::pg::appendNumber(m_buffer, m_lookups.resolved(v.toInt()));
+                    continue;
+                }
+            }
+            ty3::pg::appendCopyValue(m_buffer, v);
+        }
+        m_buffer += '\n';
     }
-    if (!q.exec()) {
-        const ty3::DatabaseError e = ty3::sql::error(q.lastError());
-        q.finish();
-        throw e;
-    }
-    q.finish();
+    ty3::pg::sendCopy(m_conn, m_copyMachines, m_buffer);
+    m_sent = true;
+    if (wait)
+        waitForMachines();
 }

@@ -7,11 +7,17 @@
 #include "api/TY3_API_Records.h"
 #include "api/TY3_Constants.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DriverHandles.h"
+#include "platform/data/PgCopy.h"
 #include "platform/data/Sql.h"
 
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -257,6 +263,8 @@ void TImportLookups::store(Stored& into, const QString& key, int id)
 int TImportLookups::find(Kind kind, int organisation, const QString& name,
                          const std::function<int()>& create)
 {
+    if (m_deferring)
+        return defer(kind, organisation, name);
     const QString key = lowered(name);
     Stored& s = stored(kind, organisation);
     if (const auto it = s.ids.constFind(key); it != s.ids.constEnd())
@@ -324,15 +332,131 @@ ty3::Value<int> TImportLookups::UserIDFor(const QString& AName,
 
 int TImportLookups::newRecordId(const QString& itemType)
 {
-    if (m_newId)
-        return m_newId(itemType);
     if (m_beforeWrite)
         m_beforeWrite();
     return ty3::RecordWriteCache::newId(m_db, itemType);
 }
 
+int TImportLookups::defer(Kind kind, int organisation, const QString& name)
+{
+    m_resolved.push_back(0);
+    const int standIn = -int(m_resolved.size()) - 1;
+    m_deferred.push_back({kind, name, organisation, standIn});
+    return standIn;
+}
+
+QStringList TImportLookups::loweredDeferred()
+{
+    QStringList out;
+    out.reserve(qsizetype(m_deferred.size()));
+    PGconn* conn = ty3::postgresHandle(m_db);
+    if (!conn) {
+        for (const Deferred& d : m_deferred)
+            out << lowered(d.name);
+        return out;
+    }
+    // Many names a statement: one round trip instead of one a name.
+    constexpr std::size_t kNames = 1000;
+    std::vector<QByteArray> names;
+    std::vector<const char*> values;
+    for (std::size_t from = 0; from < m_deferred.size(); from += kNames) {
+        const std::size_t n = std::min(kNames, m_deferred.size() - from);
+        QByteArray sql("SELECT ");
+        names.clear();
+        values.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0)
+                sql += ',';
+            sql += "lower($" + QByteArray::number(qulonglong(i + 1)) + "::text)";
+            names.push_back(m_deferred[from + i].name.toUtf8());
+        }
+        for (const QByteArray& name : names)
+            values.push_back(name.constData());
+        const ty3::pg::PgResult res(PQexecParams(conn, sql.constData(), int(n), nullptr,
+                                                 values.data(), nullptr, nullptr, 0));
+        if (PQresultStatus(res.res) != PGRES_TUPLES_OK || PQntuples(res.res) != 1 ||
+            PQnfields(res.res) != int(n))
+            throw ty3::pg::resultFailure(res.res, conn);
+        for (std::size_t i = 0; i < n; ++i)
+            out << QString::fromUtf8(PQgetvalue(res.res, 0, int(i)));
+    }
+    return out;
+}
+
+int TImportLookups::settledOrganisation(int organisation) const
+{
+    if (organisation >= -1)
+        return organisation;
+    const int target = m_resolved[std::size_t(-organisation - 2)];
+    if (target == 0)
+        throw ty3::Error(QStringLiteral("The organisation of a new user was not found."));
+    return target;
+}
+
+void TImportLookups::settleDeferred()
+{
+    if (m_deferred.empty())
+        return;
+    // Every kind read first: a vendor made here is then an organisation of its name as well,
+    // whichever is met first, as when each is written at once.
+    bool organisations = false;
+    bool users = false;
+    for (const Deferred& d : m_deferred)
+        (d.kind == Kind::User ? users : organisations) = true;
+    if (organisations) {
+        stored(Kind::Organisation, 0);
+        stored(Kind::Vendor, 0);
+    }
+    if (users)
+        stored(Kind::User, -1);
+    const QStringList keys = loweredDeferred();
+    // In the order met: the first of a name is made, the later ones find it.
+    for (std::size_t i = 0; i < m_deferred.size(); ++i) {
+        Deferred& d = m_deferred[i];
+        const QString& key = keys.at(qsizetype(i));
+        Stored& s = d.kind == Kind::User ? stored(Kind::User, settledOrganisation(d.organisation))
+                                         : stored(d.kind, 0);
+        if (const auto it = s.ids.constFind(key); it != s.ids.constEnd()) {
+            d.target = it.value();
+            d.made = false;
+        } else {
+            d.target = d.standIn;
+            d.made = true;
+            s.ids.insert(key, d.standIn);
+            if (d.kind == Kind::Vendor && !m_storedOrganisations.ids.contains(key))
+                m_storedOrganisations.ids.insert(key, d.standIn);
+        }
+        m_resolved[std::size_t(-d.standIn - 2)] = d.target;
+    }
+}
+
+void TImportLookups::setDeferredId(int AIndex, int AId)
+{
+    m_resolved[std::size_t(-m_deferred[std::size_t(AIndex)].standIn - 2)] = AId;
+}
+
+void TImportLookups::finishDeferred()
+{
+    for (const Deferred& d : m_deferred) {
+        int& id = m_resolved[std::size_t(-d.standIn - 2)];
+        if (!d.made)
+            id = resolved(d.target);
+        // The users stored under a new organisation, by its ID from now on.
+        if (d.made && d.kind != Kind::User) {
+            if (const auto it = m_storedUsers.find(d.standIn); it != m_storedUsers.end()) {
+                Stored users = std::move(it->second);
+                m_storedUsers.erase(it);
+                m_storedUsers[id] = std::move(users);
+            }
+        }
+    }
+    m_deferred.clear();
+    m_deferredKept = 0;
+}
+
 void TImportLookups::keep()
 {
+    m_deferredKept = m_deferred.size();
     for (Names* n : m_touched) {
         n->known.insert(n->pending);
         n->pending.clear();
@@ -343,6 +467,7 @@ void TImportLookups::keep()
 
 void TImportLookups::forget()
 {
+    m_deferred.erase(m_deferred.begin() + std::ptrdiff_t(m_deferredKept), m_deferred.end());
     for (Names* n : m_touched)
         n->pending.clear();
     m_touched.clear();
@@ -363,6 +488,8 @@ void TImportLookups::clear()
     m_storedUsers.clear();
     m_usersRead = false;
     m_storedByRow.clear();
+    m_deferred.clear();
+    m_deferredKept = 0;
 }
 
 // Row builders: the same for a record and for a row of a run.

@@ -48,12 +48,35 @@ public:
     /// Called before a record is made, for a caller that holds back writes of its own which must
     /// come first (and take their IDs first).
     void setBeforeWrite(std::function<void()> ACall) { m_beforeWrite = std::move(ACall); }
-    /// Or, for such a caller, what gives the ID (the Items row) of a record the look-ups make,
-    /// after the caller's own.
-    void setNewId(std::function<int(const QString& AItemType)> ACall)
-    {
-        m_newId = std::move(ACall);
-    }
+
+    // Held back: for a caller that writes the rows of a block together. While deferring, a name
+    // not met before is neither looked up nor made at once: it is given a stand-in ID (below
+    // -1) and held back in the order met. When the block is written, settleDeferred() finds
+    // which of them are stored already (their names lowered by the engine in one statement)
+    // and which are to be made, in that order, exactly as one by one; the caller gives each new
+    // one its ID (setDeferredId), writes them (deferred()), and then calls
+    // finishDeferred(): every stand-in ID has its record's ID from then on (resolved()).
+
+    /// A record held back.
+    struct Deferred {
+        enum class Kind { Organisation, Vendor, User } kind;
+        QString name;
+        int organisation = -1; // of a user, as given (-1 for none)
+        int standIn = 0;
+        int target = 0;    // its record's ID, or the stand-in of the new one it names
+        bool made = false; // a new record
+    };
+    void setDeferring(bool AOn) { m_deferring = AOn; }
+    int deferredCount() const { return int(m_deferred.size()); }
+    const std::vector<Deferred>& deferred() const { return m_deferred; }
+    /// Finds or marks as new each record held back. Throws ty3::Error as the look-ups do.
+    void settleDeferred();
+    /// The ID of a new record held back (settled).
+    void setDeferredId(int AIndex, int AId);
+    /// Gives every stand-in ID held back its record's ID, and lets go of them.
+    void finishDeferred();
+    /// The ID a stand-in ID stands for (finished); any other ID as it is.
+    int resolved(int AId) const { return AId < -1 ? m_resolved[std::size_t(-AId - 2)] : AId; }
 
     /// The current row was committed: remember what it found and made.
     void keep();
@@ -75,7 +98,7 @@ private:
         bool read = false;
         QHash<QString, int> ids;
     };
-    enum class Kind { Organisation, Vendor, User };
+    using Kind = Deferred::Kind;
     /// The ID remembered for the name, else the one findOrCreate gives (then remembered for the
     /// current row).
     ty3::Value<int> lookup(Names& names, const QString& name,
@@ -86,8 +109,15 @@ private:
     Stored& stored(Kind kind, int organisation);
     /// The ID of a record to be made, its Items row written.
     int newRecordId(const QString& itemType);
+    /// A stand-in ID for the record of the name, held back.
+    int defer(Kind kind, int organisation, const QString& name);
     /// The name as the engine's lower() gives it.
     QString lowered(const QString& name);
+    /// The names of the records held back, each as the engine's lower() gives it.
+    QStringList loweredDeferred();
+    /// The organisation a user held back belongs to: its record's ID, or the stand-in of the
+    /// new one it is (settled before the user).
+    int settledOrganisation(int organisation) const;
     /// Adds a record made by the current row to the stored ones (taken out again by forget()).
     void store(Stored& into, const QString& key, int id);
 
@@ -103,7 +133,11 @@ private:
     bool m_usersRead = false;
     std::vector<std::pair<Stored*, QString>> m_storedByRow; // added by the current row
     std::function<void()> m_beforeWrite;
-    std::function<int(const QString&)> m_newId;
+    bool m_deferring = false;
+    std::vector<Deferred> m_deferred;
+    std::size_t m_deferredKept = 0; // before the current row's
+    // By stand-in: the ID of its record once finished; settled, the target until then.
+    std::vector<int> m_resolved;
 };
 
 // Row builders: nullptr for an empty record (no row), else a new object with the generic

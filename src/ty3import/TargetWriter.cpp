@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 
 #include "platform/data/DriverHandles.h"
+#include "platform/data/PgCopy.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -26,39 +27,16 @@ namespace ty3::transfer {
 
 namespace {
 
-// Null as the Qt drivers take it: no value, or a null text, bytes or date.
-bool isSqlNull(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return true;
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return static_cast<const QString*>(v.constData())->isNull();
-    case QMetaType::QByteArray:
-        return static_cast<const QByteArray*>(v.constData())->isNull();
-    case QMetaType::QDateTime:
-        return static_cast<const QDateTime*>(v.constData())->isNull();
-    default:
-        return false;
-    }
-}
-
-bool isWholeNumber(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
+using pg::appendCopyValue;
+using pg::appendDouble;
+using pg::appendNumber;
+using pg::copyLine;
+using pg::isSqlNull;
+using pg::isWholeNumber;
+using pg::PgResult;
+using pg::resultFailure;
+using pg::resultMessage;
+using pg::trimmed;
 
 QString itemsFailure(const QString& itemType, const QString& reason)
 {
@@ -493,109 +471,6 @@ private:
 // ---------------------------------------------------------------------------------------------
 // PostgreSQL: COPY FROM STDIN in text form on the connection's own libpq handle.
 
-QString trimmed(const char* text)
-{
-    return QString::fromUtf8(text ? text : "").trimmed();
-}
-
-// The failure of a result: the engine's message and its detail.
-QString resultMessage(const PGresult* res, PGconn* conn)
-{
-    QString message = trimmed(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
-    if (message.isEmpty())
-        message = trimmed(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
-    const QString detail = trimmed(PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL));
-    if (!detail.isEmpty())
-        message += QLatin1Char(' ') + detail;
-    return message.isEmpty() ? QStringLiteral("Unknown database error") : message;
-}
-
-// The failure of a result, translated where it is a common one (a full disk, a lost connection).
-DatabaseError resultFailure(const PGresult* res, PGconn* conn)
-{
-    return sql::postgresError(trimmed(res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr),
-                              resultMessage(res, conn));
-}
-
-// The 1-based line of a COPY that the server refused, from the error's context
-// ("COPY machines, line 2: ..."; translated servers keep the shape); 0 when it names none.
-qint64 copyLine(const PGresult* res)
-{
-    static const QRegularExpression line(QStringLiteral("(?:^|\\n)COPY [^,\\n]*, \\D*(\\d+)"));
-    const QRegularExpressionMatch m =
-        line.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONTEXT)));
-    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
-}
-
-struct PgResult {
-    PGresult* res;
-    explicit PgResult(PGresult* r) : res(r) {}
-    ~PgResult() { PQclear(res); }
-    PgResult(const PgResult&) = delete;
-    PgResult& operator=(const PgResult&) = delete;
-};
-
-void appendNumber(QByteArray& out, qint64 n)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    out.append(buf, r.ptr - buf);
-}
-
-void appendDouble(QByteArray& out, double d)
-{
-    if (std::isnan(d)) {
-        out.append("NaN");
-    } else if (std::isinf(d)) {
-        out.append(d < 0 ? "-Infinity" : "Infinity");
-    } else {
-        // The shortest text that reads back as the same double.
-        char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, d);
-        out.append(buf, r.ptr - buf);
-    }
-}
-
-// The wall-clock time of the client's zone, which is the session's: the column has no zone.
-void appendTimestamp(QByteArray& out, const QDateTime& value)
-{
-    const QDateTime local = value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
-    const int year = d.year();
-    char buf[48];
-    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d%s",
-                                year > 0 ? year : -year, d.month(), d.day(), t.hour(), t.minute(),
-                                t.second(), t.msec(), year > 0 ? "" : " BC");
-    out.append(buf, n);
-}
-
-void appendCopyValue(QByteArray& out, const QVariant& v)
-{
-    if (isSqlNull(v)) {
-        out.append("\\N");
-        return;
-    }
-    const int type = v.typeId();
-    if (type == QMetaType::Bool) {
-        out.append(v.toBool() ? 't' : 'f');
-    } else if (isWholeNumber(type)) {
-        appendNumber(out, v.toLongLong());
-    } else if (type == QMetaType::Double || type == QMetaType::Float) {
-        appendDouble(out, v.toDouble());
-    } else if (type == QMetaType::QDateTime) {
-        appendTimestamp(out, *static_cast<const QDateTime*>(v.constData()));
-    } else if (type == QMetaType::QByteArray) {
-        // bytea in hex; the backslash itself escaped for COPY.
-        out.append("\\\\x");
-        out.append(static_cast<const QByteArray*>(v.constData())->toHex());
-    } else if (type == QMetaType::QString) {
-        appendCopyText(out, *static_cast<const QString*>(v.constData()));
-    } else {
-        appendCopyText(out, v.toString());
-    }
-}
-
 class PgCopy {
 public:
     PgCopy(PGconn* conn, QByteArray statement) : m_conn(conn), m_statement(std::move(statement)) {}
@@ -928,39 +803,12 @@ TargetWriter::~TargetWriter() = default;
 
 void appendCopyText(QByteArray& out, const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    appendCopyBytes(out, utf8.constData(), utf8.size());
+    pg::appendCopyText(out, text);
 }
 
 void appendCopyBytes(QByteArray& out, const char* utf8, qsizetype size)
 {
-    const char* run = utf8;
-    const char* end = run + size;
-    // UTF-8 continuation bytes are never ASCII, so byte-wise escaping is safe.
-    for (const char* p = run; p != end; ++p) {
-        char escaped = 0;
-        switch (*p) {
-        case '\\':
-            escaped = '\\';
-            break;
-        case '\t':
-            escaped = 't';
-            break;
-        case '\n':
-            escaped = 'n';
-            break;
-        case '\r':
-            escaped = 'r';
-            break;
-        default:
-            continue;
-        }
-        out.append(run, p - run);
-        out.append('\\');
-        out.append(escaped);
-        run = p + 1;
-    }
-    out.append(run, end - run);
+    pg::appendCopyBytes(out, utf8, size);
 }
 
 std::unique_ptr<TargetWriter> TargetWriter::create(const QSqlDatabase& target)

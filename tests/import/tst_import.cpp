@@ -253,16 +253,21 @@ private slots:
     {
         ty3test::addEngineColumn();
         QTest::addColumn<bool>("genericField");
+        QTest::addColumn<int>("blockRows"); // 0: as the run sets it
         for (const char* engine : {"sqlite", "postgres"}) {
             ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(" with a generic field")))
-                << true;
-            ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(" without"))) << false;
+                << true << 0;
+            ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(" without"))) << false << 0;
         }
+        // Blocks shorter than a batch: the server is told of a block while the next is built,
+        // and the full disk is met a block later.
+        ty3test::newEngineRow(S("postgres"), "postgres in blocks of 7") << false << 7;
     }
     void diskFullStopsTheImportOnce()
     {
         QFETCH(QString, engine);
         QFETCH(bool, genericField);
+        QFETCH(int, blockRows);
         TY3_REQUIRE_ENGINE(engine);
         QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
         if (genericField)
@@ -295,6 +300,8 @@ private slots:
         ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
         TImportRun run(S("Machines"), profileFor(S("Machines"), reader.columnNames()));
         run.setBatchSize(20);
+        if (blockRows > 0)
+            run.setRowsPerStatement(blockRows);
         const TImportResult result = run.run(reader);
         QVERIFY(result.stopped());
         QCOMPARE(result.stoppedBy, ty3::DbFailure::DiskFull);

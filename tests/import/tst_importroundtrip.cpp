@@ -11,6 +11,7 @@
 #include "brimfeed/ImportProfile.h"
 #include "brimfeed/ImportRun.h"
 #include "brimfeed/ImportTable.h"
+#include "brimfeed/RecordBuilders.h"
 #include "import/RefuseTrigger.h"
 #include "platform/core/Money.h"
 #include "platform/data/DataSet.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -105,6 +107,28 @@ private:
     ty3::fileio::TableReader& m_reader;
 };
 
+/// Hands on the rows of another reader, pausing once before a row: the import's progress is
+/// then told of the rows before it.
+class PausingReader final : public ty3::fileio::TableReader {
+public:
+    PausingReader(ty3::fileio::TableReader& AReader, int ABeforeRow)
+        : m_reader(AReader), m_pauseBefore(ABeforeRow)
+    {}
+    QStringList columnNames() const override { return m_reader.columnNames(); }
+    bool next(ty3::fileio::ReadRow& row) override
+    {
+        if (++m_rows == m_pauseBefore)
+            QThread::msleep(80);
+        return m_reader.next(row);
+    }
+    double progress() const override { return m_reader.progress(); }
+
+private:
+    ty3::fileio::TableReader& m_reader;
+    int m_pauseBefore;
+    int m_rows = 0;
+};
+
 QByteArray csvField(const QByteArray& text)
 {
     if (!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r'))
@@ -124,8 +148,9 @@ QByteArray richFile()
                                         "ОЛЬГА ИВАНОВА",  "王小明",          "José García",
                                         " Bob Stone ",    "Zoë \"Zed\" Lee", "",
                                         "Παύλος Νικολάου"};
+    // "ёЛКА" is the vendor "Ёлка" as well, made a few rows before.
     static const char* const places[] = {"Zürich HQ",      "zürich hq", "Genève",
-                                         "Москва, офис 2", "",          "北京"};
+                                         "Москва, офис 2", "",          "ёЛКА"};
     static const char* const vendors[] = {"Acme, Inc.", "ACME, INC.", "Büro & Co", "", "Ёлка"};
     QByteArray out = "Description,Type,Name,User,Location,Vendor,Make,Model,ModelNumber,"
                      "SerialNumber,BarcodeNumber,DateAcquired,PurchasePrice,DateSold,SalePrice,"
@@ -396,6 +421,7 @@ private slots:
         for (int way = 0; way < kWays; ++way) {
             QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
             ty3test::refuseBoomMachines(db);
+            addKnownRecords();
             ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
             ForwardingReader forwarding(reader);
             TImportProfile profile;
@@ -460,6 +486,113 @@ private slots:
         QCOMPARE(value("SELECT COUNT(*) FROM Machines WHERE Description='boom'").toInt(), 0);
         QCOMPARE(value("SELECT COUNT(*) FROM Items WHERE ItemType='MACHINE'").toInt(),
                  direct.imported);
+        // The records there before were found as the engine compares names (PostgreSQL folds
+        // every letter, SQLite only A to Z); an organisation that is no vendor is not one.
+        QCOMPARE(value("SELECT COUNT(*) FROM Contacts WHERE OrganisationID IS NULL AND "
+                       "Description IN ('Ольга Иванова', 'ОЛЬГА ИВАНОВА')")
+                     .toInt(),
+                 server ? 1 : 2);
+        QCOMPARE(value("SELECT COUNT(*) FROM Organisations WHERE Description IN ('Acme, Inc.', "
+                       "'ACME, INC.')")
+                     .toInt(),
+                 1);
+        QCOMPARE(value("SELECT COUNT(*) FROM Organisations WHERE Description IN ('Ёлка', "
+                       "'ёЛКА')")
+                     .toInt(),
+                 server ? 1 : 2);
+        QCOMPARE(value("SELECT COUNT(*) FROM Organisations WHERE Description IN ('Büro & Co', "
+                       "'büro & co')")
+                     .toInt(),
+                 2);
+        QCOMPARE(value("SELECT COUNT(*) FROM Machines m JOIN Organisations o ON "
+                       "o.ID=m.LocationID WHERE o.Description='GENÈVE'")
+                         .toInt() > 0,
+                 server);
+    }
+
+    // An import stopped from its progress keeps every row it counts, each with the user and
+    // location it names (made in the same blocks), and nothing after them; rows held back for
+    // a block are written before it ends.
+    void cancelKeepsWhatWasCounted_data() { ty3test::addEngineRows(); }
+    void cancelKeepsWhatWasCounted()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const QString file = ty3test::tempRoot() + S("/cancel.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Description,Name,User,Location\n");
+            for (int i = 1; i <= 2000; ++i)
+                f.write(QStringLiteral("Станция %1,PC-%1,Пользователь %2,Site %3\n")
+                            .arg(i)
+                            .arg(i * 7 % 300)
+                            .arg(i % 9)
+                            .toUtf8());
+        }
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        ty3::fileio::TextReader text(file, ty3::fileio::TextOptions());
+        PausingReader reader(text, 700);
+        TImportProfile profile;
+        profile.table = S("Machines");
+        for (const QString& c : text.columnNames())
+            profile.columnMap.insert(c, c);
+        TImportRun run(S("Machines"), profile);
+        QList<double> told;
+        // Told at the latest after the pause, and stopped then.
+        run.setProgress([&told](double fraction, const TImportResult& sofar) {
+            told << fraction;
+            return sofar.rows() < 700;
+        });
+        const TImportResult result = run.run(reader);
+        QVERIFY(result.cancelled);
+        QVERIFY2(result.imported == 700, qPrintable(TY3_ImportReport(result)));
+        QVERIFY(result.failures.isEmpty());
+        QVERIFY(told.size() >= 2);
+        for (qsizetype i = 1; i < told.size(); ++i)
+            QVERIFY(told[i - 1] >= 0 && told[i - 1] <= told[i]);
+        QCOMPARE(told.last(), 1.0);
+        const auto count = [&db](const char* sql) { return ty3::sql::scalar(db, S(sql)).toInt(); };
+        QCOMPARE(count("SELECT COUNT(*) FROM Machines"), result.imported);
+        QCOMPARE(count("SELECT COUNT(*) FROM Items WHERE ItemType='MACHINE'"), result.imported);
+        // The first rows of the file, each once.
+        QCOMPARE(count("SELECT COUNT(DISTINCT Name) FROM Machines"), result.imported);
+        QCOMPARE(ty3::sql::scalar(db, S("SELECT Name FROM Machines ORDER BY ID DESC")).toString(),
+                 S("PC-%1").arg(result.imported));
+        QCOMPARE(count("SELECT COUNT(*) FROM Machines m LEFT JOIN Contacts c ON c.ID=m.UserID "
+                       "LEFT JOIN Organisations o ON o.ID=m.LocationID WHERE c.ID IS NULL OR "
+                       "o.ID IS NULL OR c.OrganisationID<>o.ID"),
+                 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM Contacts"),
+                 count("SELECT COUNT(DISTINCT UserID) FROM Machines"));
+        QCOMPARE(count("SELECT COUNT(*) FROM Items"),
+                 result.imported + count("SELECT COUNT(*) FROM Contacts") +
+                     count("SELECT COUNT(*) FROM Organisations"));
+    }
+
+private:
+    /// Records in the database before an import, in other cases than the file's.
+    static void addKnownRecords()
+    {
+        TOrganisation geneva;
+        geneva.FDescription = S("GENÈVE");
+        const int genevaId = NewOrganisation(geneva);
+        TOrganisation buero;
+        buero.FDescription = S("büro & co");
+        NewOrganisation(buero);
+        TOrganisation acme;
+        acme.FDescription = S("ACME, INC.");
+        acme.FSalesVendor = true;
+        NewOrganisation(acme);
+        TContact olga;
+        olga.FDescription = S("ОЛЬГА ИВАНОВА");
+        olga.FUser = true;
+        NewContact(olga);
+        TContact anna;
+        anna.FDescription = S("anna MÜLLER");
+        anna.FUser = true;
+        anna.FOrganisationId = genevaId;
+        NewContact(anna);
     }
 };
 
