@@ -268,13 +268,21 @@ bool AttachedSource::sameDefinition(const QString& table)
 
 bool AttachedSource::hasTriggers(const QString& table)
 {
-    // A temporary trigger may fire on a table of the file as well.
     EngineStatement q(m_db, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = "
-                                           "'trigger' AND tbl_name = ?1 COLLATE NOCASE UNION ALL "
-                                           "SELECT 1 FROM temp.sqlite_master WHERE type = "
                                            "'trigger' AND tbl_name = ?1 COLLATE NOCASE"));
     q.bind(1, table);
-    return q.step();
+    if (q.step())
+        return true;
+    // A temporary trigger may fire on a table of the file as well; the temporary schema is
+    // looked at only where there is one (reading it would make one).
+    EngineStatement temp(m_db, QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = "
+                                              "'temp'"));
+    if (!temp.step())
+        return false;
+    EngineStatement inTemp(m_db, QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE type = "
+                                                "'trigger' AND tbl_name = ?1 COLLATE NOCASE"));
+    inTemp.bind(1, table);
+    return inTemp.step();
 }
 
 bool AttachedSource::targetEmpty(const QString& table)
