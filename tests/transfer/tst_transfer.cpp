@@ -1011,6 +1011,39 @@ private slots:
         QCOMPARE(connectionState(tgt), stateBefore);
     }
 
+    // Between two SQLite files a block of rows is one statement: the window is called on while
+    // it runs, and a cancel asked for then stops the statement itself; nothing of the run stays.
+    void cancelInsideAStatement()
+    {
+        QSqlDatabase src = ty3test::freshDatabase(ty3::Engine::Sqlite, kSource);
+        addNetworks(src, 4 * Transfer::kEngineChunk);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Sqlite, kTarget);
+        fillTarget(tgt);
+        const QStringList before = dump(tgt);
+        const QStringList schemaBefore = schemaOf(tgt);
+
+        int waits = 0;
+        qint64 lastDone = 0;
+        ty3::transfer::Observer observer;
+        observer.advanced = [&](qint64, qint64 done) { lastDone = done; };
+        observer.waiting = [&] { ++waits; };
+        // True only once the window has been called on, which happens inside a statement only.
+        observer.cancelRequested = [&] { return waits > 0; };
+        Transfer transfer(src, tgt);
+        transfer.setObserver(observer);
+        QVERIFY_THROWS_EXCEPTION(ty3::UserCancelled, transfer.run(Method::Replace));
+        QCOMPARE(waits, 1);
+        // Stopped inside a block: none of its rows was counted.
+        QCOMPARE(lastDone % Transfer::kEngineChunk, qint64(0));
+        QCOMPARE(dump(tgt), before);
+        QCOMPARE(schemaOf(tgt), schemaBefore);
+        QVERIFY(!ty3::transactionOpen(tgt));
+
+        transfer.setObserver({});
+        transfer.run(Method::Replace);
+        QCOMPARE(count(tgt, QStringLiteral("Networks")), qint64(4 * Transfer::kEngineChunk));
+    }
+
     // A table declared otherwise in the source than in the target goes the row way within the
     // same run; the others still inside the engine.
     void differentlyDeclaredTable()
