@@ -22,14 +22,14 @@ QString readFailure(const QString& table, const QSqlError& error)
         .arg(table, sql::errorText(error));
 }
 
-QString selectText(const Dialect& d, const QString& table, const QStringList& columns,
+// `from`: the table's name, quoted (and qualified) already.
+QString selectText(const Dialect& d, const QString& from, const QStringList& columns,
                    const QString& orderBy, int limit)
 {
     QStringList names;
     for (const QString& c : columns)
         names.append(d.quoteIdentifier(c));
-    QString text = QStringLiteral("SELECT %1 FROM %2")
-                       .arg(names.join(QStringLiteral(", ")), d.quoteIdentifier(table));
+    QString text = QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), from);
     if (!orderBy.isEmpty())
         text += QStringLiteral(" ORDER BY ") + d.quoteIdentifier(orderBy);
     if (limit > 0)
@@ -245,8 +245,17 @@ bool SourceCursor::cell(int, Cell*) const
 }
 SourceReader::~SourceReader() = default;
 
-SqlSourceReader::SqlSourceReader(QSqlDatabase db) : m_db(std::move(db))
+SqlSourceReader::SqlSourceReader(QSqlDatabase db, QString schema)
+    : m_db(std::move(db)), m_schema(std::move(schema))
 {}
+
+QString SqlSourceReader::qualified(const QString& table) const
+{
+    const Dialect& d = Dialect::forDatabase(m_db);
+    return m_schema.isEmpty()
+               ? d.quoteIdentifier(table)
+               : d.quoteIdentifier(m_schema) + QLatin1Char('.') + d.quoteIdentifier(table);
+}
 
 SqlSourceReader::~SqlSourceReader()
 {
@@ -259,7 +268,7 @@ SqlSourceReader::~SqlSourceReader()
 
 void SqlSourceReader::begin()
 {
-    if (m_inSnapshot)
+    if (m_inSnapshot || !m_schema.isEmpty())
         return;
     const bool postgres = Dialect::forDatabase(m_db).engine() == Engine::Postgres;
     // A read-only snapshot: the source is never written, and every count matches its rows.
@@ -278,9 +287,8 @@ void SqlSourceReader::end()
 
 qint64 SqlSourceReader::count(const QString& table)
 {
-    const Dialect& d = Dialect::forDatabase(m_db);
     try {
-        return sql::scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM ") + d.quoteIdentifier(table))
+        return sql::scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM ") + qualified(table))
             .toLongLong();
     } catch (const DatabaseError& e) {
         throw DatabaseError(
@@ -294,7 +302,7 @@ std::unique_ptr<SourceCursor> SqlSourceReader::read(const QString& table,
                                                     const QString& orderBy, int limit)
 {
     const Dialect& d = Dialect::forDatabase(m_db);
-    const QString text = selectText(d, table, columns, orderBy, limit);
+    const QString text = selectText(d, qualified(table), columns, orderBy, limit);
     if (d.engine() == Engine::Postgres && m_inSnapshot)
         return std::make_unique<ServerCursor>(m_db, table, text);
     if (sqlite3* handle = sqliteHandle(m_db)) {

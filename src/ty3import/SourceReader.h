@@ -53,9 +53,12 @@ public:
 /// server-side cursor in blocks, so a large table never sits in memory at once; an SQLite source
 /// is read by a statement on the connection's own handle, which streams by itself and hands each
 /// value over as the engine holds it (see SourceCursor::cell()).
+///
+/// With a `schema`, the tables are those of a file attached to `db` under that name; its snapshot
+/// is then the transaction of `db` itself, and begin() and end() leave it alone.
 class SqlSourceReader final : public SourceReader {
 public:
-    explicit SqlSourceReader(QSqlDatabase db);
+    explicit SqlSourceReader(QSqlDatabase db, QString schema = {});
     ~SqlSourceReader() override;
 
     void begin() override;
@@ -68,7 +71,11 @@ public:
     static constexpr int kFetchSize = 2000;
 
 private:
+    /// The table's name for a statement, with its schema where there is one.
+    QString qualified(const QString& table) const;
+
     QSqlDatabase m_db;
+    QString m_schema;
     bool m_inSnapshot = false;
 };
 

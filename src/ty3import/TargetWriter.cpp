@@ -52,15 +52,13 @@ QString sqliteMessage(sqlite3* db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-// The engine's last failure on the handle, translated where it is a common one.
+} // namespace
+
 DatabaseError sqliteFailure(sqlite3* db)
 {
     return sql::sqliteError(sqlite3_extended_errcode(db), sqliteMessage(db));
 }
 
-// After a failed statement: a failure of the surroundings (a full disk, a busy or read-only file)
-// is no fault of the rows and ends the run as it is; and once the engine has ended the run's
-// transaction on its own, nothing more may be written, or it would land outside it.
 void stopUnlessRowsAtFault(sqlite3* db, const DatabaseError& failure)
 {
     if (failure.environmental())
@@ -71,6 +69,8 @@ void stopUnlessRowsAtFault(sqlite3* db, const DatabaseError& failure)
                             DbFailure::WorkUndone, failure.message());
     }
 }
+
+namespace {
 
 class SqliteStatement {
 public:

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3;
+
 namespace ty3::transfer {
 
 /// A row the target refused, by its 1-based place among the rows given to one call or writer.
@@ -64,6 +66,14 @@ public:
     /// source IDs of one block are kept to name it.
     static constexpr int kCopyBlockRows = 20000;
 };
+
+/// The engine's last failure on an SQLite handle, translated where it is a common one.
+DatabaseError sqliteFailure(sqlite3* db);
+/// After a failed SQLite statement of a run: a failure of the surroundings (a full disk, a busy or
+/// read-only file) is no fault of the rows and ends the run as it is; and once the engine has
+/// ended the run's transaction on its own, nothing more may be written, or it would land outside
+/// it. Returns when a row was at fault and the transaction goes on.
+void stopUnlessRowsAtFault(sqlite3* db, const DatabaseError& failure);
 
 /// `text` in the text form of COPY: backslash, tab, newline and carriage return escaped (UTF-8).
 void appendCopyText(QByteArray& out, const QString& text);

@@ -350,6 +350,7 @@ void TfrmMain::runTransfer()
         }
     };
     observer.cancelRequested = [this] { return FCancel; };
+    observer.waiting = [this] { pump(false); };
     transfer.setObserver(observer);
 
     const auto method =

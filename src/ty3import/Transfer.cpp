@@ -1,5 +1,6 @@
 #include "Transfer.h"
 
+#include "AttachedSource.h"
 #include "api/Check_DB.h"
 #include "api/Connection.h"
 #include "api/Dialect.h"
@@ -15,6 +16,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include <sys/stat.h>
@@ -288,9 +290,16 @@ Transfer::Transfer(QSqlDatabase source, QSqlDatabase target)
 
 Transfer::~Transfer() = default;
 
+SourceReader& Transfer::reader()
+{
+    if (m_attachedReader)
+        return *m_attachedReader;
+    return m_reader;
+}
+
 qint64 Transfer::RecordCount(const QString& table)
 {
-    return m_reader.count(table);
+    return reader().count(table);
 }
 
 qint64 Transfer::TotalRecordCount()
@@ -347,13 +356,9 @@ int Transfer::NewItemID(const QString& itemType)
 
 QVariant Transfer::MapID(qint64 oldId) const
 {
-    if (oldId < 0)
-        return nullId();
-    const auto it = std::lower_bound(m_map.begin(), m_map.end(), oldId,
-                                     [](const auto& entry, qint64 id) { return entry.first < id; });
-    if (it == m_map.end() || it->first != oldId)
-        return nullId();
-    return it->second;
+    if (const std::optional<int> id = mappedId(m_map, oldId))
+        return *id;
+    return nullId();
 }
 
 void Transfer::startTable(const QString& table, qint64 rows)
@@ -384,13 +389,17 @@ TargetWriter& Transfer::writer()
 
 void Transfer::CopyItems()
 {
+    if (m_attached && m_attached->sameDefinition(kItems)) {
+        copyItemsInEngine();
+        return;
+    }
     const qint64 items = RecordCount(kItems);
     startTable(kItems, items);
     m_map.clear();
     // The one structure that grows with the source: sized once, not doubled on the way.
     m_map.reserve(size_t(std::max<qint64>(items, 0)));
     // Read in ID order, so the map is filled sorted and new IDs keep the records' order.
-    auto cursor = m_reader.read(kItems, {QStringLiteral("ID"), QStringLiteral("ItemType")},
+    auto cursor = reader().read(kItems, {QStringLiteral("ID"), QStringLiteral("ItemType")},
                                 QStringLiteral("ID"));
     TargetWriter& target = writer();
     qint64 row = 0;
@@ -543,6 +552,10 @@ void Transfer::CopyTable(const CopyList& list)
         copyDistinct(list);
         return;
     }
+    if (m_attached && m_attached->sameDefinition(list.table)) {
+        copyTableInEngine(list);
+        return;
+    }
     startTable(list.table, RecordCount(list.table));
     const std::vector<ColumnPlan> columns = plan(list);
     std::unique_ptr<TableWriter> rows;
@@ -560,7 +573,7 @@ void Transfer::CopyTable(const CopyList& list)
     };
 
     const int idColumn = list.columns.indexOf(QStringLiteral("ID"));
-    auto cursor = m_reader.read(list.table, list.columns);
+    auto cursor = reader().read(list.table, list.columns);
     // The values go on as the engine holds them wherever that gives the same; a row with a value
     // that needs more is converted whole the long way.
     qint64 row = 0;
@@ -609,6 +622,208 @@ void Transfer::CopyTable(const CopyList& list)
     }
 }
 
+namespace {
+
+QString itemsFailure(const QString& itemType, const QString& reason)
+{
+    return QStringLiteral("no new record ID of the type \"%1\" could be made: %2")
+        .arg(itemType, reason);
+}
+
+QString sourceTable(const QString& table)
+{
+    const Dialect& d = Dialect::forEngine(Engine::Sqlite);
+    return d.quoteIdentifier(AttachedSource::kSchema) + QLatin1Char('.') + d.quoteIdentifier(table);
+}
+
+} // namespace
+
+void Transfer::copyItemsInEngine()
+{
+    const qint64 items = RecordCount(kItems);
+    startTable(kItems, items);
+    sqlite3* db = m_attached->handle();
+    m_map.clear();
+    m_map.reserve(size_t(std::max<qint64>(items, 0)));
+    {
+        EngineStatement ids(
+            db, QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(sourceTable(kItems)));
+        while (ids.step())
+            m_map.emplace_back(ids.integer(0), 0);
+    }
+    if (m_map.empty())
+        return;
+    const auto typeOf = [&](size_t at) {
+        EngineStatement type(
+            db, QStringLiteral("SELECT ItemType FROM %1 WHERE ID = ?1").arg(sourceTable(kItems)));
+        type.bind(1, m_map[at].first);
+        return type.step() ? type.text(0) : QString();
+    };
+    const auto refused = [&](size_t at, const QString& reason) {
+        return TransferError(kItems, qint64(at) + 1, QVariant(qlonglong(m_map[at].first)),
+                             itemsFailure(typeOf(at), reason));
+    };
+
+    // The IDs AUTOINCREMENT would give one by one, in the source's order: after the largest ever
+    // given. The run's transaction holds the file's write lock, so nobody else takes them
+    // meanwhile; the engine moves its counter past them as the rows go in.
+    qint64 last = 0;
+    {
+        EngineStatement largest(
+            db, QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM main.sqlite_sequence WHERE "
+                               "name = 'Items'), 0), COALESCE((SELECT MAX(ID) FROM main.Items), "
+                               "0))"));
+        if (largest.step())
+            last = largest.integer(0);
+    }
+    for (size_t i = 0; i < m_map.size(); ++i) {
+        if (last + 1 + qint64(i) > std::numeric_limits<int>::max())
+            throw refused(i, QStringLiteral("the record IDs are used up"));
+        m_map[i].second = int(last + 1 + qint64(i));
+    }
+
+    std::optional<IndexesSetAside> indexes;
+    if (m_attached->targetEmpty(kItems))
+        indexes.emplace(*m_attached, kItems);
+    std::optional<ChecksTrusted> checks;
+    if (!m_attached->hasTriggers(kItems))
+        checks.emplace(db);
+    EngineStatement insert(db, QStringLiteral("INSERT INTO main.Items (ID, ItemType) SELECT "
+                                              "ty3_transfer_id(ID), ItemType FROM %1 WHERE ID "
+                                              "BETWEEN ?1 AND ?2 ORDER BY ID")
+                                   .arg(sourceTable(kItems)));
+    for (size_t from = 0; from < m_map.size(); from += kEngineChunk) {
+        const size_t to = std::min(m_map.size(), from + kEngineChunk);
+        insert.bind(1, m_map[from].first);
+        insert.bind(2, m_map[to - 1].first);
+        try {
+            m_attached->run(insert);
+        } catch (const DatabaseError& e) {
+            // Undone whole; the rows one by one name the one refused.
+            stopUnlessRowsAtFault(db, e);
+            for (size_t k = from; k < to; ++k) {
+                insert.bind(1, m_map[k].first);
+                insert.bind(2, m_map[k].first);
+                try {
+                    m_attached->run(insert);
+                } catch (const DatabaseError& one) {
+                    stopUnlessRowsAtFault(db, one);
+                    throw refused(k, one.message());
+                }
+            }
+        }
+        for (size_t k = from; k < to; ++k)
+            advance();
+    }
+    checks.reset();
+    if (indexes)
+        indexes->restore();
+}
+
+void Transfer::copyTableInEngine(const CopyList& list)
+{
+    const qint64 rows = RecordCount(list.table);
+    startTable(list.table, rows);
+    if (rows <= 0)
+        return;
+    sqlite3* db = m_attached->handle();
+    const Dialect& d = Dialect::forEngine(Engine::Sqlite);
+    // Each value as the row path converts it: references through the map, amounts rounded as
+    // the program stores them; the rest is the same in both files, declared alike.
+    QStringList names;
+    QStringList values;
+    for (const ColumnPlan& c : plan(list)) {
+        const QString name = d.quoteIdentifier(c.column->name);
+        names.append(name);
+        if (c.translated)
+            values.append(QStringLiteral("ty3_transfer_id(%1)").arg(name));
+        else if (c.column->type == schema::Type::Currency)
+            values.append(QStringLiteral("ty3_transfer_money(%1)").arg(name));
+        else
+            values.append(name);
+    }
+    const bool hasId = list.columns.contains(QStringLiteral("ID"));
+
+    std::optional<IndexesSetAside> indexes;
+    if (m_attached->targetEmpty(list.table))
+        indexes.emplace(*m_attached, list.table);
+    std::optional<ChecksTrusted> checks;
+    if (!m_attached->hasTriggers(list.table))
+        checks.emplace(db);
+    // In the source's order of rows, a block at a time: the window lives between blocks.
+    std::unique_ptr<EngineStatement> insert;
+    try {
+        insert = std::make_unique<EngineStatement>(
+            db, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4 WHERE rowid BETWEEN ?1 "
+                               "AND ?2 ORDER BY rowid")
+                    .arg(d.quoteIdentifier(list.table), names.join(QStringLiteral(", ")),
+                         values.join(QStringLiteral(", ")), sourceTable(list.table)));
+    } catch (const DatabaseError& e) {
+        if (e.environmental())
+            throw;
+        throw DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
+                                           "rows: %2")
+                                .arg(list.table, e.message()));
+    }
+    EngineStatement blockEnd(db, QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ?1 ORDER BY "
+                                                "rowid LIMIT 1 OFFSET ?2")
+                                     .arg(sourceTable(list.table)));
+    qint64 first = std::numeric_limits<qint64>::min();
+    qint64 done = 0;
+    while (done < rows) {
+        const qint64 block = std::min<qint64>(kEngineChunk, rows - done);
+        qint64 last = std::numeric_limits<qint64>::max();
+        if (done + block < rows) {
+            blockEnd.bind(1, first);
+            blockEnd.bind(2, block - 1);
+            if (blockEnd.step())
+                last = blockEnd.integer(0);
+            blockEnd.reset();
+        }
+        insert->bind(1, first);
+        insert->bind(2, last);
+        try {
+            m_attached->run(*insert);
+        } catch (const DatabaseError& e) {
+            // Undone whole; the rows one by one name the one refused.
+            stopUnlessRowsAtFault(db, e);
+            std::vector<qint64> ids;
+            {
+                EngineStatement inBlock(db, QStringLiteral("SELECT rowid FROM %1 WHERE rowid "
+                                                           "BETWEEN ?1 AND ?2 ORDER BY rowid")
+                                                .arg(sourceTable(list.table)));
+                inBlock.bind(1, first);
+                inBlock.bind(2, last);
+                while (inBlock.step())
+                    ids.push_back(inBlock.integer(0));
+            }
+            for (size_t k = 0; k < ids.size(); ++k) {
+                insert->bind(1, ids[k]);
+                insert->bind(2, ids[k]);
+                try {
+                    m_attached->run(*insert);
+                } catch (const DatabaseError& one) {
+                    stopUnlessRowsAtFault(db, one);
+                    // The row's own ID is its place in the table where it has one.
+                    throw TransferError(list.table, done + qint64(k) + 1,
+                                        hasId ? QVariant(qlonglong(ids[k])) : QVariant(),
+                                        one.message());
+                }
+            }
+        }
+        for (qint64 k = 0; k < block; ++k)
+            advance();
+        done += block;
+        if (last == std::numeric_limits<qint64>::max())
+            break;
+        first = last + 1;
+    }
+    insert.reset();
+    checks.reset();
+    if (indexes)
+        indexes->restore();
+}
+
 // Generic field and link definitions, row by row: each row must see the ones added before it.
 void Transfer::copyDistinct(const CopyList& list)
 {
@@ -637,7 +852,7 @@ void Transfer::copyDistinct(const CopyList& list)
                          .arg(d.quoteIdentifier(list.table), where.join(QStringLiteral(" AND "))));
 
     const std::vector<ColumnPlan> columns = plan(list);
-    auto cursor = m_reader.read(list.table, list.columns);
+    auto cursor = reader().read(list.table, list.columns);
     qint64 row = 0;
     while (cursor->next()) {
         ++row;
@@ -671,7 +886,7 @@ void Transfer::copyOptions(const CopyList& list)
     const qint64 rows = RecordCount(list.table);
     startTable(list.table, std::min<qint64>(rows, 1));
     // Only the first row counts: the table holds the settings of the one database.
-    auto cursor = m_reader.read(list.table, list.columns, {}, 1);
+    auto cursor = reader().read(list.table, list.columns, {}, 1);
     if (!cursor->next())
         return;
     const std::vector<ColumnPlan> columns = plan(list);
@@ -731,12 +946,14 @@ void Transfer::run(Method method)
     m_table.clear();
     m_tableDone = 0;
     m_totalDone = 0;
-    m_reader.begin();
     struct Cleanup {
         Transfer* self;
         ~Cleanup()
         {
             self->releaseStatements();
+            // After the run's transaction has ended: the attachment goes with its settings.
+            self->m_attachedReader.reset();
+            self->m_attached.reset();
             try {
                 self->m_reader.end();
             } catch (const Error&) {
@@ -744,15 +961,36 @@ void Transfer::run(Method method)
             }
         }
     } cleanup{this};
+    // Between two SQLite files the source is attached to the target's connection, and the rows
+    // go from file to file inside the engine; otherwise it is read through its own connection.
+    if (m_targetDialect->engine() == Engine::Sqlite &&
+        Dialect::forDatabase(m_source).engine() == Engine::Sqlite) {
+        m_attached = AttachedSource::attach(m_target, sqliteFile(m_source), &m_map);
+        if (m_attached) {
+            m_attachedReader = std::make_unique<SqlSourceReader>(m_target, AttachedSource::kSchema);
+            m_attached->setPoll([this] {
+                if (m_observer.waiting)
+                    m_observer.waiting();
+                return m_observer.cancelRequested && m_observer.cancelRequested();
+            });
+        }
+    }
+    if (!m_attached)
+        m_reader.begin();
 
     try {
+        // Through the attachment, the counts and the rows are read in the run's one transaction.
+        std::optional<Transaction> work;
+        if (m_attached)
+            work.emplace(m_target);
         if (m_observer.status)
             m_observer.status(QStringLiteral("Calculating totals"));
         const qint64 total = TotalRecordCount();
         if (m_observer.totals)
             m_observer.totals(total);
 
-        Transaction work(m_target);
+        if (!work)
+            work.emplace(m_target);
         if (method == Method::Replace)
             EmptyTarget();
         if (m_observer.status)
@@ -761,7 +999,7 @@ void Transfer::run(Method method)
         for (const CopyList& list : copyLists())
             CopyTable(list);
         releaseStatements();
-        work.commit();
+        work->commit();
     } catch (const UserCancelled&) {
         throw;
     } catch (const TransferError&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CopyLists.h"
+#include "IdMap.h"
 #include "SourceReader.h"
 #include "TargetWriter.h"
 #include "api/Dialect.h"
@@ -35,7 +36,12 @@ struct Observer {
     std::function<void(qint64 tableDone, qint64 totalDone)> advanced;
     /// Polled between rows; true stops the run, which then rolls back whole.
     std::function<bool()> cancelRequested;
+    /// Called now and then while the engine works on one long step (an index being built), with
+    /// no row to report: time for the window to handle its messages.
+    std::function<void()> waiting;
 };
+
+class AttachedSource;
 
 /// A row that the target refused or that could not be converted, named by table and place.
 class TransferError : public DatabaseError {
@@ -96,18 +102,24 @@ public:
     void CopyTable(const CopyList& list);
 
     /// The map of source to target IDs, ordered by source ID.
-    const std::vector<std::pair<qint64, int>>& idMap() const { return m_map; }
+    const IdMap& idMap() const { return m_map; }
 
     /// Attempts of NewItemID before it gives up.
     static constexpr int kNewItemIdAttempts = 3;
     /// Source Items rows given their new IDs at a time.
     static constexpr int kItemBlock = 10000;
+    /// Rows copied by one statement where the copy runs inside the engine.
+    static constexpr int kEngineChunk = 2000;
 
 private:
     void startTable(const QString& table, qint64 rows);
     void advance();
     void copyOptions(const CopyList& list);
     void copyDistinct(const CopyList& list);
+    // Between two SQLite files: the rows go from the attached source inside the engine.
+    void copyItemsInEngine();
+    void copyTableInEngine(const CopyList& list);
+    SourceReader& reader();
     TargetWriter& writer();
     struct ColumnPlan {
         const schema::Column* column;
@@ -127,8 +139,11 @@ private:
     /// Days on which the local zone keeps one offset (dates taken as they are written).
     mutable QHash<qint64, bool> m_steadyDays;
     Observer m_observer;
-    std::vector<std::pair<qint64, int>> m_map;
+    IdMap m_map;
     void releaseStatements();
+    /// The source attached to the target connection for the run, and the reader through it.
+    std::unique_ptr<AttachedSource> m_attached;
+    std::unique_ptr<SqlSourceReader> m_attachedReader;
 
     std::unique_ptr<TargetWriter> m_writer;
     QSqlQuery m_newId;

@@ -3,14 +3,17 @@
 #include "api/Connection.h"
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
+#include "platform/data/DriverHandles.h"
 #include "platform/data/Sql.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "transfer/TransferFixture.h"
+#include "ty3import/AttachedSource.h"
 #include "ty3import/CopyLists.h"
 #include "ty3import/TargetWriter.h"
 #include "ty3import/Transfer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -110,6 +113,59 @@ void refuseNetwork(const QSqlDatabase& db, bool postgres, const QString& descrip
                                           "RAISE(ABORT, 'refused by the test'); END")
                                .arg(description));
     }
+}
+
+// The schema as the file holds it (every statement, by kind and name) and its statistics.
+QStringList schemaOf(const QSqlDatabase& db)
+{
+    QStringList out;
+    for (const QSqlRecord& r :
+         ty3::sql::rows(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                                           "ORDER BY type, name")))
+        out.append(QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                               r.value(3).toString()}
+                       .join(QLatin1Char('|')));
+    if (ty3::sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                            "'sqlite_stat1'"))
+            .toInt() > 0) {
+        for (const QSqlRecord& r : ty3::sql::rows(
+                 db, QStringLiteral("SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY tbl, idx")))
+            out.append(
+                QStringLiteral("stat|%1|%2|%3")
+                    .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString()));
+    }
+    return out;
+}
+
+// What a run leaves of its own on the target connection: attached files, settings, functions.
+QStringList connectionState(const QSqlDatabase& db)
+{
+    QStringList out;
+    // Files attached besides the connection's own (the check of a Tessaly database may have made
+    // the temporary one).
+    for (const QSqlRecord& r : ty3::sql::rows(db, QStringLiteral("PRAGMA database_list"))) {
+        if (r.value(1).toString() != QLatin1String("temp"))
+            out.append(QStringLiteral("database ") + r.value(1).toString());
+    }
+    out.append(QStringLiteral("cache ") +
+               ty3::sql::scalar(db, QStringLiteral("PRAGMA cache_size")).toString());
+    out.append(QStringLiteral("checks ignored ") +
+               ty3::sql::scalar(db, QStringLiteral("PRAGMA ignore_check_constraints")).toString());
+    QSqlQuery q(db);
+    out.append(QStringLiteral("map function ") +
+               (q.exec(QStringLiteral("SELECT ty3_transfer_id(1)")) ? QStringLiteral("there")
+                                                                    : QStringLiteral("gone")));
+    return out;
+}
+
+QByteArray fileHash(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return hash.result();
 }
 
 } // namespace
@@ -818,6 +874,193 @@ private slots:
         }
         QCOMPARE(total, expected);
         QCOMPARE(lastDone, total);
+    }
+
+    // Between two SQLite files the rows go inside the engine, with the source attached read-only
+    // under a name that must be escaped, and tables emptied for the run get their indexes made
+    // again after their rows: the target's schema and statistics end as they were, its indexes
+    // agree with its rows, the connection has nothing of the run left, and the source file is
+    // untouched. Also when a row is refused in a later block of rows.
+    void engineCopyKeepsTheSchema_data()
+    {
+        QTest::addColumn<Method>("method");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("append") << Method::Append << false;
+        QTest::newRow("replace") << Method::Replace << false;
+        QTest::newRow("replace, refused in a later block") << Method::Replace << true;
+    }
+    void engineCopyKeepsTheSchema()
+    {
+        QFETCH(Method, method);
+        QFETCH(bool, refused);
+        const int networks = 2 * Transfer::kEngineChunk + 10;
+        const int refusedAt = Transfer::kEngineChunk + 5;
+        QString file;
+        {
+            QSqlDatabase made = ty3test::freshDatabase(ty3::Engine::Sqlite, kSource);
+            fillSource(made);
+            addNetworks(made, networks);
+            file = made.databaseName();
+        }
+        ty3::closeConnection(kSource);
+        const QString awkward =
+            QFileInfo(file).absolutePath() + QStringLiteral("/so?urce #1 %41 Gr\u00fc\u00dfe.mdb");
+        QFile::remove(awkward);
+        QVERIFY(QFile::copy(file, awkward));
+        QSqlDatabase src = ty3::openSqlite(kSource, awkward, true);
+        const QByteArray sourceBefore = fileHash(awkward);
+
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Sqlite, kTarget);
+        fillTarget(tgt);
+        ty3::sql::exec(tgt, QStringLiteral("ANALYZE"));
+        if (refused)
+            refuseNetwork(tgt, false, QStringLiteral("N%1").arg(refusedAt));
+        const QStringList schemaBefore = schemaOf(tgt);
+        QVERIFY(!schemaBefore.filter(QStringLiteral("stat|")).isEmpty());
+        const QStringList stateBefore = connectionState(tgt);
+        const QStringList rowsBefore = dump(tgt);
+        const QSet<qint64> idsBefore = itemIds(tgt);
+
+        Transfer transfer(src, tgt);
+        if (refused) {
+            try {
+                transfer.run(method);
+                QFAIL("the refused row went unnoticed");
+            } catch (const ty3::transfer::TransferError& e) {
+                QCOMPARE(e.table(), QStringLiteral("Networks"));
+                // Its place among the source's networks, in the order of their IDs.
+                const qint64 place =
+                    ty3::sql::scalar(src,
+                                     QStringLiteral("SELECT COUNT(*) FROM Networks WHERE ID <= "
+                                                    "(SELECT ID FROM Networks WHERE Description "
+                                                    "= ?)"),
+                                     {QStringLiteral("N%1").arg(refusedAt)})
+                        .toLongLong();
+                QVERIFY(place > Transfer::kEngineChunk);
+                QCOMPARE(e.row(), place);
+            }
+            QCOMPARE(dump(tgt), rowsBefore);
+        } else {
+            transfer.run(method);
+            const QString wrong = verifyCopy(src, tgt, idsBefore);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+        QCOMPARE(schemaOf(tgt), schemaBefore);
+        QCOMPARE(ty3::sql::scalar(tgt, QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(connectionState(tgt).join(QLatin1Char(',')), stateBefore.join(QLatin1Char(',')));
+        QCOMPARE(fileHash(awkward), sourceBefore);
+    }
+
+    // The pieces of the copy inside the engine: the attachment is read-only and refused inside a
+    // transaction; the functions give what MapID() and the row way give; a long statement stops
+    // when the poll says so; and nothing of it stays on the connection.
+    void attachedSource()
+    {
+        using ty3::transfer::AttachedSource;
+        using ty3::transfer::EngineStatement;
+        QSqlDatabase src = ty3test::freshDatabase(ty3::Engine::Sqlite, kSource);
+        fillSource(src);
+        const QString file = src.databaseName();
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Sqlite, kTarget);
+        const QStringList stateBefore = connectionState(tgt);
+        ty3::transfer::IdMap map{{3, 103}, {4, 104}, {9, 109}};
+        {
+            ty3::Transaction work(tgt);
+            QVERIFY(!AttachedSource::attach(tgt, file, &map));
+        }
+        {
+            std::unique_ptr<AttachedSource> attached = AttachedSource::attach(tgt, file, &map);
+            QVERIFY(attached);
+            QVERIFY(connectionState(tgt) != stateBefore);
+            QVERIFY_THROWS_EXCEPTION(
+                ty3::DatabaseError,
+                ty3::sql::exec(tgt, QStringLiteral("DELETE FROM ty3source.Machines")));
+            QVERIFY(count(src, QStringLiteral("Machines")) > 0);
+
+            const auto value = [&](const QString& expression) {
+                return ty3::sql::scalar(tgt, QStringLiteral("SELECT ") + expression);
+            };
+            // IDs with a gap, then without.
+            for (int round = 0; round < 2; ++round) {
+                for (const auto& [old, now] : map)
+                    QCOMPARE(value(QStringLiteral("ty3_transfer_id(%1)").arg(old)).toLongLong(),
+                             qint64(now));
+                // Null reads as 0; a text is no ID; 5 falls into the gap of the first map.
+                for (const char* none : {"NULL", "-3", "0", "2", round ? "8" : "5", "10", "'4'"})
+                    QVERIFY2(value(QStringLiteral("ty3_transfer_id(%1)").arg(QLatin1String(none)))
+                                 .isNull(),
+                             none);
+                map = {{4, 20}, {5, 21}, {6, 22}, {7, 23}};
+            }
+            QCOMPARE(value(QStringLiteral("ty3_transfer_money(1.23456)")).toDouble(), 1.2346);
+            QCOMPARE(value(QStringLiteral("ty3_transfer_money(-2.00005)")).toDouble(), -2.0001);
+            QCOMPARE(value(QStringLiteral("typeof(ty3_transfer_money(7))")).toString(),
+                     QStringLiteral("real"));
+            QVERIFY(value(QStringLiteral("ty3_transfer_money(NULL)")).isNull());
+
+            int polls = 0;
+            attached->setPoll([&] { return ++polls >= 3; });
+            EngineStatement endless(
+                ty3::sqliteHandle(tgt),
+                QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+                               "SELECT COUNT(*) FROM c"));
+            QVERIFY_THROWS_EXCEPTION(ty3::UserCancelled, attached->run(endless));
+            QCOMPARE(polls, 3);
+        }
+        QCOMPARE(connectionState(tgt), stateBefore);
+    }
+
+    // Between two SQLite files a block of rows is one statement: the window is called on while
+    // it runs, and a cancel asked for then stops the statement itself; nothing of the run stays.
+    void cancelInsideAStatement()
+    {
+        QSqlDatabase src = ty3test::freshDatabase(ty3::Engine::Sqlite, kSource);
+        addNetworks(src, 4 * Transfer::kEngineChunk);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Sqlite, kTarget);
+        fillTarget(tgt);
+        const QStringList before = dump(tgt);
+        const QStringList schemaBefore = schemaOf(tgt);
+
+        int waits = 0;
+        qint64 lastDone = 0;
+        ty3::transfer::Observer observer;
+        observer.advanced = [&](qint64, qint64 done) { lastDone = done; };
+        observer.waiting = [&] { ++waits; };
+        // True only once the window has been called on, which happens inside a statement only.
+        observer.cancelRequested = [&] { return waits > 0; };
+        Transfer transfer(src, tgt);
+        transfer.setObserver(observer);
+        QVERIFY_THROWS_EXCEPTION(ty3::UserCancelled, transfer.run(Method::Replace));
+        QCOMPARE(waits, 1);
+        // Stopped inside a block: none of its rows was counted.
+        QCOMPARE(lastDone % Transfer::kEngineChunk, qint64(0));
+        QCOMPARE(dump(tgt), before);
+        QCOMPARE(schemaOf(tgt), schemaBefore);
+        QVERIFY(!ty3::transactionOpen(tgt));
+
+        transfer.setObserver({});
+        transfer.run(Method::Replace);
+        QCOMPARE(count(tgt, QStringLiteral("Networks")), qint64(4 * Transfer::kEngineChunk));
+    }
+
+    // A table declared otherwise in the source than in the target goes the row way within the
+    // same run; the others still inside the engine.
+    void differentlyDeclaredTable()
+    {
+        QSqlDatabase src = ty3test::freshDatabase(ty3::Engine::Sqlite, kSource);
+        fillSource(src);
+        addNetworks(src, 50);
+        ty3::sql::exec(src, QStringLiteral("ALTER TABLE Networks ADD COLUMN Remark TEXT"));
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Sqlite, kTarget);
+        fillTarget(tgt);
+        const QSet<qint64> idsBefore = itemIds(tgt);
+        const QStringList schemaBefore = schemaOf(tgt);
+        Transfer(src, tgt).run(Method::Replace);
+        const QString wrong = verifyCopy(src, tgt, idsBefore);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(count(tgt, QStringLiteral("Networks")), count(src, QStringLiteral("Networks")));
+        QCOMPARE(schemaOf(tgt), schemaBefore);
     }
 
     // A PostgreSQL source is read in blocks; rows at and across a block's end all arrive.
