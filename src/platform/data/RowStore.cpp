@@ -250,10 +250,20 @@ std::size_t RowStore::Blocks::allocated() const
     return (m_firstCapacity + (m_blocks.size() - 1) * m_perBlock) * m_itemBytes;
 }
 
+void RowStore::Blocks::releaseBlock(std::size_t b)
+{
+    if (b < m_blocks.size() && m_blocks[b]) {
+        free(m_blocks[b], b == 0 ? m_firstCapacity : m_perBlock);
+        m_blocks[b] = nullptr;
+    }
+}
+
 void RowStore::Blocks::release()
 {
-    for (std::size_t b = 0; b < m_blocks.size(); ++b)
-        free(m_blocks[b], b == 0 ? m_firstCapacity : m_perBlock);
+    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+        if (m_blocks[b])
+            free(m_blocks[b], b == 0 ? m_firstCapacity : m_perBlock);
+    }
     m_blocks.clear();
     m_firstCapacity = 0;
     m_capacity = 0;
@@ -374,7 +384,7 @@ void RowStore::layOut()
     std::size_t at = 0;
     for (Column& c : m_columns) {
         c.offset = std::uint32_t(at);
-        at += cellBytes(c.type);
+        at += cellBytes(c);
     }
     m_stateBase = at;
     m_repeats.resize(m_columns.size());
@@ -408,7 +418,7 @@ void RowStore::addColumn(FieldType type)
         const std::byte* from = m_records.at(r);
         std::memset(to, 0, records.itemBytes());
         for (std::size_t i = 0; i < old.size(); ++i) {
-            std::memcpy(to + m_columns[i].offset, from + old[i].offset, cellBytes(old[i].type));
+            std::memcpy(to + m_columns[i].offset, from + old[i].offset, cellBytes(old[i]));
             setStateIn(to, m_stateBase, i, stateIn(from, oldStateBase, i));
         }
     }
@@ -434,6 +444,76 @@ void RowStore::clear()
     }
     m_rowCount = 0;
     m_reading = false;
+    m_narrowed = false;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> RowStore::cells() const
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    out.reserve(m_columns.size());
+    for (const Column& c : m_columns)
+        out.emplace_back(c.offset, std::uint32_t(cellBytes(c)));
+    return out;
+}
+
+void RowStore::relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& was,
+                        std::size_t stateBase)
+{
+    layOut();
+    const std::size_t n = recordCount();
+    const std::size_t stateBytes = (m_columns.size() + 1) / 2;
+    Blocks records(recordBytes());
+    records.ensure(n);
+    for (std::size_t r = 0; r < n; ++r) {
+        std::byte* to = records.at(r);
+        const std::byte* from = m_records.at(r);
+        std::memset(to, 0, records.itemBytes());
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            const std::size_t bytes = std::min<std::size_t>(was[i].second, cellBytes(m_columns[i]));
+            if (bytes > 0)
+                std::memcpy(to + m_columns[i].offset, from + was[i].first, bytes);
+        }
+        std::memcpy(to + m_stateBase, from + stateBase, stateBytes);
+        // The old records go as they are copied, so that a long list is not held twice.
+        if ((r + 1) % m_records.perBlock() == 0)
+            m_records.releaseBlock(r / m_records.perBlock());
+    }
+    m_records = std::move(records);
+    if (m_reading)
+        m_readRecord = recordOf(std::size_t(m_rowCount));
+}
+
+void RowStore::narrow()
+{
+    m_narrowed = true;
+    const std::size_t n = recordCount();
+    std::vector<bool> drop(m_columns.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& c = m_columns[i];
+        if (!c.compact || cellBytes(c) == 0)
+            continue;
+        bool allNull = true;
+        for (std::size_t r = 0; r < n && allNull; ++r)
+            allNull = state(r, i) == kNull;
+        drop[i] = allNull;
+        any = any || allNull;
+    }
+    if (!any)
+        return;
+    const auto was = cells();
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (drop[i])
+            m_columns[i].cell = false;
+    }
+    relayOut(was, m_stateBase);
+}
+
+void RowStore::giveCells(std::size_t column)
+{
+    const auto was = cells();
+    m_columns[column].cell = true;
+    relayOut(was, m_stateBase);
 }
 
 std::size_t RowStore::bytes() const
@@ -532,9 +612,12 @@ bool RowStore::storeText(std::size_t column, const char* utf8, std::size_t bytes
     return true;
 }
 
-void RowStore::putText(std::byte* record, std::size_t column, const char* utf8, std::size_t bytes)
+void RowStore::putText(std::size_t row, std::size_t column, const char* utf8, std::size_t bytes)
 {
+    if (!m_columns[column].cell)
+        giveCells(column);
     const Column& c = m_columns[column];
+    std::byte* record = recordOf(row);
     std::uint32_t at = 0;
     if (storeText(column, utf8, bytes, &at)) {
         store(record + c.offset, at);
@@ -552,6 +635,8 @@ void RowStore::putText(std::byte* record, std::size_t column, const char* utf8, 
 void RowStore::startRow()
 {
     const auto row = std::size_t(m_rowCount);
+    if (!m_narrowed && row > 0 && row == m_records.perBlock())
+        narrow();
     m_records.ensure(row + 1);
     m_readRecord = recordOf(row);
     std::memset(m_readRecord, 0, m_records.itemBytes());
@@ -595,6 +680,7 @@ void RowStore::appendRaw(int column, const QVariant& raw, const DataSetSupport& 
     case FieldType::Money:
         if (id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int) {
             if (const std::optional<Money> m = Money::fromVariant(raw)) {
+                record = readCell(col);
                 store(record + c.offset, m->units());
                 setStateIn(record, m_stateBase, col, kValue);
             }
@@ -617,10 +703,10 @@ void RowStore::appendRaw(int column, const QVariant& raw, const DataSetSupport& 
 
 void RowStore::appendInteger(int column, qint64 value, const DataSetSupport& support)
 {
-    std::byte* record = readRecord();
     const auto col = std::size_t(column);
     const Column& c = m_columns[col];
     if (c.compact) {
+        std::byte* record = readCell(col);
         switch (c.type) {
         case FieldType::Integer:
             store(record + c.offset, std::int32_t(int(value)));
@@ -658,15 +744,17 @@ void RowStore::appendBool(int column, bool value, const DataSetSupport& support)
 
 void RowStore::appendDouble(int column, double value, const DataSetSupport& support)
 {
-    std::byte* record = readRecord();
+    readRecord();
     const auto col = std::size_t(column);
     const Column& c = m_columns[col];
     if (c.compact && c.type == FieldType::Double) {
+        std::byte* record = readCell(col);
         store(record + c.offset, value);
         setStateIn(record, m_stateBase, col, kValue);
         return;
     }
     if (c.compact && c.type == FieldType::Money) {
+        std::byte* record = readCell(col);
         store(record + c.offset, Money::fromDouble(value).units());
         setStateIn(record, m_stateBase, col, kValue);
         return;
@@ -677,11 +765,11 @@ void RowStore::appendDouble(int column, double value, const DataSetSupport& supp
 void RowStore::appendUtf8(int column, const char* text, qsizetype bytes,
                           const DataSetSupport& support)
 {
-    std::byte* record = readRecord();
+    readRecord();
     const auto col = std::size_t(column);
     const Column& c = m_columns[col];
     if (c.compact && c.type == FieldType::Text) {
-        putText(record, col, text, std::size_t(bytes));
+        putText(std::size_t(m_rowCount), col, text, std::size_t(bytes));
         return;
     }
     if (c.compact && c.type == FieldType::DateTime) {
@@ -690,11 +778,12 @@ void RowStore::appendUtf8(int column, const char* text, qsizetype bytes,
         std::int64_t packed = 0;
         if (canonicalDateText(text, std::size_t(bytes), &date, &time) &&
             packWallClock(date, time, &packed)) {
+            std::byte* record = readCell(col);
             store(record + c.offset, packed);
             setStateIn(record, m_stateBase, col, kValue);
         } else {
             // Converted each time it is asked for, as any other date text.
-            putText(record, col, text, std::size_t(bytes));
+            putText(std::size_t(m_rowCount), col, text, std::size_t(bytes));
         }
         return;
     }
@@ -703,11 +792,12 @@ void RowStore::appendUtf8(int column, const char* text, qsizetype bytes,
 
 void RowStore::appendWallClock(int column, QDate date, QTime time, const DataSetSupport& support)
 {
-    std::byte* record = readRecord();
+    readRecord();
     const auto col = std::size_t(column);
     const Column& c = m_columns[col];
     std::int64_t packed = 0;
     if (c.compact && c.type == FieldType::DateTime && packWallClock(date, time, &packed)) {
+        std::byte* record = readCell(col);
         store(record + c.offset, packed);
         setStateIn(record, m_stateBase, col, kValue);
         return;
@@ -794,12 +884,14 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
 {
     Column& c = m_columns[column];
     if (c.compact) {
-        std::byte* record = recordOf(row);
-        std::byte* cell = record + c.offset;
         if (value.isValid() && value.isNull() && value.metaType() == c.nullType) {
-            setStateIn(record, m_stateBase, column, kNull);
+            setStateIn(recordOf(row), m_stateBase, column, kNull);
             return;
         }
+        if (!c.cell)
+            giveCells(column);
+        std::byte* record = recordOf(row);
+        std::byte* cell = record + c.offset;
         const int id = value.typeId();
         switch (c.type) {
         case FieldType::Integer:
@@ -852,7 +944,7 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
                     store(cell, packed);
                     setStateIn(record, m_stateBase, column, kValue);
                 } else {
-                    putText(record, column, utf8.constData(), std::size_t(utf8.size()));
+                    putText(row, column, utf8.constData(), std::size_t(utf8.size()));
                 }
                 return;
             }
@@ -864,7 +956,7 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
                     setStateIn(record, m_stateBase, column, kNullString);
                 } else {
                     const QByteArray utf8 = text->toUtf8();
-                    putText(record, column, utf8.constData(), std::size_t(utf8.size()));
+                    putText(row, column, utf8.constData(), std::size_t(utf8.size()));
                 }
                 return;
             }
@@ -995,15 +1087,21 @@ void RowStore::appendRowOf(const RowStore& source, int row)
         if (state == kText) {
             // Texts lie in the source's blocks: stored again in ours.
             const QUtf8StringView text = source.textOf(load<std::uint32_t>(cell));
-            putText(record, c, text.data(), std::size_t(text.size()));
-        } else if (state == kLongText) {
+            putText(at, c, text.data(), std::size_t(text.size()));
+            continue;
+        }
+        // Only a value, a long text (or a date text) has something in the cell.
+        const bool filled = state == kValue || state == kLongText;
+        if (filled && !mine.cell)
+            giveCells(c);
+        record = recordOf(at);
+        if (state == kLongText) {
             m_longTexts.push_back(source.m_longTexts[load<std::uint32_t>(cell)]);
             store(record + mine.offset, std::uint32_t(m_longTexts.size() - 1));
-            setStateIn(record, m_stateBase, c, kLongText);
-        } else {
+        } else if (filled) {
             std::memcpy(record + mine.offset, cell, cellBytes(mine.type));
-            setStateIn(record, m_stateBase, c, state);
         }
+        setStateIn(record, m_stateBase, c, state);
     }
 }
 

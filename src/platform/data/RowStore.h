@@ -131,6 +131,8 @@ private:
         Blocks copy(std::size_t n) const;
         std::size_t allocated() const;
         void release();
+        /// Gives back block `b` while the others stay (its items are not used again).
+        void releaseBlock(std::size_t b);
 
     private:
         void grow(std::size_t n);
@@ -148,6 +150,7 @@ private:
         FieldType type = FieldType::Unknown;
         QMetaType nullType; // the type of the column's Null
         bool compact = true;
+        bool cell = true;               // the records hold its cell (see narrow())
         std::uint32_t offset = 0;       // of its cell in a record
         std::vector<QVariant> variants; // not compact: one value per row
     };
@@ -163,7 +166,27 @@ private:
 
     static bool compactType(FieldType type);
     static std::size_t cellBytes(FieldType type);
+    static std::size_t cellBytes(const Column& c) { return c.cell ? cellBytes(c.type) : 0; }
     void layOut();
+    /// Lays the records out anew after columns gained or lost their cells; `was` is each
+    /// column's cell (offset and bytes, 0 bytes for none) and `stateBase` where the states began.
+    void relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& was,
+                  std::size_t stateBase);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cells() const;
+    /// A column that held Null in every row so far gives up its cells: in a long list a column
+    /// the list filters on (Null in every row) or that is never filled costs no bytes a row.
+    /// Done once, when the first block of records is full; a value coming later gives the
+    /// column its cells back (giveCells()).
+    void narrow();
+    void giveCells(std::size_t column);
+    /// The record being read, with a cell for `column`.
+    std::byte* readCell(std::size_t column)
+    {
+        readRecord();
+        if (!m_columns[column].cell)
+            giveCells(column);
+        return m_readRecord;
+    }
     std::size_t recordBytes() const;
     std::byte* recordOf(std::size_t row) const { return m_records.at(row); }
     static std::uint8_t stateIn(const std::byte* record, std::size_t stateBase, std::size_t column)
@@ -190,7 +213,7 @@ private:
     /// when it has to be kept whole on its own.
     bool storeText(std::size_t column, const char* utf8, std::size_t bytes, std::uint32_t* at);
     /// Stores a text in the cell of a Text or DateTime column (a long one on its own).
-    void putText(std::byte* record, std::size_t column, const char* utf8, std::size_t bytes);
+    void putText(std::size_t row, std::size_t column, const char* utf8, std::size_t bytes);
     void spill(std::size_t column);
     void startRow();
     std::byte* readRecord()
@@ -211,6 +234,7 @@ private:
     std::size_t m_charsUsed = 0;
     std::vector<QString> m_longTexts; // texts longer than a block of characters
     int m_rowCount = 0;
+    bool m_narrowed = false; // narrow() was done
     // The row being read (at m_rowCount) while the appends fill it.
     bool m_reading = false;
     std::byte* m_readRecord = nullptr;
