@@ -251,8 +251,8 @@ private slots:
     }
 
     // Columns that are Null in the first rows of a long result (or in all of them) and take
-    // values from some row on: read at any row, copied, set and moved, every value comes back as
-    // it went in.
+    // values from some row on, numbers that grow wider than the first rows' were: read at any
+    // row, copied, set and moved, every value comes back as it went in.
     void columnsNullUntilLate_data()
     {
         QTest::addColumn<int>("first");
@@ -280,15 +280,17 @@ private slots:
             if (first < 0 || i < first || c == 8)
                 return QVariant();
             switch (c) {
-            case 1:
-                return QVariant(qlonglong(i) * 3 - 7000);
+            case 1: // small numbers, then ones wider than the first rows needed
+                if (i == n - 1)
+                    return QVariant(qlonglong(std::numeric_limits<std::int32_t>::min()));
+                return QVariant(i < 2500 ? qlonglong(i) - 1200 : qlonglong(i) * 300000);
             case 2:
                 return QVariant(i % 3 ? QStringLiteral("same") : QStringLiteral("Текст %1").arg(i));
             case 3:
                 return QVariant(QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate) +
                                 QStringLiteral("T10:20:30.400"));
             case 4:
-                return QVariant(double(i) / 4.0);
+                return QVariant(i == n - 1 ? -123456789012.5 : double(i) / 4.0);
             case 5:
                 return QVariant(double(i) + 0.5);
             case 6:
@@ -314,7 +316,7 @@ private slots:
             for (std::size_t c = 0; c < types.size(); ++c)
                 compareExactly(s.value(at, int(c)), want(i, c));
         };
-        for (int i : {0, 1, 99, 100, 101, 1000, 2999, 3000, 3001, 4500, n - 2, n - 1})
+        for (int i = 0; i < n; ++i)
             expectRow(store, i, i);
 
         // A copy, and rows appended from it to a store of its own and back.

@@ -157,6 +157,32 @@ template <typename T> void store(std::byte* at, T v)
     std::memcpy(at, &v, sizeof v);
 }
 
+static_assert(std::endian::native == std::endian::little, "cells hold the low bytes of a number");
+
+/// A number in the low `width` bytes of a cell, its sign carried up.
+std::int64_t loadNumber(const std::byte* at, std::size_t width)
+{
+    std::uint64_t v = 0;
+    std::memcpy(&v, at, width);
+    const auto shift = unsigned(64 - 8 * width);
+    return width == 0 ? 0 : std::int64_t(v << shift) >> shift;
+}
+
+void storeNumber(std::byte* at, std::size_t width, std::int64_t v)
+{
+    std::memcpy(at, &v, width);
+}
+
+/// The bytes a number takes with its sign.
+std::size_t bytesOf(std::int64_t v)
+{
+    std::size_t n = 1;
+    while (n < 8 &&
+           (v < -(std::int64_t(1) << (8 * n - 1)) || v >= (std::int64_t(1) << (8 * n - 1))))
+        ++n;
+    return n;
+}
+
 } // namespace
 
 // --- Blocks
@@ -283,6 +309,7 @@ RowStore::RowStore(const std::vector<FieldType>& types)
         c.type = t;
         c.nullType = nullValue(t).metaType();
         c.compact = compactType(t);
+        c.width = std::uint8_t(cellBytes(t));
         if (!c.compact)
             m_variantColumns.push_back(m_columns.size());
         m_columns.push_back(std::move(c));
@@ -404,6 +431,7 @@ void RowStore::addColumn(FieldType type)
     c.type = type;
     c.nullType = nullValue(type).metaType();
     c.compact = compactType(type);
+    c.width = std::uint8_t(cellBytes(type));
     if (!c.compact) {
         c.variants.assign(n, nullValue(type));
         m_variantColumns.push_back(m_columns.size());
@@ -418,7 +446,7 @@ void RowStore::addColumn(FieldType type)
         const std::byte* from = m_records.at(r);
         std::memset(to, 0, records.itemBytes());
         for (std::size_t i = 0; i < old.size(); ++i) {
-            std::memcpy(to + m_columns[i].offset, from + old[i].offset, cellBytes(old[i]));
+            std::memcpy(to + m_columns[i].offset, from + old[i].offset, old[i].width);
             setStateIn(to, m_stateBase, i, stateIn(from, oldStateBase, i));
         }
     }
@@ -469,9 +497,10 @@ void RowStore::relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t
         const std::byte* from = m_records.at(r);
         std::memset(to, 0, records.itemBytes());
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            const std::size_t bytes = std::min<std::size_t>(was[i].second, cellBytes(m_columns[i]));
-            if (bytes > 0)
-                std::memcpy(to + m_columns[i].offset, from + was[i].first, bytes);
+            // What a cell holds fits its new width (narrow() and putCell() see to that).
+            if (was[i].second > 0 && m_columns[i].width > 0)
+                storeNumber(to + m_columns[i].offset, m_columns[i].width,
+                            loadNumber(from + was[i].first, was[i].second));
         }
         std::memcpy(to + m_stateBase, from + stateBase, stateBytes);
         // The old records go as they are copied, so that a long list is not held twice.
@@ -487,33 +516,54 @@ void RowStore::narrow()
 {
     m_narrowed = true;
     const std::size_t n = recordCount();
-    std::vector<bool> drop(m_columns.size(), false);
+    std::vector<std::uint8_t> widths(m_columns.size());
     bool any = false;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const Column& c = m_columns[i];
-        if (!c.compact || cellBytes(c) == 0)
+        widths[i] = c.width;
+        if (!c.compact || c.width == 0)
             continue;
-        bool allNull = true;
-        for (std::size_t r = 0; r < n && allNull; ++r)
-            allNull = state(r, i) == kNull;
-        drop[i] = allNull;
-        any = any || allNull;
+        // A text's place in the blocks grows with the list: a column with texts keeps its width.
+        std::size_t need = 0;
+        for (std::size_t r = 0; r < n && need < c.width; ++r) {
+            const std::uint8_t s = state(r, i);
+            if (s == kText || s == kLongText)
+                need = c.width;
+            else if (s == kValue)
+                need = std::max(need, bytesOf(cellValue(recordOf(r), c)));
+        }
+        if (need < c.width) {
+            widths[i] = std::uint8_t(need);
+            any = true;
+        }
     }
     if (!any)
         return;
     const auto was = cells();
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (drop[i])
-            m_columns[i].cell = false;
-    }
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i].width = widths[i];
     relayOut(was, m_stateBase);
 }
 
-void RowStore::giveCells(std::size_t column)
+std::int64_t RowStore::cellValue(const std::byte* record, const Column& c) const
 {
-    const auto was = cells();
-    m_columns[column].cell = true;
-    relayOut(was, m_stateBase);
+    return loadNumber(record + c.offset, c.width);
+}
+
+void RowStore::putCell(std::size_t row, std::size_t column, std::int64_t value, std::uint8_t state)
+{
+    Column& c = m_columns[column];
+    const std::size_t full = cellBytes(c.type);
+    const std::size_t need =
+        state == kText || state == kLongText ? full : std::min(bytesOf(value), full);
+    if (need > c.width) {
+        const auto was = cells();
+        c.width = std::uint8_t(need);
+        relayOut(was, m_stateBase);
+    }
+    std::byte* record = recordOf(row);
+    storeNumber(record + c.offset, c.width, value);
+    setStateIn(record, m_stateBase, column, state);
 }
 
 std::size_t RowStore::bytes() const
@@ -614,19 +664,13 @@ bool RowStore::storeText(std::size_t column, const char* utf8, std::size_t bytes
 
 void RowStore::putText(std::size_t row, std::size_t column, const char* utf8, std::size_t bytes)
 {
-    if (!m_columns[column].cell)
-        giveCells(column);
-    const Column& c = m_columns[column];
-    std::byte* record = recordOf(row);
     std::uint32_t at = 0;
     if (storeText(column, utf8, bytes, &at)) {
-        store(record + c.offset, at);
-        setStateIn(record, m_stateBase, column, kText);
+        putCell(row, column, at, kText);
         return;
     }
     m_longTexts.push_back(QString::fromUtf8(utf8, qsizetype(bytes)));
-    store(record + c.offset, std::uint32_t(m_longTexts.size() - 1));
-    setStateIn(record, m_stateBase, column, kLongText);
+    putCell(row, column, std::int64_t(m_longTexts.size() - 1), kLongText);
 }
 
 // --- Reading
@@ -645,7 +689,7 @@ void RowStore::startRow()
 
 void RowStore::appendRaw(int column, const QVariant& raw, const DataSetSupport& support)
 {
-    std::byte* record = readRecord();
+    readRecord();
     const auto col = std::size_t(column);
     Column& c = m_columns[col];
     if (!c.compact) {
@@ -679,11 +723,8 @@ void RowStore::appendRaw(int column, const QVariant& raw, const DataSetSupport& 
         break;
     case FieldType::Money:
         if (id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int) {
-            if (const std::optional<Money> m = Money::fromVariant(raw)) {
-                record = readCell(col);
-                store(record + c.offset, m->units());
-                setStateIn(record, m_stateBase, col, kValue);
-            }
+            if (const std::optional<Money> m = Money::fromVariant(raw))
+                putCell(std::size_t(m_rowCount), col, m->units(), kValue);
             return;
         }
         break;
@@ -706,22 +747,20 @@ void RowStore::appendInteger(int column, qint64 value, const DataSetSupport& sup
     const auto col = std::size_t(column);
     const Column& c = m_columns[col];
     if (c.compact) {
-        std::byte* record = readCell(col);
+        std::byte* record = readRecord();
+        const auto row = std::size_t(m_rowCount);
         switch (c.type) {
         case FieldType::Integer:
-            store(record + c.offset, std::int32_t(int(value)));
-            setStateIn(record, m_stateBase, col, kValue);
+            putCell(row, col, std::int32_t(int(value)), kValue);
             return;
         case FieldType::Boolean:
             setStateIn(record, m_stateBase, col, value != 0 ? kTrue : kFalse);
             return;
         case FieldType::Double:
-            store(record + c.offset, double(value));
-            setStateIn(record, m_stateBase, col, kValue);
+            putCell(row, col, std::bit_cast<std::int64_t>(double(value)), kValue);
             return;
         case FieldType::Money:
-            store(record + c.offset, Money::fromUnits(value * Money::Scale).units());
-            setStateIn(record, m_stateBase, col, kValue);
+            putCell(row, col, Money::fromUnits(value * Money::Scale).units(), kValue);
             return;
         default:
             break;
@@ -748,15 +787,11 @@ void RowStore::appendDouble(int column, double value, const DataSetSupport& supp
     const auto col = std::size_t(column);
     const Column& c = m_columns[col];
     if (c.compact && c.type == FieldType::Double) {
-        std::byte* record = readCell(col);
-        store(record + c.offset, value);
-        setStateIn(record, m_stateBase, col, kValue);
+        putCell(std::size_t(m_rowCount), col, std::bit_cast<std::int64_t>(value), kValue);
         return;
     }
     if (c.compact && c.type == FieldType::Money) {
-        std::byte* record = readCell(col);
-        store(record + c.offset, Money::fromDouble(value).units());
-        setStateIn(record, m_stateBase, col, kValue);
+        putCell(std::size_t(m_rowCount), col, Money::fromDouble(value).units(), kValue);
         return;
     }
     appendRaw(column, QVariant(value), support);
@@ -778,9 +813,7 @@ void RowStore::appendUtf8(int column, const char* text, qsizetype bytes,
         std::int64_t packed = 0;
         if (canonicalDateText(text, std::size_t(bytes), &date, &time) &&
             packWallClock(date, time, &packed)) {
-            std::byte* record = readCell(col);
-            store(record + c.offset, packed);
-            setStateIn(record, m_stateBase, col, kValue);
+            putCell(std::size_t(m_rowCount), col, packed, kValue);
         } else {
             // Converted each time it is asked for, as any other date text.
             putText(std::size_t(m_rowCount), col, text, std::size_t(bytes));
@@ -797,9 +830,7 @@ void RowStore::appendWallClock(int column, QDate date, QTime time, const DataSet
     const Column& c = m_columns[col];
     std::int64_t packed = 0;
     if (c.compact && c.type == FieldType::DateTime && packWallClock(date, time, &packed)) {
-        std::byte* record = readCell(col);
-        store(record + c.offset, packed);
-        setStateIn(record, m_stateBase, col, kValue);
+        putCell(std::size_t(m_rowCount), col, packed, kValue);
         return;
     }
     appendRaw(column, QVariant(QDateTime(date, time, Qt::LocalTime)), support);
@@ -828,7 +859,6 @@ QVariant RowStore::get(std::size_t row, std::size_t column) const
     if (!c.compact)
         return c.variants[row];
     const std::byte* record = recordOf(row);
-    const std::byte* cell = record + c.offset;
     switch (stateIn(record, m_stateBase, column)) {
     case kNull:
         return QVariant(c.nullType);
@@ -840,7 +870,7 @@ QVariant RowStore::get(std::size_t row, std::size_t column) const
         return QVariant(true);
     case kText:
     case kLongText: {
-        const auto at = load<std::uint32_t>(cell);
+        const auto at = std::uint32_t(cellValue(record, c));
         const bool inBlocks = stateIn(record, m_stateBase, column) == kText;
         QVariant text;
         if (inBlocks) {
@@ -860,15 +890,15 @@ QVariant RowStore::get(std::size_t row, std::size_t column) const
     }
     switch (c.type) {
     case FieldType::Integer:
-        return QVariant(int(load<std::int32_t>(cell)));
+        return QVariant(int(cellValue(record, c)));
     case FieldType::Double:
-        return QVariant(load<double>(cell));
+        return QVariant(std::bit_cast<double>(cellValue(record, c)));
     case FieldType::Money:
-        return QVariant::fromValue(Money::fromUnits(load<std::int64_t>(cell)));
+        return QVariant::fromValue(Money::fromUnits(cellValue(record, c)));
     case FieldType::DateTime: {
         // A reading that is no time on this clock (it falls into a daylight-saving gap) reads
         // as Null, as the conversion of its text would.
-        const QDateTime dt = unpackWallClock(load<std::int64_t>(cell));
+        const QDateTime dt = unpackWallClock(cellValue(record, c));
         return dt.isValid() ? QVariant(dt) : QVariant(c.nullType);
     }
     case FieldType::Boolean:
@@ -888,16 +918,12 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
             setStateIn(recordOf(row), m_stateBase, column, kNull);
             return;
         }
-        if (!c.cell)
-            giveCells(column);
         std::byte* record = recordOf(row);
-        std::byte* cell = record + c.offset;
         const int id = value.typeId();
         switch (c.type) {
         case FieldType::Integer:
             if (id == QMetaType::Int) {
-                store(cell, std::int32_t(value.toInt()));
-                setStateIn(record, m_stateBase, column, kValue);
+                putCell(row, column, std::int32_t(value.toInt()), kValue);
                 return;
             }
             break;
@@ -909,15 +935,13 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
             break;
         case FieldType::Double:
             if (id == QMetaType::Double) {
-                store(cell, value.toDouble());
-                setStateIn(record, m_stateBase, column, kValue);
+                putCell(row, column, std::bit_cast<std::int64_t>(value.toDouble()), kValue);
                 return;
             }
             break;
         case FieldType::Money:
             if (value.metaType() == QMetaType::fromType<Money>()) {
-                store(cell, value.value<Money>().units());
-                setStateIn(record, m_stateBase, column, kValue);
+                putCell(row, column, value.value<Money>().units(), kValue);
                 return;
             }
             break;
@@ -930,8 +954,7 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
                 if (dt.isValid() && dt.timeSpec() == Qt::LocalTime &&
                     packWallClock(dt.date(), dt.time(), &packed) &&
                     unpackWallClock(packed).toMSecsSinceEpoch() == dt.toMSecsSinceEpoch()) {
-                    store(cell, packed);
-                    setStateIn(record, m_stateBase, column, kValue);
+                    putCell(row, column, packed, kValue);
                     return;
                 }
             } else if (id == QMetaType::QString) {
@@ -941,8 +964,7 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
                 std::int64_t packed = 0;
                 if (canonicalDateText(utf8.constData(), std::size_t(utf8.size()), &date, &time) &&
                     packWallClock(date, time, &packed)) {
-                    store(cell, packed);
-                    setStateIn(record, m_stateBase, column, kValue);
+                    putCell(row, column, packed, kValue);
                 } else {
                     putText(row, column, utf8.constData(), std::size_t(utf8.size()));
                 }
@@ -1001,7 +1023,7 @@ bool RowStore::textAt(int row, int column, QUtf8StringView* text) const
     if (!c.compact || c.type != FieldType::Text ||
         state(std::size_t(row), std::size_t(column)) != kText)
         return false;
-    *text = textOf(load<std::uint32_t>(recordOf(std::size_t(row)) + c.offset));
+    *text = textOf(std::uint32_t(cellValue(recordOf(std::size_t(row)), c)));
     return true;
 }
 
@@ -1011,7 +1033,7 @@ bool RowStore::numberAt(int row, int column, qint64* number) const
     if (!c.compact || c.type != FieldType::Integer ||
         state(std::size_t(row), std::size_t(column)) != kValue)
         return false;
-    *number = load<std::int32_t>(recordOf(std::size_t(row)) + c.offset);
+    *number = int(cellValue(recordOf(std::size_t(row)), c));
     return true;
 }
 
@@ -1083,25 +1105,20 @@ void RowStore::appendRowOf(const RowStore& source, int row)
             continue;
         }
         const std::uint8_t state = stateIn(theirs, source.m_stateBase, c);
-        const std::byte* cell = theirs + their.offset;
         if (state == kText) {
             // Texts lie in the source's blocks: stored again in ours.
-            const QUtf8StringView text = source.textOf(load<std::uint32_t>(cell));
+            const QUtf8StringView text =
+                source.textOf(std::uint32_t(source.cellValue(theirs, their)));
             putText(at, c, text.data(), std::size_t(text.size()));
-            continue;
+        } else if (state == kLongText) {
+            m_longTexts.push_back(
+                source.m_longTexts[std::uint32_t(source.cellValue(theirs, their))]);
+            putCell(at, c, std::int64_t(m_longTexts.size() - 1), kLongText);
+        } else if (state == kValue) {
+            putCell(at, c, source.cellValue(theirs, their), kValue);
+        } else {
+            setStateIn(recordOf(at), m_stateBase, c, state);
         }
-        // Only a value, a long text (or a date text) has something in the cell.
-        const bool filled = state == kValue || state == kLongText;
-        if (filled && !mine.cell)
-            giveCells(c);
-        record = recordOf(at);
-        if (state == kLongText) {
-            m_longTexts.push_back(source.m_longTexts[load<std::uint32_t>(cell)]);
-            store(record + mine.offset, std::uint32_t(m_longTexts.size() - 1));
-        } else if (filled) {
-            std::memcpy(record + mine.offset, cell, cellBytes(mine.type));
-        }
-        setStateIn(record, m_stateBase, c, state);
     }
 }
 

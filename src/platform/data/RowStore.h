@@ -150,7 +150,7 @@ private:
         FieldType type = FieldType::Unknown;
         QMetaType nullType; // the type of the column's Null
         bool compact = true;
-        bool cell = true;               // the records hold its cell (see narrow())
+        std::uint8_t width = 0;         // bytes of its cell in a record (see narrow())
         std::uint32_t offset = 0;       // of its cell in a record
         std::vector<QVariant> variants; // not compact: one value per row
     };
@@ -166,27 +166,23 @@ private:
 
     static bool compactType(FieldType type);
     static std::size_t cellBytes(FieldType type);
-    static std::size_t cellBytes(const Column& c) { return c.cell ? cellBytes(c.type) : 0; }
+    static std::size_t cellBytes(const Column& c) { return c.width; }
     void layOut();
-    /// Lays the records out anew after columns gained or lost their cells; `was` is each
-    /// column's cell (offset and bytes, 0 bytes for none) and `stateBase` where the states began.
+    /// Lays the records out anew after cells changed their widths; `was` is each column's cell
+    /// before (offset and bytes, 0 bytes for none) and `stateBase` where the states began.
     void relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& was,
                   std::size_t stateBase);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> cells() const;
-    /// A column that held Null in every row so far gives up its cells: in a long list a column
-    /// the list filters on (Null in every row) or that is never filled costs no bytes a row.
-    /// Done once, when the first block of records is full; a value coming later gives the
-    /// column its cells back (giveCells()).
+    /// Cells as narrow as the values so far need: a column that held Null in every row gives
+    /// up its cells (in a long list a column the list filters on, or one never filled, costs
+    /// nothing a row), a number column keeps the bytes its values take (small keys, prices,
+    /// dates). Done once, when the first block of records is full; a value that does not fit
+    /// later widens the column's cells (putCell()).
     void narrow();
-    void giveCells(std::size_t column);
-    /// The record being read, with a cell for `column`.
-    std::byte* readCell(std::size_t column)
-    {
-        readRecord();
-        if (!m_columns[column].cell)
-            giveCells(column);
-        return m_readRecord;
-    }
+    /// Puts a number, or where a text is, in the cell of `column` of `row` (the row being read
+    /// included) with its state, widening the column's cells first when it does not fit.
+    void putCell(std::size_t row, std::size_t column, std::int64_t value, std::uint8_t state);
+    std::int64_t cellValue(const std::byte* record, const Column& c) const;
     std::size_t recordBytes() const;
     std::byte* recordOf(std::size_t row) const { return m_records.at(row); }
     static std::uint8_t stateIn(const std::byte* record, std::size_t stateBase, std::size_t column)
