@@ -419,7 +419,61 @@ void RowStore::layOut()
 
 std::size_t RowStore::recordBytes() const
 {
-    return std::max<std::size_t>((m_stateBase + (m_columns.size() + 1) / 2 + 3) / 4 * 4, 4);
+    return std::max<std::size_t>((m_stateBase + (m_columns.size() + 3) / 4 + 3) / 4 * 4, 4);
+}
+
+// A state in two bits: 0 is Null for every type; the other codes mean what a column of the type
+// can hold.
+std::uint8_t RowStore::stateIn(const std::byte* record, std::size_t stateBase,
+                               std::size_t column) const
+{
+    const auto code =
+        std::uint8_t((std::uint8_t(record[stateBase + column / 4]) >> (2 * (column % 4))) & 0x03);
+    if (code == 0)
+        return kNull;
+    switch (m_columns[column].type) {
+    case FieldType::Boolean:
+        return code == 1 ? kFalse : kTrue;
+    case FieldType::Text:
+        return code == 1 ? kText : code == 2 ? kLongText : kNullString;
+    case FieldType::DateTime:
+        return code == 1 ? kValue : code == 2 ? kText : kLongText;
+    default:
+        return kValue;
+    }
+}
+
+void RowStore::setStateIn(std::byte* record, std::size_t stateBase, std::size_t column,
+                          std::uint8_t state) const
+{
+    std::uint8_t code = 0;
+    switch (state) {
+    case kNull:
+        code = 0;
+        break;
+    case kValue:
+    case kFalse:
+        code = 1;
+        break;
+    case kTrue:
+        code = 2;
+        break;
+    case kText:
+        code = m_columns[column].type == FieldType::Text ? 1 : 2;
+        break;
+    case kLongText:
+        code = m_columns[column].type == FieldType::Text ? 2 : 3;
+        break;
+    case kNullString:
+        code = 3;
+        break;
+    default:
+        Q_ASSERT(false);
+        break;
+    }
+    auto& byte = reinterpret_cast<std::uint8_t&>(record[stateBase + column / 4]);
+    const unsigned shift = 2 * (column % 4);
+    byte = std::uint8_t((byte & ~(0x03u << shift)) | (unsigned(code) << shift));
 }
 
 void RowStore::addColumn(FieldType type)
@@ -489,7 +543,7 @@ void RowStore::relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t
 {
     layOut();
     const std::size_t n = recordCount();
-    const std::size_t stateBytes = (m_columns.size() + 1) / 2;
+    const std::size_t stateBytes = (m_columns.size() + 3) / 4;
     Blocks records(recordBytes());
     records.ensure(n);
     for (std::size_t r = 0; r < n; ++r) {
@@ -1104,7 +1158,7 @@ void RowStore::appendRowOf(const RowStore& source, int row)
             put(at, c, source.get(from, c));
             continue;
         }
-        const std::uint8_t state = stateIn(theirs, source.m_stateBase, c);
+        const std::uint8_t state = source.stateIn(theirs, source.m_stateBase, c);
         if (state == kText) {
             // Texts lie in the source's blocks: stored again in ours.
             const QUtf8StringView text =

@@ -17,11 +17,12 @@ namespace ty3 {
 
 /// The rows of a data set in compact form: each row is one small record holding every column in
 /// as few bytes as its type needs (a flag none beyond its state, a whole number four, a date,
-/// money or a double eight, a text four: where its characters are), with a state of four bits per
-/// column; the texts lie in blocks of their own as UTF-8, the form both engines hand them over
-/// in, and short texts that repeat in a column (a type, a make) are kept once. A list of a
-/// million rows then costs a few thousand blocks instead of a QVariant and a string per value,
-/// which is what makes reading, re-reading and freeing a big list cheap.
+/// money or a double eight, a text four: where its characters are; fewer in a long list whose
+/// values need fewer, see narrow()), with a state of two bits per column; the texts lie in blocks
+/// of their own as UTF-8, the form both engines hand them over in, and short texts that repeat in a
+/// column (a type, a make) are kept once. A list of a million rows then costs a few thousand blocks
+/// instead of a QVariant and a string per value, which is what makes reading, re-reading and
+/// freeing a big list cheap.
 ///
 /// Values go in and come out as the QVariants of the field's type (see FieldType), Null as the
 /// typed Null; what comes out is what went in. A value the compact form cannot hold (a date with
@@ -185,18 +186,10 @@ private:
     std::int64_t cellValue(const std::byte* record, const Column& c) const;
     std::size_t recordBytes() const;
     std::byte* recordOf(std::size_t row) const { return m_records.at(row); }
-    static std::uint8_t stateIn(const std::byte* record, std::size_t stateBase, std::size_t column)
-    {
-        const auto byte = std::uint8_t(record[stateBase + column / 2]);
-        return column % 2 ? byte >> 4 : byte & 0x0f;
-    }
-    static void setStateIn(std::byte* record, std::size_t stateBase, std::size_t column,
-                           std::uint8_t state)
-    {
-        auto& byte = reinterpret_cast<std::uint8_t&>(record[stateBase + column / 2]);
-        byte = column % 2 ? std::uint8_t((byte & 0x0f) | (state << 4))
-                          : std::uint8_t((byte & 0xf0) | state);
-    }
+    /// The state of a column in a record: two bits, read as the column's type has them.
+    std::uint8_t stateIn(const std::byte* record, std::size_t stateBase, std::size_t column) const;
+    void setStateIn(std::byte* record, std::size_t stateBase, std::size_t column,
+                    std::uint8_t state) const;
     std::uint8_t state(std::size_t row, std::size_t column) const
     {
         return stateIn(recordOf(row), m_stateBase, column);
