@@ -173,10 +173,21 @@ void storeNumber(std::byte* at, std::size_t width, std::int64_t v)
     std::memcpy(at, &v, width);
 }
 
+/// Whether a number is held by the low `width` bytes of a cell.
+bool fitsIn(std::int64_t v, std::size_t width)
+{
+    if (width == 0)
+        return false;
+    const std::int64_t high = v >> (8 * width - 1); // width < 8 here
+    return high == 0 || high == -1;
+}
+
 /// The bytes a number takes with its sign.
 std::size_t bytesOf(std::int64_t v)
 {
-    std::size_t n = 1;
+    if (v >= -128 && v < 128)
+        return 1;
+    std::size_t n = 2;
     while (n < 8 &&
            (v < -(std::int64_t(1) << (8 * n - 1)) || v >= (std::int64_t(1) << (8 * n - 1))))
         ++n;
@@ -608,11 +619,11 @@ void RowStore::putCell(std::size_t row, std::size_t column, std::int64_t value, 
 {
     Column& c = m_columns[column];
     const std::size_t full = cellBytes(c.type);
-    const std::size_t need =
-        state == kText || state == kLongText ? full : std::min(bytesOf(value), full);
-    if (need > c.width) {
+    // A text's place needs the full width; a number the bytes it takes.
+    const bool text = state == kText || state == kLongText;
+    if (c.width < full && (text || !fitsIn(value, c.width))) {
         const auto was = cells();
-        c.width = std::uint8_t(need);
+        c.width = std::uint8_t(text ? full : std::min(bytesOf(value), full));
         relayOut(was, m_stateBase);
     }
     std::byte* record = recordOf(row);
