@@ -264,24 +264,28 @@ void TreeModel::buildOver(const TreeRows& rows)
             m_parentOf.push_back(p);
         }
     }
-    parent = {};
-    m_parents = m_parentOf;
-    std::sort(m_parents.begin(), m_parents.end());
-    m_parents.erase(std::unique(m_parents.begin(), m_parents.end()), m_parents.end());
-    const auto slotOf = [this](int p) {
-        return std::size_t(std::lower_bound(m_parents.begin(), m_parents.end(), p) -
-                           m_parents.begin());
-    };
+    // The rows with children, ascending, and each one's place among them (kept in `parent`,
+    // which is not needed any more, for the time of the build).
+    std::vector<int>& slot = parent;
+    std::fill(slot.begin(), slot.end(), -1);
+    for (const int p : m_parentOf)
+        slot[std::size_t(p)] = 0;
+    for (int i = 0; i < n; ++i) {
+        if (slot[std::size_t(i)] == 0) {
+            slot[std::size_t(i)] = int(m_parents.size());
+            m_parents.push_back(i);
+        }
+    }
     m_firstChild.assign(m_parents.size() + 1, 0);
     for (const int p : m_parentOf)
-        ++m_firstChild[slotOf(p) + 1];
+        ++m_firstChild[std::size_t(slot[std::size_t(p)]) + 1];
     for (std::size_t i = 0; i < m_parents.size(); ++i)
         m_firstChild[i + 1] += m_firstChild[i];
     m_children.resize(childRows);
     std::vector<int> filled(m_parents.size(), 0);
     for (std::size_t c = 0; c < childRows; ++c) {
-        const std::size_t slot = slotOf(m_parentOf[c]);
-        m_children[std::size_t(m_firstChild[slot] + filled[slot]++)] = m_childRows[c];
+        const auto at = std::size_t(slot[std::size_t(m_parentOf[c])]);
+        m_children[std::size_t(m_firstChild[at] + filled[at]++)] = m_childRows[c];
     }
     endResetModel();
 }
