@@ -216,6 +216,48 @@ private slots:
         QCOMPARE(shown(grid), ids("1 2 3 4 5")); // the handler's business, not the grid's
     }
 
+    // Sorted by the grid, then back to the data set's order: edits, inserts and deletes show at
+    // once either way, and the current row stays in step.
+    void sortedAndUnsortedFollowTheDataSet()
+    {
+        Machines m;
+        GridView grid(&m.src);
+        grid.setColumns(columns());
+        grid.clickHeader(1);
+        grid.clickHeader(1); // ascending: 2 5 4 3 1
+        m.ds.moveTo(0);
+        m.ds.setValue(QStringLiteral("Description"), QStringLiteral("Archive PC"));
+        m.ds.post();
+        QCOMPARE(shown(grid), ids("2 1 5 4 3"));
+        QCOMPARE(grid.currentDataRow(), 0);
+        grid.view()->setCurrentIndex(grid.view()->model()->index(2, 1));
+        QCOMPARE(m.ds.value(QStringLiteral("ID")).toInt(), 5);
+        grid.removeSorting();
+        QCOMPARE(shown(grid), ids("1 2 3 4 5"));
+        QCOMPARE(grid.currentDataRow(), 4);
+        m.ds.append();
+        m.ds.setValue(QStringLiteral("ID"), 6);
+        m.ds.setValue(QStringLiteral("Description"), QStringLiteral("Annex PC"));
+        m.ds.post();
+        QCOMPARE(shown(grid), ids("1 2 3 4 5 6"));
+        QCOMPARE(grid.currentDataRow(), m.ds.currentRow());
+        m.ds.moveTo(1);
+        m.ds.remove();
+        QCOMPARE(shown(grid), ids("1 3 4 5 6"));
+        QCOMPARE(grid.currentDataRow(), m.ds.currentRow());
+        grid.clickHeader(1); // descending again
+        QCOMPARE(shown(grid), ids("3 4 5 1 6"));
+        grid.removeSorting();
+        m.ds.moveTo(1);
+        m.ds.remove();
+        m.ds.append();
+        m.ds.setValue(QStringLiteral("ID"), 2);
+        m.ds.setValue(QStringLiteral("Description"), QStringLiteral("Accounts laptop"));
+        m.ds.setValue(QStringLiteral("Type"), QStringLiteral("Laptop"));
+        m.ds.post();
+        QCOMPARE(shown(grid), ids("1 4 5 6 2"));
+    }
+
     // Several rows chosen at once: the data set rows of the choice, in the order shown (sorted
     // by the header here), whatever the data set's own order.
     void selectedRowsInTheOrderShown()

@@ -250,6 +250,106 @@ private slots:
         QCOMPARE(copy.rowCount(), n - 2);
     }
 
+    // Columns that are Null in the first rows of a long result (or in all of them) and take
+    // values from some row on, numbers that grow wider than the first rows' were: read at any
+    // row, copied, set and moved, every value comes back as it went in.
+    void columnsNullUntilLate_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::newRow("from the first row") << 0;
+        QTest::newRow("from row 100") << 100;
+        QTest::newRow("after the first block") << 3000;
+        QTest::newRow("in the last row") << 5999;
+        QTest::newRow("never") << -1;
+    }
+
+    void columnsNullUntilLate()
+    {
+        QFETCH(int, first);
+        const int n = 6000;
+        const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
+        const std::vector<FieldType> types{
+            FieldType::Integer,  FieldType::Integer, FieldType::Text,
+            FieldType::DateTime, FieldType::Money,   FieldType::Double,
+            FieldType::DateTime, FieldType::Boolean, FieldType::Integer};
+        // The value a driver gives for column c of row i; Null before `first` (and always in
+        // the last column).
+        auto raw = [&](int i, std::size_t c) -> QVariant {
+            if (c == 0)
+                return QVariant(qlonglong(i));
+            if (first < 0 || i < first || c == 8)
+                return QVariant();
+            switch (c) {
+            case 1: // small numbers, then ones wider than the first rows needed
+                if (i == n - 1)
+                    return QVariant(qlonglong(std::numeric_limits<std::int32_t>::min()));
+                return QVariant(i < 2500 ? qlonglong(i) - 1200 : qlonglong(i) * 300000);
+            case 2:
+                return QVariant(i % 3 ? QStringLiteral("same") : QStringLiteral("Текст %1").arg(i));
+            case 3:
+                return QVariant(QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate) +
+                                QStringLiteral("T10:20:30.400"));
+            case 4:
+                return QVariant(i == n - 1 ? -123456789012.5 : double(i) / 4.0);
+            case 5:
+                return QVariant(double(i) + 0.5);
+            case 6:
+                return QVariant(QStringLiteral("2021-03-04 05:06:07"));
+            default:
+                return QVariant(qlonglong(i % 2));
+            }
+        };
+        auto want = [&](int i, std::size_t c) {
+            const QVariant r = raw(i, c);
+            return r.isValid() ? support.fromDb(types[c], r) : ty3::nullValue(types[c]);
+        };
+        RowStore store(types);
+        for (int i = 0; i < n; ++i) {
+            for (std::size_t c = 0; c < types.size(); ++c) {
+                const QVariant r = raw(i, c);
+                if (r.isValid())
+                    store.appendRaw(int(c), r, support);
+            }
+            store.endRow();
+        }
+        auto expectRow = [&](const RowStore& s, int at, int i) {
+            for (std::size_t c = 0; c < types.size(); ++c)
+                compareExactly(s.value(at, int(c)), want(i, c));
+        };
+        for (int i = 0; i < n; ++i)
+            expectRow(store, i, i);
+
+        // A copy, and rows appended from it to a store of its own and back.
+        const RowStore copy = store;
+        RowStore other(types);
+        for (int i : {0, n - 1, 3000})
+            other.appendRowOf(copy, i);
+        expectRow(other, 0, 0);
+        expectRow(other, 1, n - 1);
+        expectRow(other, 2, 3000);
+        store.appendRowOf(other, 1);
+        expectRow(store, n, n - 1);
+
+        // Values set in a column that never had one, rows inserted and removed.
+        store.setValue(5, 8, QVariant(42));
+        store.setValue(6, 3, QVariant(QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::LocalTime)));
+        QCOMPARE(store.value(5, 8), QVariant(42));
+        compareExactly(store.value(6, 3),
+                       QVariant(QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::LocalTime)));
+        compareExactly(store.value(4, 8), ty3::nullValue(FieldType::Integer));
+        store.insertRow(0, {QVariant(-1), QVariant(-2), QVariant(QStringLiteral("new")),
+                            ty3::nullValue(FieldType::DateTime), money(12345)});
+        QCOMPARE(store.value(0, 1), QVariant(-2));
+        QCOMPARE(store.value(0, 2), QVariant(QStringLiteral("new")));
+        compareExactly(store.value(0, 3), ty3::nullValue(FieldType::DateTime));
+        compareExactly(store.value(0, 4), money(12345));
+        QCOMPARE(store.value(6, 8), QVariant(42));
+        store.removeRow(1);
+        expectRow(store, 1, 1);
+        expectRow(store, n - 1, n - 1);
+        expectRow(copy, 5, 5);
+    }
+
     // Columns a result does not fill (calculated ones) are Null in every row read, and take
     // values afterwards; so does a column that turned into QVariants while it was read.
     void columnsNotReadAreNull()

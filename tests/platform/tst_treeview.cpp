@@ -111,6 +111,57 @@ private slots:
         QCOMPARE(model.nodeCount(), flat.rowCount());
     }
 
+    // Whole-number keys beyond 32 bits, met first or after smaller ones, and keys that are no
+    // numbers: each finds its node, its parent and its place, and a key is given back as it was.
+    void keysOfEveryWidth_data()
+    {
+        QTest::addColumn<QVariantList>("keys");
+        QTest::addColumn<QVariantList>("parents");
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QVariant>("missing");
+        const QVariant none(QMetaType::fromType<qlonglong>());
+        const auto n = [](qint64 v) { return QVariant(qlonglong(v)); };
+        QTest::newRow("32 bits") << QVariantList{n(5), n(7), n(9), n(-3), n(2147483647)}
+                                 << QVariantList{none, n(5), n(7), none, n(-3)}
+                                 << "5(7(9)) -3(2147483647)" << n(4);
+        QTest::newRow("wide first")
+            << QVariantList{n(5000000000), n(7), n(9), n(-2147483648)}
+            << QVariantList{none, n(5000000000), n(7), n(9)} << "5000000000(7(9(-2147483648)))"
+            << n(705032704); // 5,000,000,000 cut to 32 bits
+        QTest::newRow("wide later") << QVariantList{n(7), n(9), n(5000000000), n(6), n(-5000000000)}
+                                    << QVariantList{none, n(7), n(9), n(5000000000), none}
+                                    << "7(9(5000000000(6))) -5000000000" << n(705032704);
+        const QVariant noText(QMetaType::fromType<QString>());
+        QTest::newRow("texts") << QVariantList{QStringLiteral("B"), QStringLiteral("A"),
+                                               QStringLiteral("C")}
+                               << QVariantList{noText, QStringLiteral("B"), QStringLiteral("A")}
+                               << "B(A(C))" << QVariant(QStringLiteral("D"));
+    }
+
+    void keysOfEveryWidth()
+    {
+        QFETCH(QVariantList, keys);
+        QFETCH(QVariantList, parents);
+        QFETCH(QString, tree);
+        QFETCH(QVariant, missing);
+        ListTreeRows rows(kFields);
+        for (int i = 0; i < keys.size(); ++i)
+            rows.append({keys.at(i), parents.at(i), QStringLiteral("N%1").arg(i), 0});
+        TreeModel model;
+        model.buildOver(rows);
+        QCOMPARE(shape(model), tree);
+        for (int i = 0; i < keys.size(); ++i) {
+            const QModelIndex node = model.indexOfKey(keys.at(i));
+            QVERIFY(node.isValid());
+            QCOMPARE(node.data().toString(), QStringLiteral("N%1").arg(i));
+            QCOMPARE(model.keyOf(node), keys.at(i));
+            QCOMPARE(model.keyOf(node).metaType(), keys.at(i).metaType());
+            QCOMPARE(node.parent(), model.indexOfKey(parents.at(i)));
+            QCOMPARE(model.index(node.row(), 0, node.parent()), node);
+        }
+        QVERIFY(!model.indexOfKey(missing).isValid());
+    }
+
     void textsPicturesAndKeys()
     {
         ListTreeRows rows(kFields, {{12, QVariant(), QStringLiteral("Head office"), 1},

@@ -157,6 +157,43 @@ template <typename T> void store(std::byte* at, T v)
     std::memcpy(at, &v, sizeof v);
 }
 
+static_assert(std::endian::native == std::endian::little, "cells hold the low bytes of a number");
+
+/// A number in the low `width` bytes of a cell, its sign carried up.
+std::int64_t loadNumber(const std::byte* at, std::size_t width)
+{
+    std::uint64_t v = 0;
+    std::memcpy(&v, at, width);
+    const auto shift = unsigned(64 - 8 * width);
+    return width == 0 ? 0 : std::int64_t(v << shift) >> shift;
+}
+
+void storeNumber(std::byte* at, std::size_t width, std::int64_t v)
+{
+    std::memcpy(at, &v, width);
+}
+
+/// Whether a number is held by the low `width` bytes of a cell.
+bool fitsIn(std::int64_t v, std::size_t width)
+{
+    if (width == 0)
+        return false;
+    const std::int64_t high = v >> (8 * width - 1); // width < 8 here
+    return high == 0 || high == -1;
+}
+
+/// The bytes a number takes with its sign.
+std::size_t bytesOf(std::int64_t v)
+{
+    if (v >= -128 && v < 128)
+        return 1;
+    std::size_t n = 2;
+    while (n < 8 &&
+           (v < -(std::int64_t(1) << (8 * n - 1)) || v >= (std::int64_t(1) << (8 * n - 1))))
+        ++n;
+    return n;
+}
+
 } // namespace
 
 // --- Blocks
@@ -250,10 +287,20 @@ std::size_t RowStore::Blocks::allocated() const
     return (m_firstCapacity + (m_blocks.size() - 1) * m_perBlock) * m_itemBytes;
 }
 
+void RowStore::Blocks::releaseBlock(std::size_t b)
+{
+    if (b < m_blocks.size() && m_blocks[b]) {
+        free(m_blocks[b], b == 0 ? m_firstCapacity : m_perBlock);
+        m_blocks[b] = nullptr;
+    }
+}
+
 void RowStore::Blocks::release()
 {
-    for (std::size_t b = 0; b < m_blocks.size(); ++b)
-        free(m_blocks[b], b == 0 ? m_firstCapacity : m_perBlock);
+    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+        if (m_blocks[b])
+            free(m_blocks[b], b == 0 ? m_firstCapacity : m_perBlock);
+    }
     m_blocks.clear();
     m_firstCapacity = 0;
     m_capacity = 0;
@@ -273,6 +320,7 @@ RowStore::RowStore(const std::vector<FieldType>& types)
         c.type = t;
         c.nullType = nullValue(t).metaType();
         c.compact = compactType(t);
+        c.width = std::uint8_t(cellBytes(t));
         if (!c.compact)
             m_variantColumns.push_back(m_columns.size());
         m_columns.push_back(std::move(c));
@@ -374,7 +422,7 @@ void RowStore::layOut()
     std::size_t at = 0;
     for (Column& c : m_columns) {
         c.offset = std::uint32_t(at);
-        at += cellBytes(c.type);
+        at += cellBytes(c);
     }
     m_stateBase = at;
     m_repeats.resize(m_columns.size());
@@ -382,7 +430,61 @@ void RowStore::layOut()
 
 std::size_t RowStore::recordBytes() const
 {
-    return std::max<std::size_t>((m_stateBase + (m_columns.size() + 1) / 2 + 3) / 4 * 4, 4);
+    return std::max<std::size_t>((m_stateBase + (m_columns.size() + 3) / 4 + 3) / 4 * 4, 4);
+}
+
+// A state in two bits: 0 is Null for every type; the other codes mean what a column of the type
+// can hold.
+std::uint8_t RowStore::stateIn(const std::byte* record, std::size_t stateBase,
+                               std::size_t column) const
+{
+    const auto code =
+        std::uint8_t((std::uint8_t(record[stateBase + column / 4]) >> (2 * (column % 4))) & 0x03);
+    if (code == 0)
+        return kNull;
+    switch (m_columns[column].type) {
+    case FieldType::Boolean:
+        return code == 1 ? kFalse : kTrue;
+    case FieldType::Text:
+        return code == 1 ? kText : code == 2 ? kLongText : kNullString;
+    case FieldType::DateTime:
+        return code == 1 ? kValue : code == 2 ? kText : kLongText;
+    default:
+        return kValue;
+    }
+}
+
+void RowStore::setStateIn(std::byte* record, std::size_t stateBase, std::size_t column,
+                          std::uint8_t state) const
+{
+    std::uint8_t code = 0;
+    switch (state) {
+    case kNull:
+        code = 0;
+        break;
+    case kValue:
+    case kFalse:
+        code = 1;
+        break;
+    case kTrue:
+        code = 2;
+        break;
+    case kText:
+        code = m_columns[column].type == FieldType::Text ? 1 : 2;
+        break;
+    case kLongText:
+        code = m_columns[column].type == FieldType::Text ? 2 : 3;
+        break;
+    case kNullString:
+        code = 3;
+        break;
+    default:
+        Q_ASSERT(false);
+        break;
+    }
+    auto& byte = reinterpret_cast<std::uint8_t&>(record[stateBase + column / 4]);
+    const unsigned shift = 2 * (column % 4);
+    byte = std::uint8_t((byte & ~(0x03u << shift)) | (unsigned(code) << shift));
 }
 
 void RowStore::addColumn(FieldType type)
@@ -394,6 +496,7 @@ void RowStore::addColumn(FieldType type)
     c.type = type;
     c.nullType = nullValue(type).metaType();
     c.compact = compactType(type);
+    c.width = std::uint8_t(cellBytes(type));
     if (!c.compact) {
         c.variants.assign(n, nullValue(type));
         m_variantColumns.push_back(m_columns.size());
@@ -408,7 +511,7 @@ void RowStore::addColumn(FieldType type)
         const std::byte* from = m_records.at(r);
         std::memset(to, 0, records.itemBytes());
         for (std::size_t i = 0; i < old.size(); ++i) {
-            std::memcpy(to + m_columns[i].offset, from + old[i].offset, cellBytes(old[i].type));
+            std::memcpy(to + m_columns[i].offset, from + old[i].offset, old[i].width);
             setStateIn(to, m_stateBase, i, stateIn(from, oldStateBase, i));
         }
     }
@@ -434,6 +537,98 @@ void RowStore::clear()
     }
     m_rowCount = 0;
     m_reading = false;
+    m_narrowed = false;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> RowStore::cells() const
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    out.reserve(m_columns.size());
+    for (const Column& c : m_columns)
+        out.emplace_back(c.offset, std::uint32_t(cellBytes(c)));
+    return out;
+}
+
+void RowStore::relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& was,
+                        std::size_t stateBase)
+{
+    layOut();
+    const std::size_t n = recordCount();
+    const std::size_t stateBytes = (m_columns.size() + 3) / 4;
+    Blocks records(recordBytes());
+    records.ensure(n);
+    for (std::size_t r = 0; r < n; ++r) {
+        std::byte* to = records.at(r);
+        const std::byte* from = m_records.at(r);
+        std::memset(to, 0, records.itemBytes());
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            // What a cell holds fits its new width (narrow() and putCell() see to that).
+            if (was[i].second > 0 && m_columns[i].width > 0)
+                storeNumber(to + m_columns[i].offset, m_columns[i].width,
+                            loadNumber(from + was[i].first, was[i].second));
+        }
+        std::memcpy(to + m_stateBase, from + stateBase, stateBytes);
+        // The old records go as they are copied, so that a long list is not held twice.
+        if ((r + 1) % m_records.perBlock() == 0)
+            m_records.releaseBlock(r / m_records.perBlock());
+    }
+    m_records = std::move(records);
+    if (m_reading)
+        m_readRecord = recordOf(std::size_t(m_rowCount));
+}
+
+void RowStore::narrow()
+{
+    m_narrowed = true;
+    const std::size_t n = recordCount();
+    std::vector<std::uint8_t> widths(m_columns.size());
+    bool any = false;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& c = m_columns[i];
+        widths[i] = c.width;
+        if (!c.compact || c.width == 0)
+            continue;
+        // A text's place in the blocks grows with the list: a column with texts keeps its width.
+        std::size_t need = 0;
+        for (std::size_t r = 0; r < n && need < c.width; ++r) {
+            const std::uint8_t s = state(r, i);
+            if (s == kText || s == kLongText)
+                need = c.width;
+            else if (s == kValue)
+                need = std::max(need, bytesOf(cellValue(recordOf(r), c)));
+        }
+        if (need < c.width) {
+            widths[i] = std::uint8_t(need);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    const auto was = cells();
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i].width = widths[i];
+    relayOut(was, m_stateBase);
+}
+
+std::int64_t RowStore::cellValue(const std::byte* record, const Column& c) const
+{
+    return loadNumber(record + c.offset, c.width);
+}
+
+void RowStore::putCell(std::size_t row, std::size_t column, std::int64_t value, std::uint8_t state)
+{
+    Column& c = m_columns[column];
+    const std::size_t full = cellBytes(c.type);
+    // A text's place needs the full width; a number the bytes it takes.
+    const bool text = state == kText || state == kLongText;
+    if (c.width < full && (text || !fitsIn(value, c.width))) {
+        const auto was = cells();
+        c.width = std::uint8_t(text ? full : std::min(bytesOf(value), full));
+        relayOut(was, m_stateBase);
+    }
+    std::byte* record = recordOf(row);
+    storeNumber(record + c.offset, c.width, value);
+    setStateIn(record, m_stateBase, column, state);
 }
 
 std::size_t RowStore::bytes() const
@@ -532,18 +727,15 @@ bool RowStore::storeText(std::size_t column, const char* utf8, std::size_t bytes
     return true;
 }
 
-void RowStore::putText(std::byte* record, std::size_t column, const char* utf8, std::size_t bytes)
+void RowStore::putText(std::size_t row, std::size_t column, const char* utf8, std::size_t bytes)
 {
-    const Column& c = m_columns[column];
     std::uint32_t at = 0;
     if (storeText(column, utf8, bytes, &at)) {
-        store(record + c.offset, at);
-        setStateIn(record, m_stateBase, column, kText);
+        putCell(row, column, at, kText);
         return;
     }
     m_longTexts.push_back(QString::fromUtf8(utf8, qsizetype(bytes)));
-    store(record + c.offset, std::uint32_t(m_longTexts.size() - 1));
-    setStateIn(record, m_stateBase, column, kLongText);
+    putCell(row, column, std::int64_t(m_longTexts.size() - 1), kLongText);
 }
 
 // --- Reading
@@ -552,6 +744,8 @@ void RowStore::putText(std::byte* record, std::size_t column, const char* utf8, 
 void RowStore::startRow()
 {
     const auto row = std::size_t(m_rowCount);
+    if (!m_narrowed && row > 0 && row == m_records.perBlock())
+        narrow();
     m_records.ensure(row + 1);
     m_readRecord = recordOf(row);
     std::memset(m_readRecord, 0, m_records.itemBytes());
@@ -560,7 +754,7 @@ void RowStore::startRow()
 
 void RowStore::appendRaw(int column, const QVariant& raw, const DataSetSupport& support)
 {
-    std::byte* record = readRecord();
+    readRecord();
     const auto col = std::size_t(column);
     Column& c = m_columns[col];
     if (!c.compact) {
@@ -594,10 +788,8 @@ void RowStore::appendRaw(int column, const QVariant& raw, const DataSetSupport& 
         break;
     case FieldType::Money:
         if (id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int) {
-            if (const std::optional<Money> m = Money::fromVariant(raw)) {
-                store(record + c.offset, m->units());
-                setStateIn(record, m_stateBase, col, kValue);
-            }
+            if (const std::optional<Money> m = Money::fromVariant(raw))
+                putCell(std::size_t(m_rowCount), col, m->units(), kValue);
             return;
         }
         break;
@@ -617,25 +809,23 @@ void RowStore::appendRaw(int column, const QVariant& raw, const DataSetSupport& 
 
 void RowStore::appendInteger(int column, qint64 value, const DataSetSupport& support)
 {
-    std::byte* record = readRecord();
     const auto col = std::size_t(column);
     const Column& c = m_columns[col];
     if (c.compact) {
+        std::byte* record = readRecord();
+        const auto row = std::size_t(m_rowCount);
         switch (c.type) {
         case FieldType::Integer:
-            store(record + c.offset, std::int32_t(int(value)));
-            setStateIn(record, m_stateBase, col, kValue);
+            putCell(row, col, std::int32_t(int(value)), kValue);
             return;
         case FieldType::Boolean:
             setStateIn(record, m_stateBase, col, value != 0 ? kTrue : kFalse);
             return;
         case FieldType::Double:
-            store(record + c.offset, double(value));
-            setStateIn(record, m_stateBase, col, kValue);
+            putCell(row, col, std::bit_cast<std::int64_t>(double(value)), kValue);
             return;
         case FieldType::Money:
-            store(record + c.offset, Money::fromUnits(value * Money::Scale).units());
-            setStateIn(record, m_stateBase, col, kValue);
+            putCell(row, col, Money::fromUnits(value * Money::Scale).units(), kValue);
             return;
         default:
             break;
@@ -658,17 +848,15 @@ void RowStore::appendBool(int column, bool value, const DataSetSupport& support)
 
 void RowStore::appendDouble(int column, double value, const DataSetSupport& support)
 {
-    std::byte* record = readRecord();
+    readRecord();
     const auto col = std::size_t(column);
     const Column& c = m_columns[col];
     if (c.compact && c.type == FieldType::Double) {
-        store(record + c.offset, value);
-        setStateIn(record, m_stateBase, col, kValue);
+        putCell(std::size_t(m_rowCount), col, std::bit_cast<std::int64_t>(value), kValue);
         return;
     }
     if (c.compact && c.type == FieldType::Money) {
-        store(record + c.offset, Money::fromDouble(value).units());
-        setStateIn(record, m_stateBase, col, kValue);
+        putCell(std::size_t(m_rowCount), col, Money::fromDouble(value).units(), kValue);
         return;
     }
     appendRaw(column, QVariant(value), support);
@@ -677,11 +865,11 @@ void RowStore::appendDouble(int column, double value, const DataSetSupport& supp
 void RowStore::appendUtf8(int column, const char* text, qsizetype bytes,
                           const DataSetSupport& support)
 {
-    std::byte* record = readRecord();
+    readRecord();
     const auto col = std::size_t(column);
     const Column& c = m_columns[col];
     if (c.compact && c.type == FieldType::Text) {
-        putText(record, col, text, std::size_t(bytes));
+        putText(std::size_t(m_rowCount), col, text, std::size_t(bytes));
         return;
     }
     if (c.compact && c.type == FieldType::DateTime) {
@@ -690,11 +878,10 @@ void RowStore::appendUtf8(int column, const char* text, qsizetype bytes,
         std::int64_t packed = 0;
         if (canonicalDateText(text, std::size_t(bytes), &date, &time) &&
             packWallClock(date, time, &packed)) {
-            store(record + c.offset, packed);
-            setStateIn(record, m_stateBase, col, kValue);
+            putCell(std::size_t(m_rowCount), col, packed, kValue);
         } else {
             // Converted each time it is asked for, as any other date text.
-            putText(record, col, text, std::size_t(bytes));
+            putText(std::size_t(m_rowCount), col, text, std::size_t(bytes));
         }
         return;
     }
@@ -703,13 +890,12 @@ void RowStore::appendUtf8(int column, const char* text, qsizetype bytes,
 
 void RowStore::appendWallClock(int column, QDate date, QTime time, const DataSetSupport& support)
 {
-    std::byte* record = readRecord();
+    readRecord();
     const auto col = std::size_t(column);
     const Column& c = m_columns[col];
     std::int64_t packed = 0;
     if (c.compact && c.type == FieldType::DateTime && packWallClock(date, time, &packed)) {
-        store(record + c.offset, packed);
-        setStateIn(record, m_stateBase, col, kValue);
+        putCell(std::size_t(m_rowCount), col, packed, kValue);
         return;
     }
     appendRaw(column, QVariant(QDateTime(date, time, Qt::LocalTime)), support);
@@ -738,7 +924,6 @@ QVariant RowStore::get(std::size_t row, std::size_t column) const
     if (!c.compact)
         return c.variants[row];
     const std::byte* record = recordOf(row);
-    const std::byte* cell = record + c.offset;
     switch (stateIn(record, m_stateBase, column)) {
     case kNull:
         return QVariant(c.nullType);
@@ -750,7 +935,7 @@ QVariant RowStore::get(std::size_t row, std::size_t column) const
         return QVariant(true);
     case kText:
     case kLongText: {
-        const auto at = load<std::uint32_t>(cell);
+        const auto at = std::uint32_t(cellValue(record, c));
         const bool inBlocks = stateIn(record, m_stateBase, column) == kText;
         QVariant text;
         if (inBlocks) {
@@ -770,15 +955,15 @@ QVariant RowStore::get(std::size_t row, std::size_t column) const
     }
     switch (c.type) {
     case FieldType::Integer:
-        return QVariant(int(load<std::int32_t>(cell)));
+        return QVariant(int(cellValue(record, c)));
     case FieldType::Double:
-        return QVariant(load<double>(cell));
+        return QVariant(std::bit_cast<double>(cellValue(record, c)));
     case FieldType::Money:
-        return QVariant::fromValue(Money::fromUnits(load<std::int64_t>(cell)));
+        return QVariant::fromValue(Money::fromUnits(cellValue(record, c)));
     case FieldType::DateTime: {
         // A reading that is no time on this clock (it falls into a daylight-saving gap) reads
         // as Null, as the conversion of its text would.
-        const QDateTime dt = unpackWallClock(load<std::int64_t>(cell));
+        const QDateTime dt = unpackWallClock(cellValue(record, c));
         return dt.isValid() ? QVariant(dt) : QVariant(c.nullType);
     }
     case FieldType::Boolean:
@@ -794,18 +979,16 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
 {
     Column& c = m_columns[column];
     if (c.compact) {
-        std::byte* record = recordOf(row);
-        std::byte* cell = record + c.offset;
         if (value.isValid() && value.isNull() && value.metaType() == c.nullType) {
-            setStateIn(record, m_stateBase, column, kNull);
+            setStateIn(recordOf(row), m_stateBase, column, kNull);
             return;
         }
+        std::byte* record = recordOf(row);
         const int id = value.typeId();
         switch (c.type) {
         case FieldType::Integer:
             if (id == QMetaType::Int) {
-                store(cell, std::int32_t(value.toInt()));
-                setStateIn(record, m_stateBase, column, kValue);
+                putCell(row, column, std::int32_t(value.toInt()), kValue);
                 return;
             }
             break;
@@ -817,15 +1000,13 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
             break;
         case FieldType::Double:
             if (id == QMetaType::Double) {
-                store(cell, value.toDouble());
-                setStateIn(record, m_stateBase, column, kValue);
+                putCell(row, column, std::bit_cast<std::int64_t>(value.toDouble()), kValue);
                 return;
             }
             break;
         case FieldType::Money:
             if (value.metaType() == QMetaType::fromType<Money>()) {
-                store(cell, value.value<Money>().units());
-                setStateIn(record, m_stateBase, column, kValue);
+                putCell(row, column, value.value<Money>().units(), kValue);
                 return;
             }
             break;
@@ -838,8 +1019,7 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
                 if (dt.isValid() && dt.timeSpec() == Qt::LocalTime &&
                     packWallClock(dt.date(), dt.time(), &packed) &&
                     unpackWallClock(packed).toMSecsSinceEpoch() == dt.toMSecsSinceEpoch()) {
-                    store(cell, packed);
-                    setStateIn(record, m_stateBase, column, kValue);
+                    putCell(row, column, packed, kValue);
                     return;
                 }
             } else if (id == QMetaType::QString) {
@@ -849,10 +1029,9 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
                 std::int64_t packed = 0;
                 if (canonicalDateText(utf8.constData(), std::size_t(utf8.size()), &date, &time) &&
                     packWallClock(date, time, &packed)) {
-                    store(cell, packed);
-                    setStateIn(record, m_stateBase, column, kValue);
+                    putCell(row, column, packed, kValue);
                 } else {
-                    putText(record, column, utf8.constData(), std::size_t(utf8.size()));
+                    putText(row, column, utf8.constData(), std::size_t(utf8.size()));
                 }
                 return;
             }
@@ -864,7 +1043,7 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
                     setStateIn(record, m_stateBase, column, kNullString);
                 } else {
                     const QByteArray utf8 = text->toUtf8();
-                    putText(record, column, utf8.constData(), std::size_t(utf8.size()));
+                    putText(row, column, utf8.constData(), std::size_t(utf8.size()));
                 }
                 return;
             }
@@ -909,7 +1088,7 @@ bool RowStore::textAt(int row, int column, QUtf8StringView* text) const
     if (!c.compact || c.type != FieldType::Text ||
         state(std::size_t(row), std::size_t(column)) != kText)
         return false;
-    *text = textOf(load<std::uint32_t>(recordOf(std::size_t(row)) + c.offset));
+    *text = textOf(std::uint32_t(cellValue(recordOf(std::size_t(row)), c)));
     return true;
 }
 
@@ -919,7 +1098,7 @@ bool RowStore::numberAt(int row, int column, qint64* number) const
     if (!c.compact || c.type != FieldType::Integer ||
         state(std::size_t(row), std::size_t(column)) != kValue)
         return false;
-    *number = load<std::int32_t>(recordOf(std::size_t(row)) + c.offset);
+    *number = int(cellValue(recordOf(std::size_t(row)), c));
     return true;
 }
 
@@ -990,19 +1169,20 @@ void RowStore::appendRowOf(const RowStore& source, int row)
             put(at, c, source.get(from, c));
             continue;
         }
-        const std::uint8_t state = stateIn(theirs, source.m_stateBase, c);
-        const std::byte* cell = theirs + their.offset;
+        const std::uint8_t state = source.stateIn(theirs, source.m_stateBase, c);
         if (state == kText) {
             // Texts lie in the source's blocks: stored again in ours.
-            const QUtf8StringView text = source.textOf(load<std::uint32_t>(cell));
-            putText(record, c, text.data(), std::size_t(text.size()));
+            const QUtf8StringView text =
+                source.textOf(std::uint32_t(source.cellValue(theirs, their)));
+            putText(at, c, text.data(), std::size_t(text.size()));
         } else if (state == kLongText) {
-            m_longTexts.push_back(source.m_longTexts[load<std::uint32_t>(cell)]);
-            store(record + mine.offset, std::uint32_t(m_longTexts.size() - 1));
-            setStateIn(record, m_stateBase, c, kLongText);
+            m_longTexts.push_back(
+                source.m_longTexts[std::uint32_t(source.cellValue(theirs, their))]);
+            putCell(at, c, std::int64_t(m_longTexts.size() - 1), kLongText);
+        } else if (state == kValue) {
+            putCell(at, c, source.cellValue(theirs, their), kValue);
         } else {
-            std::memcpy(record + mine.offset, cell, cellBytes(mine.type));
-            setStateIn(record, m_stateBase, c, state);
+            setStateIn(recordOf(at), m_stateBase, c, state);
         }
     }
 }

@@ -17,11 +17,12 @@ namespace ty3 {
 
 /// The rows of a data set in compact form: each row is one small record holding every column in
 /// as few bytes as its type needs (a flag none beyond its state, a whole number four, a date,
-/// money or a double eight, a text four: where its characters are), with a state of four bits per
-/// column; the texts lie in blocks of their own as UTF-8, the form both engines hand them over
-/// in, and short texts that repeat in a column (a type, a make) are kept once. A list of a
-/// million rows then costs a few thousand blocks instead of a QVariant and a string per value,
-/// which is what makes reading, re-reading and freeing a big list cheap.
+/// money or a double eight, a text four: where its characters are; fewer in a long list whose
+/// values need fewer, see narrow()), with a state of two bits per column; the texts lie in blocks
+/// of their own as UTF-8, the form both engines hand them over in, and short texts that repeat in a
+/// column (a type, a make) are kept once. A list of a million rows then costs a few thousand blocks
+/// instead of a QVariant and a string per value, which is what makes reading, re-reading and
+/// freeing a big list cheap.
 ///
 /// Values go in and come out as the QVariants of the field's type (see FieldType), Null as the
 /// typed Null; what comes out is what went in. A value the compact form cannot hold (a date with
@@ -131,6 +132,8 @@ private:
         Blocks copy(std::size_t n) const;
         std::size_t allocated() const;
         void release();
+        /// Gives back block `b` while the others stay (its items are not used again).
+        void releaseBlock(std::size_t b);
 
     private:
         void grow(std::size_t n);
@@ -148,6 +151,7 @@ private:
         FieldType type = FieldType::Unknown;
         QMetaType nullType; // the type of the column's Null
         bool compact = true;
+        std::uint8_t width = 0;         // bytes of its cell in a record (see narrow())
         std::uint32_t offset = 0;       // of its cell in a record
         std::vector<QVariant> variants; // not compact: one value per row
     };
@@ -163,21 +167,29 @@ private:
 
     static bool compactType(FieldType type);
     static std::size_t cellBytes(FieldType type);
+    static std::size_t cellBytes(const Column& c) { return c.width; }
     void layOut();
+    /// Lays the records out anew after cells changed their widths; `was` is each column's cell
+    /// before (offset and bytes, 0 bytes for none) and `stateBase` where the states began.
+    void relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& was,
+                  std::size_t stateBase);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cells() const;
+    /// Cells as narrow as the values so far need: a column that held Null in every row gives
+    /// up its cells (in a long list a column the list filters on, or one never filled, costs
+    /// nothing a row), a number column keeps the bytes its values take (small keys, prices,
+    /// dates). Done once, when the first block of records is full; a value that does not fit
+    /// later widens the column's cells (putCell()).
+    void narrow();
+    /// Puts a number, or where a text is, in the cell of `column` of `row` (the row being read
+    /// included) with its state, widening the column's cells first when it does not fit.
+    void putCell(std::size_t row, std::size_t column, std::int64_t value, std::uint8_t state);
+    std::int64_t cellValue(const std::byte* record, const Column& c) const;
     std::size_t recordBytes() const;
     std::byte* recordOf(std::size_t row) const { return m_records.at(row); }
-    static std::uint8_t stateIn(const std::byte* record, std::size_t stateBase, std::size_t column)
-    {
-        const auto byte = std::uint8_t(record[stateBase + column / 2]);
-        return column % 2 ? byte >> 4 : byte & 0x0f;
-    }
-    static void setStateIn(std::byte* record, std::size_t stateBase, std::size_t column,
-                           std::uint8_t state)
-    {
-        auto& byte = reinterpret_cast<std::uint8_t&>(record[stateBase + column / 2]);
-        byte = column % 2 ? std::uint8_t((byte & 0x0f) | (state << 4))
-                          : std::uint8_t((byte & 0xf0) | state);
-    }
+    /// The state of a column in a record: two bits, read as the column's type has them.
+    std::uint8_t stateIn(const std::byte* record, std::size_t stateBase, std::size_t column) const;
+    void setStateIn(std::byte* record, std::size_t stateBase, std::size_t column,
+                    std::uint8_t state) const;
     std::uint8_t state(std::size_t row, std::size_t column) const
     {
         return stateIn(recordOf(row), m_stateBase, column);
@@ -190,7 +202,7 @@ private:
     /// when it has to be kept whole on its own.
     bool storeText(std::size_t column, const char* utf8, std::size_t bytes, std::uint32_t* at);
     /// Stores a text in the cell of a Text or DateTime column (a long one on its own).
-    void putText(std::byte* record, std::size_t column, const char* utf8, std::size_t bytes);
+    void putText(std::size_t row, std::size_t column, const char* utf8, std::size_t bytes);
     void spill(std::size_t column);
     void startRow();
     std::byte* readRecord()
@@ -211,6 +223,7 @@ private:
     std::size_t m_charsUsed = 0;
     std::vector<QString> m_longTexts; // texts longer than a block of characters
     int m_rowCount = 0;
+    bool m_narrowed = false; // narrow() was done
     // The row being read (at m_rowCount) while the appends fill it.
     bool m_reading = false;
     std::byte* m_readRecord = nullptr;

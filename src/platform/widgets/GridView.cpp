@@ -104,6 +104,24 @@ public:
     GroupModel(QAbstractItemModel* rows, DataSetModel* base, QObject* parent)
         : QAbstractItemModel(parent), m_rows(rows), m_base(base)
     {
+        follow(rows);
+        rebuild();
+    }
+
+    /// The rows shown from now on (the data set's own or the sorted ones).
+    void setRows(QAbstractItemModel* rows)
+    {
+        if (rows == m_rows)
+            return;
+        disconnect(m_rows, nullptr, this, nullptr);
+        m_rows = rows;
+        follow(rows);
+        rebuild();
+    }
+    QAbstractItemModel* rows() const { return m_rows; }
+
+    void follow(QAbstractItemModel* rows)
+    {
         connect(rows, &QAbstractItemModel::modelReset, this, [this] { rebuild(); });
         connect(rows, &QAbstractItemModel::layoutChanged, this, [this] { rebuild(); });
         connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { rebuild(); });
@@ -124,7 +142,6 @@ public:
                                              i.siblingAtColumn(columnCount() - 1));
                     }
                 });
-        rebuild();
     }
 
     void setGrouping(const QList<int>& columns)
@@ -311,9 +328,10 @@ GridView::GridView(DataSource* source, QWidget* parent)
       m_groups(nullptr), m_view(new QTreeView(this)), m_groupPanel(new QFrame(this)),
       m_footer(new QWidget(this))
 {
-    m_sorter->setSourceModel(m_model);
+    // The sorter joins in at the first sort of the grid's own: until then the rows are shown
+    // as the data set holds them, without its two maps of every row.
     m_sorter->setDynamicSortFilter(true);
-    m_groups = new GroupModel(m_sorter, m_model, this);
+    m_groups = new GroupModel(m_model, m_model, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -492,7 +510,10 @@ void GridView::clickHeader(int column)
         if (!m_sortHandler(m_model->columns().at(column), order))
             return;
     } else {
+        if (!m_sorter->sourceModel())
+            m_sorter->setSourceModel(m_model);
         m_sorter->sort(column, order);
+        m_groups->setRows(m_sorter);
     }
     for (SortState& s : m_sortStates)
         s = SortState::None;
@@ -506,7 +527,10 @@ void GridView::removeSorting()
     for (SortState& s : m_sortStates)
         s = SortState::None;
     m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_sorter->sort(-1);
+    m_groups->setRows(m_model);
+    if (m_sorter->sourceModel())
+        m_sorter->sort(-1);
+    m_sorter->setSourceModel(nullptr);
 }
 
 void GridView::setColumnVisible(const QString& field, bool visible)
@@ -633,8 +657,8 @@ void GridView::customize()
 int GridView::dataRowOf(const QModelIndex& viewIndex) const
 {
     const int sorted = m_groups->rowOf(viewIndex);
-    if (sorted < 0)
-        return -1;
+    if (sorted < 0 || m_groups->rows() == m_model)
+        return sorted;
     return m_sorter->mapToSource(m_sorter->index(sorted, 0)).row();
 }
 
@@ -642,6 +666,8 @@ QModelIndex GridView::viewIndexOfRow(int dataSetRow) const
 {
     if (dataSetRow < 0 || dataSetRow >= m_model->rowCount())
         return {};
+    if (m_groups->rows() == m_model)
+        return m_groups->indexOfRow(dataSetRow);
     const QModelIndex sorted = m_sorter->mapFromSource(m_model->index(dataSetRow, 0));
     return m_groups->indexOfRow(sorted.row());
 }

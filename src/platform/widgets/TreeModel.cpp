@@ -106,7 +106,9 @@ void TreeModel::clear()
     m_rows = nullptr;
     m_ownRows.reset();
     m_nodeCount = 0;
-    m_parent.clear();
+    m_childRows.clear();
+    m_parentOf.clear();
+    m_parents.clear();
     m_firstChild.clear();
     m_children.clear();
     m_roots.clear();
@@ -125,11 +127,11 @@ int TreeModel::rowOfKey(const QVariant& key) const
         n = key.toLongLong();
     else if (!numberOfText(keyText(key), &n))
         return -1;
-    const std::vector<qint64>& numbers = m_keys.numbers;
-    const auto it = std::lower_bound(
-        m_keys.sorted.begin(), m_keys.sorted.end(), n,
-        [&numbers](int row, qint64 key) { return numbers[std::size_t(row)] < key; });
-    return it != m_keys.sorted.end() && numbers[std::size_t(*it)] == n ? *it : -1;
+    const Keys& k = m_keys;
+    const auto it =
+        std::lower_bound(k.sorted.begin(), k.sorted.end(), n,
+                         [&k](int row, qint64 key) { return k.number(std::size_t(row)) < key; });
+    return it != k.sorted.end() && k.number(std::size_t(*it)) == n ? *it : -1;
 }
 
 void TreeModel::build(const TreeRows& rows)
@@ -157,28 +159,42 @@ void TreeModel::buildOver(const TreeRows& rows)
     m_rows = &rows;
     const int n = rows.rowCount();
     m_nodeCount = n;
-    m_parent.assign(std::size_t(n), -1);
-    m_firstChild.assign(std::size_t(n) + 1, 0);
+    m_childRows.clear();
+    m_parentOf.clear();
+    m_parents.clear();
+    m_firstChild.clear();
     m_children.clear();
     m_roots.clear();
     m_keys = Keys();
 
-    // The keys: whole numbers of one type while they are, any values from the first that is not.
+    // The keys: whole numbers of one type while they are (in 32 bits while they fit), any values
+    // from the first that is not.
     Keys& k = m_keys;
-    k.numbers.reserve(std::size_t(n));
+    k.narrow.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) {
         const QVariant key = rows.value(i, m_keyField);
         if (k.whole && isWholeNumber(key) && (i == 0 || key.metaType() == k.type)) {
             k.type = key.metaType();
-            k.numbers.push_back(key.toLongLong());
+            const qint64 v = key.toLongLong();
+            if (!k.wide && (v < INT32_MIN || v > INT32_MAX)) {
+                k.wide = true;
+                k.numbers.reserve(std::size_t(n));
+                k.numbers.assign(k.narrow.begin(), k.narrow.end());
+                k.narrow = {};
+            }
+            if (k.wide)
+                k.numbers.push_back(v);
+            else
+                k.narrow.push_back(std::int32_t(v));
             continue;
         }
         if (k.whole) {
             k.whole = false;
             k.values.reserve(n);
-            for (qint64 v : k.numbers)
-                k.values.append(keyOfType(k.type, v));
+            for (int r = 0; r < i; ++r)
+                k.values.append(keyOfType(k.type, k.number(std::size_t(r))));
             k.numbers = {};
+            k.narrow = {};
         }
         k.values.append(key);
     }
@@ -187,15 +203,14 @@ void TreeModel::buildOver(const TreeRows& rows)
         k.sorted.resize(std::size_t(n));
         for (int i = 0; i < n; ++i)
             k.sorted[std::size_t(i)] = i;
-        const std::vector<qint64>& numbers = k.numbers;
-        std::sort(k.sorted.begin(), k.sorted.end(), [&numbers](int a, int b) {
-            const qint64 x = numbers[std::size_t(a)];
-            const qint64 y = numbers[std::size_t(b)];
+        std::sort(k.sorted.begin(), k.sorted.end(), [&k](int a, int b) {
+            const qint64 x = k.number(std::size_t(a));
+            const qint64 y = k.number(std::size_t(b));
             return x < y || (x == y && a < b);
         });
         k.sorted.erase(std::unique(k.sorted.begin(), k.sorted.end(),
-                                   [&numbers](int a, int b) {
-                                       return numbers[std::size_t(a)] == numbers[std::size_t(b)];
+                                   [&k](int a, int b) {
+                                       return k.number(std::size_t(a)) == k.number(std::size_t(b));
                                    }),
                        k.sorted.end());
     } else {
@@ -207,49 +222,88 @@ void TreeModel::buildOver(const TreeRows& rows)
         }
     }
 
+    std::vector<int> parent(std::size_t(n), -1);
     for (int i = 0; i < n; ++i) {
         const int p = rowOfKey(rows.value(i, m_parentField));
-        m_parent[std::size_t(i)] = p == i ? -1 : p;
+        parent[std::size_t(i)] = p == i ? -1 : p;
     }
 
     // Cut cycles: follow each row's parents; meeting a row of the walk under way closes a cycle,
     // which is opened at the row met. Every row is walked once.
-    enum : char { Unseen, OnPath, Done };
-    std::vector<char> state(std::size_t(n), Unseen);
-    std::vector<int> path;
-    for (int i = 0; i < n; ++i) {
-        path.clear();
-        int j = i;
-        while (j >= 0 && state[std::size_t(j)] == Unseen) {
-            state[std::size_t(j)] = OnPath;
-            path.push_back(j);
-            j = m_parent[std::size_t(j)];
+    {
+        enum : char { Unseen, OnPath, Done };
+        std::vector<char> state(std::size_t(n), Unseen);
+        std::vector<int> path;
+        for (int i = 0; i < n; ++i) {
+            path.clear();
+            int j = i;
+            while (j >= 0 && state[std::size_t(j)] == Unseen) {
+                state[std::size_t(j)] = OnPath;
+                path.push_back(j);
+                j = parent[std::size_t(j)];
+            }
+            if (j >= 0 && state[std::size_t(j)] == OnPath)
+                parent[std::size_t(j)] = -1;
+            for (const int p : path)
+                state[std::size_t(p)] = Done;
         }
-        if (j >= 0 && state[std::size_t(j)] == OnPath)
-            m_parent[std::size_t(j)] = -1;
-        for (const int p : path)
-            state[std::size_t(p)] = Done;
     }
 
-    state = {};
-    // Children in the rows' order, every node's after one another.
+    // Roots and children in the rows' order.
+    const auto childRows =
+        std::size_t(std::count_if(parent.begin(), parent.end(), [](int p) { return p >= 0; }));
+    m_roots.reserve(std::size_t(n) - childRows);
+    m_childRows.reserve(childRows);
+    m_parentOf.reserve(childRows);
     for (int i = 0; i < n; ++i) {
-        const int p = m_parent[std::size_t(i)];
-        if (p >= 0)
-            ++m_firstChild[std::size_t(p) + 1];
-    }
-    for (int i = 0; i < n; ++i)
-        m_firstChild[std::size_t(i) + 1] += m_firstChild[std::size_t(i)];
-    m_children.resize(std::size_t(m_firstChild[std::size_t(n)]));
-    std::vector<int> filled(std::size_t(n), 0);
-    for (int i = 0; i < n; ++i) {
-        const int p = m_parent[std::size_t(i)];
-        if (p < 0)
+        const int p = parent[std::size_t(i)];
+        if (p < 0) {
             m_roots.push_back(i);
-        else
-            m_children[std::size_t(m_firstChild[std::size_t(p)] + filled[std::size_t(p)]++)] = i;
+        } else {
+            m_childRows.push_back(i);
+            m_parentOf.push_back(p);
+        }
+    }
+    // The rows with children, ascending, and each one's place among them (kept in `parent`,
+    // which is not needed any more, for the time of the build).
+    std::vector<int>& slot = parent;
+    std::fill(slot.begin(), slot.end(), -1);
+    for (const int p : m_parentOf)
+        slot[std::size_t(p)] = 0;
+    for (int i = 0; i < n; ++i) {
+        if (slot[std::size_t(i)] == 0) {
+            slot[std::size_t(i)] = int(m_parents.size());
+            m_parents.push_back(i);
+        }
+    }
+    m_firstChild.assign(m_parents.size() + 1, 0);
+    for (const int p : m_parentOf)
+        ++m_firstChild[std::size_t(slot[std::size_t(p)]) + 1];
+    for (std::size_t i = 0; i < m_parents.size(); ++i)
+        m_firstChild[i + 1] += m_firstChild[i];
+    m_children.resize(childRows);
+    std::vector<int> filled(m_parents.size(), 0);
+    for (std::size_t c = 0; c < childRows; ++c) {
+        const auto at = std::size_t(slot[std::size_t(m_parentOf[c])]);
+        m_children[std::size_t(m_firstChild[at] + filled[at]++)] = m_childRows[c];
     }
     endResetModel();
+}
+
+int TreeModel::parentOf(int row) const
+{
+    const auto it = std::lower_bound(m_childRows.begin(), m_childRows.end(), row);
+    return it != m_childRows.end() && *it == row ? m_parentOf[std::size_t(it - m_childRows.begin())]
+                                                 : -1;
+}
+
+std::pair<int, int> TreeModel::childrenOf(int row) const
+{
+    const auto it = std::lower_bound(m_parents.begin(), m_parents.end(), row);
+    if (it == m_parents.end() || *it != row)
+        return {0, 0};
+    const auto slot = std::size_t(it - m_parents.begin());
+    return {m_firstChild[slot], m_firstChild[slot + 1] - m_firstChild[slot]};
 }
 
 QModelIndex TreeModel::indexOfRow(int row) const
@@ -257,9 +311,14 @@ QModelIndex TreeModel::indexOfRow(int row) const
     if (row < 0)
         return {};
     // Siblings are in the rows' order: the node's place among them is found by halving.
-    const int p = m_parent[std::size_t(row)];
-    const int* first = p < 0 ? m_roots.data() : m_children.data() + m_firstChild[std::size_t(p)];
-    const int* last = p < 0 ? first + m_roots.size() : first + childCount(p);
+    const int p = parentOf(row);
+    const int* first = m_roots.data();
+    const int* last = first + m_roots.size();
+    if (p >= 0) {
+        const auto [begin, count] = childrenOf(p);
+        first = m_children.data() + begin;
+        last = first + count;
+    }
     return createIndex(int(std::lower_bound(first, last, row) - first), 0, quintptr(row));
 }
 
@@ -273,7 +332,7 @@ QVariant TreeModel::keyOf(const QModelIndex& index) const
     if (!index.isValid())
         return {};
     const auto row = std::size_t(index.internalId());
-    return m_keys.whole ? keyOfType(m_keys.type, m_keys.numbers[row])
+    return m_keys.whole ? keyOfType(m_keys.type, m_keys.number(row))
                         : m_keys.values.at(qsizetype(row));
 }
 
@@ -284,17 +343,17 @@ QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) con
     if (!parent.isValid())
         return row < int(m_roots.size()) ? createIndex(row, 0, quintptr(m_roots[std::size_t(row)]))
                                          : QModelIndex();
-    const auto p = std::size_t(parent.internalId());
-    if (row >= childCount(int(p)))
+    const auto [begin, count] = childrenOf(int(parent.internalId()));
+    if (row >= count)
         return {};
-    return createIndex(row, 0, quintptr(m_children[std::size_t(m_firstChild[p] + row)]));
+    return createIndex(row, 0, quintptr(m_children[std::size_t(begin + row)]));
 }
 
 QModelIndex TreeModel::parent(const QModelIndex& child) const
 {
     if (!child.isValid())
         return {};
-    return indexOfRow(m_parent[std::size_t(child.internalId())]);
+    return indexOfRow(parentOf(int(child.internalId())));
 }
 
 int TreeModel::rowCount(const QModelIndex& parent) const

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -94,18 +95,22 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
 
 private:
-    // A node is its row. Its children's rows lie in m_children from m_firstChild[row] to
-    // m_firstChild[row + 1], in the rows' order, as the roots lie in m_roots: a node's place
-    // among its siblings is found there.
+    // A node is its row. The roots lie in m_roots, and the children of the nodes that have any
+    // in m_children, node after node, all in the rows' order: a node's place among its siblings
+    // is found there. In a big tree most rows are leaves and many are roots, so a parent is kept
+    // only for a row that has one, and a list of children only for a row that has some.
     /// The keys of the nodes: whole numbers of one type in the common case (a sorted list of
     /// key and row finds a row), any values otherwise (by their text).
     struct Keys {
         bool whole = true;
-        QMetaType type;              // of the whole-number keys
-        std::vector<qint64> numbers; // by row
-        std::vector<int> sorted;     // the first row of each key, by key
-        QList<QVariant> values;      // by row, when not whole
-        QHash<QString, int> byText;  // first row of each key, when not whole
+        bool wide = false;                // a whole-number key does not fit 32 bits
+        QMetaType type;                   // of the whole-number keys
+        std::vector<std::int32_t> narrow; // by row, while every key fits 32 bits
+        std::vector<qint64> numbers;      // by row, once one does not
+        std::vector<int> sorted;          // the first row of each key, by key
+        QList<QVariant> values;           // by row, when not whole
+        QHash<QString, int> byText;       // first row of each key, when not whole
+        qint64 number(std::size_t row) const { return wide ? numbers[row] : narrow[row]; }
     };
 
     QString nodeText(int row) const;
@@ -113,10 +118,11 @@ private:
     /// The row of the node with this key, -1 when there is none.
     int rowOfKey(const QVariant& key) const;
     QModelIndex indexOfRow(int row) const;
-    int childCount(int row) const
-    {
-        return m_firstChild[std::size_t(row) + 1] - m_firstChild[std::size_t(row)];
-    }
+    /// The parent of a row; -1 for a root.
+    int parentOf(int row) const;
+    /// Where the children of a row begin in m_children, and how many there are.
+    std::pair<int, int> childrenOf(int row) const;
+    int childCount(int row) const { return childrenOf(row).second; }
 
     QString m_keyField = QStringLiteral("ID");
     QString m_parentField = QStringLiteral("ParentID");
@@ -127,9 +133,11 @@ private:
     const TreeRows* m_rows = nullptr;
     std::unique_ptr<TreeRows> m_ownRows; // what build() kept of its rows
     int m_nodeCount = 0;
-    std::vector<int> m_parent;     // by row, -1 for a root
-    std::vector<int> m_firstChild; // by row, and one more at the end
-    std::vector<int> m_children;   // the children of every node, node after node
+    std::vector<int> m_childRows;  // the rows that have a parent, ascending
+    std::vector<int> m_parentOf;   // their parents, as m_childRows
+    std::vector<int> m_parents;    // the rows that have children, ascending
+    std::vector<int> m_firstChild; // where their children begin, as m_parents, and the end
+    std::vector<int> m_children;   // the children of every parent, parent after parent
     std::vector<int> m_roots;
     Keys m_keys;
 };
