@@ -229,6 +229,15 @@ QVariant toTargetType(const QVariant& value, const schema::Column& column, const
     return out;
 }
 
+// A target table that refuses the copy's statement for a reason of its own (not the disk or the
+// connection, which go on as they are).
+DatabaseError cannotTakeRows(const QString& table, const DatabaseError& e)
+{
+    return DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
+                                        "rows: %2")
+                             .arg(table, e.message()));
+}
+
 } // namespace
 
 TransferError::TransferError(QString table, qint64 row, QVariant sourceId, const QString& reason)
@@ -564,9 +573,7 @@ void Transfer::CopyTable(const CopyList& list)
     } catch (const DatabaseError& e) {
         if (e.environmental())
             throw;
-        throw DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
-                                           "rows: %2")
-                                .arg(list.table, e.message()));
+        throw cannotTakeRows(list.table, e);
     }
     const auto refused = [&](const RowRefused& e) {
         return TransferError(list.table, e.row(), e.sourceId(), e.message());
@@ -761,9 +768,7 @@ void Transfer::copyTableInEngine(const CopyList& list)
     } catch (const DatabaseError& e) {
         if (e.environmental())
             throw;
-        throw DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
-                                           "rows: %2")
-                                .arg(list.table, e.message()));
+        throw cannotTakeRows(list.table, e);
     }
     EngineStatement blockEnd(db, QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ?1 ORDER BY "
                                                 "rowid LIMIT 1 OFFSET ?2")
@@ -841,9 +846,7 @@ void Transfer::copyDistinct(const CopyList& list)
         const DatabaseError e = sql::error(insert.lastError());
         if (e.environmental())
             throw e;
-        throw DatabaseError(QStringLiteral("The table \"%1\" of the target database cannot take "
-                                           "rows: %2")
-                                .arg(list.table, e.message()));
+        throw cannotTakeRows(list.table, e);
     }
     QStringList where;
     for (const QString& c : list.columns)
