@@ -5,7 +5,8 @@
 // names, locations and vendors by name, every machine column, quoted fields with commas, doubled
 // quotes and line breaks, non-Latin text, empty cells. --rows=N sets its length (default
 // 100,000). Prints the medians of wall and processor time and their ratio ours / anchor (target
-// <= 3), the rows per second, and the peak memory.
+// <= 3), the rows per second, and the peak memory. On PostgreSQL also, for information, psql's
+// \copy of the rows the import made into the real tables: what the server alone must do.
 //
 // Instruction counts, steady on a busy machine:
 //   valgrind --tool=callgrind bench_import --rows=20000 --rounds=1 --engine=sqlite
@@ -169,12 +170,58 @@ bool psqlOnce(const QString& csv, const QString& folder, bench::Took* took)
                           took);
 }
 
+/// The tables an import of machines writes, in an order their references allow.
+const QStringList kWritten{QStringLiteral("items"), QStringLiteral("organisations"),
+                           QStringLiteral("contacts"), QStringLiteral("machines")};
+
+/// The rows an import made in `database` (those past a new database's own), a file a table, in
+/// `folder`: what the server must store whoever sends them.
+bool exportImported(const QString& database, const QString& folder)
+{
+    qint64 seedMax = 0;
+    {
+        QSqlDatabase fresh = bench::newDatabase(ty3::Engine::Postgres, folder,
+                                                QStringLiteral("floor"), QStringLiteral("floor"));
+        seedMax = ty3::sql::scalar(fresh, QStringLiteral("SELECT coalesce(max(id), 0) FROM items"))
+                      .toLongLong();
+    }
+    ty3::closeConnection(QStringLiteral("floor"));
+    QStringList commands;
+    for (const QString& t : kWritten)
+        commands << QStringLiteral("\\copy (SELECT * FROM %1 WHERE id > %2 ORDER BY id) TO '%3'")
+                        .arg(t)
+                        .arg(seedMax)
+                        .arg(folder + QStringLiteral("/floor-") + t);
+    bench::Took ignored;
+    return bench::runPsql(database, commands, &ignored);
+}
+
+/// psql's \copy of those rows into the real tables of a new database: the server's own work for
+/// the import's result (its indexes, case-insensitive texts and checks), no client work at all.
+bool floorOnce(const QString& folder, bench::Took* took)
+{
+    QString database;
+    {
+        QSqlDatabase fresh = bench::newDatabase(ty3::Engine::Postgres, folder,
+                                                QStringLiteral("floor"), QStringLiteral("floor"));
+        database = fresh.databaseName();
+    }
+    ty3::closeConnection(QStringLiteral("floor"));
+    QStringList commands;
+    for (const QString& t : kWritten)
+        commands
+            << QStringLiteral("\\copy %1 FROM '%2'").arg(t, folder + QStringLiteral("/floor-") + t);
+    return bench::runPsql(database, commands, took);
+}
+
 /// Brimfeed's import of the file into the Machines of a new database.
 TImportResult importOnce(ty3::Engine engine, const QString& csv, const QString& folder,
-                         bench::Took* took)
+                         bench::Took* took, QString* database = nullptr)
 {
     QSqlDatabase db =
         bench::newDatabase(engine, folder, QStringLiteral("TY3"), QStringLiteral("adoMain"));
+    if (database)
+        *database = db.databaseName();
     bench::setConnectionGlobals(db);
     ty3::setMainConnectionName(QStringLiteral("adoMain"));
     // As the program opens its database.
@@ -211,6 +258,7 @@ int main(int argc, char** argv)
         const bool server = engine == ty3::Engine::Postgres;
         std::vector<bench::Took> anchors;
         std::vector<bench::Took> imports;
+        std::vector<bench::Took> floors;
         TImportResult last;
         bench::resetPeak();
         const long before = bench::statusKb("VmRSS");
@@ -224,8 +272,14 @@ int main(int argc, char** argv)
             }
             anchors.push_back(a);
             bench::Took t;
-            last = importOnce(engine, csv, dir.path(), &t);
+            QString database;
+            last = importOnce(engine, csv, dir.path(), &t, &database);
             imports.push_back(t);
+            if (server && (i > 0 || exportImported(database, dir.path()))) {
+                bench::Took f;
+                if (floorOnce(dir.path(), &f))
+                    floors.push_back(f);
+            }
         }
         const long peak = bench::statusKb("VmHWM");
         const bench::Took anchor = bench::median(anchors);
@@ -238,6 +292,12 @@ int main(int argc, char** argv)
             options.rounds);
         bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:", anchors);
         bench::printRatio("Brimfeed import:", imports, anchor, 3.0);
+        if (floors.size() == imports.size()) {
+            std::printf("  for information: psql \\copy of the rows the import made into the "
+                        "tables themselves\n");
+            bench::printRatio("against the anchor:", floors, anchor, 0.0);
+            bench::printRatio("the import against it:", imports, bench::median(floors), 0.0);
+        }
         std::printf("  rows per second: %s %.0f, Brimfeed %.0f; peak memory %ld KB above the "
                     "start%s\n",
                     server ? "psql" : "sqlite3", double(rows) / anchor.wallMs * 1e3,
