@@ -256,6 +256,15 @@ private slots:
         m.ds.setValue(QStringLiteral("Type"), QStringLiteral("Laptop"));
         m.ds.post();
         QCOMPARE(shown(grid), ids("1 4 5 6 2"));
+
+        // New columns while the grid sorts by itself: the data set's order, no indicator.
+        grid.clickHeader(1);
+        QCOMPARE(shown(grid), ids("4 5 1 6 2")); // descending
+        QList<GridColumn> other = columns();
+        std::swap(other[1], other[2]);
+        grid.setColumns(other);
+        QCOMPARE(shown(grid), ids("1 4 5 6 2"));
+        QCOMPARE(grid.view()->header()->sortIndicatorSection(), -1);
     }
 
     // Several rows chosen at once: the data set rows of the choice, in the order shown (sorted

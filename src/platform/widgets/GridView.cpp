@@ -440,6 +440,10 @@ GridView::~GridView()
 void GridView::setColumns(const QList<GridColumn>& columns)
 {
     m_model->setColumns(columns);
+    // The grid's own sort names a column by its place: with new columns it would go on sorting by
+    // whatever now stands there, without an indicator. The rows go back to the data set's order.
+    if (m_sorter->sourceModel())
+        removeSorting();
     m_sortStates = QList<SortState>(columns.size(), SortState::None);
     m_grouping.clear();
     m_groups->setGrouping({});
