@@ -399,6 +399,30 @@ private slots:
         store.insertRow(0, {QVariant(QStringLiteral("c")), money(7)});
         QCOMPARE(store.value(0, 0), QVariant(QStringLiteral("c")));
         compareExactly(store.value(0, 1), money(7));
+
+        // A column added to a long list read with narrowed cells, its state in a byte of its own.
+        RowStore wide({FieldType::Text, FieldType::Boolean, FieldType::Integer, FieldType::Money});
+        const int n = 5000;
+        const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
+        for (int i = 0; i < n; ++i) {
+            wide.appendRaw(0, QVariant(QStringLiteral("r%1").arg(i)), support);
+            wide.appendRaw(1, QVariant(qlonglong(i % 2 == 0)), support);
+            wide.appendRaw(2, QVariant(qlonglong(i % 100)), support);
+            wide.appendRaw(3, QVariant(double(i)), support);
+            wide.endRow();
+        }
+        wide.addColumn(FieldType::Integer);
+        for (const int i : {0, 1, n / 2, n - 1}) {
+            QCOMPARE(wide.value(i, 0), QVariant(QStringLiteral("r%1").arg(i)));
+            QCOMPARE(wide.value(i, 1), QVariant(i % 2 == 0));
+            QCOMPARE(wide.value(i, 2), QVariant(i % 100));
+            compareExactly(wide.value(i, 3), support.fromDb(FieldType::Money, QVariant(double(i))));
+            compareExactly(wide.value(i, 4), ty3::nullValue(FieldType::Integer));
+        }
+        wide.setValue(n - 1, 4, QVariant(123456789));
+        QCOMPARE(wide.value(n - 1, 4), QVariant(123456789));
+        compareExactly(wide.value(n - 1, 3),
+                       support.fromDb(FieldType::Money, QVariant(double(n - 1))));
     }
 
     // The blocks of a store that is gone are taken by the next one, and can be freed.

@@ -315,16 +315,8 @@ RowStore::RowStore() : m_records(4)
 RowStore::RowStore(const std::vector<FieldType>& types)
 {
     m_columns.reserve(types.size());
-    for (FieldType t : types) {
-        Column c;
-        c.type = t;
-        c.nullType = nullValue(t).metaType();
-        c.compact = compactType(t);
-        c.width = std::uint8_t(cellBytes(t));
-        if (!c.compact)
-            m_variantColumns.push_back(m_columns.size());
-        m_columns.push_back(std::move(c));
-    }
+    for (FieldType t : types)
+        pushColumn(t, 0);
     layOut();
     m_records = Blocks(recordBytes());
 }
@@ -487,37 +479,27 @@ void RowStore::setStateIn(std::byte* record, std::size_t stateBase, std::size_t 
     byte = std::uint8_t((byte & ~(0x03u << shift)) | (unsigned(code) << shift));
 }
 
-void RowStore::addColumn(FieldType type)
+void RowStore::pushColumn(FieldType type, std::size_t rows)
 {
-    const std::vector<Column> old = m_columns;
-    const std::size_t oldStateBase = m_stateBase;
-    const std::size_t n = recordCount();
     Column c;
     c.type = type;
     c.nullType = nullValue(type).metaType();
     c.compact = compactType(type);
     c.width = std::uint8_t(cellBytes(type));
     if (!c.compact) {
-        c.variants.assign(n, nullValue(type));
+        c.variants.assign(rows, nullValue(type));
         m_variantColumns.push_back(m_columns.size());
     }
     m_columns.push_back(std::move(c));
-    layOut();
+}
+
+void RowStore::addColumn(FieldType type)
+{
+    const auto was = cells();
+    const std::size_t stateBase = m_stateBase;
+    pushColumn(type, recordCount());
     // Every record gets the new column's cell and state (Null: all zero).
-    Blocks records(recordBytes());
-    records.ensure(n);
-    for (std::size_t r = 0; r < n; ++r) {
-        std::byte* to = records.at(r);
-        const std::byte* from = m_records.at(r);
-        std::memset(to, 0, records.itemBytes());
-        for (std::size_t i = 0; i < old.size(); ++i) {
-            std::memcpy(to + m_columns[i].offset, from + old[i].offset, old[i].width);
-            setStateIn(to, m_stateBase, i, stateIn(from, oldStateBase, i));
-        }
-    }
-    m_records = std::move(records);
-    if (m_reading)
-        m_readRecord = recordOf(std::size_t(m_rowCount));
+    relayOut(was, stateBase);
 }
 
 void RowStore::clear()
@@ -554,14 +536,15 @@ void RowStore::relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t
 {
     layOut();
     const std::size_t n = recordCount();
-    const std::size_t stateBytes = (m_columns.size() + 3) / 4;
+    // A column's state keeps its place after the cells; a column added last has none before.
+    const std::size_t stateBytes = (was.size() + 3) / 4;
     Blocks records(recordBytes());
     records.ensure(n);
     for (std::size_t r = 0; r < n; ++r) {
         std::byte* to = records.at(r);
         const std::byte* from = m_records.at(r);
         std::memset(to, 0, records.itemBytes());
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        for (std::size_t i = 0; i < was.size(); ++i) {
             // What a cell holds fits its new width (narrow() and putCell() see to that).
             if (was[i].second > 0 && m_columns[i].width > 0)
                 storeNumber(to + m_columns[i].offset, m_columns[i].width,

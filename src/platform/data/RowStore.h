@@ -169,8 +169,11 @@ private:
     static std::size_t cellBytes(FieldType type);
     static std::size_t cellBytes(const Column& c) { return c.width; }
     void layOut();
-    /// Lays the records out anew after cells changed their widths; `was` is each column's cell
-    /// before (offset and bytes, 0 bytes for none) and `stateBase` where the states began.
+    /// A new column at the end, Null in `rows` rows (the records are laid out by the caller).
+    void pushColumn(FieldType type, std::size_t rows);
+    /// Lays the records out anew after cells changed their widths or a column was added last;
+    /// `was` is each column's cell before (offset and bytes, 0 bytes for none) and `stateBase`
+    /// where the states began.
     void relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& was,
                   std::size_t stateBase);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> cells() const;
