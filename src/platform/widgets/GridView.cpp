@@ -962,39 +962,27 @@ bool GridView::eventFilter(QObject* watched, QEvent* event)
 
 void navigate(DataSet* ds, GridView* groupedGrid, Move move)
 {
-    if (groupedGrid) {
+    // A grouped grid moves in the order it shows; otherwise the list moves in its own.
+    const auto go = [move](auto* to) {
         switch (move) {
         case Move::First:
-            groupedGrid->first();
+            to->first();
             break;
         case Move::Prior:
-            groupedGrid->prior();
+            to->prior();
             break;
         case Move::Next:
-            groupedGrid->next();
+            to->next();
             break;
         case Move::Last:
-            groupedGrid->last();
+            to->last();
             break;
         }
-        return;
-    }
-    if (!ds || !ds->isOpen())
-        return;
-    switch (move) {
-    case Move::First:
-        ds->first();
-        break;
-    case Move::Prior:
-        ds->prior();
-        break;
-    case Move::Next:
-        ds->next();
-        break;
-    case Move::Last:
-        ds->last();
-        break;
-    }
+    };
+    if (groupedGrid)
+        go(groupedGrid);
+    else if (ds && ds->isOpen())
+        go(ds);
 }
 
 NavigationRoom navigationRoom(const DataSet* ds, const GridView* groupedGrid)
