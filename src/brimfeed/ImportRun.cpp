@@ -197,6 +197,15 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     // byte, and the size of each.
     std::string writtenBytes;
     std::vector<int> writtenCells;
+    // The converter's reason for refusing the row; empty when it is converted.
+    auto convert = [&converter](const ty3::fileio::ReadRow& readRow, TImportRow& out) {
+        try {
+            converter.convert(readRow, out);
+        } catch (const TImportRowError& e) {
+            return e.message();
+        }
+        return QString();
+    };
     auto openBatch = [&] {
         if (!batch) {
             rowsBeforeBatch = rowsSeen - 1;
@@ -276,10 +285,8 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             ty3::fileio::ReadRow readRow;
             text->toReadRow(raw, readRow);
             TImportRow converted;
-            try {
-                converter.convert(readRow, converted);
-            } catch (const TImportRowError& e) {
-                result.failures << TImportFailure{w.line, e.message()};
+            if (const QString refusal = convert(readRow, converted); !refusal.isEmpty()) {
+                result.failures << TImportFailure{w.line, refusal};
                 continue;
             }
             if (!writeCarefully(w.line, w.seen, converted))
@@ -316,12 +323,10 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             const qint64 line = lane ? raw.line : row.line;
             bool converted = direct;
             if (!direct) {
-                try {
-                    converter.convert(row, values);
-                    converted = true;
-                } catch (const TImportRowError& e) {
-                    result.failures << TImportFailure{line, e.message()};
-                }
+                const QString refusal = convert(row, values);
+                converted = refusal.isEmpty();
+                if (!converted)
+                    result.failures << TImportFailure{line, refusal};
             }
             if (converted && !direct && lane && !flushLane())
                 break;
@@ -342,11 +347,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                     QString refusal;
                     if (direct) {
                         text->toReadRow(raw, row);
-                        try {
-                            converter.convert(row, values);
-                        } catch (const TImportRowError& e) {
-                            refusal = e.message();
-                        }
+                        refusal = convert(row, values);
                     }
                     if (!writeBatchAgain(line, rowsSeen - 1, refusal.isEmpty() ? &values : nullptr))
                         break;

@@ -69,8 +69,16 @@ std::unique_ptr<TMachineBlocks> TMachineBlocks::forTable(const QString& ATable,
             blocks->m_references.push_back(int(at));
     }
     std::sort(blocks->m_references.begin(), blocks->m_references.end());
-    blocks->m_copyMachines =
-        copyStatement(ty3::Dialect::forDatabase(ADb), "Machines", blocks->m_columns);
+    const ty3::Dialect& d = ty3::Dialect::forDatabase(ADb);
+    blocks->m_copyMachines = copyStatement(d, "Machines", blocks->m_columns);
+    blocks->m_copyOrganisations =
+        copyStatement(d, "Organisations", {QStringLiteral("ID"), QStringLiteral("Description")});
+    blocks->m_copyVendors = copyStatement(
+        d, "Organisations",
+        {QStringLiteral("ID"), QStringLiteral("Description"), QStringLiteral("SalesVendor")});
+    blocks->m_copyUsers = copyStatement(d, "Contacts",
+                                        {QStringLiteral("ID"), QStringLiteral("Description"),
+                                         QStringLiteral("OrganisationID"), QStringLiteral("User")});
     blocks->m_held.reserve(std::size_t(ARows));
     return blocks;
 }
@@ -192,7 +200,6 @@ void TMachineBlocks::writeBlock(bool wait)
             made.push_back(d);
     }
     m_lookups.finishDeferred();
-    const ty3::Dialect& dialect = ty3::Dialect::forEngine(ty3::Engine::Postgres);
     for (const Deferred::Kind kind :
          {Deferred::Kind::Organisation, Deferred::Kind::Vendor, Deferred::Kind::User}) {
         m_buffer.resize(0);
@@ -216,29 +223,11 @@ void TMachineBlocks::writeBlock(bool wait)
         }
         if (m_buffer.isEmpty())
             continue;
-        switch (kind) {
-        case Deferred::Kind::Organisation:
-            ty3::pg::copyIn(m_conn,
-                            copyStatement(dialect, "Organisations",
-                                          {QStringLiteral("ID"), QStringLiteral("Description")}),
-                            m_buffer);
-            break;
-        case Deferred::Kind::Vendor:
-            ty3::pg::copyIn(m_conn,
-                            copyStatement(dialect, "Organisations",
-                                          {QStringLiteral("ID"), QStringLiteral("Description"),
-                                           QStringLiteral("SalesVendor")}),
-                            m_buffer);
-            break;
-        case Deferred::Kind::User:
-            ty3::pg::copyIn(
-                m_conn,
-                copyStatement(dialect, "Contacts",
-                              {QStringLiteral("ID"), QStringLiteral("Description"),
-                               QStringLiteral("OrganisationID"), QStringLiteral("User")}),
-                m_buffer);
-            break;
-        }
+        ty3::pg::copyIn(m_conn,
+                        kind == Deferred::Kind::Organisation ? m_copyOrganisations
+                        : kind == Deferred::Kind::Vendor     ? m_copyVendors
+                                                             : m_copyUsers,
+                        m_buffer);
     }
 
     m_buffer.resize(0); // keeps its room for the next block

@@ -64,6 +64,10 @@ private:
     QStringList m_columns;         // of a Machines row, ID first
     std::vector<int> m_references; // the columns that name records the look-ups find
     QByteArray m_copyMachines;
+    // The records the look-ups make: organisations, vendors and users.
+    QByteArray m_copyOrganisations;
+    QByteArray m_copyVendors;
+    QByteArray m_copyUsers;
     std::vector<Held> m_held;
     QByteArray m_buffer;
     bool m_sent = false; // machines' rows sent, the server's answer not yet read

@@ -138,6 +138,13 @@ QByteArray csvField(const QByteArray& text)
     return '"' + quoted + '"';
 }
 
+/// A cell of a file row made unusual.
+struct Unusual {
+    int row;
+    int column;
+    QByteArray text;
+};
+
 /// A file with every machine column, users and places in several scripts and cases, and rows
 /// that are unusual in every way a cell can be: spaces around texts, texts of spaces, a
 /// no-break space, texts too long, bad dates and amounts, bytes that are not UTF-8 or are
@@ -152,6 +159,37 @@ QByteArray richFile()
     static const char* const places[] = {"Zürich HQ",      "zürich hq", "Genève",
                                          "Москва, офис 2", "",          "ёЛКА"};
     static const char* const vendors[] = {"Acme, Inc.", "ACME, INC.", "Büro & Co", "", "Ёлка"};
+    // Cells unusual in every way: the row, the column, the text.
+    static const Unusual unusual[] = {
+        {17, 6, "  Dell  "},                // spaces around a text
+        {23, 7, "   "},                     // a text of spaces
+        {31, 0, "\xC2\xA0No-break 31"},     // a no-break space first
+        {40, 6, QByteArray(51, 'M')},       // too long for its column
+        {45, 11, "31/31/2020"},             // not a date
+        {50, 12, "12,34.5x"},               // not an amount
+        {55, 19, "half \xED\xA0\x80 char"}, // UTF-8 for no character
+        {60, 7, "Model \xFF"},              // not UTF-8
+        {70, 19, "one\rtwo"},               // a line break of CR alone
+        {80, 0, "boom"},                    // refused by the database
+        {81, 0, "boom"},
+        {150, 0, "boom"},
+        {90, 3, "  Anna Müller"},
+        {95, 16, " 0.25 "},
+        // Amounts: a fifth decimal rounds, signs, many digits, points at either end, separators
+        // anywhere, two points (refused), a number with an exponent.
+        {100, 12, "1,234.56785"},
+        {100, 14, "0.00005"},
+        {101, 12, "-5.5"},
+        {101, 14, "+7"},
+        {102, 12, "12345678901234"},
+        {102, 14, "9999999999999.9999"},
+        {103, 12, ".5"},
+        {103, 14, "5."},
+        {104, 12, "1,2,3"},
+        {104, 14, "1,000,000.1,5"},
+        {105, 12, "1.2.3"},
+        {106, 16, "1e-1"},
+    };
     QByteArray out = "Description,Type,Name,User,Location,Vendor,Make,Model,ModelNumber,"
                      "SerialNumber,BarcodeNumber,DateAcquired,PurchasePrice,DateSold,SalePrice,"
                      "DepreciationMethod,DepreciationRate,WarrantyExpires,WarrantyDetails,Notes"
@@ -184,79 +222,12 @@ QByteArray richFile()
           << (i % 4 ? QByteArray() : "12/31/2030") << (i % 6 ? QByteArray() : "3 years, „on site“")
           << (i % 5 == 1 ? "Bought for the \"North\" team.\nRAM upgraded.\r\nFan – noisy."
                          : QByteArray());
-        switch (i) {
-        case 17:
-            c[6] = "  Dell  ";
-            break; // spaces around a text
-        case 23:
-            c[7] = "   ";
-            break; // a text of spaces
-        case 31:
-            c[0] = "\xC2\xA0No-break " + n;
-            break; // a no-break space first
-        case 40:
-            c[6] = QByteArray(51, 'M');
-            break; // too long for its column
-        case 45:
-            c[11] = "31/31/2020";
-            break; // not a date
-        case 50:
-            c[12] = "12,34.5x";
-            break; // not an amount
-        case 55:
-            c[19] = "half \xED\xA0\x80 char";
-            break; // UTF-8 for no character
-        case 60:
-            c[7] = "Model \xFF";
-            break; // not UTF-8
-        case 65:
-            c.removeLast();
-            break; // a field short
-        case 70:
-            c[19] = "one\rtwo";
-            break; // a line break of CR alone
-        case 80:
-        case 81:
-        case 150:
-            c[0] = "boom";
-            break; // refused by the database
-        case 90:
-            c[3] = "  Anna Müller";
-            break;
-        case 95:
-            c[16] = " 0.25 ";
-            break;
-        // Amounts: a fifth decimal rounds, signs, many digits, points at either end, separators
-        // anywhere, two points (refused), a number with an exponent.
-        case 100:
-            c[12] = "1,234.56785";
-            c[14] = "0.00005";
-            break;
-        case 101:
-            c[12] = "-5.5";
-            c[14] = "+7";
-            break;
-        case 102:
-            c[12] = "12345678901234";
-            c[14] = "9999999999999.9999";
-            break;
-        case 103:
-            c[12] = ".5";
-            c[14] = "5.";
-            break;
-        case 104:
-            c[12] = "1,2,3";
-            c[14] = "1,000,000.1,5";
-            break;
-        case 105:
-            c[12] = "1.2.3";
-            break;
-        case 106:
-            c[16] = "1e-1";
-            break;
-        default:
-            break;
+        for (const Unusual& u : unusual) {
+            if (u.row == i)
+                c[u.column] = u.text;
         }
+        if (i == 65)
+            c.removeLast(); // a field short
         QList<QByteArray> fields;
         for (const QByteArray& f : std::as_const(c))
             fields << csvField(f);
