@@ -38,12 +38,6 @@ using pg::resultFailure;
 using pg::resultMessage;
 using pg::trimmed;
 
-QString itemsFailure(const QString& itemType, const QString& reason)
-{
-    return QStringLiteral("no new record ID of the type \"%1\" could be made: %2")
-        .arg(itemType, reason);
-}
-
 // ---------------------------------------------------------------------------------------------
 // SQLite: the connection's own handle, one prepared statement per table, reset after each row.
 
@@ -53,6 +47,12 @@ QString sqliteMessage(sqlite3* db)
 }
 
 } // namespace
+
+QString itemsFailure(const QString& itemType, const QString& reason)
+{
+    return QStringLiteral("no new record ID of the type \"%1\" could be made: %2")
+        .arg(itemType, reason);
+}
 
 DatabaseError sqliteFailure(sqlite3* db)
 {

@@ -67,6 +67,8 @@ public:
     static constexpr int kCopyBlockRows = 20000;
 };
 
+/// Why no new Items row (a new record ID) of `itemType` could be made.
+QString itemsFailure(const QString& itemType, const QString& reason);
 /// The engine's last failure on an SQLite handle, translated where it is a common one.
 DatabaseError sqliteFailure(sqlite3* db);
 /// After a failed SQLite statement of a run: a failure of the surroundings (a full disk, a busy or
