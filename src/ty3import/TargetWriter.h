@@ -77,9 +77,4 @@ DatabaseError sqliteFailure(sqlite3* db);
 /// it. Returns when a row was at fault and the transaction goes on.
 void stopUnlessRowsAtFault(sqlite3* db, const DatabaseError& failure);
 
-/// `text` in the text form of COPY: backslash, tab, newline and carriage return escaped (UTF-8).
-void appendCopyText(QByteArray& out, const QString& text);
-/// The same for a text already in UTF-8.
-void appendCopyBytes(QByteArray& out, const char* utf8, qsizetype size);
-
 } // namespace ty3::transfer
