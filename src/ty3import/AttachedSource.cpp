@@ -311,13 +311,12 @@ IndexesSetAside::IndexesSetAside(AttachedSource& engine, const QString& table) :
     }
     if (m_kept.empty())
         return;
-    {
-        EngineStatement stats(db, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = "
-                                                 "'table' AND name = 'sqlite_stat1'"));
-        m_hasStats = stats.step();
-    }
+    const bool hasStats =
+        EngineStatement(db, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = "
+                                           "'table' AND name = 'sqlite_stat1'"))
+            .step();
     for (Kept& k : m_kept) {
-        if (m_hasStats) {
+        if (hasStats) {
             // Dropping an index drops its statistics.
             EngineStatement stats(db, QStringLiteral("SELECT tbl, stat FROM main.sqlite_stat1 "
                                                      "WHERE idx = ?1 ORDER BY rowid"));

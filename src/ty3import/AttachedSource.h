@@ -86,7 +86,6 @@ public:
 private:
     explicit AttachedSource(sqlite3* db);
     static int progress(void* self);
-    void detach();
 
     sqlite3* m_db;
     std::function<bool()> m_poll;
@@ -112,7 +111,6 @@ private:
     };
     AttachedSource& m_engine;
     std::vector<Kept> m_kept;
-    bool m_hasStats = false;
 };
 
 /// The target's CHECK constraints left to the source for as long as the object lives: for a

@@ -5,8 +5,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QRegularExpression>
-#include <QSqlDriver>
 
 #include "platform/data/DriverHandles.h"
 #include "platform/data/PgCopy.h"
@@ -16,9 +14,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -27,6 +22,8 @@ namespace ty3::transfer {
 
 namespace {
 
+using pg::appendCopyBytes;
+using pg::appendCopyText;
 using pg::appendCopyValue;
 using pg::appendDouble;
 using pg::appendNumber;
@@ -38,12 +35,6 @@ using pg::resultFailure;
 using pg::resultMessage;
 using pg::trimmed;
 
-QString itemsFailure(const QString& itemType, const QString& reason)
-{
-    return QStringLiteral("no new record ID of the type \"%1\" could be made: %2")
-        .arg(itemType, reason);
-}
-
 // ---------------------------------------------------------------------------------------------
 // SQLite: the connection's own handle, one prepared statement per table, reset after each row.
 
@@ -53,6 +44,12 @@ QString sqliteMessage(sqlite3* db)
 }
 
 } // namespace
+
+QString itemsFailure(const QString& itemType, const QString& reason)
+{
+    return QStringLiteral("no new record ID of the type \"%1\" could be made: %2")
+        .arg(itemType, reason);
+}
 
 DatabaseError sqliteFailure(sqlite3* db)
 {
@@ -800,16 +797,6 @@ void TableWriter::addCells(const std::vector<Cell>& values, const QVariant& sour
     add(row, sourceId);
 }
 TargetWriter::~TargetWriter() = default;
-
-void appendCopyText(QByteArray& out, const QString& text)
-{
-    pg::appendCopyText(out, text);
-}
-
-void appendCopyBytes(QByteArray& out, const char* utf8, qsizetype size)
-{
-    pg::appendCopyBytes(out, utf8, size);
-}
 
 std::unique_ptr<TargetWriter> TargetWriter::create(const QSqlDatabase& target)
 {

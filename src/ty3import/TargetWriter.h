@@ -67,6 +67,8 @@ public:
     static constexpr int kCopyBlockRows = 20000;
 };
 
+/// Why no new Items row (a new record ID) of `itemType` could be made.
+QString itemsFailure(const QString& itemType, const QString& reason);
 /// The engine's last failure on an SQLite handle, translated where it is a common one.
 DatabaseError sqliteFailure(sqlite3* db);
 /// After a failed SQLite statement of a run: a failure of the surroundings (a full disk, a busy or
@@ -74,10 +76,5 @@ DatabaseError sqliteFailure(sqlite3* db);
 /// ended the run's transaction on its own, nothing more may be written, or it would land outside
 /// it. Returns when a row was at fault and the transaction goes on.
 void stopUnlessRowsAtFault(sqlite3* db, const DatabaseError& failure);
-
-/// `text` in the text form of COPY: backslash, tab, newline and carriage return escaped (UTF-8).
-void appendCopyText(QByteArray& out, const QString& text);
-/// The same for a text already in UTF-8.
-void appendCopyBytes(QByteArray& out, const char* utf8, qsizetype size);
 
 } // namespace ty3::transfer

@@ -631,12 +631,6 @@ void Transfer::CopyTable(const CopyList& list)
 
 namespace {
 
-QString itemsFailure(const QString& itemType, const QString& reason)
-{
-    return QStringLiteral("no new record ID of the type \"%1\" could be made: %2")
-        .arg(itemType, reason);
-}
-
 QString sourceTable(const QString& table)
 {
     const Dialect& d = Dialect::forEngine(Engine::Sqlite);

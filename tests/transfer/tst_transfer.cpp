@@ -4,6 +4,7 @@
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
 #include "platform/data/DriverHandles.h"
+#include "platform/data/PgCopy.h"
 #include "platform/data/Sql.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -469,10 +470,10 @@ private slots:
     void copyTextEscaping()
     {
         QByteArray out;
-        ty3::transfer::appendCopyText(out, QStringLiteral("a\\b\tc\nd\re\\N ä€"));
+        ty3::pg::appendCopyText(out, QStringLiteral("a\\b\tc\nd\re\\N ä€"));
         QCOMPARE(out, QByteArray("a\\\\b\\tc\\nd\\re\\\\N \xc3\xa4\xe2\x82\xac"));
         out.clear();
-        ty3::transfer::appendCopyText(out, QString());
+        ty3::pg::appendCopyText(out, QString());
         QCOMPARE(out, QByteArray());
     }
 
