@@ -49,8 +49,10 @@ void moneyFunction(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_double(context, Money::fromDouble(sqlite3_value_double(argv[0])).toDouble());
         break;
     case SQLITE_INTEGER:
-        sqlite3_result_double(
-            context, Money::fromUnits(sqlite3_value_int64(argv[0]) * Money::Scale).toDouble());
+        if (const std::optional<Money> m = Money::fromWhole(sqlite3_value_int64(argv[0])))
+            sqlite3_result_double(context, m->toDouble());
+        else // refused, as the row way refuses an amount that does not fit
+            sqlite3_result_error(context, "the amount is too large for a currency column", -1);
         break;
     default:
         sqlite3_result_value(context, argv[0]);

@@ -83,6 +83,10 @@ private slots:
         QTest::newRow("real") << QVariant(12.34) << true << "12.3400";
         QTest::newRow("real with noise") << QVariant(0.1 + 0.2) << true << "0.3000";
         QTest::newRow("integer") << QVariant(7) << true << "7.0000";
+        QTest::newRow("largest whole")
+            << QVariant(qlonglong(922337203685477)) << true << "922337203685477.0000";
+        QTest::newRow("whole too large") << QVariant(qlonglong(922337203685478)) << false << "";
+        QTest::newRow("whole too small") << QVariant(qlonglong(-922337203685478)) << false << "";
         QTest::newRow("null") << QVariant(QMetaType(QMetaType::Double)) << false << "";
         QTest::newRow("unassigned") << QVariant() << false << "";
         QTest::newRow("garbage") << QVariant(QStringLiteral("n/a")) << false << "";

@@ -999,6 +999,8 @@ private slots:
             QCOMPARE(value(QStringLiteral("typeof(ty3_transfer_money(7))")).toString(),
                      QStringLiteral("real"));
             QVERIFY(value(QStringLiteral("ty3_transfer_money(NULL)")).isNull());
+            QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError,
+                                     value(QStringLiteral("ty3_transfer_money(922337203685478)")));
 
             int polls = 0;
             attached->setPoll([&] { return ++polls >= 3; });

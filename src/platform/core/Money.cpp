@@ -51,6 +51,14 @@ std::optional<Money> Money::parse(const QString& input)
     return fromUnits(negative ? -units : units);
 }
 
+std::optional<Money> Money::fromWhole(std::int64_t value)
+{
+    std::int64_t units = 0;
+    if (__builtin_mul_overflow(value, Scale, &units))
+        return std::nullopt;
+    return fromUnits(units);
+}
+
 std::optional<Money> Money::fromVariant(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -63,7 +71,7 @@ std::optional<Money> Money::fromVariant(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return fromUnits(value.toLongLong() * Scale);
+        return fromWhole(value.toLongLong());
     default:
         return parse(value.toString());
     }

@@ -24,6 +24,8 @@ public:
     }
     /// Rounded half away from zero to four decimals.
     static Money fromDouble(double value);
+    /// A whole amount; nullopt when it is too large to be held in ten-thousandths.
+    static std::optional<Money> fromWhole(std::int64_t value);
     /// Parses "1234.5", "-0.0001", "12" (a '.' decimal mark, no grouping); nullopt when it is not
     /// a number or does not fit.
     static std::optional<Money> parse(const QString& text);
