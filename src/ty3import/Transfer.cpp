@@ -505,10 +505,11 @@ bool Transfer::convertedCell(const ColumnPlan& plan, const Cell& value, Cell* ou
         Money m;
         if (value.kind == Kind::Real)
             m = Money::fromDouble(value.real);
-        else if (value.kind == Kind::Integer)
-            m = Money::fromUnits(value.integer * Money::Scale);
+        else if (const auto whole =
+                     value.kind == Kind::Integer ? Money::fromWhole(value.integer) : std::nullopt)
+            m = *whole;
         else
-            return false;
+            return false; // the general conversion says why
         if (m_targetDialect->engine() == Engine::Sqlite) {
             *out = {Kind::Real, 0, m.toDouble(), nullptr, 0};
         } else {

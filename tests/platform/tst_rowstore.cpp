@@ -138,6 +138,8 @@ private slots:
         QTest::newRow("double from integer") << FieldType::Double << QVariant(qlonglong(7));
         QTest::newRow("money from real") << FieldType::Money << QVariant(1234.5);
         QTest::newRow("money from integer") << FieldType::Money << QVariant(qlonglong(-3));
+        QTest::newRow("money from an integer too large")
+            << FieldType::Money << QVariant(qlonglong(1) << 62);
         QTest::newRow("money from text")
             << FieldType::Money << QVariant(QStringLiteral("123456789012345.6789"));
         QTest::newRow("text") << FieldType::Text << QVariant(QStringLiteral("Machine 7"));

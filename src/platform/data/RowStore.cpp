@@ -808,8 +808,11 @@ void RowStore::appendInteger(int column, qint64 value, const DataSetSupport& sup
             putCell(row, col, std::bit_cast<std::int64_t>(double(value)), kValue);
             return;
         case FieldType::Money:
-            putCell(row, col, Money::fromUnits(value * Money::Scale).units(), kValue);
-            return;
+            if (const std::optional<Money> m = Money::fromWhole(value)) {
+                putCell(row, col, m->units(), kValue);
+                return;
+            }
+            break; // too large: the general conversion decides
         default:
             break;
         }
