@@ -454,7 +454,9 @@ void dumpWps(const std::string& path, Output& out)
     // The text results of formulas and the labels the library misreads, from the records.
     const LotusExtras extras = lotusExtras(path);
     for (auto& [key, cell] : sheet.cells) {
-        if (cell.kind == CellValue::Number && cell.formula && std::isnan(cell.number)) {
+        // Only a formula's value is ever not a number; the library does not always say that a
+        // cell holds one.
+        if (cell.kind == CellValue::Number && std::isnan(cell.number)) {
             const auto it = extras.formulaTexts.find(key);
             if (it != extras.formulaTexts.end()) {
                 cell.kind = CellValue::Text;
