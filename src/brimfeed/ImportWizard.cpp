@@ -335,8 +335,12 @@ void TImportWizard::fillSheetChoices()
                 QStringList shown;
                 for (const QString& c : r.cells)
                     shown << c.simplified();
+                // HTML and XML rows are known by the line of the file they begin on.
+                const bool byLine = fileKind() == FileKind::Html || fileKind() == FileKind::Xml;
                 QString text =
-                    QStringLiteral("Row %1: %2").arg(r.line).arg(shown.join(QStringLiteral(" | ")));
+                    (byLine ? QStringLiteral("Line %1: %2") : QStringLiteral("Row %1: %2"))
+                        .arg(r.line)
+                        .arg(shown.join(QStringLiteral(" | ")));
                 if (text.size() > kChoiceChars)
                     text = text.left(kChoiceChars - 1) + QChar(0x2026);
                 cboHeaderRow->addItem(text, r.line);
