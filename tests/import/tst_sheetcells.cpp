@@ -265,6 +265,15 @@ private slots:
             << S("biff5.xls")
             << QStringList{S("Größe|Menge|Formel|Datum"),
                            S("Äpfel & Birnen|12.25|Straße|2021-03-14"), S("Kiwi|0|False|")};
+        // Written by another program (python3-xlwt, see make_xls_fixtures.py).
+        QTest::newRow("Excel 97-2003 by xlwt")
+            << S("machines.xls")
+            << QStringList{S("Description|Location|Vendor|Make|DateAcquired|PurchasePrice|Notes"),
+                           S("PC-101|Head Office|Acme Supplies|Dell|2021-03-14|1234.5|first "
+                             "line\nsecond line"),
+                           S("PC-102|Store Room||HP|2020-12-01 09:30:00|99.99|Ünïcode € & "
+                             "<notes>"),
+                           S("PC-103||Acme Supplies|Lenovo||0|")};
         QTest::newRow("Excel 4.0") << S("biff4.xls") << old;
         QTest::newRow("Excel 3.0") << S("biff3.xls") << old;
         QTest::newRow("Excel 2.x") << S("biff2.xls") << old;
