@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlRecord>
 #include <QTest>
 #include <QtEndian>
@@ -561,6 +562,58 @@ private slots:
                        "unpacks to far more than the file holds (more than 500 times its packed "
                        "size); the file is damaged."));
         }
+    }
+
+    // A row of cells each within the limit of a cell but past the limit of a row in all: the
+    // row fails with the limit named, and the rows after it are read.
+    void rowLimit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<FileKind>("kind");
+        QTest::newRow("html") << S("wide.html") << FileKind::Html;
+        QTest::newRow("xml records") << S("wide.xml") << FileKind::Xml;
+        QTest::newRow("xlsx") << S("wide.xlsx") << FileKind::Xlsx;
+    }
+
+    void rowLimit()
+    {
+        QFETCH(QString, name);
+        QFETCH(FileKind, kind);
+        // Letters at random: a run of one letter would pack so well that the .xlsx reader
+        // refuses the file as a zip bomb before it reaches the row.
+        const qsizetype each = ty3::fileio::SheetReader::kMaxRowChars / 3 + 1;
+        QByteArray cell(each, Qt::Uninitialized);
+        QRandomGenerator random(45);
+        for (char& c : cell)
+            c = char('a' + random.bounded(26));
+        const QString path = ty3test::tempRoot() + QLatin1Char('/') + name;
+        if (kind == FileKind::Html) {
+            QVERIFY(writeBytes(path, "<table><tr><td>A</td><td>B</td><td>C</td></tr><tr><td>" +
+                                         cell + "</td><td>" + cell + "</td><td>" + cell +
+                                         "</td></tr><tr><td>after</td></tr></table>"));
+        } else if (kind == FileKind::Xml) {
+            QVERIFY(writeBytes(path, "<r><m><A>" + cell + "</A><B>" + cell + "</B><C>" + cell +
+                                         "</C></m><m><A>after</A></m></r>"));
+        } else {
+            const QByteArray c = "<c t=\"inlineStr\"><is><t>" + cell + "</t></is></c>";
+            QVERIFY(writeZip(path, {{"xl/workbook.xml", kWorkbook},
+                                    {"xl/worksheets/sheet1.xml",
+                                     "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>A</t>"
+                                     "</is></c><c t=\"inlineStr\"><is><t>B</t></is></c><c t=\""
+                                     "inlineStr\"><is><t>C</t></is></c></row><row>" +
+                                         c + c + c +
+                                         "</row><row><c t=\"inlineStr\"><is><t>after</t></is>"
+                                         "</c></row></sheetData></worksheet>"}}));
+        }
+        const std::unique_ptr<TableReader> reader =
+            ty3::fileio::openTableReader(path, kind, ty3::fileio::TextOptions());
+        QCOMPARE(reader->columnNames(), (QStringList{S("A"), S("B"), S("C")}));
+        ReadRow row;
+        QVERIFY(reader->next(row));
+        QCOMPARE(row.error, S("The row is longer than 33554432 characters in all"));
+        QVERIFY(row.cells.isEmpty());
+        QVERIFY(reader->next(row));
+        QCOMPARE(row.cells, (QStringList{S("after"), QString(), QString()}));
     }
 
     void xmlRecordThatIsNotThere()
