@@ -251,6 +251,10 @@ QByteArray TImportProfile::toJson() const
     for (int w : text.widths)
         widths.append(w);
     o[QStringLiteral("widths")] = widths;
+    if (sheet.headerLine > 0)
+        o[QStringLiteral("headerLine")] = double(sheet.headerLine);
+    if (!sheet.xmlRecord.isEmpty())
+        o[QStringLiteral("xmlRecord")] = sheet.xmlRecord;
     o[QStringLiteral("dateOrder")] = int(formats.dateOrder);
     o[QStringLiteral("dateSeparator")] = charText(formats.dateSeparator);
     o[QStringLiteral("timeSeparator")] = charText(formats.timeSeparator);
@@ -292,6 +296,9 @@ TImportProfile TImportProfile::fromJson(const QByteArray& json)
     s.text.headerRow = o.value(QStringLiteral("headerRow")).toBool(true);
     for (const QJsonValue& w : o.value(QStringLiteral("widths")).toArray())
         s.text.widths << w.toInt();
+    s.sheet.headerLine =
+        std::max<qint64>(0, qint64(o.value(QStringLiteral("headerLine")).toDouble()));
+    s.sheet.xmlRecord = o.value(QStringLiteral("xmlRecord")).toString();
     const int order = o.value(QStringLiteral("dateOrder")).toInt(int(s.formats.dateOrder));
     if (order >= 0 && order <= int(TImportFormats::DateOrder::YearMonthDay))
         s.formats.dateOrder = TImportFormats::DateOrder(order);
@@ -377,6 +384,13 @@ void TImportConverter::convert(const ty3::fileio::ReadRow& ARow, TImportRow& AOu
         throw TImportRowError(QStringLiteral("The row has %1 fields where the file has %2 columns.")
                                   .arg(ARow.cells.size())
                                   .arg(m_fileColumns));
+    // A cell the file holds but that cannot be read fails the row only where it is imported.
+    for (const ty3::fileio::ReadRow::Unreadable& u : ARow.unreadable) {
+        const int field = int(m_source.indexOf(u.column));
+        if (field >= 0)
+            throw TImportRowError(QStringLiteral("%1 cannot be read from the file: %2.")
+                                      .arg(q(m_fields.at(field).name), u.reason));
+    }
     if (AOut.layout != &m_layout || AOut.values.size() != m_fields.size()) {
         AOut.layout = &m_layout;
         AOut.values = QList<QVariant>(m_fields.size());

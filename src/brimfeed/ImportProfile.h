@@ -2,6 +2,7 @@
 
 #include "brimfeed/ImportTable.h"
 #include "platform/core/Errors.h"
+#include "platform/fileio/SourceFile.h"
 #include "platform/fileio/TableReader.h"
 #include "platform/fileio/TextReader.h"
 
@@ -33,6 +34,8 @@ struct TImportProfile {
     QString name;
     QString table; // the import table it was made for
     ty3::fileio::TextOptions text;
+    /// Tables and spreadsheets: the header row chosen, the XML record chosen.
+    ty3::fileio::SheetOptions sheet;
     TImportFormats formats;
     /// Import column name -> caption of the file column that fills it. Unmapped columns stay
     /// empty.

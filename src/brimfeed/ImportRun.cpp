@@ -389,10 +389,14 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         }
         if (!result.stopped() && flushLane())
             commitBatch();
+        result.ignoredCells = AReader.ignoredCells();
+        result.ignoredRows = AReader.ignoredRows();
     } catch (const ty3::FileError&) {
         // The rows read so far are whole: keep them and say how far the import came.
         if (flushLane())
             commitBatch();
+        result.ignoredCells = AReader.ignoredCells();
+        result.ignoredRows = AReader.ignoredRows();
         if (partial)
             *partial = result;
         throw;
@@ -413,12 +417,30 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
 
 QString TY3_ImportReport(const TImportResult& AResult)
 {
-    if (AResult.failures.isEmpty() && !AResult.cancelled && !AResult.stopped())
+    // Values the file holds that no column took: said, never passed over in silence.
+    const QString ignored =
+        AResult.ignoredCells == 0
+            ? QString()
+            : QStringLiteral("\n\n%1 %2 to the right of the file's last column (in %3 %4) %5 "
+                             "not imported: no column of the file has a name for %6.")
+                  .arg(AResult.ignoredCells)
+                  .arg(AResult.ignoredCells == 1 ? QStringLiteral("value")
+                                                 : QStringLiteral("values"))
+                  .arg(AResult.ignoredRows)
+                  .arg(AResult.ignoredRows == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
+                  .arg(AResult.ignoredCells == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                  .arg(AResult.ignoredCells == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    if (AResult.failures.isEmpty() && !AResult.cancelled && !AResult.stopped() && ignored.isEmpty())
         return QStringLiteral("Import completed Successfully!\n\n%1 %2 imported.")
             .arg(AResult.imported)
             .arg(AResult.imported == 1 ? QStringLiteral("row was") : QStringLiteral("rows were"));
     QString text;
-    if (AResult.stopped()) {
+    if (AResult.failures.isEmpty() && !AResult.cancelled && !AResult.stopped()) {
+        text = QStringLiteral("%1 %2 imported.")
+                   .arg(AResult.imported)
+                   .arg(AResult.imported == 1 ? QStringLiteral("row was")
+                                              : QStringLiteral("rows were"));
+    } else if (AResult.stopped()) {
         // The cause once, not as the failure of every row after it.
         text = QStringLiteral("%1 %2 imported. The import stopped: %3 after row %4, and no row "
                               "after it was imported.")
@@ -444,5 +466,5 @@ QString TY3_ImportReport(const TImportResult& AResult)
         if (AResult.failures.size() > shown)
             text += QStringLiteral("\n... and %1 more.").arg(AResult.failures.size() - shown);
     }
-    return text;
+    return text + ignored;
 }

@@ -23,6 +23,9 @@ struct TImportResult {
     /// Set when the database's surroundings stopped the import (a full disk, a lost connection):
     /// what happened, and the number of the file row after which no row was imported.
     ty3::DbFailure stoppedBy = ty3::DbFailure::Other;
+    /// Values to the right of the file's last column, left out, and the rows that had them.
+    int ignoredCells = 0;
+    int ignoredRows = 0;
     int stoppedAfterRow = 0;
     bool stopped() const { return stoppedBy != ty3::DbFailure::Other; }
     /// Rows seen in the file (imported and failed).

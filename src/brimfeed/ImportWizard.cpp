@@ -3,6 +3,7 @@
 #include "brimfeed/ImportCheck.h"
 #include "platform/fileio/Encodings.h"
 #include "platform/fileio/TextReader.h"
+#include "platform/fileio/XmlReader.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Prompter.h"
 
@@ -29,6 +30,9 @@ constexpr int kPreviewRows = 20;
 // most so many of them.
 constexpr int kPreviewScanRows = 10000;
 constexpr int kPreviewFaultyRows = 20;
+// The rows offered as the header, and how much of each the list shows.
+constexpr int kHeaderChoices = 10;
+constexpr int kChoiceChars = 90;
 const QString kNotImported = QStringLiteral("(not imported)");
 
 struct Choice {
@@ -204,12 +208,21 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     labPreview->setWordWrap(true);
     grdPreview = named(new QTableWidget, "grdPreview");
     grdPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tables and spreadsheets: which row names the columns, which XML element is a record.
+    cboHeaderRow = named(new QComboBox, "cboHeaderRow");
+    cboXmlRecord = named(new QComboBox, "cboXmlRecord");
+    for (QComboBox* c : {cboHeaderRow, cboXmlRecord}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(40);
+    }
     auto* optionsForm = new QFormLayout;
     optionsForm->addRow(QStringLiteral("&Character set:"), cboEncoding);
     optionsForm->addRow(QStringLiteral("&Delimiter:"), cboDelimiter);
     optionsForm->addRow(QStringLiteral("Text &qualifier:"), cboQualifier);
     optionsForm->addRow(QStringLiteral("Column &widths:"), edWidths);
     optionsForm->addRow(QString(), chkHeader);
+    optionsForm->addRow(QStringLiteral("Column names &in:"), cboHeaderRow);
+    optionsForm->addRow(QStringLiteral("&Records:"), cboXmlRecord);
     optionsForm->addRow(QStringLiteral("Date &order:"), cboDateOrder);
     optionsForm->addRow(QStringLiteral("&Numbers:"), cboDecimal);
     auto* optionsBox = new QVBoxLayout(options);
@@ -218,7 +231,15 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     optionsBox->addWidget(grdPreview, 1);
     for (QComboBox* c : {cboEncoding, cboDelimiter, cboQualifier})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { refreshPreview(); });
-    connect(chkHeader, &QCheckBox::toggled, this, [this] { refreshPreview(); });
+    connect(chkHeader, &QCheckBox::toggled, this, [this] {
+        cboHeaderRow->setEnabled(chkHeader->isChecked() && cboHeaderRow->count() > 0);
+        refreshPreview();
+    });
+    connect(cboHeaderRow, &QComboBox::activated, this, [this] { refreshPreview(); });
+    connect(cboXmlRecord, &QComboBox::activated, this, [this] {
+        fillSheetChoices();
+        refreshPreview();
+    });
     connect(edWidths, &QLineEdit::editingFinished, this, [this] { refreshPreview(); });
     setPage(OptionsPage, options);
 
@@ -260,7 +281,77 @@ ty3::fileio::FileKind TImportWizard::fileKind() const
 
 std::unique_ptr<ty3::fileio::TableReader> TImportWizard::openReader() const
 {
-    return ty3::fileio::openTableReader(fileName(), fileKind(), textOptions());
+    return ty3::fileio::openTableReader(fileName(), fileKind(), textOptions(), sheetOptions());
+}
+
+ty3::fileio::SheetOptions TImportWizard::sheetOptions() const
+{
+    ty3::fileio::SheetOptions o;
+    if (cboHeaderRow->isEnabled() && cboHeaderRow->currentIndex() > 0)
+        o.headerLine = cboHeaderRow->currentData().toLongLong();
+    if (cboXmlRecord->isEnabled())
+        o.xmlRecord = cboXmlRecord->currentData().toString();
+    return o;
+}
+
+void TImportWizard::fillSheetChoices()
+{
+    using ty3::fileio::FileKind;
+    const ty3::fileio::SheetOptions wanted =
+        m_pendingSheet.headerLine > 0 || !m_pendingSheet.xmlRecord.isEmpty() ? m_pendingSheet
+                                                                             : sheetOptions();
+    m_pendingSheet = {};
+    const QSignalBlocker b1(cboHeaderRow), b2(cboXmlRecord);
+    cboXmlRecord->clear();
+    if (fileKind() == FileKind::Xml) {
+        try {
+            const ty3::fileio::XmlReader xml(fileName(), true);
+            for (const ty3::fileio::XmlReader::RecordChoice& c : xml.recordChoices()) {
+                QString text = QStringLiteral("%1 (%2): %3")
+                                   .arg(c.path.section(QLatin1Char('/'), -1))
+                                   .arg(c.count)
+                                   .arg(c.fields.join(QStringLiteral(", ")));
+                if (text.size() > kChoiceChars)
+                    text = text.left(kChoiceChars - 1) + QChar(0x2026);
+                cboXmlRecord->addItem(text, c.path);
+                cboXmlRecord->setItemData(cboXmlRecord->count() - 1, c.path, Qt::ToolTipRole);
+            }
+        } catch (const ty3::Error&) {
+            // The preview says what is wrong with the file.
+        }
+        const int i = cboXmlRecord->findData(wanted.xmlRecord);
+        cboXmlRecord->setCurrentIndex(std::max(0, i));
+    }
+    cboXmlRecord->setEnabled(cboXmlRecord->count() > 0);
+
+    // XML records name their columns by their fields; every other table by a row of its own.
+    cboHeaderRow->clear();
+    if (!ty3::fileio::isTextKind(fileKind()) && !cboXmlRecord->isEnabled()) {
+        try {
+            ty3::fileio::SheetOptions sheet;
+            sheet.xmlRecord = sheetOptions().xmlRecord;
+            for (const ty3::fileio::ReadRow& r : ty3::fileio::leadingRows(
+                     fileName(), fileKind(), textOptions(), sheet, kHeaderChoices)) {
+                QStringList shown;
+                for (const QString& c : r.cells)
+                    shown << c.simplified();
+                // HTML and XML rows are known by the line of the file they begin on.
+                const bool byLine = fileKind() == FileKind::Html || fileKind() == FileKind::Xml;
+                QString text =
+                    (byLine ? QStringLiteral("Line %1: %2") : QStringLiteral("Row %1: %2"))
+                        .arg(r.line)
+                        .arg(shown.join(QStringLiteral(" | ")));
+                if (text.size() > kChoiceChars)
+                    text = text.left(kChoiceChars - 1) + QChar(0x2026);
+                cboHeaderRow->addItem(text, r.line);
+            }
+        } catch (const ty3::Error&) {
+            // The preview says what is wrong with the file.
+        }
+        const int i = cboHeaderRow->findData(wanted.headerLine);
+        cboHeaderRow->setCurrentIndex(std::max(0, i));
+    }
+    cboHeaderRow->setEnabled(chkHeader->isChecked() && cboHeaderRow->count() > 0);
 }
 
 QString TImportWizard::fileName() const
@@ -303,6 +394,7 @@ TImportProfile TImportWizard::profile() const
     TImportProfile s;
     s.table = m_table;
     s.text = textOptions();
+    s.sheet = sheetOptions();
     s.formats = formats();
     if (grdMapping->rowCount() == 0) {
         s.columnMap = m_pendingMap;
@@ -334,6 +426,7 @@ void TImportWizard::applyProfile(const TImportProfile& AProfile)
     cboDateOrder->setCurrentIndex(cboDateOrder->findData(int(AProfile.formats.dateOrder)));
     cboDecimal->setCurrentIndex(AProfile.formats.decimalSeparator == QLatin1Char(',') ? 1 : 0);
     m_pendingMap = AProfile.columnMap;
+    m_pendingSheet = AProfile.sheet;
     grdMapping->setRowCount(0);
     m_guessed = true; // the profile's options stand over a guess
 }
@@ -470,6 +563,7 @@ void TImportWizard::initializePage(int id)
                            static_cast<QWidget*>(cboQualifier), static_cast<QWidget*>(edWidths)})
             w->setEnabled(text);
         cboDecimal->setEnabled(!ty3::fileio::hasTypedNumbers(fileKind()));
+        fillSheetChoices();
         refreshPreview();
     } else if (id == MappingPage) {
         const QStringList columns = fileColumns();

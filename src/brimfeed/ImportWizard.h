@@ -50,11 +50,17 @@ private:
     bool checkWholeFile();
     QStringList fileColumns() const;
     ty3::fileio::TextOptions textOptions() const;
+    /// The header row and the XML record chosen (tables and spreadsheets).
+    ty3::fileio::SheetOptions sheetOptions() const;
+    /// Offers the first rows of the file as the header and, for XML, the elements that could
+    /// be the record, keeping the choices made (or a profile's) where the file still has them.
+    void fillSheetChoices();
     TImportFormats formats() const;
 
     QString m_table;
     QList<TImportField> m_fields;
-    QMap<QString, QString> m_pendingMap; // from a loaded profile, until the mapping page
+    QMap<QString, QString> m_pendingMap;      // from a loaded profile, until the mapping page
+    ty3::fileio::SheetOptions m_pendingSheet; // from a loaded profile, until the choices are filled
     bool m_guessed = false;
     bool m_kindChosen = false; // the user picked the kind: no guess from the file overrides it
 
@@ -66,6 +72,8 @@ private:
     QComboBox* cboDelimiter;
     QComboBox* cboQualifier;
     QCheckBox* chkHeader;
+    QComboBox* cboHeaderRow;
+    QComboBox* cboXmlRecord;
     QLineEdit* edWidths;
     QComboBox* cboDateOrder;
     QComboBox* cboDecimal;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The reading half of ty3sheetread: a workbook read with FreeXL (.xls) or libwps (Lotus 1-2-3,
-// Quattro Pro) and written out as the frames of platform/fileio/SheetFrames.h. Plain C++: the
-// helper does without Qt, and the fuzz targets run the same code in their own process.
+// The reading half of ty3sheetread: a workbook read from its records (.xls) or with libwps (Lotus
+// 1-2-3, Quattro Pro) and written out as the frames of platform/fileio/SheetFrames.h. Plain C++:
+// the helper does without Qt, and the fuzz targets run the same code in their own process.
 
 #include "platform/fileio/SheetFrames.h"
 

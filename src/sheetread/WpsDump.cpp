@@ -4,7 +4,11 @@
 #include <librevenge/librevenge.h>
 #include <libwps/libwps.h>
 
+#include <iconv.h>
+
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <new>
 #include <utility>
@@ -22,14 +26,205 @@ struct CellValue {
     enum Kind { Text, Number, Date, TooLong } kind = Text;
     std::string text;
     double number = 0;
+    bool formula = false;
 };
+
+using CellKey = std::pair<std::uint32_t, std::uint32_t>; // (row, column)
+
+/// What the library does not give of a Lotus file, read from its records: the text results of
+/// formulas (.wks, .wk1 and the DOS Quattro files keep them in a record of their own after the
+/// formula) and the labels of .wk3, .wk4 and .123 files whose LMBCS text holds escapes (a line
+/// break is the control escape 0x0F and its character plus 0x20), which the library drops
+/// together with the character after them.
+struct LotusExtras {
+    std::map<CellKey, std::string> formulaTexts;
+    std::map<CellKey, std::string> labels;
+};
+
+/// Bytes of a code page as UTF-8, U+FFFD for what the set does not have.
+void decodeInto(std::string& out, const char* codePage, const unsigned char* bytes, std::size_t n)
+{
+    iconv_t cd = iconv_open("UTF-8", codePage);
+    if (cd == iconv_t(-1)) {
+        out += "\xEF\xBF\xBD";
+        return;
+    }
+    char buffer[16];
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+    std::size_t inLeft = n;
+    char* to = buffer;
+    std::size_t toLeft = sizeof buffer;
+    if (iconv(cd, &in, &inLeft, &to, &toLeft) == std::size_t(-1) || inLeft > 0)
+        out += "\xEF\xBF\xBD";
+    else
+        out.append(buffer, sizeof buffer - toLeft);
+    iconv_close(cd);
+}
+
+void appendCodePoint(std::string& to, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        to += char(cp);
+    } else if (cp < 0x800) {
+        to += char(0xC0 | cp >> 6);
+        to += char(0x80 | (cp & 0x3F));
+    } else {
+        to += char(0xE0 | cp >> 12);
+        to += char(0x80 | (cp >> 6 & 0x3F));
+        to += char(0x80 | (cp & 0x3F));
+    }
+}
+
+/// A label of LMBCS text: a group byte gives the character after it from that group's code
+/// page (two bytes for the East Asian groups, UTF-16 for group 0x14, a control character for
+/// 0x0F); other bytes are Windows-1252, as the library reads them.
+std::string lmbcs(const unsigned char* p, std::size_t n)
+{
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c >= 0x20 && c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        if (c >= 0x80) {
+            decodeInto(out, "CP1252", p + i, 1);
+            continue;
+        }
+        const char* single = nullptr;
+        const char* dual = nullptr;
+        switch (c) {
+        case 0x01:
+            single = "CP850";
+            break;
+        case 0x02:
+            single = "CP851";
+            break;
+        case 0x03:
+            single = "CP1255";
+            break;
+        case 0x04:
+            single = "CP1256";
+            break;
+        case 0x05:
+            single = "CP1251";
+            break;
+        case 0x06:
+            single = "CP852";
+            break;
+        case 0x08:
+            single = "CP1254";
+            break;
+        case 0x0B:
+            single = "CP874";
+            break;
+        case 0x10:
+            dual = "CP932";
+            break;
+        case 0x11:
+            dual = "CP949";
+            break;
+        case 0x12:
+            dual = "CP950";
+            break;
+        case 0x13:
+            dual = "CP936";
+            break;
+        default:
+            break;
+        }
+        if (c == 0x0F && i + 1 < n) {
+            // C0 controls as their value plus 0x20; C1 controls as they are.
+            const unsigned char k = p[++i];
+            appendCodePoint(out, k >= 0x20 && k < 0x40 ? k - 0x20u : k);
+        } else if (c == 0x14 && i + 2 < n) {
+            appendCodePoint(out, std::uint32_t(p[i + 1]) << 8 | p[i + 2]);
+            i += 2;
+        } else if (single && i + 1 < n) {
+            decodeInto(out, single, p + i + 1, 1);
+            ++i;
+        } else if (dual && i + 2 < n) {
+            decodeInto(out, dual, p + i + 1, 2);
+            i += 2;
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+    }
+    return out;
+}
+
+/// Reads the records of a Lotus (or DOS Quattro) file for what the library leaves out; other
+/// files give nothing. What it keeps is limited as a sheet's texts are.
+LotusExtras lotusExtras(const std::string& path)
+{
+    LotusExtras extras;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return extras;
+    std::vector<unsigned char> data;
+    unsigned char head[4];
+    bool first = true;
+    bool modern = false; // .wk3 on: three-dimensional sheets, LMBCS labels
+    std::size_t kept = 0;
+    const std::size_t limit = std::size_t(frames::kMaxSheetTextMiB) * 1024 * 1024;
+    while (std::fread(head, 1, 4, file) == 4) {
+        const unsigned type = head[0] | head[1] << 8;
+        const std::size_t length = head[2] | head[3] << 8;
+        data.resize(length);
+        if (std::fread(data.data(), 1, length, file) != length)
+            break;
+        if (first) {
+            if (type != 0)
+                break;
+            modern = length == 26;
+            first = false;
+            continue;
+        }
+        const auto text = [&](std::size_t at) {
+            std::size_t end = at;
+            while (end < length && data[end] != 0)
+                ++end;
+            return std::pair(at, end);
+        };
+        if (!modern && type == 0x33 && length >= 5) {
+            // STRING: format, column, row, the formula's text result.
+            const CellKey key{std::uint32_t(data[3] | data[4] << 8),
+                              std::uint32_t(data[1] | data[2] << 8)};
+            const auto [from, to] = text(5);
+            std::string value;
+            for (std::size_t i = from; i < to; ++i)
+                decodeInto(value, "CP437", data.data() + i, 1);
+            kept += value.size();
+            extras.formulaTexts[key] = std::move(value);
+        } else if (modern && type == 0x16 && length >= 5 && data[2] == 0) {
+            // LABEL: row, sheet, column, an alignment mark and the text.
+            const auto [from, to] = text(5);
+            bool escaped = false;
+            for (std::size_t i = from; i < to && !escaped; ++i)
+                escaped = data[i] < 0x20;
+            if (!escaped)
+                continue;
+            std::string value = lmbcs(data.data() + from, to - from);
+            kept += value.size();
+            extras.labels[{std::uint32_t(data[0] | data[1] << 8), data[3]}] = std::move(value);
+        } else if (type == 0x0001) {
+            break; // the end
+        }
+        if (kept > limit)
+            break;
+    }
+    std::fclose(file);
+    return extras;
+}
 
 /// Collects the names of every sheet and the cells of the first; everything else the library
 /// reports (styles, charts, headers, comments) is passed over.
 class SheetCollector final : public librevenge::RVNGSpreadsheetInterface {
 public:
     std::vector<std::string> names;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, CellValue> cells; // (row, column)
+    std::map<CellKey, CellValue> cells;
+    bool tooMany = false;
+    bool tooMuchText = false;
 
     void openSheet(const RVNGPropertyList& p) override
     {
@@ -42,7 +237,7 @@ public:
     void openSheetCell(const RVNGPropertyList& p) override
     {
         m_inCell = false;
-        if (!m_inFirstSheet || m_skip > 0)
+        if (!m_inFirstSheet || m_skip > 0 || tooMany || tooMuchText)
             return;
         const librevenge::RVNGProperty* row = p["librevenge:row"];
         const librevenge::RVNGProperty* column = p["librevenge:column"];
@@ -57,12 +252,15 @@ public:
         const librevenge::RVNGProperty* type = p["librevenge:value-type"];
         const std::string kind = type ? type->getStr().cstr() : "";
         const librevenge::RVNGProperty* value = p["librevenge:value"];
+        m_cell.formula = p.child("librevenge:formula") != nullptr;
         if (kind == "date" || kind == "time") {
             m_hasValue = dateOf(p, kind == "date");
-        } else if (value && kind != "text" && kind != "string") {
-            // "boolean" too: the library calls Lotus's +/- format so, over a plain number.
+        } else if ((value || m_cell.formula) && !kind.empty() && kind != "text" &&
+                   kind != "string") {
+            // "boolean" too: the library calls Lotus's +/- format so, over a plain number. A
+            // formula whose result is 0 comes without a value.
             m_cell.kind = CellValue::Number;
-            m_cell.number = value->getDouble();
+            m_cell.number = value ? value->getDouble() : 0.0;
             m_hasValue = true;
         }
     }
@@ -73,6 +271,13 @@ public:
         m_inCell = false;
         if (!m_hasValue && m_cell.text.empty())
             return;
+        if (cells.size() >= frames::kMaxSheetCells)
+            tooMany = true;
+        m_textBytes += m_cell.text.size();
+        if (tooMany || m_textBytes > std::size_t(frames::kMaxSheetTextMiB) * 1024 * 1024) {
+            tooMuchText = !tooMany;
+            return;
+        }
         cells[{m_row, m_column}] = std::move(m_cell);
     }
 
@@ -202,6 +407,7 @@ private:
         return true;
     }
 
+    std::size_t m_textBytes = 0;
     bool m_inFirstSheet = false;
     bool m_inCell = false;
     bool m_hasValue = false;
@@ -241,6 +447,27 @@ void dumpWps(const std::string& path, Output& out)
     }
     if (sheet.names.empty())
         return w.fail(frames::NoSheet, 0);
+    if (sheet.tooMany)
+        return w.fail(frames::TooManyCells, std::int32_t(frames::kMaxSheetCells));
+    if (sheet.tooMuchText)
+        return w.fail(frames::TooMuchText, frames::kMaxSheetTextMiB);
+    // The text results of formulas and the labels the library misreads, from the records.
+    const LotusExtras extras = lotusExtras(path);
+    for (auto& [key, cell] : sheet.cells) {
+        // Only a formula's value is ever not a number; the library does not always say that a
+        // cell holds one.
+        if (cell.kind == CellValue::Number && std::isnan(cell.number)) {
+            const auto it = extras.formulaTexts.find(key);
+            if (it != extras.formulaTexts.end()) {
+                cell.kind = CellValue::Text;
+                cell.text = it->second;
+            }
+        } else if (cell.kind == CellValue::Text) {
+            const auto it = extras.labels.find(key);
+            if (it != extras.labels.end())
+                cell.text = it->second;
+        }
+    }
 
     const auto count = std::uint32_t(std::min<std::size_t>(sheet.names.size(), frames::kMaxSheets));
     for (std::string& name : sheet.names)

@@ -371,7 +371,10 @@ private slots:
             got << S("%1:%2").arg(r.line).arg(r.cells.join(QLatin1Char('|')));
         QCOMPARE(got, (QStringList{S("2:00123|12345678901"), S("3:small|0.1"),
                                    S("4:negative|-0.00000025"), S("5:yes|True"), S("6:formula|3"),
-                                   S("7:elapsed|1.5"), S("9:||far")}));
+                                   S("7:elapsed|1.5")}));
+        // The value right of the last caption is no column's: left out, and counted.
+        QCOMPARE(reader.ignoredCells(), 1);
+        QCOMPARE(reader.ignoredRows(), 1);
     }
 
     // Malformed files of every format: refused with a message naming the cause, or read with
@@ -407,7 +410,8 @@ private slots:
             "(.xlsx): it is not a zip file.");
         row("protected.xlsx", FileKind::Xlsx, "protected with a password");
         row("no_workbook.xlsx", FileKind::Xlsx, "it has no workbook part");
-        row("bomb.xlsx", FileKind::Xlsx, "unpacks to far more than the file holds");
+        // One run of blanks: refused when it passes what one cell may hold.
+        row("bomb.xlsx", FileKind::Xlsx, "a text or tag in its worksheet is longer than 65 MiB");
         row("bad_shared_index.xlsx", FileKind::Xlsx, "", "shared text that the file does not have",
             1);
         row("cut_sheet.xlsx", FileKind::Xlsx, "", "cut off", 0);
@@ -423,9 +427,6 @@ private slots:
         // Damaged so that FreeXL oversteps a buffer: in its own process it can do no harm.
         row("crashes_reader.xls", FileKind::Xls, "crashes_reader.xls could not be read: ");
         row("missing.xls", FileKind::Xls, "missing.xls cannot be opened");
-        row("longest_cell.xls", FileKind::Xls,
-            "longest_cell.xls could not be read: the spreadsheet reader cannot take it apart; "
-            "save it as .xlsx and import that.");
         row("empty.wk1", FileKind::Lotus, "empty.wk1 is empty.");
         row("not_lotus.wk1", FileKind::Lotus,
             "not_lotus.wk1 could not be read: it is not a Lotus 1-2-3 or Quattro Pro file.");
@@ -536,14 +537,15 @@ private slots:
     }
 
     // Long cells of the binary formats come through whole (neither can hold a cell past the
-    // readers' limit; the stream's own limit is tested with the helper). A longer text FreeXL
-    // cannot read: see longest_cell.xls in malformed().
+    // readers' limit; the stream's own limit is tested with the helper), the longest text of
+    // an .xls too, which runs on over three records.
     void longestCell_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<FileKind>("kind");
         QTest::addColumn<int>("length");
         QTest::newRow("xls") << fixture(S("long_cell.xls")) << FileKind::Xls << 16384;
+        QTest::newRow("xls longest") << fixture(S("longest_cell.xls")) << FileKind::Xls << 32767;
         QTest::newRow("lotus") << tempFile(S("long_cell.wk1")) << FileKind::Lotus << 65000;
     }
 

@@ -183,6 +183,91 @@ private slots:
                      .toString(),
                  S("first line\nsecond line"));
     }
+
+    // The header is the row the user chooses from the first rows of the file; the import then
+    // leaves out a value right of the last caption and says so instead of "Successfully".
+    void headerRowChosen_data()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const char* engine : {"sqlite", "postgres"})
+            QTest::newRow(engine) << S(engine);
+    }
+
+    void headerRowChosen()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        TfrmMain form;
+        form.show();
+        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
+        QStringList offered;
+        QStringList previewColumns;
+        form.setWizardRunner([&](TImportWizard& w) {
+            w.show();
+            w.findChild<QLineEdit*>(S("edFileName"))->setText(fixture("formula_note.xls"));
+            w.next();
+            auto* header = w.findChild<QComboBox*>(S("cboHeaderRow"));
+            for (int i = 0; i < header->count(); ++i)
+                offered << header->itemText(i);
+            header->setCurrentIndex(header->findData(3));
+            emit header->activated(header->currentIndex()); // as the user picking it
+            auto* preview = w.findChild<QTableWidget*>(S("grdPreview"));
+            for (int c = 0; c < preview->columnCount(); ++c)
+                previewColumns << preview->horizontalHeaderItem(c)->text();
+            shoot(&w, S("wizard-header-row"));
+            w.next();
+            if (w.currentId() != TImportWizard::MappingPage)
+                return int(QDialog::Rejected);
+            w.button(QWizard::FinishButton)->click();
+            return w.result();
+        });
+        form.findChild<QPushButton*>(S("btnOK"))->click();
+        QCOMPARE(offered, (QStringList{S("Row 1: Inventory of March"), S("Row 3: Name | Make"),
+                                       S("Row 4: PC-1 | Dell |  | stray"), S("Row 5: PC-2 | HP")}));
+        QCOMPARE(previewColumns, (QStringList{S("Name"), S("Make")}));
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
+        QCOMPARE(prompter.asks().size(), 1);
+        QCOMPARE(prompter.asks()[0].text,
+                 S("2 rows were imported.\n\n1 value to the right of the file's last column (in 1 "
+                   "row) was not imported: no column of the file has a name for it."));
+        QCOMPARE(ty3::sql::scalar(ty3::mainConnection(),
+                                  S("SELECT Make FROM Machines WHERE Name='PC-2'"))
+                     .toString(),
+                 S("HP"));
+    }
+
+    // XML: the records offered with their fields, the likeliest first; another choice gives
+    // its own columns, and the header row means nothing to records.
+    void xmlRecordChosen()
+    {
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        TImportWizard w(S("Machines"), importFields(S("Machines")));
+        w.show();
+        w.setFileName(fixture("agent_one_device.xml"));
+        w.next();
+        QVERIFY2(prompter.asks().isEmpty(), qPrintable(prompter.describe()));
+        auto* records = w.findChild<QComboBox*>(S("cboXmlRecord"));
+        QVERIFY(records->isEnabled());
+        QVERIFY(!w.findChild<QComboBox*>(S("cboHeaderRow"))->isEnabled());
+        QCOMPARE(records->itemText(0), S("HARDWARE (1): NAME, OSNAME, PROCESSORT, MEMORY, UUID"));
+        auto* preview = w.findChild<QTableWidget*>(S("grdPreview"));
+        QCOMPARE(preview->columnCount(), 5);
+        QCOMPARE(preview->item(0, 0)->text(), S("PC-7"));
+        shoot(&w, S("wizard-xml-record"));
+        records->setCurrentIndex(records->findData(S("/REQUEST/CONTENT/BIOS")));
+        emit records->activated(records->currentIndex());
+        QCOMPARE(preview->columnCount(), 2);
+        QCOMPARE(preview->horizontalHeaderItem(0)->text(), S("SMANUFACTURER"));
+        QCOMPARE(preview->item(0, 1)->text(), S("7XK2Q3"));
+        QCOMPARE(w.profile().sheet.xmlRecord, S("/REQUEST/CONTENT/BIOS"));
+        // The choice travels with a saved profile.
+        QCOMPARE(TImportProfile::fromJson(w.profile().toJson()).sheet.xmlRecord,
+                 S("/REQUEST/CONTENT/BIOS"));
+    }
 };
 
 TY3_TEST_MAIN(TestReaderWizard)

@@ -120,10 +120,12 @@ private slots:
         const std::string names[] = {"First", "Zweites Blatt"};
         w.workbook(names, 2);
         w.sheet(0, 6);
-        w.row(0, 3);
+        w.row(0, 5);
         w.text(0, "A");
         w.text(1, "B");
         w.text(3, "D");
+        w.text(4, "E");
+        w.text(5, "F");
         w.row(2, 6);
         w.text(0, "Ünïcode €\nzwei");
         w.number(1, 1234.5);
@@ -141,7 +143,8 @@ private slots:
 
         const auto reader = FramedSheetReader::fromBytes(S("book.xls"), bytes(w), true);
         QCOMPARE(reader->sheetNames(), (QStringList{S("First"), S("Zweites Blatt")}));
-        QCOMPARE(reader->columnNames(), (QStringList{S("A"), S("B"), S("Column 3"), S("D")}));
+        QCOMPARE(reader->columnNames(),
+                 (QStringList{S("A"), S("B"), S("Column 3"), S("D"), S("E"), S("F")}));
         QCOMPARE(reader->progress(), 1.0 / 6);
         QStringList got;
         ReadRow row;
@@ -149,7 +152,7 @@ private slots:
             got << S("%1:%2").arg(row.line).arg(row.cells.join(QLatin1Char('|')));
         QCOMPARE(got, (QStringList{S("3:Ünïcode €\nzwei|1234.5|2021-03-14|2020-12-01 09:30:00|"
                                      "True|#N/A"),
-                                   S("5:-0.00000025|2020-12-01||13:45:00"), S("6:||False|")}));
+                                   S("5:-0.00000025|2020-12-01||13:45:00||"), S("6:||False|||")}));
         QCOMPARE(reader->progress(), 1.0);
     }
 
@@ -470,19 +473,45 @@ private slots:
         QCOMPARE(got.rows[0].cells, QStringList{S("limits in force")});
     }
 
-    // The memory limit holds the real helper: FreeXL sets aside room for every cell the sheet
-    // claims, which fits the usual limit but not a small one.
+    // The memory limit holds the real helper. A sheet that claims 65,536 rows of 256 columns
+    // costs nothing until its cells come; one of millions of cells (made here: an Excel 3.0
+    // worksheet of number records, which the reader keeps until the sheet's end) does not fit
+    // a small limit, and the refusal names it.
     void memoryLimit()
     {
-        const Outcome roomy = readFile(fixture("big_dimensions.xls"));
-        QVERIFY2(roomy.error.isEmpty(), qPrintable(roomy.error));
-        QCOMPARE(roomy.rows.size(), 3);
-
         ty3::fileio::HelperLimits limits;
         limits.memoryBytes = 96 * 1024 * 1024;
         ty3::fileio::setSheetHelperLimits(limits);
-        const Outcome tight = readFile(fixture("big_dimensions.xls"));
-        QCOMPARE(tight.error, S("big_dimensions.xls could not be read: it needs more memory than "
+        const Outcome claims = readFile(fixture("big_dimensions.xls"));
+        QVERIFY2(claims.error.isEmpty(), qPrintable(claims.error));
+        QCOMPARE(claims.rows.size(), 3);
+
+        const auto record = [](QByteArray& to, quint16 type, const QByteArray& data) {
+            const char head[4] = {char(type & 0xFF), char(type >> 8), char(data.size() & 0xFF),
+                                  char(data.size() >> 8)};
+            to.append(head, 4).append(data);
+        };
+        QByteArray book;
+        record(book, 0x0209, QByteArray("\0\0\x10\0\0\0", 6)); // BOF of a worksheet
+        QByteArray rk(10, '\0');
+        rk[6] = '\x06'; // the number 1 (an RK of an integer)
+        for (int row = 0; row < 65536; ++row) {
+            rk[0] = char(row & 0xFF);
+            rk[1] = char(row >> 8);
+            for (int column = 0; column < 70; ++column) {
+                rk[2] = char(column);
+                record(book, 0x027E, rk);
+            }
+        }
+        record(book, 0x000A, QByteArray());
+        const QString many = tempFile(S("many_cells.xls"));
+        QFile f(many);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(book), book.size());
+        f.close();
+        book.clear();
+        const Outcome tight = readFile(many);
+        QCOMPARE(tight.error, S("many_cells.xls could not be read: it needs more memory than "
                                 "an import may take (96 MiB)."));
     }
 

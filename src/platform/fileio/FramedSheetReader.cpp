@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QStringDecoder>
 
@@ -218,7 +219,7 @@ FramedSheetReader::Source::~Source() = default;
 std::unique_ptr<FramedSheetReader> FramedSheetReader::open(const QString& fileName,
                                                            const QString& mode,
                                                            const QString& formatName,
-                                                           bool headerRow)
+                                                           bool headerRow, qint64 headerLine)
 {
     const QString shown = QFileInfo(fileName).fileName();
     QFile file(fileName);
@@ -233,21 +234,23 @@ std::unique_ptr<FramedSheetReader> FramedSheetReader::open(const QString& fileNa
     } catch (const FileError& e) {
         throw FileError(QStringLiteral("%1 could not be read: %2.").arg(shown, e.message()));
     }
-    return std::make_unique<FramedSheetReader>(fileName, headerRow, formatName, std::move(source));
+    return std::make_unique<FramedSheetReader>(fileName, headerRow, formatName, std::move(source),
+                                               headerLine);
 }
 
-std::unique_ptr<FramedSheetReader> FramedSheetReader::fromBytes(const QString& fileName,
-                                                                const QByteArray& stream,
-                                                                bool headerRow,
-                                                                const QString& formatName)
+std::unique_ptr<FramedSheetReader>
+FramedSheetReader::fromBytes(const QString& fileName, const QByteArray& stream, bool headerRow,
+                             const QString& formatName, qint64 headerLine)
 {
     return std::make_unique<FramedSheetReader>(fileName, headerRow, formatName,
-                                               std::make_unique<BufferSource>(stream));
+                                               std::make_unique<BufferSource>(stream), headerLine);
 }
 
 FramedSheetReader::FramedSheetReader(const QString& fileName, bool headerRow,
-                                     const QString& formatName, std::unique_ptr<Source> source)
-    : SheetReader(fileName, headerRow), m_formatName(formatName), m_source(std::move(source))
+                                     const QString& formatName, std::unique_ptr<Source> source,
+                                     qint64 headerLine)
+    : SheetReader(fileName, headerRow, headerLine), m_formatName(formatName),
+      m_source(std::move(source))
 {
     char magic[sizeof frames::kMagic];
     if (!readExact(magic, sizeof magic)) {
@@ -352,6 +355,14 @@ void FramedSheetReader::failed(const Frame& frame) const
     case frames::Unreadable:
         fail(QStringLiteral("the spreadsheet reader cannot take it apart; save it as .xlsx and "
                             "import that"));
+    case frames::TooManyCells:
+        fail(QStringLiteral("its first worksheet holds more than %1 cells, the most an import "
+                            "reads")
+                 .arg(QLocale::c().toString(detail)));
+    case frames::TooMuchText:
+        fail(QStringLiteral("the texts of its first worksheet take more than %1 MiB, the most an "
+                            "import reads")
+                 .arg(detail));
     default:
         garbage(QStringLiteral("an unknown failure"));
     }
@@ -421,10 +432,20 @@ void FramedSheetReader::expectEnd()
         fail(why);
 }
 
-QString FramedSheetReader::cellText(const QByteArray& p, QString* rowError) const
+QString FramedSheetReader::cellText(const QByteArray& p, QString* rowError,
+                                    QString* unreadable) const
 {
     const QByteArrayView value = QByteArrayView(p).sliced(5);
     switch (quint8(p.at(4))) {
+    case frames::UnreadableCell:
+        if (value.isEmpty() || value.size() > qsizetype(frames::kMaxReasonBytes))
+            garbage(QStringLiteral("an unreadable cell's reason of the wrong size"));
+        for (char c : value) {
+            if (c < 0x20 || c > 0x7E)
+                garbage(QStringLiteral("an unreadable cell's reason that is not plain text"));
+        }
+        *unreadable = QString::fromLatin1(value);
+        return {};
     case frames::Text: {
         QString text;
         if (!decodeUtf8(value, &text))
@@ -516,6 +537,7 @@ bool FramedSheetReader::readRow(ReadRow& row)
     row = ReadRow();
     row.line = qint64(number) + 1;
     QString error;
+    qsizetype rowChars = 0;
     qint64 lastColumn = -1;
     for (quint32 i = 0; i < cells; ++i) {
         if (!nextFrame(frame))
@@ -527,7 +549,8 @@ bool FramedSheetReader::readRow(ReadRow& row)
             garbage(QStringLiteral("cells out of order"));
         lastColumn = column;
         QString cellError;
-        const QString text = cellText(frame.payload, &cellError);
+        QString unreadable;
+        const QString text = cellText(frame.payload, &cellError, &unreadable);
         if (!error.isEmpty())
             continue; // the row has failed; its other cells are only checked
         if (!cellError.isEmpty()) {
@@ -537,11 +560,19 @@ bool FramedSheetReader::readRow(ReadRow& row)
         } else {
             while (row.cells.size() < qsizetype(column))
                 row.cells << QString();
+            rowChars += text.size();
+            if (rowChars > kMaxRowChars) {
+                error = rowTooLong();
+                continue;
+            }
             row.cells << text;
+            if (!unreadable.isEmpty())
+                row.unreadable << ReadRow::Unreadable{int(column), unreadable};
         }
     }
     if (!error.isEmpty()) {
         row.cells.clear();
+        row.unreadable.clear();
         row.error = error;
     }
     return true;

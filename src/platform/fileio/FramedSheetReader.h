@@ -51,15 +51,16 @@ public:
     /// workbook (.xls)") completes "it is not ...". Throws FileError when the file is missing,
     /// empty or cannot be read, or its first worksheet holds no rows.
     static std::unique_ptr<FramedSheetReader> open(const QString& fileName, const QString& mode,
-                                                   const QString& formatName, bool headerRow);
+                                                   const QString& formatName, bool headerRow,
+                                                   qint64 headerLine = 0);
 
     /// A stream already in memory, as if the helper had sent it for `fileName`.
     static std::unique_ptr<FramedSheetReader>
     fromBytes(const QString& fileName, const QByteArray& stream, bool headerRow,
-              const QString& formatName = QStringLiteral("a spreadsheet"));
+              const QString& formatName = QStringLiteral("a spreadsheet"), qint64 headerLine = 0);
 
     FramedSheetReader(const QString& fileName, bool headerRow, const QString& formatName,
-                      std::unique_ptr<Source> source);
+                      std::unique_ptr<Source> source, qint64 headerLine = 0);
     ~FramedSheetReader() override;
 
     double progress() const override;
@@ -82,7 +83,7 @@ private:
     [[noreturn]] void failed(const Frame& frame) const;
     /// The stream ended where it must not: why the helper failed, or what is missing.
     [[noreturn]] void endedEarly(const QString& what) const;
-    QString cellText(const QByteArray& payload, QString* rowError) const;
+    QString cellText(const QByteArray& payload, QString* rowError, QString* unreadable) const;
 
     QString m_formatName;
     std::unique_ptr<Source> m_source;

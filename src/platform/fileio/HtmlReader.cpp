@@ -44,6 +44,7 @@ struct HtmlReader::Parser {
         bool pendingSpace = false;
         int span = 1;
         QString error;
+        qsizetype rowChars = 0;
     };
 
     htmlParserCtxtPtr ctxt = nullptr;
@@ -69,9 +70,14 @@ struct HtmlReader::Parser {
         if (!t.inCell)
             return;
         t.inCell = false;
+        t.rowChars += t.cell.size();
         if (t.cells.size() + t.span > kMaxColumns) {
             if (t.error.isEmpty())
                 t.error = QStringLiteral("The row has more than %1 columns").arg(kMaxColumns);
+        } else if (t.rowChars > kMaxRowChars) {
+            if (t.error.isEmpty())
+                t.error = rowTooLong();
+            t.cells.clear();
         } else {
             t.cells << t.cell.trimmed();
             for (int i = 1; i < t.span; ++i)
@@ -98,6 +104,7 @@ struct HtmlReader::Parser {
             rows.push_back(std::move(r));
         }
         t.cells.clear();
+        t.rowChars = 0;
         t.error.clear();
         t.rowHasTable = false;
     }
@@ -202,8 +209,9 @@ struct HtmlReader::Parser {
     static void ignore(void*, const xmlChar*, int) {}
 };
 
-HtmlReader::HtmlReader(const QString& fileName, bool headerRow)
-    : SheetReader(fileName, headerRow), m_file(fileName), m_parser(std::make_unique<Parser>())
+HtmlReader::HtmlReader(const QString& fileName, bool headerRow, qint64 headerLine)
+    : SheetReader(fileName, headerRow, headerLine), m_file(fileName),
+      m_parser(std::make_unique<Parser>())
 {
     const QString shown = QFileInfo(fileName).fileName();
     if (!m_file.open(QIODevice::ReadOnly))

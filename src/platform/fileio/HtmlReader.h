@@ -17,7 +17,7 @@ namespace ty3::fileio {
 class HtmlReader final : public SheetReader {
 public:
     /// Throws FileError when the file is missing, empty or holds no table.
-    HtmlReader(const QString& fileName, bool headerRow);
+    HtmlReader(const QString& fileName, bool headerRow, qint64 headerLine = 0);
     ~HtmlReader() override;
 
     double progress() const override;

@@ -16,6 +16,8 @@
 //                   Boolean  one byte, 0 or 1
 //                   Error    an error value such as "#N/A" (printable ASCII, 1 to 32 bytes)
 //                   TooLong  nothing: the text was longer than a cell may be
+//                   UnreadableCell  why the file's cell cannot be read (printable ASCII, 1 to
+//                            200 bytes), e.g. a formula whose result the file does not keep
 //   'E' end       nothing; the stream is complete
 //   'X' failure   u8 FailureCode, i32 a detail (the library's error number)
 //
@@ -47,6 +49,7 @@ enum CellType : std::uint8_t {
     Boolean = 4,
     ErrorValue = 5,
     TooLong = 6,
+    UnreadableCell = 7,
 };
 
 enum FailureCode : std::uint8_t {
@@ -58,6 +61,8 @@ enum FailureCode : std::uint8_t {
     OutOfMemory = 6,   // the file needs more memory than the reader may take
     NotASheet = 7,     // a word-processor or other document the library knows, not a spreadsheet
     Unreadable = 8,    // the library gave up on it without saying why
+    TooManyCells = 9,  // the first sheet holds more cells than the reader keeps (detail: the limit)
+    TooMuchText = 10,  // its texts take more than the reader keeps (detail: the limit in MiB)
 };
 
 /// The longest payload of any frame: a text cell of the most characters a cell may hold, each
@@ -66,6 +71,12 @@ inline constexpr std::uint32_t kMaxTextBytes = 64u * 1024 * 1024;
 inline constexpr std::uint32_t kMaxPayload = kMaxTextBytes + 5;
 inline constexpr std::uint32_t kMaxSheets = 65535;
 inline constexpr std::uint32_t kMaxSheetNameBytes = 1024;
+/// What a reader that must hold a whole sheet before it can send it keeps at most: cells (an .xls
+/// sheet has at most 65,536 rows of 256), and their texts in MiB.
+inline constexpr std::uint32_t kMaxSheetCells = 16u * 1024 * 1024;
+inline constexpr std::int32_t kMaxSheetTextMiB = 128;
+/// The longest reason of an unreadable cell.
+inline constexpr std::uint32_t kMaxReasonBytes = 200;
 /// Cells of one row; no spreadsheet has more columns than this.
 inline constexpr std::uint32_t kMaxCellsPerRow = 65536;
 

@@ -9,8 +9,9 @@
 
 namespace ty3::fileio {
 
-SheetReader::SheetReader(const QString& fileName, bool headerRow)
-    : m_fileName(fileName), m_headerRow(headerRow)
+SheetReader::SheetReader(const QString& fileName, bool headerRow, qint64 headerLine)
+    : m_fileName(fileName), m_headerRow(headerRow && headerLine != kRawRows),
+      m_headerLine(headerRow || headerLine == kRawRows ? headerLine : 0)
 {}
 
 void SheetReader::start(const QString& emptyMessage)
@@ -18,6 +19,9 @@ void SheetReader::start(const QString& emptyMessage)
     ReadRow first;
     bool found = false;
     while (readRow(first)) {
+        // Above the header the user chose: a title, a note.
+        if (m_headerRow && first.line < m_headerLine)
+            continue;
         if (!first.error.isEmpty() && m_headerRow)
             throw FileError(QStringLiteral("The first row of %1 cannot be read: %2")
                                 .arg(QFileInfo(m_fileName).fileName(), first.error));
@@ -70,16 +74,47 @@ bool SheetReader::next(ReadRow& row)
         const qsizetype width = m_columns.size();
         while (row.cells.size() > width && row.cells.last().trimmed().isEmpty())
             row.cells.removeLast();
-        bool empty = true;
+        bool empty = row.unreadable.isEmpty();
         for (const QString& c : std::as_const(row.cells))
             empty = empty && c.trimmed().isEmpty();
         if (empty)
             continue;
+        if (m_headerLine == kRawRows)
+            return true;
+        // Values to the right of the last column: no column of the file takes them, so they are
+        // left out and counted for the import's report.
+        int ignored = 0;
+        if (row.cells.size() > width) {
+            for (qsizetype i = width; i < row.cells.size(); ++i)
+                ignored += row.cells.at(i).trimmed().isEmpty() ? 0 : 1;
+            row.cells.resize(width);
+        }
+        for (qsizetype i = row.unreadable.size() - 1; i >= 0; --i) {
+            if (row.unreadable.at(i).column >= width) {
+                ++ignored;
+                row.unreadable.removeAt(i);
+            }
+        }
+        if (ignored > 0) {
+            m_ignoredCells += ignored;
+            ++m_ignoredRows;
+            // A row with nothing else is no record.
+            empty = row.unreadable.isEmpty();
+            for (const QString& c : std::as_const(row.cells))
+                empty = empty && c.trimmed().isEmpty();
+            if (empty)
+                continue;
+        }
         while (row.cells.size() < width)
             row.cells << QString();
         return true;
     }
     return false;
+}
+
+QString SheetReader::rowTooLong()
+{
+    return QStringLiteral("The row is longer than %1 characters in all").arg(kMaxRowChars);
 }
 
 QString SheetReader::numberText(double value)

@@ -12,15 +12,29 @@ class SheetReader : public TableReader {
 public:
     QStringList columnNames() const override;
     bool next(ReadRow& row) final;
+    int ignoredCells() const override { return m_ignoredCells; }
+    int ignoredRows() const override { return m_ignoredRows; }
 
     /// A cell longer than this is refused (the row fails): it is no value a user typed, and
     /// keeping it would let one cell take all the memory.
     static constexpr qsizetype kMaxCellChars = 16 * 1024 * 1024;
     /// As many columns as the widest spreadsheet; a row with more fails.
     static constexpr int kMaxColumns = 16384;
+    /// The characters of all cells of a row; a row with more fails, so that many long cells
+    /// cannot take all the memory either.
+    static constexpr qsizetype kMaxRowChars = 2 * kMaxCellChars;
+    /// The message of a row past it.
+    static QString rowTooLong();
+
+    /// `headerLine` of a reader that gives the rows as the file has them, without a header and
+    /// without making them as wide as the first (for a wizard that shows the first rows to
+    /// choose the header from).
+    static constexpr qint64 kRawRows = -1;
 
 protected:
-    SheetReader(const QString& fileName, bool headerRow);
+    /// `headerLine`: the row (as ReadRow::line) that holds the captions, rows above it left
+    /// out; 0 for the first row with anything in it. Only with `headerRow`, or kRawRows.
+    SheetReader(const QString& fileName, bool headerRow, qint64 headerLine = 0);
 
     /// Reads the header (or the first row, to count columns); call at the end of the
     /// constructor. Throws FileError with `emptyMessage` (or a message of its own) when the file
@@ -46,6 +60,9 @@ protected:
 
 private:
     bool m_headerRow;
+    qint64 m_headerLine;
+    int m_ignoredCells = 0;
+    int m_ignoredRows = 0;
     QStringList m_columns;
     bool m_havePending = false;
     ReadRow m_pending;

@@ -89,6 +89,10 @@ FileKind guessFileKind(const QString& fileName)
     }
     if (suffix == QLatin1String("xls"))
         return FileKind::Xls;
+    // Excel 2.x to 4.0 worksheets are their records as they stand, from a BOF record on.
+    if (head.size() >= 4 && quint8(head.at(0)) == 0x09 &&
+        (head.at(1) == 0 || head.at(1) == 2 || head.at(1) == 4) && head.at(3) == 0)
+        return FileKind::Xls;
     if (kLotusSuffixes.contains(suffix))
         return FileKind::Lotus;
     if (kQuattroSuffixes.contains(suffix))
@@ -126,25 +130,26 @@ QString importFileFilter()
 }
 
 std::unique_ptr<TableReader> openTableReader(const QString& fileName, FileKind kind,
-                                             const TextOptions& text)
+                                             const TextOptions& text, const SheetOptions& sheet)
 {
+    const qint64 header = sheet.headerLine;
     switch (kind) {
     case FileKind::Html:
-        return std::make_unique<HtmlReader>(fileName, text.headerRow);
+        return std::make_unique<HtmlReader>(fileName, text.headerRow, header);
     case FileKind::Xml:
-        return std::make_unique<XmlReader>(fileName, text.headerRow);
+        return std::make_unique<XmlReader>(fileName, text.headerRow, header, sheet.xmlRecord);
     case FileKind::Xlsx:
-        return std::make_unique<XlsxReader>(fileName, text.headerRow);
+        return std::make_unique<XlsxReader>(fileName, text.headerRow, header);
     case FileKind::Xls:
         return FramedSheetReader::open(fileName, QStringLiteral("xls"),
                                        QStringLiteral("an Excel 97-2003 workbook (.xls)"),
-                                       text.headerRow);
+                                       text.headerRow, header);
     case FileKind::Lotus:
     case FileKind::Quattro:
         // One library reads both, whichever the user picked.
         return FramedSheetReader::open(fileName, QStringLiteral("wps"),
                                        QStringLiteral("a Lotus 1-2-3 or Quattro Pro file"),
-                                       text.headerRow);
+                                       text.headerRow, header);
     case FileKind::FixedWidthText: {
         TextOptions fixed = text;
         fixed.layout = TextOptions::Layout::FixedWidth;
@@ -156,6 +161,21 @@ std::unique_ptr<TableReader> openTableReader(const QString& fileName, FileKind k
     TextOptions delimited = text;
     delimited.layout = TextOptions::Layout::Delimited;
     return std::make_unique<TextReader>(fileName, delimited);
+}
+
+QList<ReadRow> leadingRows(const QString& fileName, FileKind kind, const TextOptions& text,
+                           const SheetOptions& sheet, int count)
+{
+    TextOptions noHeader = text;
+    noHeader.headerRow = false;
+    SheetOptions raw = sheet;
+    raw.headerLine = SheetReader::kRawRows;
+    const std::unique_ptr<TableReader> reader = openTableReader(fileName, kind, noHeader, raw);
+    QList<ReadRow> rows;
+    ReadRow row;
+    while (rows.size() < count && reader->next(row))
+        rows << row;
+    return rows;
 }
 
 } // namespace ty3::fileio

@@ -27,9 +27,26 @@ FileKind guessFileKind(const QString& fileName);
 /// The file filter of an open-file dialog for every kind.
 QString importFileFilter();
 
+/// What only tables and spreadsheets (the kinds that are not text) are read with.
+struct SheetOptions {
+    /// The row (as ReadRow::line) that holds the column names, the rows above it left out; 0
+    /// for the first row with anything in it.
+    qint64 headerLine = 0;
+    /// XML records: the record element's path ("/inventory/device"); empty to let the reader
+    /// choose.
+    QString xmlRecord;
+};
+
 /// A reader of the file as the given kind; text kinds use `text`, the others its header row
-/// choice only. Throws FileError as the reader does.
+/// choice and `sheet`. Throws FileError as the reader does.
 std::unique_ptr<TableReader> openTableReader(const QString& fileName, FileKind kind,
-                                             const TextOptions& text);
+                                             const TextOptions& text,
+                                             const SheetOptions& sheet = {});
+
+/// The first `count` rows of the file with anything in them, as the file has them (no header
+/// taken off, no row made as wide as another), for choosing the header row. Throws FileError as
+/// the reader does.
+QList<ReadRow> leadingRows(const QString& fileName, FileKind kind, const TextOptions& text,
+                           const SheetOptions& sheet, int count);
 
 } // namespace ty3::fileio

@@ -15,6 +15,14 @@ struct ReadRow {
     /// character set keeps its text, with U+FFFD for those bytes, for a preview to show).
     /// Reading goes on with the next row.
     QString error;
+    /// Cells the file holds that cannot be read (a formula whose result the file does not keep):
+    /// their column (0-based) and why. Their text in `cells` is empty; a row whose imported
+    /// column is one of them is not imported.
+    struct Unreadable {
+        int column = 0;
+        QString reason;
+    };
+    QList<Unreadable> unreadable;
 };
 
 /// A source of rows: every import format (text, HTML, XML, spreadsheets) implements this, so the
@@ -38,6 +46,11 @@ public:
 
     /// How far reading has come, from 0 to 1, for a progress bar.
     virtual double progress() const = 0;
+
+    /// Values to the right of the last column that were left out so far (no column of the file
+    /// has a name for them), and the rows that had them.
+    virtual int ignoredCells() const { return 0; }
+    virtual int ignoredRows() const { return 0; }
 
     /// The caption of a column without a header: "Column 3" for index 2.
     static QString defaultColumnName(int index);

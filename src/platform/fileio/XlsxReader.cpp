@@ -8,6 +8,7 @@
 
 #include <unzip.h>
 
+#include <cctype>
 #include <limits>
 
 namespace ty3::fileio {
@@ -70,6 +71,33 @@ int columnOf(QStringView ref)
             return std::numeric_limits<int>::max();
     }
     return i == 0 ? -1 : int(column - 1);
+}
+
+/// A text with the format's escapes undone: "_x000D_" is a carriage return, "_x005F_" the
+/// underscore that keeps a text such as "_x000D_" as it stands.
+QString unescaped(const QString& text)
+{
+    qsizetype at = text.indexOf(QLatin1String("_x"));
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (; at >= 0; at = text.indexOf(QLatin1String("_x"), at)) {
+        bool hex = at + 7 <= text.size() && text.at(at + 6) == QLatin1Char('_');
+        for (qsizetype i = at + 2; hex && i < at + 6; ++i)
+            hex = isxdigit(text.at(i).unicode() < 0x80 ? text.at(i).toLatin1() : 'g');
+        if (!hex) {
+            at += 2;
+            continue;
+        }
+        out += QStringView(text).sliced(from, at - from);
+        out += QChar(char16_t(QStringView(text).sliced(at + 2, 4).toUInt(nullptr, 16)));
+        at += 7;
+        from = at;
+    }
+    out += QStringView(text).sliced(from);
+    return out;
 }
 
 QString resolvePart(const QString& base, const QString& target)
@@ -137,8 +165,9 @@ public:
         }
         m_read += n;
         if (m_read > m_packed * kMaxRatio + kRatioSlack) {
-            *error = QStringLiteral("a part unpacks to far more than the file holds; the file is "
-                                    "damaged");
+            *error = QStringLiteral("a part unpacks to far more than the file holds (more than %1 "
+                                    "times its packed size); the file is damaged")
+                         .arg(kMaxRatio);
             return {};
         }
         if (n == 0 && unzCloseCurrentFile(m_handle) == UNZ_CRCERROR) {
@@ -185,7 +214,8 @@ private:
     qint64 m_read = 0;
 };
 
-XlsxReader::XlsxReader(const QString& fileName, bool headerRow) : SheetReader(fileName, headerRow)
+XlsxReader::XlsxReader(const QString& fileName, bool headerRow, qint64 headerLine)
+    : SheetReader(fileName, headerRow, headerLine)
 {
     const QString shown = QFileInfo(fileName).fileName();
     QFile file(fileName);
@@ -290,7 +320,7 @@ void XlsxReader::readSharedStrings()
             m_xml.name() == QLatin1String("si")) {
             QString cellError;
             const QString text = richText(&cellError);
-            m_strings << (cellError.isEmpty() ? text : QString());
+            m_strings << (cellError.isEmpty() ? unescaped(text) : QString());
         }
     }
     if (m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
@@ -335,6 +365,8 @@ QXmlStreamReader::TokenType XlsxReader::nextToken()
 {
     for (;;) {
         const QXmlStreamReader::TokenType t = m_xml.readNext();
+        if (t != QXmlStreamReader::Invalid)
+            m_pendingBytes = 0;
         if (t != QXmlStreamReader::Invalid || !m_streaming ||
             m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
             return t;
@@ -344,6 +376,13 @@ QXmlStreamReader::TokenType XlsxReader::nextToken()
             fail(error);
         if (chunk.isEmpty())
             return t; // cut off
+        // The stream reader gathers a whole text (or tag) before it gives any of it: one that
+        // runs on past what a cell may hold is refused here, before it fills the memory.
+        m_pendingBytes += chunk.size();
+        if (m_pendingBytes > kMaxTokenBytes)
+            fail(QStringLiteral("a text or tag in its worksheet is longer than %1 MiB, more than "
+                                "a cell may hold")
+                     .arg(kMaxTokenBytes / (1024 * 1024)));
         m_xml.addData(chunk);
     }
 }
@@ -421,8 +460,10 @@ QString XlsxReader::cellText(const QString& type, int style, const QString& valu
         const QDateTime when = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
         return when.isValid() ? dateTimeText(when) : value;
     }
+    if (type == QLatin1String("str") || type == QLatin1String("inlineStr"))
+        return unescaped(value);
     if (!type.isEmpty() && type != QLatin1String("n"))
-        return value; // text, formula text, error values such as #N/A
+        return value; // error values such as #N/A
     if (value.trimmed().isEmpty())
         return {};
     bool ok = false;
@@ -466,6 +507,7 @@ bool XlsxReader::readRow(ReadRow& row)
         m_lastRow = ok && number > 0 ? number : m_lastRow + 1;
         row.line = m_lastRow;
         QString error;
+        qsizetype rowChars = 0;
         int depth = 1;
         while (depth > 0) {
             const QXmlStreamReader::TokenType u = nextToken();
@@ -525,6 +567,13 @@ bool XlsxReader::readRow(ReadRow& row)
             if (row.cells.size() >= kMaxColumns) {
                 if (error.isEmpty())
                     error = QStringLiteral("The row has more than %1 columns").arg(kMaxColumns);
+                continue;
+            }
+            rowChars += text.size();
+            if (rowChars > kMaxRowChars) {
+                if (error.isEmpty())
+                    error = rowTooLong();
+                row.cells.clear();
                 continue;
             }
             row.cells << text;

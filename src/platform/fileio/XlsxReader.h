@@ -21,13 +21,16 @@ class XlsxReader final : public SheetReader {
 public:
     /// Throws FileError when the file is missing, is no workbook, is protected with a password or
     /// its first worksheet holds no rows.
-    XlsxReader(const QString& fileName, bool headerRow);
+    XlsxReader(const QString& fileName, bool headerRow, qint64 headerLine = 0);
     ~XlsxReader() override;
 
     double progress() const override;
 
     /// The most that a part read whole may unpack to.
     static constexpr qint64 kMaxPartBytes = 256 * 1024 * 1024;
+    /// The most of the worksheet that may be unpacked for one text or tag: a cell's most
+    /// characters in UTF-8, and room for the tags around them.
+    static constexpr qint64 kMaxTokenBytes = 4 * kMaxCellChars + 1024 * 1024;
 
 private:
     class Zip;
@@ -49,7 +52,8 @@ private:
     QStringList m_strings;
     std::vector<bool> m_dateStyles;
     qint64 m_lastRow = 0;
-    bool m_streaming = false; // the sheet is fed to m_xml as it is unpacked
+    bool m_streaming = false;  // the sheet is fed to m_xml as it is unpacked
+    qint64 m_pendingBytes = 0; // fed to m_xml since it last gave a token
     bool m_done = false;
 };
 

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace ty3::fileio {
 
 namespace {
@@ -26,6 +28,7 @@ struct PathStat {
     QString name;
     QStringList fields;
     QSet<QString> seen;
+    QSet<QString> leaves; // fields that are attributes or elements holding only text
 
     void addField(const QString& field)
     {
@@ -48,10 +51,11 @@ QString spreadsheetAttribute(const QXmlStreamAttributes& attributes, const QStri
 
 } // namespace
 
-XmlReader::XmlReader(const QString& fileName, bool headerRow)
-    : SheetReader(fileName, headerRow), m_file(fileName)
+XmlReader::XmlReader(const QString& fileName, bool headerRow, qint64 headerLine,
+                     const QString& recordPath)
+    : SheetReader(fileName, headerRow, headerLine), m_file(fileName)
 {
-    scan();
+    scan(recordPath);
     // The second pass reads the rows.
     m_file.seek(0);
     m_xml.setDevice(&m_file);
@@ -73,7 +77,7 @@ QString XmlReader::streamError() const
         .arg(m_xml.errorString());
 }
 
-void XmlReader::scan()
+void XmlReader::scan(const QString& wantedRecord)
 {
     const QString shown = QFileInfo(m_fileName).fileName();
     if (!m_file.open(QIODevice::ReadOnly))
@@ -84,11 +88,15 @@ void XmlReader::scan()
     m_xml.setDevice(&m_file);
 
     QHash<QString, PathStat> stats;
-    QStringList stack; // full paths of the open elements
-    int skipDepth = 0; // inside an embedded schema, which describes the data and is none of it
+    QStringList stack;    // full paths of the open elements
+    QList<bool> hadChild; // per open element: whether it holds elements
+    int skipDepth = 0;    // inside an embedded schema, which describes the data and is none of it
     while (!m_xml.atEnd()) {
         const QXmlStreamReader::TokenType t = m_xml.readNext();
         if (t == QXmlStreamReader::StartElement) {
+            if (!hadChild.isEmpty())
+                hadChild.last() = true;
+            hadChild << false;
             if (stack.isEmpty()) {
                 m_spreadsheet = m_xml.name() == QLatin1String("Workbook") &&
                                 m_xml.namespaceUri() == kSpreadsheetNs;
@@ -120,6 +128,8 @@ void XmlReader::scan()
                     continue;
                 it->content = true;
                 it->addField(a.name().toString());
+                if (it->leaves.size() < kMaxFields)
+                    it->leaves.insert(a.name().toString());
             }
             if (stack.size() > 1) {
                 PathStat& parent = stats[stack.at(stack.size() - 2)];
@@ -127,9 +137,15 @@ void XmlReader::scan()
                 parent.addField(name);
             }
         } else if (t == QXmlStreamReader::EndElement) {
-            stack.removeLast();
-            if (skipDepth > 0)
+            const bool leaf = !hadChild.takeLast();
+            const QString path = stack.takeLast();
+            if (skipDepth > 0) {
                 --skipDepth;
+            } else if (leaf && !stack.isEmpty() && !m_spreadsheet) {
+                PathStat& parent = stats[stack.last()];
+                if (parent.leaves.size() < kMaxFields)
+                    parent.leaves.insert(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+            }
         }
     }
     if (m_xml.hasError())
@@ -137,32 +153,51 @@ void XmlReader::scan()
     if (m_spreadsheet)
         return;
 
-    // The record: the shallowest element with fields that repeats; failing that, the most
-    // frequent element (a file of a single record, or of records that are bare text).
+    // The record: of the elements that repeat, the one with the most fields that hold a value
+    // each (attributes, elements of text only), so that a record's nested parts (its disks) do
+    // not take its place. Failing that, a repeated element of bare text (a list of names), or
+    // the element with the most such fields (a file that holds one record).
+    QList<std::pair<QString, const PathStat*>> ranked;
+    for (auto it = stats.cbegin(); it != stats.cend(); ++it) {
+        const PathStat& s = it.value();
+        const bool bare = s.count > 1 && !s.content && s.depth >= 2;
+        if (!s.leaves.isEmpty() || bare)
+            ranked.append({it.key(), &s});
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) {
+        const PathStat& a = *x.second;
+        const PathStat& b = *y.second;
+        const bool aRepeated = a.count > 1 && !a.leaves.isEmpty();
+        const bool bRepeated = b.count > 1 && !b.leaves.isEmpty();
+        if (aRepeated != bRepeated)
+            return aRepeated;
+        const qsizetype aFields = std::max<qsizetype>(1, a.leaves.size());
+        const qsizetype bFields = std::max<qsizetype>(1, b.leaves.size());
+        if (aFields != bFields)
+            return aFields > bFields;
+        if (a.count != b.count)
+            return a.count > b.count;
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        return a.order < b.order;
+    });
+    for (const auto& [path, stat] : std::as_const(ranked)) {
+        if (m_choices.size() >= kMaxChoices)
+            break;
+        m_choices << RecordChoice{path, stat->count,
+                                  stat->content ? stat->fields : QStringList{stat->name}};
+    }
     const PathStat* best = nullptr;
     QString bestPath;
-    auto better = [](const PathStat& a, const PathStat* b, bool byDepth) {
-        if (!b)
-            return true;
-        if (byDepth && a.depth != b->depth)
-            return a.depth < b->depth;
-        if (a.count != b->count)
-            return a.count > b->count;
-        if (a.depth != b->depth)
-            return a.depth < b->depth;
-        return a.order < b->order;
-    };
-    for (int pass = 0; pass < 3 && !best; ++pass) {
-        for (auto it = stats.cbegin(); it != stats.cend(); ++it) {
-            const PathStat& s = it.value();
-            if (s.depth < 2)
-                continue;
-            const bool fits = pass == 0 ? s.content && s.count > 1 : pass == 1 ? s.content : true;
-            if (fits && better(s, best, pass == 0)) {
-                best = &s;
-                bestPath = it.key();
-            }
-        }
+    if (!wantedRecord.isEmpty()) {
+        const auto it = stats.constFind(wantedRecord);
+        if (it == stats.cend())
+            throw FileError(QStringLiteral("%1 has no records %2.").arg(shown, wantedRecord));
+        best = &it.value();
+        bestPath = it.key();
+    } else if (!ranked.isEmpty()) {
+        best = ranked.first().second;
+        bestPath = ranked.first().first;
     }
     if (!best)
         throw FileError(QStringLiteral("%1 holds no records to import.").arg(shown));
@@ -232,6 +267,7 @@ bool XmlReader::readRecord(ReadRow& row)
                 row.cells[i] = a.value().toString();
         }
         QString error;
+        qsizetype rowChars = 0;
         int depth = 1;
         QString ownText;
         while (depth > 0 && !m_xml.atEnd()) {
@@ -240,6 +276,9 @@ bool XmlReader::readRecord(ReadRow& row)
                 hasChildren = true;
                 const qsizetype i = m_fields.indexOf(m_xml.name());
                 const QString text = elementText(&error);
+                rowChars += text.size();
+                if (error.isEmpty() && rowChars > kMaxRowChars)
+                    error = rowTooLong();
                 if (i >= 0 && error.isEmpty()) {
                     // A field given twice keeps both values, one to a line.
                     row.cells[i] =
@@ -289,6 +328,7 @@ bool XmlReader::readSpreadsheetRow(ReadRow& row)
         row = ReadRow();
         row.line = m_xml.lineNumber();
         QString error;
+        qsizetype rowChars = 0;
         int depth = 1;
         while (depth > 0 && !m_xml.atEnd()) {
             const QXmlStreamReader::TokenType u = m_xml.readNext();
@@ -347,6 +387,13 @@ bool XmlReader::readSpreadsheetRow(ReadRow& row)
             if (row.cells.size() + 1 + std::max<qlonglong>(0, merge) > kMaxColumns) {
                 if (error.isEmpty())
                     error = QStringLiteral("The row has more than %1 columns").arg(kMaxColumns);
+                continue;
+            }
+            rowChars += value.size();
+            if (rowChars > kMaxRowChars) {
+                if (error.isEmpty())
+                    error = rowTooLong();
+                row.cells.clear();
                 continue;
             }
             row.cells << value;
