@@ -43,8 +43,8 @@ void vacuumInto(const QSqlDatabase& db, ty3::AtomicFile& file, const char* what)
         throw ty3::FileError(
             QStringLiteral("The disk is full: %1 that Compact and Repair writes beside the "
                            "database did not fit (it needs about %2 free for its two copies). "
-                           "The space it took has been freed again, and the database is "
-                           "unchanged.")
+                           "The space it took has been freed again; the database file has "
+                           "not been replaced.")
                 .arg(QLatin1String(what), size(TY3_Compact_SpaceNeeded(db))));
     }
 }
