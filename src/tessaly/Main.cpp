@@ -1663,9 +1663,8 @@ void TfrmMain::actCompactAndRepairExecute()
     const bool refreshOn = refresh && refresh->isActive();
     bool timersOff = false;
     QString backup;
+    bool replaced = false;
     try {
-        if (dmAPI && dmAPI->Connected())
-            dmAPI->TidyUpDatabases();
         // The file this window works on; the settings name it too, unless another database has
         // been chosen for the next start.
         QString file =
@@ -1675,16 +1674,25 @@ void TfrmMain::actCompactAndRepairExecute()
             ty3::openSqlite(ty3::mainConnectionName(), file);
         }
         const QString folder = QFileInfo(file).absolutePath();
-        const QString compacted = TY3_Compact_FreeFileName(folder, QStringLiteral("TY3"));
-        backup = TY3_Compact_FreeFileName(folder, QStringLiteral("Backup"));
-        TY3_Compact_Backup(ty3::mainConnection(), backup);
+        // The room for both copies before anything is done: a disk filled by the backup helps
+        // nobody.
+        TY3_Compact_CheckSpace(ty3::mainConnection(), folder);
+        if (dmAPI && dmAPI->Connected())
+            dmAPI->TidyUpDatabases();
+        const QString name = TY3_Compact_FreeFileName(folder, QStringLiteral("Backup"));
+        TY3_Compact_Backup(ty3::mainConnection(), name);
+        backup = name;
 
         tmAlarms->stop();
         if (refresh)
             refresh->stop();
         timersOff = true;
-        TY3_Compact_Replace(ty3::mainConnectionName(), file, compacted);
+        TY3_Compact_Replace(ty3::mainConnectionName(), file, &replaced);
     } catch (const std::exception& e) {
+        // Nothing the failed run made stays, unless the compacted copy has taken the old
+        // file's place: then the backup is the old database.
+        if (!backup.isEmpty() && !replaced)
+            QFile::remove(backup);
         // The file is as it was and open again: the user goes on working on it.
         if (timersOff) {
             if (alarmsOn)

@@ -4,6 +4,7 @@
 
 #include "api/Connection.h"
 #include "api/Schema.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Errors.h"
 
 #include <QCommandLineParser>
@@ -21,12 +22,6 @@ int fail(const QString& message)
 {
     QTextStream(stderr) << "ty3initdb: " << message << Qt::endl;
     return 1;
-}
-
-void removeDatabaseFiles(const QString& file)
-{
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(file + QLatin1String(suffix));
 }
 
 int createSqlite(const QString& file, bool ifMissing)
@@ -51,33 +46,25 @@ int createSqlite(const QString& file, bool ifMissing)
     if (!folder.exists())
         return fail(QStringLiteral("The folder \"%1\" does not exist.").arg(folder.path()));
 
-    // Built under another name and renamed when complete: an interrupted run never leaves a file
-    // that a later "--if-missing" would take for a finished database.
-    const QString partial = info.absoluteFilePath() +
-                            QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
-    removeDatabaseFiles(partial);
-    {
-        QFile f(partial);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return fail(
-                QStringLiteral("\"%1\" could not be created: %2").arg(file, f.errorString()));
-    }
+    // Built as a temporary file and put in place when complete: an interrupted run never
+    // leaves a file that a later "--if-missing" would take for a finished database.
     try {
-        {
-            const QSqlDatabase db = ty3::openSqlite(kConnection, partial, false, true);
-            ty3::schema::createDatabase(db);
+        ty3::AtomicFile target(file);
+        const QString partial = target.temporaryName();
+        try {
+            {
+                const QSqlDatabase db = ty3::openSqlite(kConnection, partial, false, true);
+                ty3::schema::createDatabase(db);
+            }
+            ty3::closeConnection(kConnection); // checkpoints the journal into the file
+        } catch (...) {
+            ty3::closeConnection(kConnection);
+            throw;
         }
-        ty3::closeConnection(kConnection); // checkpoints the journal into the file
+        // Never over a file that another program made meanwhile.
+        target.commitNew();
     } catch (const ty3::Error& e) {
-        ty3::closeConnection(kConnection);
-        removeDatabaseFiles(partial);
         return fail(e.message());
-    }
-    if (!QFile::rename(partial, file)) {
-        removeDatabaseFiles(partial);
-        return fail(QStringLiteral("\"%1\" could not be written (did another program create it "
-                                   "meanwhile?).")
-                        .arg(file));
     }
     return 0;
 }

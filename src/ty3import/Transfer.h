@@ -124,6 +124,8 @@ private:
     struct ColumnPlan {
         const schema::Column* column;
         bool translated;
+        /// An individual's password: stored as its hash, whatever the source holds.
+        bool password = false;
     };
     std::vector<ColumnPlan> plan(const CopyList& list) const;
     QVariant converted(const ColumnPlan& plan, const QVariant& value) const;

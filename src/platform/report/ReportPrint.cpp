@@ -167,6 +167,15 @@ void printOn(QPrinter& printer, const ReportDocument& document)
     const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
     const int first = range ? printer.fromPage() - 1 : 0;
     const int last = range && printer.toPage() > 0 ? printer.toPage() - 1 : -1;
+    // Printed to a file: written as every PDF is, complete or not at all.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        try {
+            writePdf(document, printer.outputFileName(), first, last);
+        } catch (const FileError& e) {
+            throw FileError(QStringLiteral("The report could not be printed: %1").arg(e.message()));
+        }
+        return;
+    }
     printer.setDocName(QStringLiteral("Report"));
     setPaper(printer, document);
     QPainter painter;

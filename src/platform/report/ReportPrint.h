@@ -94,7 +94,8 @@ void printReport(const ReportDocument& document, PrintTarget& target = printTarg
 
 /// Draws the report on a prepared printer (any QPrinter output: a printer or a PDF file), the
 /// pages of its from/to range (all when unset), on the report's paper with the corner as
-/// origin. Throws FileError when the printer cannot be started.
+/// origin. A PDF file is written by writePdf(). Throws FileError when the printer cannot be
+/// started or the file cannot be written.
 void printOn(QPrinter& printer, const ReportDocument& document);
 
 } // namespace ty3::report
