@@ -254,7 +254,6 @@ bool TDirectImport::readText(const ty3::fileio::RawCell& ACell, qsizetype AChars
     if (ACell.size == 0)
         return true; // Null
     const qsizetype chars = AChars;
-    // Spaces around a text (or a text of spaces) are the general path's business.
     // Spaces around a text stay, as the general path keeps them (a name is looked up without
     // them); a text of spaces alone is Null.
     const auto* p = reinterpret_cast<const unsigned char*>(ACell.data);
@@ -461,8 +460,6 @@ QString TDirectImport::refusal() const
         return QStringLiteral("fields not as many as the columns");
     case Unusual::NotUtf8:
         return column + QStringLiteral(": not clean UTF-8");
-    case Unusual::Spaces:
-        return column + QStringLiteral(": spaces around the text");
     case Unusual::TooLong:
         return column + QStringLiteral(": too long for the column");
     case Unusual::CarriageReturn:

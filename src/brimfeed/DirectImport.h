@@ -22,9 +22,9 @@ struct sqlite3_stmt;
 /// without a text object, a value or a machine object for each cell and row. It writes what the
 /// machine builder and writer write (the same columns, references found or made in the same
 /// order, the same new ID), and only rows it can judge alike: a row with anything unusual (a
-/// text with spaces around it, too long for its column, bytes that are not clean UTF-8, a date or
-/// number the file format refuses) is left to the general path, which then converts, checks and
-/// reports it as always.
+/// text too long for its column, bytes that are not clean UTF-8, a date or number the file
+/// format refuses) is left to the general path, which then converts, checks and reports it as
+/// always.
 class TDirectImport {
 public:
     /// The lane for the table on the connection; nullptr where it does not apply (another table,
@@ -92,7 +92,6 @@ private:
         RowError,
         FieldCount,
         NotUtf8,
-        Spaces,
         TooLong,
         CarriageReturn,
         Date,
