@@ -49,6 +49,7 @@ constexpr Topic kTopics[] = {
     {kReportDesigner, "report-designer.html", "Designing reports"},
     {kDatabaseLogin, "database-login.html", "Database Login"},
     {kTransfer, "transfer.html", "Copying another database"},
+    {kBrimfeed, "brimfeed.html", "Importing a file"},
 };
 
 } // namespace

@@ -64,6 +64,7 @@ inline constexpr int kReportDesigner = 600;
 // Topics of our own, for Help buttons that were given no topic: numbered apart from the rest.
 inline constexpr int kDatabaseLogin = 1001; ///< "Database Login"
 inline constexpr int kTransfer = 1002;      ///< the transfer program (TY3Import)
+inline constexpr int kBrimfeed = 1020;      ///< the file import program (Brimfeed)
 
 /// One topic: its number, its page in the collection and the page's title.
 struct Topic {
