@@ -144,9 +144,11 @@ private slots:
                                  help::kRestock,
                                  help::kReportDesigner,
                                  help::kDatabaseLogin,
-                                 help::kTransfer})
+                                 help::kTransfer,
+                                 help::kSearch,
+                                 help::kVellumar})
             QVERIFY2(numbers.contains(number), qPrintable(QString::number(number)));
-        QCOMPARE(numbers.size(), 37);
+        QCOMPARE(numbers.size(), 39);
         QCOMPARE(help::topic(9999), nullptr);
     }
 
