@@ -205,6 +205,12 @@ private slots:
             auto* item = menu->findChild<QAction*>(S("show_") + button);
             QVERIFY(item);
             QVERIFY(item->isChecked());
+            // The menu names the buttons as the bar shows them.
+            if (kind == Window::Editor) {
+                auto* archive = menu->findChild<QAction*>(S("show_actDelete"));
+                QVERIFY(archive);
+                QCOMPARE(archive->text(), S("Archive"));
+            }
             item->trigger();
         }
         QVERIFY(!bar->actions().contains(shown));
@@ -258,7 +264,7 @@ private slots:
         std::unique_ptr<QMenu> menu(layout->createMenu(editor));
         menu->popup(editor->mapToGlobal(QPoint(20, 40)));
         shoot(menu.get(), S("machine-editor-bar-menu"));
-        menu->hide();
+        menu.reset();
         closeWindow(editor);
         const int machine = fixtures::makeRecord(ty3::mainConnection(), S("MACHINE"), S("Machines"),
                                                  S("Workstation"));

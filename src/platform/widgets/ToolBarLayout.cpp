@@ -92,7 +92,8 @@ QMenu* ToolBarLayout::createMenu(QWidget* parent)
     for (QAction* a : std::as_const(m_actions)) {
         if (a->isSeparator() || !a->isVisible() || a->objectName().isEmpty())
             continue;
-        QAction* item = menu->addAction(QString(a->text()).remove(QLatin1Char('&')));
+        // The caption the button shows on the bar.
+        QAction* item = menu->addAction(QString(a->iconText()).remove(QLatin1Char('&')));
         item->setObjectName(QStringLiteral("show_") + a->objectName());
         item->setCheckable(true);
         item->setChecked(isButtonShown(a->objectName()));
