@@ -50,6 +50,8 @@ constexpr Topic kTopics[] = {
     {kDatabaseLogin, "database-login.html", "Database Login"},
     {kTransfer, "transfer.html", "Copying another database"},
     {kBrimfeed, "brimfeed.html", "Importing a file"},
+    {kSearch, "search.html", "Search"},
+    {kVellumar, "vellumar.html", "Vellumar, the report explorer"},
 };
 
 } // namespace

@@ -111,6 +111,7 @@ TfrmDlgDBLogin::TfrmDlgDBLogin(QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &TfrmDlgDBLogin::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this,
             [] { ty3::desktop().showHelp(ty3::help::kDatabaseLogin); });
+    ty3::helpKey(this, btnHelp);
     chkIntegratedClick();
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
+#include "platform/widgets/ToolBarLayout.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -209,7 +210,19 @@ void TfrmDlgMenu::FormCreate()
         return;
     m_created = true;
     // An editor without a report shows no Print and Preview, nor the line before them.
+    if (ReportName().isEmpty()) {
+        actPrint->setVisible(false);
+        actPreview->setVisible(false);
+    }
     m_printSeparator->setVisible(actPrint->isVisible() || actPreview->isVisible());
+    offerReport();
+    // The bar as the user left it in the last editor of this kind.
+    if (!m_toolbarKey.isEmpty()) {
+        FToolBarLayout = new ty3::ToolBarLayout(dxBarManager1,
+                                                QString::fromLatin1(ty3::kProductKey) +
+                                                    QStringLiteral("\\Dialogs\\") + m_toolbarKey,
+                                                true, this);
+    }
     // Every data set of the editor, the descendant's included, in the order they were made; the
     // memory sets take the fields of the queries they stand in for.
     for (ty3::DataSet* ds : findChildren<ty3::DataSet*>(Qt::FindDirectChildrenOnly)) {
@@ -237,6 +250,7 @@ void TfrmDlgMenu::NewItem(std::unique_ptr<TInventoryItem> ATemplate)
     else
         FTemplate = std::move(ATemplate);
     startNewRecord();
+    offerReport();
     placeOnScreen();
     show();
 }
@@ -255,6 +269,7 @@ bool TfrmDlgMenu::EditItem(int AItemID)
     actDelete->setEnabled(true);
     rebindPages();
     srcItemDataChange();
+    offerReport();
     placeOnScreen();
     show();
     return true;
@@ -725,6 +740,16 @@ void TfrmDlgMenu::runReport(TReportMethod method)
     if (name.isEmpty() || IsNewRecord())
         return;
     Data_Reports_Report(name, method, ReportCriterion(qryItem->value(kID).toInt()));
+}
+
+void TfrmDlgMenu::offerReport()
+{
+    // Greyed, with the reason, when the report's plug-in is missing: as the lists offer it.
+    const QString name = ReportName();
+    if (name.isEmpty())
+        return;
+    Data_Reports_Offer(actPrint, name, true, QStringLiteral("Print"));
+    Data_Reports_Offer(actPreview, name, true, QStringLiteral("Print preview"));
 }
 
 void TfrmDlgMenu::actPrintExecute()

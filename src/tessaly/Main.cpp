@@ -742,10 +742,11 @@ void TfrmMain::createMenus()
         QAction* item = sub->addAction(QString::fromLatin1(r.caption));
         const QString report = QString::fromLatin1(r.report);
         item->setObjectName(QStringLiteral("mnuReport") + report);
-        // A report whose plug-in is not there is not offered.
-        item->setEnabled(Data_Reports_Available(report));
+        // A report whose plug-in is not there is not offered; its tool tip says why.
+        Data_Reports_Offer(item, report, true, QString());
+        sub->setToolTipsVisible(true);
         connect(sub, &QMenu::aboutToShow, item,
-                [item, report] { item->setEnabled(Data_Reports_Available(report)); });
+                [item, report] { Data_Reports_Offer(item, report, true, QString()); });
         connect(item, &QAction::triggered, this,
                 ty3::handler([report] { Data_Reports_Report(report, rmPreview, QString()); }));
     }
@@ -1347,12 +1348,15 @@ void TfrmMain::srcMainDataChange()
     dxBarButtonTask->setEnabled(rows && info && usable(info->taskAction));
     for (const auto& [item, target] : forwardedButtons())
         item->setEnabled(rows && usable(target));
-    // A details report needs a row to report on and its plug-in.
+    // A details report needs a row to report on and its plug-in (greyed with the reason when it
+    // is missing).
     const DataSet* list = info && dmMain ? dmMain->*info->listQuery : nullptr;
-    const bool report = list && list->recordCount() > 0 &&
-                        Data_Reports_Available(QString::fromLatin1(info->report));
-    actInventoryPrint->setEnabled(report);
-    actInventoryPreview->setEnabled(report);
+    const bool row = list && list->recordCount() > 0;
+    const QString report = info ? QString::fromLatin1(info->report) : QString();
+    Data_Reports_Offer(actInventoryPrint, report, row,
+                       QStringLiteral("Print details for the selected item"));
+    Data_Reports_Offer(actInventoryPreview, report, row,
+                       QStringLiteral("Create print preview the selected item"));
 }
 
 QList<std::pair<QAction*, QAction * TdmMain::*>> TfrmMain::forwardedButtons() const

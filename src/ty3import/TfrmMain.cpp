@@ -4,6 +4,7 @@
 #include "api/TfrmDlgDBLogin.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 
@@ -11,11 +12,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -25,6 +28,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -204,6 +209,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), loginPrompt(askSource
             ty3::handler([this] { ebDBLocationButtonClick(); }));
     connect(btnHelp, &QToolButton::clicked, this,
             [] { ty3::desktop().showHelp(ty3::help::kTransfer); });
+    ty3::helpKey(this, btnHelp);
 
     FormCreate();
 }
@@ -251,6 +257,21 @@ void TfrmMain::pump(bool force)
     FPump.restart();
     QCoreApplication::processEvents();
 }
+
+namespace {
+
+// Replace empties the target first: never without the user's word.
+bool replaceConfirmed(const QString& target, qint64 records)
+{
+    return ty3::prompter().question(
+               QStringLiteral("Replace empties %1 before the import: %2 records of its current "
+                              "data will be removed for good.\n\nDo you want to go on?")
+                   .arg(target, QLocale().toString(records)),
+               QStringLiteral("Replace current data"), QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::No, ty3::Prompter::Icon::Warning) == QMessageBox::Yes;
+}
+
+} // namespace
 
 void TfrmMain::btnGoClick()
 {
@@ -355,8 +376,20 @@ void TfrmMain::runTransfer()
 
     const auto method =
         methodIndex() == 1 ? ty3::transfer::Method::Replace : ty3::transfer::Method::Append;
+    std::optional<ty3::BusyCursor> working;
+    if (method == ty3::transfer::Method::Replace) {
+        const qint64 records = transfer.TargetRecordCount();
+        busy.restore();
+        const QString target =
+            serverTarget ? QStringLiteral("the database \"%1\" on %2").arg(FDBName, FDBServer)
+                         : QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(FDBLocation));
+        if (!replaceConfirmed(target, records))
+            throw ty3::UserCancelled();
+        working.emplace();
+    }
     transfer.run(method);
 
+    working.reset();
     busy.restore();
     ty3::prompter().message(QStringLiteral("Import completed successfully"),
                             QStringLiteral("Success"), ty3::Prompter::Icon::None);

@@ -338,6 +338,20 @@ void Transfer::EmptyTarget()
         sql::exec(m_target, QStringLiteral("DELETE FROM ") + d.quoteIdentifier(table));
 }
 
+qint64 Transfer::TargetRecordCount()
+{
+    const Dialect& d = Dialect::forDatabase(m_target);
+    qint64 total = 0;
+    for (const QString& table : emptiedTables()) {
+        if (table.compare(QLatin1String("Items"), Qt::CaseInsensitive) == 0)
+            continue;
+        const QVariant n = sql::scalar(m_target, QStringLiteral("SELECT COUNT(*) FROM ") +
+                                                     d.quoteIdentifier(table));
+        total += n.toLongLong();
+    }
+    return total;
+}
+
 int Transfer::NewItemID(const QString& itemType)
 {
     if (!m_newIdPrepared) {

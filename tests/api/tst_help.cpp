@@ -145,9 +145,11 @@ private slots:
                                  help::kReportDesigner,
                                  help::kDatabaseLogin,
                                  help::kTransfer,
-                                 help::kBrimfeed})
+                                 help::kBrimfeed,
+                                 help::kSearch,
+                                 help::kVellumar})
             QVERIFY2(numbers.contains(number), qPrintable(QString::number(number)));
-        QCOMPARE(numbers.size(), 38);
+        QCOMPARE(numbers.size(), 40);
         QCOMPARE(help::topic(9999), nullptr);
     }
 

@@ -81,6 +81,19 @@ QSqlDatabase reopen(const QString& file, const QString& name)
     return ty3::openSqlite(name, file);
 }
 
+// The records Replace removes: every row of the tables it empties but the ID book Items.
+qint64 recordsToRemove(const QSqlDatabase& db)
+{
+    qint64 total = 0;
+    for (const char* table :
+         {"Contacts", "CustomFields", "GenericFields", "GenericLinks", "Hyperlinks", "Journal",
+          "Machines", "Media", "Miscellany", "MiscUses", "NetworkInstalls", "Networks",
+          "Organisations", "Parts", "Service", "Software", "SoftwareInstalls", "SoftwarePackages",
+          "Tasks"})
+        total += count(db, QString::fromLatin1(table));
+    return total;
+}
+
 QStringList messages(const ty3::ScriptedPrompter& p)
 {
     QStringList out;
@@ -177,6 +190,7 @@ private slots:
         QTest::newRow("sqlite append") << QStringLiteral("sqlite") << 0;
         QTest::newRow("sqlite replace") << QStringLiteral("sqlite") << 1;
         QTest::newRow("postgres append") << QStringLiteral("postgres") << 0;
+        QTest::newRow("postgres replace") << QStringLiteral("postgres") << 1;
     }
     void browseAndCopy()
     {
@@ -212,9 +226,28 @@ private slots:
                  QStringLiteral("Please specify a set of valid Tessaly 3.0 databases"));
         QVERIFY(prompter.asks().first().filter.contains(QStringLiteral("*.mdb")));
         frm.radMethodItems->button(method)->setChecked(true);
+        const qint64 records = recordsToRemove(tgt);
+        QVERIFY(records > 0);
+        if (method == 1)
+            prompter.answerButton(QMessageBox::Yes);
 
         QTest::mouseClick(frm.btnGo, Qt::LeftButton);
-        QCOMPARE(prompter.asks().size(), 2);
+        QCOMPARE(prompter.asks().size(), method == 1 ? 3 : 2);
+        if (method == 1) {
+            // Replace asks first, naming the target and what it will remove.
+            const auto& question = prompter.asks().at(1);
+            QCOMPARE(question.kind, ty3::ScriptedPrompter::Kind::Question);
+            QCOMPARE(question.caption, QStringLiteral("Replace current data"));
+            const QString where =
+                target == QLatin1String("postgres")
+                    ? QStringLiteral("\"%1\" on %2")
+                          .arg(tgt.databaseName(), ty3test::pgServer().serverText())
+                    : QStringLiteral("\"%1\"").arg(files.target);
+            QVERIFY2(question.text.contains(where), qPrintable(question.text));
+            QVERIFY2(question.text.contains(QStringLiteral(" %1 records").arg(records)),
+                     qPrintable(question.text));
+            QCOMPARE(question.defaultButton, QMessageBox::No);
+        }
         const auto& done = prompter.asks().last();
         QCOMPARE(done.text, QStringLiteral("Import completed successfully"));
         QCOMPARE(done.caption, QStringLiteral("Success"));
@@ -258,15 +291,42 @@ private slots:
         frm.show();
         QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
         frm.radMethodItems->button(1)->setChecked(true);
+        prompter.answerButton(QMessageBox::Yes);
         QTest::mouseClick(frm.btnGo, Qt::LeftButton);
 
-        QCOMPARE(prompter.asks().size(), 2);
+        QCOMPARE(prompter.asks().size(), 3);
         const auto& error = prompter.asks().last();
         QCOMPARE(error.icon, ty3::Prompter::Icon::Critical);
         QVERIFY2(error.text.contains(QStringLiteral("\"Parts\" at row 1")), qPrintable(error.text));
         QVERIFY2(error.text.contains(QStringLiteral("no parts today")), qPrintable(error.text));
         QVERIFY2(error.text.contains(QStringLiteral("left as it was")), qPrintable(error.text));
         QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Failed: nothing was imported"));
+        QVERIFY(frm.btnGo->isEnabled());
+        QCOMPARE(dump(tgt), before);
+    }
+
+    // Replace answered No: nothing is emptied or copied, and the window says so.
+    void replaceDeclined()
+    {
+        const Files files = makeFiles();
+        writeTargetSettings(QStringLiteral("Access"), files.target);
+        QSqlDatabase tgt = reopen(files.target, QStringLiteral("check"));
+        const QStringList before = dump(tgt);
+
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        prompter.answerFile(files.source);
+        TfrmMain frm;
+        frm.show();
+        QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
+        frm.radMethodItems->button(1)->setChecked(true);
+        prompter.answerButton(QMessageBox::No);
+        QTest::mouseClick(frm.btnGo, Qt::LeftButton);
+
+        QCOMPARE(prompter.asks().size(), 2);
+        QCOMPARE(prompter.asks().last().kind, ty3::ScriptedPrompter::Kind::Question);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Cancelled: nothing was imported"));
         QVERIFY(frm.btnGo->isEnabled());
         QCOMPARE(dump(tgt), before);
     }
