@@ -327,8 +327,10 @@ QString TdmAPI::noPermissionMessage(const ty3::DatabaseError& e) const
 void TdmAPI::DataModuleDestroy() noexcept
 {
     try {
-        if (TConnectionWatch::instance().connectionName() == m_connectionName)
+        if (TConnectionWatch::instance().connectionName() == m_connectionName) {
             TConnectionWatch::instance().unwatch();
+            ty3::StatementWatch::setLimit(std::chrono::milliseconds(0));
+        }
         ty3::closeConnection(m_connectionName);
     } catch (...) {
         // Closing at the end never troubles the user.

@@ -556,6 +556,72 @@ private slots:
             S("kept on file"));
     }
 
+    // The options kept in the database reach a running client at its next automatic refresh:
+    // another client's new refresh interval, or its switching the refresh off.
+    void optionsAreReadAtEachRefresh_data() { ty3test::addEngineRows(); }
+    void optionsAreReadAtEachRefresh()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const ty3::Engine e = ty3test::engineFromName(engine);
+        const QSqlDatabase db = ty3test::freshDatabase(e, kMain);
+        const QString yes = e == ty3::Engine::Sqlite ? S("1") : S("TRUE");
+        const QString no = e == ty3::Engine::Sqlite ? S("0") : S("FALSE");
+        ty3::sql::exec(
+            db, S("UPDATE Options SET Refresh_Enabled = %1, Refresh_Interval = 60").arg(yes));
+
+        TdmRefresh refresh;
+        ty3::DataSet options(S("qryOptions"), nullptr);
+        options.setSql(S("Select * From Options"));
+        options.hooks().afterOpen = [](ty3::DataSet& d) { TY3_API_DataRefresh_ApplyOptions(d); };
+        options.open();
+        refresh.SetOptions(&options);
+        QCOMPARE(refresh.tmRefresh()->interval(), 60000);
+        QVERIFY(refresh.tmRefresh()->isActive());
+
+        const auto otherClient = [&](const QString& set) {
+            const QSqlDatabase other =
+                e == ty3::Engine::Sqlite
+                    ? ty3::openSqlite(kOther, ty3test::lastDatabaseLocation())
+                    : ty3::openPostgres(kOther,
+                                        {ty3test::pgServer().serverText(),
+                                         ty3test::lastDatabaseLocation(), ty3test::pgServer().user,
+                                         ty3test::pgServer().password, false});
+            ty3::sql::exec(other, S("UPDATE Options SET ") + set);
+            ty3::closeConnection(kOther);
+        };
+        otherClient(S("Refresh_Interval = 5"));
+        refresh.tmRefreshTimer();
+        QCOMPARE(refresh.tmRefresh()->interval(), 5000);
+        QVERIFY(refresh.tmRefresh()->isActive());
+
+        otherClient(S("Refresh_Enabled = ") + no);
+        refresh.tmRefreshTimer();
+        QVERIFY(!refresh.tmRefresh()->isActive());
+    }
+
+    // Another client's change of the row being edited: the message says what to do without
+    // naming a Cancel button that an editor does not have.
+    void changedRecordMessage()
+    {
+        const QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Sqlite, kMain);
+        const int id = addNetwork(db, S("Live"));
+        ty3::DataSet ds;
+        ds.setSql(S("SELECT * FROM Networks WHERE ID = :ID"));
+        ds.setParam(S("ID"), id);
+        ds.open();
+        ds.setValue(S("Description"), S("Mine"));
+        {
+            const QSqlDatabase other = ty3::openSqlite(kOther, ty3test::lastDatabaseLocation());
+            ty3::sql::exec(other, S("UPDATE Networks SET Description = 'Theirs' WHERE ID = ?"),
+                           {id});
+        }
+        ty3::closeConnection(kOther);
+        const QString message = failureOf([&] { ds.post(); }).message();
+        QVERIFY2(message.startsWith(S("Another user changed this record")), qPrintable(message));
+        QVERIFY2(!message.contains(S("Cancel")), qPrintable(message));
+    }
+
     // The log-in dialog starts in Name, where the user types first.
     void loginFocusStartsInName()
     {
