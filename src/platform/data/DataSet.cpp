@@ -1533,8 +1533,20 @@ DataSet::PendingEdit DataSet::pendingEdit() const
 
 bool DataSet::restoreEdit(const PendingEdit& e)
 {
-    if (!e.isValid() || isEditing())
+    if (!e.isValid())
         return true;
+    if (isEditing()) {
+        // The post did not happen; what was set on the row for it (a new key) goes again.
+        if (m_state == e.state && m_current == e.row && e.values.size() == std::size_t(m_stride)) {
+            m_rows.setRow(m_current, e.values);
+            m_changed = e.changed;
+            m_modified = e.modified;
+            calcRow(m_current);
+            if (!quiet())
+                emit rowChanged(m_current);
+        }
+        return true;
+    }
     if (!isOpen() || e.values.size() != std::size_t(m_stride))
         return false;
     int row = -1;

@@ -251,8 +251,9 @@ public:
     /// Puts back an edit or insert whose post was undone with its transaction: the row holds the
     /// user's values again, in the state it was in and with the values read before, so the next
     /// post writes and checks what the first one did. Reads nothing from the database, so it
-    /// works on a broken connection too. Nothing to do (true) while the data set is still
-    /// editing; false when the row cannot be found any more.
+    /// works on a broken connection too. A data set still editing (its post failed) gets the
+    /// values it had back, without what was set for the post; false when the row cannot be found
+    /// any more.
     bool restoreEdit(const PendingEdit& edit);
 
     // --- Controls ---------------------------------------------------------------------------
