@@ -43,7 +43,7 @@ TfrmDlgReconnect::TfrmDlgReconnect(TConnectionWatch& watch, QWidget* parent)
     layout->addWidget(labMessage);
     layout->addWidget(labStatus);
     layout->addLayout(buttons);
-    setMinimumWidth(420);
+    setMinimumWidth(480);
 
     tmRetry.setObjectName(QStringLiteral("tmRetry"));
     tmRetry.setInterval(1000);
@@ -92,6 +92,8 @@ void TfrmDlgReconnect::showCountdown()
     labStatus->setText(
         QStringLiteral("Attempt %1 failed: %2\nNext attempt in %3 seconds.")
             .arg(QString::number(m_attempts), m_lastFailure, QString::number(m_secondsLeft)));
+    // The reason may take several lines: the window grows with it instead of cutting it.
+    adjustSize();
 }
 
 bool TY3_ReconnectPrompt(TConnectionWatch& watch)
