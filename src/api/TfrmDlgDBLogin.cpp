@@ -155,6 +155,10 @@ bool DlgDBLogin_GetLogon(QString& AServerName, QString& ADBName, QString& AUserN
     dlg.ebUserID->setText(AUserName);
     dlg.ebPassword->clear();
 
+    // The name is what the user types first; the server and database are filled in already.
+    if (dlg.ebUserID->isEnabled())
+        dlg.ebUserID->setFocus();
+
     dlg.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         dlg.move(screen->availableGeometry().center() - dlg.rect().center());

@@ -184,7 +184,7 @@ private:
     ty3::DataSet* activeLinks() const;
     QList<ty3::DataSet*> editedDataSets() const;
     QList<Snapshot> capture() const;
-    static void restore(const QList<Snapshot>& snapshots);
+    static bool restore(const QList<Snapshot>& snapshots);
     void runReport(TReportMethod method);
     /// Print and Preview enabled when the report's plug-in is there, else greyed with the reason.
     void offerReport();

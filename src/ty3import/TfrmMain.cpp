@@ -63,7 +63,8 @@ QProgressBar* smoothBar(QWidget* parent, const char* name)
     return bar;
 }
 
-// The source login starts empty: nobody's name is offered for a server the user chose.
+// The source login starts empty: nobody's name is offered for a server the user chose. The
+// target's starts with the server and database of the settings.
 bool askSourceLogin(ty3::ServerLogin& login)
 {
     return DlgDBLogin_GetLogon(login.server, login.database, login.user, login.integratedSecurity,
@@ -72,7 +73,8 @@ bool askSourceLogin(ty3::ServerLogin& login)
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), loginPrompt(askSourceLogin)
+TfrmMain::TfrmMain(QWidget* parent)
+    : QMainWindow(parent), loginPrompt(askSourceLogin), targetLoginPrompt(askSourceLogin)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tessaly 3.0 Ferrywell"));
@@ -228,6 +230,7 @@ void TfrmMain::FormCreate()
     FDBLocation = settings.readString(QStringLiteral("Database Location"));
     FDBServer = settings.readString(QStringLiteral("Database Server"));
     FDBName = settings.readString(QStringLiteral("Database Name"));
+    FDBIntegratedSecurity = settings.readBool(QStringLiteral("Integrated Seurity"), false);
 }
 
 int TfrmMain::methodIndex() const
@@ -335,11 +338,30 @@ void TfrmMain::runTransfer()
 
     QSqlDatabase target;
     if (serverTarget) {
+        // The target's login as Tessaly asks for it: the system login when the settings choose
+        // integrated security, else the login dialog; a login that fails asks again.
         ty3::ServerLogin login;
         login.server = FDBServer;
         login.database = FDBName;
-        login.integratedSecurity = true;
-        target = ty3::openPostgres(kTargetConnection, login);
+        login.user = FTargetUser;
+        login.integratedSecurity = FDBIntegratedSecurity;
+        bool ask = !login.integratedSecurity;
+        for (;;) {
+            if (ask) {
+                busy.restore();
+                login.password.clear();
+                if (!targetLoginPrompt(login))
+                    throw ty3::UserCancelled();
+                FTargetUser = login.user;
+            }
+            try {
+                target = ty3::openPostgres(kTargetConnection, login);
+                break;
+            } catch (const ty3::DatabaseError& e) {
+                ty3::prompter().message(e.message(), {}, ty3::Prompter::Icon::Warning);
+                ask = true;
+            }
+        }
     } else {
         target = ty3::openSqlite(kTargetConnection, FDBLocation);
     }

@@ -60,13 +60,14 @@ Files makeFiles()
 }
 
 void writeTargetSettings(const QString& type, const QString& location, const QString& server = {},
-                         const QString& name = {})
+                         const QString& name = {}, bool integrated = false)
 {
     ty3::Settings s;
     s.writeString(QStringLiteral("Database Type"), type);
     s.writeString(QStringLiteral("Database Location"), location);
     s.writeString(QStringLiteral("Database Server"), server);
     s.writeString(QStringLiteral("Database Name"), name);
+    s.writeBool(QStringLiteral("Integrated Seurity"), integrated);
     QVERIFY(s.sync());
 }
 
@@ -187,26 +188,46 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("method");
-        QTest::newRow("sqlite append") << QStringLiteral("sqlite") << 0;
-        QTest::newRow("sqlite replace") << QStringLiteral("sqlite") << 1;
-        QTest::newRow("postgres append") << QStringLiteral("postgres") << 0;
-        QTest::newRow("postgres replace") << QStringLiteral("postgres") << 1;
+        QTest::addColumn<bool>("integrated");
+        QTest::newRow("sqlite append") << QStringLiteral("sqlite") << 0 << false;
+        QTest::newRow("sqlite replace") << QStringLiteral("sqlite") << 1 << false;
+        QTest::newRow("postgres append, system login") << QStringLiteral("postgres") << 0 << true;
+        QTest::newRow("postgres append, login asked") << QStringLiteral("postgres") << 0 << false;
+        QTest::newRow("postgres replace, login asked") << QStringLiteral("postgres") << 1 << false;
     }
     void browseAndCopy()
     {
         QFETCH(QString, target);
         QFETCH(int, method);
+        QFETCH(bool, integrated);
         TY3_REQUIRE_ENGINE(target);
         const Files files = makeFiles();
         QSqlDatabase tgt;
+        QList<ty3::ServerLogin> asked;
+        std::function<bool(ty3::ServerLogin&)> answerLogin;
         if (target == QLatin1String("postgres")) {
             tgt = ty3test::freshDatabase(ty3::Engine::Postgres, QStringLiteral("check"));
             fillTarget(tgt);
             const ty3test::PgServer server = ty3test::pgServer();
-            // The server target is reached without a password of the program's own.
-            qputenv("PGUSER", server.user.toUtf8());
-            qputenv("PGPASSWORD", server.password.toUtf8());
-            writeTargetSettings(QStringLiteral("SQL"), {}, server.serverText(), tgt.databaseName());
+            if (integrated) {
+                // The system login: the name and password from the environment, as libpq takes
+                // them with integrated security.
+                qputenv("PGUSER", server.user.toUtf8());
+                qputenv("PGPASSWORD", server.password.toUtf8());
+            } else {
+                // The login the user types, as Tessaly asks for it; nothing from the
+                // environment.
+                qunsetenv("PGUSER");
+                qunsetenv("PGPASSWORD");
+                answerLogin = [&asked, server](ty3::ServerLogin& login) {
+                    asked.append(login);
+                    login.user = server.user;
+                    login.password = server.password;
+                    return true;
+                };
+            }
+            writeTargetSettings(QStringLiteral("SQL"), {}, server.serverText(), tgt.databaseName(),
+                                integrated);
         } else {
             writeTargetSettings(QStringLiteral("Access"), files.target);
             tgt = reopen(files.target, QStringLiteral("check"));
@@ -218,6 +239,9 @@ private slots:
         ty3::ScopedPrompter scope(prompter);
         prompter.answerFile(files.source);
         TfrmMain frm;
+        frm.targetLoginPrompt = [&answerLogin](ty3::ServerLogin& login) {
+            return answerLogin ? answerLogin(login) : false;
+        };
         frm.show();
         QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
         QCOMPARE(frm.ebDBLocation->text(), files.source);
@@ -255,6 +279,14 @@ private slots:
         QVERIFY(prompter.unexpected().isEmpty());
 
         QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
+        // Asked once for the target's login, with the settings' server and database, exactly
+        // when the settings do not choose the system login.
+        QCOMPARE(asked.size(), answerLogin ? 1 : 0);
+        if (answerLogin) {
+            QCOMPARE(asked.first().server, ty3test::pgServer().serverText());
+            QCOMPARE(asked.first().database, tgt.databaseName());
+            QVERIFY(!asked.first().integratedSecurity);
+        }
         QVERIFY(frm.grpStatus->isVisible());
         QVERIFY(!frm.labHint->isVisible());
         QVERIFY(!frm.imgHint->isVisible());
