@@ -134,7 +134,7 @@ void TfrmDlgGetDateTime::btnOKClick()
         accept();
         return;
     }
-    const QDate day = ebOnDate->date();
+    const QDate day = ebOnDate->checkedDate(S("Date"));
     const QDateTime midnight(day, QTime(0, 0));
     if (!day.isValid() || now >= midnight) {
         ty3::prompter().message(S("Please select a date and time which has not already passed."),
