@@ -21,7 +21,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "platform/widgets/NumberBox.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/LookupCombo.h"

@@ -26,11 +26,11 @@
 #include "platform/data/DataSource.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/LookupCombo.h"
-#include "platform/widgets/NumberBox.h"
 
 #include "support/FormInput.h"
 #include "support/ServiceLogHooks.h"
