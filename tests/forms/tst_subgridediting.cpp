@@ -6,6 +6,7 @@
 #include "api/Data_Lookup.h"
 #include "api/RecordFixtures.h"
 #include "api/TY3_API_DataRefresh.h"
+#include "api/TY3_Constants.h"
 #include "common/FormRegistry.h"
 #include "common/details/Details_Machines_Networks.h"
 #include "common/details/Details_Machines_Parts.h"
@@ -14,6 +15,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/DateBox.h"
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/ToolBarLayout.h"
 #include "support/TestDb.h"
@@ -219,6 +221,78 @@ private slots:
         emit grid->rowDoubleClicked(0);
         QCOMPARE(opened, 1);
         QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
+    }
+
+    // A date cell typed into and left with Enter: a two-digit year takes the import's century
+    // and the time of day the cell held stays; a text that is no date is not stored as the date
+    // the cell held before, and the user is told which column.
+    void dateCellTyped_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDateTime>("stored");
+        QTest::addColumn<QString>("message");
+        const QDateTime held(QDate(2020, 5, 5), QTime(9, 30));
+        for (const char* engine : {"sqlite", "postgres"}) {
+            QTest::addRow("%s, two-digit year", engine)
+                << S(engine) << S("6/5/24") << QDateTime(QDate(2024, 6, 5), QTime(9, 30))
+                << QString();
+            QTest::addRow("%s, emptied", engine)
+                << S(engine) << QString() << QDateTime() << QString();
+            QTest::addRow("%s, no such day", engine)
+                << S(engine) << S("2/31/2024") << held
+                << S("DateInstalled: '2/31/2024' is not a date");
+        }
+    }
+    void dateCellTyped()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, typed);
+        QFETCH(QDateTime, stored);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine, Kind::Networks);
+        fixtures::setColumns(
+            m_db, S("NetworkInstalls"), m_child, {S("DateInstalled")},
+            {TY3_Dialect().dateTimeValue(QDateTime(QDate(2020, 5, 5), QTime(9, 30)))});
+        m_children->refresh();
+        std::unique_ptr<TfrmMachineSubGrid> tab(makeSubGrid(Kind::Networks));
+        tab->SetDataSource(m_children);
+        tab->resize(700, 400);
+        tab->show();
+        QApplication::setActiveWindow(tab.get());
+        QVERIFY(QTest::qWaitForWindowActive(tab.get()));
+        ty3::EditGrid* grid = tab->dxDBGrid;
+        const QModelIndex cell = grid->currentCell(S("DateInstalled"));
+        QVERIFY(cell.isValid());
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto* box = grid->findChild<ty3::DateBox*>();
+        QVERIFY(box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        // The view ends the edit from its event queue; a message follows from there.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        if (!message.isEmpty()) {
+            QCOMPARE(m_prompter->asks().size(), 1);
+            QCOMPARE(m_prompter->asks().first().text, message);
+            QVERIFY(!m_children->isModified());
+        } else {
+            QVERIFY(m_prompter->asks().isEmpty());
+            QVERIFY(m_children->isEditing());
+            tab->dxBarDBNavPost->trigger();
+        }
+        QVERIFY(!m_children->isModified());
+        const QVariant now =
+            fixtures::columnOf(m_db, S("NetworkInstalls"), m_child, S("DateInstalled"));
+        if (stored.isValid())
+            QCOMPARE(ty3::dateTimeFromDb(now), stored);
+        else
+            QVERIFY(now.isNull());
     }
 
     // Where the rows' kind has no editor, New and Edit are not offered, and a double-click

@@ -1,5 +1,6 @@
 #include "platform/widgets/EditGrid.h"
 
+#include "platform/core/Errors.h"
 #include "platform/data/DataSource.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Handler.h"
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace ty3 {
 
@@ -53,9 +55,20 @@ public:
                       const QModelIndex& index) const override
     {
         if (auto* box = qobject_cast<DateBox*>(editor)) {
-            model->setData(index, box->date().isValid()
-                                      ? QVariant(QDateTime(box->date(), QTime(0, 0)))
-                                      : QVariant());
+            if (!box->isAcceptable()) {
+                // Never stored as the date the cell held: the cell keeps it, and the user is
+                // told why, once the editor has gone.
+                const QString message =
+                    model->headerData(index.column(), Qt::Horizontal).toString() +
+                    QStringLiteral(": ") + box->problem();
+                QTimer::singleShot(0, model, [message] { showError(InputError(message)); });
+                return;
+            }
+            // The day changes; a time of day the cell held stays.
+            const QDateTime old = index.data(DataSetModel::ValueRole).toDateTime();
+            const QTime time = old.isValid() ? old.time() : QTime(0, 0);
+            model->setData(index, box->date().isValid() ? QVariant(QDateTime(box->date(), time))
+                                                        : QVariant());
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
