@@ -18,6 +18,7 @@
 #include "common/FormRegistry.h"
 #include "common/MachineAndPartForms.h"
 #include "common/MiscellanyForms.h"
+#include "common/NetworkForms.h"
 #include "common/SoftwareForms.h"
 #include "platform/core/Money.h"
 #include "platform/core/PivotYear.h"
@@ -62,6 +63,9 @@ const Page kInstallation{"SOFTWARE_INSTALL", "SoftwareInstalls", "Details"};
 const Page kIndividual{"CONTACT", "Contacts", "Details"};
 const Page kMiscellany{"MISCELLANY", "Miscellany", "Details"};
 const Page kMedium{"MEDIUM", "Media", "Details"};
+const Page kPart{"PART", "Parts", "Details"};
+const Page kNetwork{"NETWORK", "Networks", "Details"};
+const Page kNetworkInstall{"NETWORK_INSTALL", "NetworkInstalls", "Details"};
 
 /// One row of a page's table. `message` empty: the save holds, the column reads `stored` and
 /// the box shows `shown` when the record is opened again. Otherwise the save is refused with
@@ -215,6 +219,13 @@ class TestTypedEntry : public QObject {
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, typed);
+        // Typed past the column's width: the box stopped there, and a note beside it says so.
+        const bool pastWidth = declared->type == ty3::schema::Type::Text && declared->width > 0 &&
+                               typed.size() > declared->width;
+        auto* note = edit->findChild<QLabel*>(S("charLimitNote"));
+        QCOMPARE(note && note->isVisible(), pastWidth);
+        if (pastWidth)
+            QCOMPARE(note->text(), ty3::charLimitNote(declared->width));
         // A click on "Save and Close" takes the focus from the box.
         QWidget* save = editor->dxBarManager1->widgetForAction(editor->actSaveAndClose);
         QVERIFY(save);
@@ -261,6 +272,7 @@ private slots:
         TY3_RegisterSoftwareForms();
         TY3_RegisterContactForms();
         TY3_RegisterMiscellanyForms();
+        TY3_RegisterNetworkForms();
     }
 
     void cleanup()
@@ -671,6 +683,72 @@ private slots:
         });
     }
     void installation() { typeAndSave(kInstallation); }
+
+    // A part's warranty expiry.
+    void part_data()
+    {
+        addRows({
+            {"warranty expiry",
+             "dteWarrantyExpires",
+             "WarrantyExpires",
+             S("1/6/27"),
+             S("2027-06-01"),
+             S("01/06/2027"),
+             {}},
+            {"warranty expiry no such day",
+             "dteWarrantyExpires",
+             "WarrantyExpires",
+             S("31/6/2027"),
+             S("2019-07-04"),
+             {},
+             S("Warranty Expiration: '31/6/2027' is not a date")},
+        });
+    }
+    void part() { typeAndSave(kPart); }
+
+    // A network's description typed past its 255 characters stops at them (a note says so).
+    void network_data()
+    {
+        addRows({
+            {"description",
+             "edtDescription",
+             "Description",
+             S("Second floor, east wing"),
+             S("Second floor, east wing"),
+             S("Second floor, east wing"),
+             {}},
+            {"description past the width",
+             "edtDescription",
+             "Description",
+             S("abcdefghi ").repeated(31) + S("abcde"),
+             (S("abcdefghi ").repeated(26)).left(255),
+             (S("abcdefghi ").repeated(26)).left(255),
+             {}},
+        });
+    }
+    void network() { typeAndSave(kNetwork); }
+
+    // The date a machine joined a network.
+    void networkInstallation_data()
+    {
+        addRows({
+            {"date installed",
+             "dteDateInstalled",
+             "DateInstalled",
+             S("2/1/00"),
+             S("2000-01-02"),
+             S("02/01/2000"),
+             {}},
+            {"date installed in words",
+             "dteDateInstalled",
+             "DateInstalled",
+             S("yesterday"),
+             S("2019-07-04"),
+             {},
+             S("Date Installed: 'yesterday' is not a date")},
+        });
+    }
+    void networkInstallation() { typeAndSave(kNetworkInstall); }
 
     // A refused save loses nothing: the text mended, the save holds.
     void mendedAfterRefusal_data() { ty3test::addEngineRows(); }
