@@ -1,6 +1,7 @@
 #include "brimfeed/ImportProfile.h"
 
 #include "platform/core/Money.h"
+#include "platform/core/PivotYear.h"
 #include "platform/core/TextLength.h"
 #include "platform/settings/Settings.h"
 
@@ -148,12 +149,7 @@ bool charAt(QStringView s, qsizetype& i, QChar c)
     return true;
 }
 
-/// A year written with two digits, as spreadsheets read it: 00-29 are 2000-2029, 30-99 are
-/// 1930-1999.
-int pivotYear(int twoDigits)
-{
-    return twoDigits < 30 ? 2000 + twoDigits : 1900 + twoDigits;
-}
+using ty3::pivotYear;
 
 /// The usual shapes, read without splitting the text: "2004-03-02[ 13:05[:07[.123]]]" and
 /// "3/2/2004[ 13:05[:07]]" in the profile's order and separators, in plain digits. False for

@@ -89,6 +89,9 @@ TfrmDlgGetDateTime::TfrmDlgGetDateTime(QWidget* AOwner)
     connect(spnPeriods, &QSpinBox::valueChanged, radIn, [this] { radIn->setChecked(true); });
     connect(cboPeriodType, &QComboBox::currentTextChanged, radIn,
             [this] { radIn->setChecked(true); });
+    // Typing chooses the day at the first key, before the text is a whole date: a text that
+    // never becomes one must be refused at OK, not passed over for the other choice.
+    connect(ebOnDate, &QLineEdit::textEdited, radOn, [this] { radOn->setChecked(true); });
     connect(ebOnDate, &ty3::DateBox::dateEdited, radOn, [this] { radOn->setChecked(true); });
     connect(btnOK, &QPushButton::clicked, this, ty3::handler([this] { btnOKClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
@@ -134,7 +137,7 @@ void TfrmDlgGetDateTime::btnOKClick()
         accept();
         return;
     }
-    const QDate day = ebOnDate->date();
+    const QDate day = ebOnDate->checkedDate(S("Date"));
     const QDateTime midnight(day, QTime(0, 0));
     if (!day.isValid() || now >= midnight) {
         ty3::prompter().message(S("Please select a date and time which has not already passed."),

@@ -12,8 +12,8 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/FieldBinder.h"
-#include "platform/widgets/NumberBox.h"
 #include "tessaly/Data_Main.h"
 
 #include <QAction>
@@ -406,7 +406,7 @@ QWidget* TfrmDlgOptions::makeDatabasePage()
     auto* login = new QCheckBox(S("Prompt for login on startup"), settings);
     auto* refresh = new QCheckBox(S("Automatically Refresh Databases"), settings);
     auto* intervalLabel = new QLabel(S("Refresh Interval"), settings);
-    ebRefreshInterval = new ty3::NumberBox(settings);
+    ebRefreshInterval = new ty3::CalcBox(settings);
     ebRefreshInterval->setObjectName(S("ebRefreshInterval"));
     ebRefreshInterval->setDisplayFormat(S("0"));
     ebRefreshInterval->setToolTip(S("Seconds between two refreshes"));

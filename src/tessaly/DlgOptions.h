@@ -16,7 +16,7 @@ namespace ty3 {
 class DataSet;
 class FieldBinder;
 class FormStorage;
-class NumberBox;
+class CalcBox;
 } // namespace ty3
 
 /// "Program Options": the behaviour flags of the one `Options` row (journal entries, automatic
@@ -69,7 +69,7 @@ public:
     QLineEdit* ebDBName;
     QCheckBox* chkIntegrated;
     QComboBox* cboStartArea;
-    ty3::NumberBox* ebRefreshInterval;
+    ty3::CalcBox* ebRefreshInterval;
     QPushButton* btnOK;
     QPushButton* btnCancel;
     QPushButton* btnHelp;

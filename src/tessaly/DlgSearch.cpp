@@ -325,6 +325,7 @@ void TfrmDlgSearch::cboFieldChange()
     }
     frmCriterion = frame;
     if (frame) {
+        frame->FieldCaption = column;
         frame->setParent(panCriteria);
         panCriteria->layout()->addWidget(frame);
         frame->show();

@@ -1,6 +1,7 @@
 // The criterion frames: operator lists, which editors each operator shows, and the condition text
 // each frame builds on either engine, numbers in the C form whatever the locale.
 
+#include "api/TY3_API_Data.h"
 #include "api/TY3_Constants.h"
 #include "common/criteria/Criterion.h"
 #include "platform/core/Errors.h"
@@ -252,11 +253,24 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ty3::Error, d.GetCriterion(S("N")));
         QVERIFY(d.SelectOperator(S("Is Null")));
         QCOMPARE(d.GetCriterion(S("N")), S("N Is Null"));
-        // A year of two digits is no whole date.
+        // A year of two digits takes the import's century; a text that is no date is refused
+        // with the column's name, whatever date the box held before.
         QVERIFY(d.SelectOperator(S("Is greater than")));
+        d.ebCri1->setDate(QDate(2020, 5, 5));
         d.ebCri1->setText(
             QDate(2024, 3, 1).toString(d.ebCri1->format()).replace(S("2024"), S("24")));
-        QVERIFY_THROWS_EXCEPTION(ty3::Error, d.GetCriterion(S("N")));
+        QCOMPARE(d.GetCriterion(S("N")),
+                 S("N > ") + TY3_API_Data_SQLDate(QDateTime(QDate(2024, 3, 1), QTime(0, 0))));
+        d.FieldCaption = S("DateDue");
+        d.ebCri1->setText(S("31/02/2024"));
+        QString refused;
+        try {
+            d.GetCriterion(S("N"));
+        } catch (const ty3::InputError& e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, S("DateDue: '31/02/2024' is not a date"));
+        QVERIFY(d.ebCri1->isMarked());
     }
 
     // The memo frame builds its one form whatever is selected; no selection in the others builds

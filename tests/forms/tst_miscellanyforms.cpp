@@ -21,10 +21,10 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/LookupCombo.h"
-#include "platform/widgets/NumberBox.h"
 #include "platform/widgets/TreeCombo.h"
 #include "support/FormInput.h"
 #include "support/TestDb.h"
@@ -478,6 +478,65 @@ private slots:
             ty3::sql::scalar(m_db, S("SELECT ReturnDate FROM MiscUses WHERE UserID=?"), {pat});
         QCOMPARE(ty3::dateTimeFromDb(returnDate), QDateTime(due, QTime(0, 0)));
         QCOMPARE(counted(cables), (Figures{10, 5, 5}));
+    }
+
+    // The loan's "Due back" typed into, the focus then on OK: a two-digit year takes the
+    // import's century, an emptied box lends without a date, and a text that is no date is
+    // refused by name, the dialog staying with nothing stored.
+    void dueBackTyped_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("stored"); // invalid: nothing lent
+        QTest::addColumn<QString>("message");
+        for (const QString& e : {S("sqlite"), S("postgres")}) {
+            ty3test::newEngineRow(e, qPrintable(e + S(" two-digit year")))
+                << S("28/2/29") << QDate(2029, 2, 28) << QString();
+            ty3test::newEngineRow(e, qPrintable(e + S(" emptied")))
+                << QString() << QDate() << QString();
+            ty3test::newEngineRow(e, qPrintable(e + S(" no such day")))
+                << S("31/2/2031") << QDate() << S("Due back: '31/2/2031' is not a date");
+        }
+    }
+    void dueBackTyped()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, typed);
+        QFETCH(QDate, stored);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const int pat = individual(S("Pat O'Neil"), QVariant());
+        const int cables = category(S("Cables"), 10);
+        auto* dialog = openDialog<TfrmDlgMiscActionLoan>("Loan", cables);
+        QVERIFY(dialog);
+        QVERIFY(dialog->ltvLoanTo->setCurrentKey(pat));
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->ebDueBack->setDate(QDate(2030, 1, 1));
+        dialog->ebDueBack->setFocus();
+        dialog->ebDueBack->selectAll();
+        QTest::keyClick(dialog->ebDueBack, Qt::Key_Delete);
+        QTest::keyClicks(dialog->ebDueBack, typed);
+        dialog->btnOK->setFocus();
+        dialog->btnOK->click();
+        processDeletes();
+        if (!message.isEmpty()) {
+            QCOMPARE(m_prompter->asks().size(), 1);
+            QCOMPARE(m_prompter->asks().first().text, message);
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->ebDueBack->isMarked());
+            QCOMPARE(loans(cables), Loans{});
+            return;
+        }
+        QVERIFY2(openDialogs().isEmpty(), qPrintable(m_prompter->describe()));
+        QCOMPARE(loans(cables), (Loans{{S("Pat O'Neil"), 1}}));
+        const QVariant returnDate =
+            ty3::sql::scalar(m_db, S("SELECT ReturnDate FROM MiscUses WHERE UserID=?"), {pat});
+        if (stored.isValid())
+            QCOMPARE(ty3::dateTimeFromDb(returnDate), QDateTime(stored, QTime(0, 0)));
+        else
+            QVERIFY(returnDate.isNull());
     }
 
     // Only an individual may borrow: an organisation (even one with nobody in it), or no choice

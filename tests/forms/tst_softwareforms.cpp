@@ -26,11 +26,11 @@
 #include "platform/data/DataSource.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/LookupCombo.h"
-#include "platform/widgets/NumberBox.h"
 
 #include "support/FormInput.h"
 #include "support/ServiceLogHooks.h"
@@ -680,6 +680,73 @@ private slots:
         // The tab follows.
         QCOMPARE(tab->srcItem->dataSet()->recordCount(), 3);
         checkNoUnexpectedPrompts();
+    }
+
+    // "Add Software" with the date typed into its box, the focus then on OK (the locale writes
+    // the month first): a two-digit year takes the import's century, an emptied box installs
+    // without a date, and a text that is no date refuses OK by name, nothing stored and the
+    // dialog staying with the text, marked.
+    void selectInstallsDateTyped_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("stored"); // invalid: installed without a date
+        QTest::addColumn<QString>("message");
+        for (const QString& e : {S("sqlite"), S("postgres")}) {
+            ty3test::newEngineRow(e, qPrintable(e + S(" two-digit year")))
+                << S("3/5/24") << QDate(2024, 3, 5) << QString();
+            ty3test::newEngineRow(e, qPrintable(e + S(" emptied")))
+                << QString() << QDate() << QString();
+            ty3test::newEngineRow(e, qPrintable(e + S(" no such day")))
+                << S("2/31/2024") << QDate() << S("Date Installed: '2/31/2024' is not a date");
+        }
+    }
+    void selectInstallsDateTyped()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, typed);
+        QFETCH(QDate, stored);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        product("Editor 2", "Editor", "2");
+        const int desk = machine("Desk 1");
+        auto* tab = softwareTab(desk);
+        QVERIFY(tab);
+        tab->actNew->trigger();
+        QCOMPARE(selectDialogs().size(), 1);
+        TfrmDlgSelectInstalls* dlg = selectDialogs().first();
+        QApplication::setActiveWindow(dlg);
+        QVERIFY(QTest::qWaitForWindowActive(dlg));
+        ctrlClick(dlg->dxDBGridSoftware, {S("Editor 2")});
+        ty3::DateBox* box = dlg->dteDateInstalled;
+        box->setFocus();
+        QTest::keyClicks(box, S("1/1/2020"));
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+        dlg->btnOK->setFocus();
+        dlg->btnOK->click();
+        processDeletes();
+        if (!message.isEmpty()) {
+            QCOMPARE(m_prompter->asks().size(), 1);
+            QCOMPARE(m_prompter->asks().first().text, message);
+            QCOMPARE(selectDialogs().size(), 1);
+            QCOMPARE(box->text(), typed);
+            QVERIFY(box->isMarked());
+            QCOMPARE(fixtures::count(m_db, S("SoftwareInstalls")), 0);
+            return;
+        }
+        checkNoUnexpectedPrompts();
+        QVERIFY2(m_prompter->asks().isEmpty(), qPrintable(m_prompter->describe()));
+        QVERIFY(selectDialogs().isEmpty());
+        const QList<QSqlRecord> rows = installsOn(desk);
+        QCOMPARE(rows.size(), 1);
+        const QVariant date = rows.first().value(S("DateInstalled"));
+        if (stored.isValid())
+            QCOMPARE(date.toDateTime().date(), stored);
+        else
+            QVERIFY(date.isNull());
     }
 
     // "Add Package...": the installations of the package chosen in the template chooser are

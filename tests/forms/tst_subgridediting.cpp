@@ -6,14 +6,17 @@
 #include "api/Data_Lookup.h"
 #include "api/RecordFixtures.h"
 #include "api/TY3_API_DataRefresh.h"
+#include "api/TY3_Constants.h"
 #include "common/FormRegistry.h"
 #include "common/details/Details_Machines_Networks.h"
 #include "common/details/Details_Machines_Parts.h"
 #include "common/details/Details_Machines_Peripherals.h"
+#include "platform/core/Money.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/DateBox.h"
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/ToolBarLayout.h"
 #include "support/TestDb.h"
@@ -219,6 +222,166 @@ private slots:
         emit grid->rowDoubleClicked(0);
         QCOMPARE(opened, 1);
         QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
+    }
+
+    // A date cell typed into and left with Enter: a two-digit year takes the import's century
+    // and the time of day the cell held stays; a text that is no date is not stored as the date
+    // the cell held before, and the user is told which column.
+    void dateCellTyped_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDateTime>("stored");
+        QTest::addColumn<QString>("message");
+        const QDateTime held(QDate(2020, 5, 5), QTime(9, 30));
+        for (const char* engine : {"sqlite", "postgres"}) {
+            QTest::addRow("%s, two-digit year", engine)
+                << S(engine) << S("6/5/24") << QDateTime(QDate(2024, 6, 5), QTime(9, 30))
+                << QString();
+            QTest::addRow("%s, emptied", engine)
+                << S(engine) << QString() << QDateTime() << QString();
+            QTest::addRow("%s, no such day", engine)
+                << S(engine) << S("2/31/2024") << held
+                << S("DateInstalled: '2/31/2024' is not a date");
+        }
+    }
+    void dateCellTyped()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, typed);
+        QFETCH(QDateTime, stored);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine, Kind::Networks);
+        fixtures::setColumns(
+            m_db, S("NetworkInstalls"), m_child, {S("DateInstalled")},
+            {TY3_Dialect().dateTimeValue(QDateTime(QDate(2020, 5, 5), QTime(9, 30)))});
+        m_children->refresh();
+        std::unique_ptr<TfrmMachineSubGrid> tab(makeSubGrid(Kind::Networks));
+        tab->SetDataSource(m_children);
+        tab->resize(700, 400);
+        tab->show();
+        QApplication::setActiveWindow(tab.get());
+        QVERIFY(QTest::qWaitForWindowActive(tab.get()));
+        ty3::EditGrid* grid = tab->dxDBGrid;
+        const QModelIndex cell = grid->currentCell(S("DateInstalled"));
+        QVERIFY(cell.isValid());
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto* box = grid->findChild<ty3::DateBox*>();
+        QVERIFY(box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        // The view ends the edit from its event queue; a message follows from there.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        if (!message.isEmpty()) {
+            QCOMPARE(m_prompter->asks().size(), 1);
+            QCOMPARE(m_prompter->asks().first().text, message);
+            QVERIFY(!m_children->isModified());
+        } else {
+            QVERIFY(m_prompter->asks().isEmpty());
+            QVERIFY(m_children->isEditing());
+            tab->dxBarDBNavPost->trigger();
+        }
+        QVERIFY(!m_children->isModified());
+        const QVariant now =
+            fixtures::columnOf(m_db, S("NetworkInstalls"), m_child, S("DateInstalled"));
+        if (stored.isValid())
+            QCOMPARE(ty3::dateTimeFromDb(now), stored);
+        else
+            QVERIFY(now.isNull());
+    }
+
+    // A number cell typed into and left with Enter: what is typed is what the column holds, to
+    // its last decimal (not rounded to two, no key dropped); a text that is no number of the
+    // column is not stored as another, and the user is told which column.
+    void numberCellTyped_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // money with four decimals, numbers as typed
+        QTest::addColumn<QString>("message");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            QTest::addRow("%s, price to the ten-thousandth", engine)
+                << S(engine) << S("PurchasePrice") << S("1234.5678") << S("1234.5678") << QString();
+            QTest::addRow("%s, price as shown", engine)
+                << S(engine) << S("PurchasePrice") << S("$1,234.50") << S("1234.5000") << QString();
+            QTest::addRow("%s, price emptied", engine)
+                << S(engine) << S("PurchasePrice") << QString() << S("NULL") << QString();
+            QTest::addRow("%s, rate with three decimals", engine)
+                << S(engine) << S("DepreciationRate") << S("12.125") << S("12.125") << QString();
+            QTest::addRow("%s, price with a letter", engine)
+                << S(engine) << S("PurchasePrice") << S("12O") << S("7.0000")
+                << S("PurchasePrice: '12O' is not a number");
+            QTest::addRow("%s, price too large", engine)
+                << S(engine) << S("PurchasePrice") << S("1000000000000000") << S("7.0000")
+                << S("PurchasePrice: '1000000000000000' is too large (at most "
+                     "922,337,203,685,477)");
+            QTest::addRow("%s, rate with two points", engine)
+                << S(engine) << S("DepreciationRate") << S("12.5.1") << S("7")
+                << S("DepreciationRate: '12.5.1' is not a number");
+        }
+    }
+    void numberCellTyped()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine, Kind::Components);
+        fixtures::setColumns(m_db, S("Parts"), m_child, {column}, {7});
+        m_children->refresh();
+        std::unique_ptr<TfrmMachineSubGrid> tab(makeSubGrid(Kind::Components));
+        tab->SetDataSource(m_children);
+        tab->resize(700, 400);
+        tab->show();
+        QApplication::setActiveWindow(tab.get());
+        QVERIFY(QTest::qWaitForWindowActive(tab.get()));
+        ty3::EditGrid* grid = tab->dxDBGrid;
+        const QModelIndex cell = grid->currentCell(column);
+        QVERIFY(cell.isValid());
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(box);
+        QCOMPARE(box->text(), S("7"));
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+        QCOMPARE(box->text(), typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        // The view ends the edit from its event queue; a message follows from there.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        if (!message.isEmpty()) {
+            QCOMPARE(m_prompter->asks().size(), 1);
+            QCOMPARE(m_prompter->asks().first().text, message);
+            QVERIFY(!m_children->isModified());
+        } else {
+            QVERIFY2(m_prompter->asks().isEmpty(), qPrintable(m_prompter->describe()));
+            QVERIFY(m_children->isEditing());
+            tab->dxBarDBNavPost->trigger();
+        }
+        QVERIFY(!m_children->isModified());
+        const QVariant now = fixtures::columnOf(m_db, S("Parts"), m_child, column);
+        QString text = S("NULL");
+        if (!now.isNull()) {
+            if (column == QLatin1String("PurchasePrice")) {
+                const auto m = ty3::Money::fromVariant(now);
+                QVERIFY(m);
+                text = m->toString();
+            } else {
+                text = QString::number(now.toDouble(), 'g', 15);
+            }
+        }
+        QCOMPARE(text, stored);
     }
 
     // Where the rows' kind has no editor, New and Edit are not offered, and a double-click

@@ -120,6 +120,21 @@ private slots:
         QTest::newRow("percent") << "12.5 %" << true << Q_INT64_C(125000);
         QTest::newRow("nothing") << "$" << false << Q_INT64_C(0);
         QTest::newRow("two points") << "1.2.3" << false << Q_INT64_C(0);
+        // Nothing typed is read as another number.
+        QTest::newRow("a letter after") << "12abc" << false << Q_INT64_C(0);
+        QTest::newRow("a letter O for zero") << "1O0" << false << Q_INT64_C(0);
+        QTest::newRow("exponent") << "1e5" << false << Q_INT64_C(0);
+        QTest::newRow("comma not grouping") << "12,5" << false << Q_INT64_C(0);
+        QTest::newRow("groups of four") << "1,2345" << false << Q_INT64_C(0);
+        QTest::newRow("grouping after the point") << "1.234,5" << false << Q_INT64_C(0);
+        QTest::newRow("blank inside") << "12 34" << false << Q_INT64_C(0);
+        QTest::newRow("two signs") << "--5" << false << Q_INT64_C(0);
+        QTest::newRow("sign after") << "5-" << false << Q_INT64_C(0);
+        QTest::newRow("infinity") << "inf" << false << Q_INT64_C(0);
+        QTest::newRow("not a number") << "nan" << false << Q_INT64_C(0);
+        QTest::newRow("blanks around") << " 12 " << true << Q_INT64_C(120000);
+        QTest::newRow("grouped millions") << "1,234,567" << true << Q_INT64_C(12345670000);
+        QTest::newRow("pound sign") << "\u00a312.50" << true << Q_INT64_C(125000);
     }
 
     void parse()

@@ -1,3 +1,4 @@
+#include "platform/core/Errors.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemDataSet.h"
 #include "platform/ui/ScriptedPrompter.h"
@@ -209,6 +210,53 @@ private slots:
         QCOMPARE(p.cboMake->currentText(), QStringLiteral("Makita"));
     }
 
+    // What a date box reads from what is typed, in the locale's order: two-digit years by the
+    // import's century rule, ISO dates whatever the order, nothing that is no whole date.
+    void typedDates_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date"); // invalid: no date
+        const QString dmy = QStringLiteral("dd/MM/yyyy");
+        const QString mdy = QStringLiteral("M/d/yyyy");
+        const QString ymd = QStringLiteral("yyyy-MM-dd");
+        QTest::newRow("four digits") << dmy << "03/01/2024" << QDate(2024, 1, 3);
+        QTest::newRow("short day and month") << dmy << "3/1/2024" << QDate(2024, 1, 3);
+        QTest::newRow("two digits, 00") << dmy << "3/1/00" << QDate(2000, 1, 3);
+        QTest::newRow("two digits, 29") << dmy << "3/1/29" << QDate(2029, 1, 3);
+        QTest::newRow("two digits, 30") << dmy << "3/1/30" << QDate(1930, 1, 3);
+        QTest::newRow("two digits, 99") << dmy << "3/1/99" << QDate(1999, 1, 3);
+        QTest::newRow("dots and dashes") << dmy << "3.1-24" << QDate(2024, 1, 3);
+        QTest::newRow("blanks around") << dmy << " 3 / 1 / 24 " << QDate(2024, 1, 3);
+        QTest::newRow("month first") << mdy << "1/3/24" << QDate(2024, 1, 3);
+        QTest::newRow("year first") << ymd << "24-1-3" << QDate(2024, 1, 3);
+        QTest::newRow("ISO in a day-first locale") << dmy << "2024-01-03" << QDate(2024, 1, 3);
+        QTest::newRow("no such day") << dmy << "31/2/2024" << QDate();
+        QTest::newRow("no such month") << dmy << "1/13/2024" << QDate();
+        QTest::newRow("one-digit year") << dmy << "3/1/4" << QDate();
+        QTest::newRow("three-digit year") << dmy << "3/1/202" << QDate();
+        QTest::newRow("five-digit year") << dmy << "3/1/20245" << QDate();
+        QTest::newRow("year before 1000") << dmy << "3/1/0999" << QDate();
+        QTest::newRow("two parts") << dmy << "3/1" << QDate();
+        QTest::newRow("four parts") << dmy << "3/1/24/5" << QDate();
+        QTest::newRow("a letter") << dmy << "3/1/2O24" << QDate();
+        QTest::newRow("words") << dmy << "tomorrow" << QDate();
+        QTest::newRow("three-digit day") << dmy << "003/1/2024" << QDate();
+    }
+
+    void typedDates()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        const auto read = ty3::parseTypedDate(text, format);
+        QCOMPARE(read.has_value(), date.isValid());
+        if (read)
+            QCOMPARE(*read, date);
+        // Nothing typed is a Null date.
+        QCOMPARE(ty3::parseTypedDate(QStringLiteral("  "), format), std::optional(QDate()));
+    }
+
     void nullableDate()
     {
         Page p;
@@ -220,10 +268,14 @@ private slots:
         p.machines.post();
         QVERIFY(p.machines.isNull(QStringLiteral("DateAcquired")));
 
-        // A year still being typed writes nothing; the whole date does.
-        QTest::keyClicks(p.deAcquired, QStringLiteral("05/11/20"));
+        // A year still being typed writes nothing; two digits are read with the import's
+        // century rule, four as they stand.
+        QTest::keyClicks(p.deAcquired, QStringLiteral("05/11/2"));
         QVERIFY(p.machines.isNull(QStringLiteral("DateAcquired")));
         QVERIFY(!p.deAcquired->isAcceptable());
+        QTest::keyClicks(p.deAcquired, QStringLiteral("0"));
+        QCOMPARE(p.machines.value(QStringLiteral("DateAcquired")).toDateTime(),
+                 QDateTime(QDate(2020, 11, 5), QTime(0, 0)));
         QTest::keyClicks(p.deAcquired, QStringLiteral("23"));
         QCOMPARE(p.machines.value(QStringLiteral("DateAcquired")).toDateTime(),
                  QDateTime(QDate(2023, 11, 5), QTime(0, 0)));
@@ -240,12 +292,34 @@ private slots:
         p.machines.cancel();
         QCOMPARE(p.deAcquired->text(), QStringLiteral("05/11/2023"));
 
-        // Rubbish left in the box gives way to the date held when the focus leaves.
+        // Text that is no date stays when the focus leaves, marked; the row cannot be posted
+        // with it, and giving up the edit shows the date held again.
         p.deAcquired->setFocus();
         p.deAcquired->selectAll();
         QTest::keyClicks(p.deAcquired, QStringLiteral("31/02/2024"));
+        QCOMPARE(p.machines.state(), State::Edit);
+        QVERIFY(p.machines.isModified());
         p.ebDescription->setFocus();
+        QCOMPARE(p.deAcquired->text(), QStringLiteral("31/02/2024"));
+        QVERIFY(p.deAcquired->isMarked());
+        QCOMPARE(p.deAcquired->problem(), QStringLiteral("'31/02/2024' is not a date"));
+        // A form without captions names the field.
+        QString refused;
+        try {
+            p.machines.post();
+        } catch (const ty3::InputError& e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, QStringLiteral("DateAcquired: '31/02/2024' is not a date"));
+        QCOMPARE(p.machines.state(), State::Edit);
+        QCOMPARE(p.machines.value(QStringLiteral("DateAcquired")).toDate(), QDate(2023, 11, 5));
+        // Moving to another row does not pass over it either.
+        QVERIFY_THROWS_EXCEPTION(ty3::InputError, p.machines.next());
+        QCOMPARE(p.machines.currentRow(), 0);
+        QCOMPARE(p.deAcquired->text(), QStringLiteral("31/02/2024"));
+        p.machines.cancel();
         QCOMPARE(p.deAcquired->text(), QStringLiteral("05/11/2023"));
+        QVERIFY(!p.deAcquired->isMarked());
     }
 
     void moneyIsExact()
@@ -323,6 +397,78 @@ private slots:
         QCOMPARE(plain->text(), QStringLiteral("$100.00"));
     }
 
+    // What a number box takes from what is typed, by the kind of its column; what it does not
+    // take is never read as another number: the value stays, the text stays with the reason.
+    void numberBoxKinds_data()
+    {
+        using Kind = ty3::NumberBox::Kind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value"); // as value() holds it; refused: the text stays
+        QTest::addColumn<QString>("problem");
+        const auto row = [](const char* tag, Kind kind, const char* text, const char* value,
+                            const char* problem = "") {
+            QTest::newRow(tag) << int(kind) << QString::fromUtf8(text) << QString::fromUtf8(value)
+                               << QString::fromUtf8(problem);
+        };
+        row("money", Kind::Money, "1,234.5", "1234.5000");
+        row("money, largest", Kind::Money, "922337203685477", "922337203685477.0000");
+        row("money, too large", Kind::Money, "922337203685478", "",
+            "'922337203685478' is too large (at most 922,337,203,685,477)");
+        row("money, far too large", Kind::Money, "99999999999999999999", "",
+            "'99999999999999999999' is too large (at most 922,337,203,685,477)");
+        row("money, too small", Kind::Money, "-1000000000000000", "",
+            "'-1000000000000000' is too small (at least -922,337,203,685,477)");
+        row("money, a letter", Kind::Money, "12x", "", "'12x' is not a number");
+        row("whole", Kind::WholeNumber, "12", "12");
+        row("whole with zero decimals", Kind::WholeNumber, "12.00", "12");
+        row("whole, a fraction", Kind::WholeNumber, "2.5", "", "'2.5' is not a whole number");
+        row("whole, largest", Kind::WholeNumber, "2,147,483,647", "2147483647");
+        row("whole, too large", Kind::WholeNumber, "2147483648", "",
+            "'2147483648' is too large (at most 2,147,483,647)");
+        row("whole, too small", Kind::WholeNumber, "-2147483649", "",
+            "'-2147483649' is too small (at least -2,147,483,648)");
+        row("number", Kind::Number, "12.5 %", "12.5");
+        row("number, exponent", Kind::Number, "1e5", "", "'1e5' is not a number");
+        row("number, past a double", Kind::Number, qPrintable(QStringLiteral("9").repeated(400)),
+            "7",
+            qPrintable(QStringLiteral("'%1' is too large").arg(QStringLiteral("9").repeated(400))));
+    }
+
+    void numberBoxKinds()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(QString, problem);
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        auto* box = new ty3::NumberBox;
+        auto* other = new QLineEdit;
+        layout->addWidget(box);
+        layout->addWidget(other);
+        box->setKind(ty3::NumberBox::Kind(kind));
+        box->setValue(7);
+        QVERIFY(showActive(form));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        other->setFocus();
+        QCOMPARE(box->problem(), problem);
+        QCOMPARE(box->isAcceptable(), problem.isEmpty());
+        QCOMPARE(box->isMarked(), !problem.isEmpty());
+        if (!problem.isEmpty()) {
+            QCOMPARE(box->text(), text);
+            return;
+        }
+        const QVariant held = box->value();
+        const QString heldText = held.metaType() == QMetaType::fromType<Money>()
+                                     ? held.value<Money>().toString()
+                                     : held.toString();
+        QCOMPARE(heldText, value);
+        QVERIFY(!box->isMarked());
+    }
+
     void lookupCombo()
     {
         Page p;
@@ -381,16 +527,24 @@ private slots:
         p.machines.setReadOnly(false);
         p.binder.refresh();
 
-        // An integer field edited through a number box: a fraction is refused by the data set.
+        // An integer field edited through a number box: the box reads whole numbers, so a
+        // fraction is neither written nor rounded nor met with a box at every key; the post
+        // says what is wrong.
         auto* box = new ty3::NumberBox(&p.form);
         p.binder.number(box, QStringLiteral("LocationID"));
+        QCOMPARE(box->kind(), ty3::NumberBox::Kind::WholeNumber);
         QVERIFY(showActive(p.form));
         box->setFocus();
         box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("2.5"));
-        QVERIFY(!prompts.asks().isEmpty());
-        QCOMPARE(prompts.asks().last().icon, ty3::Prompter::Icon::Critical);
+        QTest::keyClicks(box, QStringLiteral("3.5"));
+        QVERIFY(prompts.asks().isEmpty());
+        QCOMPARE(p.machines.value(QStringLiteral("LocationID")).toInt(), 3);
+        QCOMPARE(box->text(), QStringLiteral("3.5"));
+        QVERIFY_THROWS_EXCEPTION(ty3::InputError, p.machines.post());
+        QCOMPARE(p.machines.state(), State::Edit);
+        p.machines.cancel();
         QCOMPARE(p.machines.value(QStringLiteral("LocationID")).toInt(), 2);
+        QCOMPARE(box->text(), QStringLiteral("2"));
     }
 };
 

@@ -30,6 +30,12 @@ private slots:
         QTest::newRow("comma") << "1,5" << false << 0LL;
         QTest::newRow("lone dot") << "." << false << 0LL;
         QTest::newRow("too large") << "99999999999999999999" << false << 0LL;
+        // Just past the largest amount: refused, not wrapped to a negative one.
+        QTest::newRow("largest") << "922337203685477.5807" << true << 9223372036854775807LL;
+        QTest::newRow("one unit past the largest") << "922337203685477.5808" << false << 0LL;
+        QTest::newRow("whole past the largest") << "922337203685478" << false << 0LL;
+        QTest::newRow("rounding past the largest") << "922337203685477.58075" << false << 0LL;
+        QTest::newRow("negative past the largest") << "-922337203685479" << false << 0LL;
     }
     void parse()
     {

@@ -525,6 +525,13 @@ private slots:
                                     {S("DepreciationMethod"), S("Fixed Rate")},
                                     {S("DepreciationRate"), 0.0},
                                     {S("DateAcquired"), ago(912.5)}});
+        // Rates are shown with the decimals they have, up to two.
+        const QString eighth =
+            asset("MACHINE", "Machines", "Rate with a decimal",
+                  {{S("DepreciationMethod"), S("Fixed Rate")}, {S("DepreciationRate"), 12.5}});
+        const QString finer =
+            asset("MACHINE", "Machines", "Rate with three decimals",
+                  {{S("DepreciationMethod"), S("Fixed Rate")}, {S("DepreciationRate"), 7.125}});
         const QString three = asset("PART", "Parts", "Diminishing 3 years",
                                     {{S("PurchasePrice"), money(1000)},
                                      {S("DepreciationMethod"), S("Diminishing Value")},
@@ -577,6 +584,10 @@ private slots:
              {undated, "No date", "$1,000.00"},
              cost(zeros),
              {zero, "Zero rate", "Fixed Rate"},
+             cost(zeros),
+             {eighth, "Rate with a decimal", "Fixed Rate", "12.5 %"},
+             cost(zeros),
+             {finer, "Rate with three decimals", "Fixed Rate", "7.13 %"},
              cost(zeros),
              {"Parts"},
              {three, "Diminishing 3 years", "Diminishing Value"},

@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
@@ -432,6 +433,54 @@ private slots:
         }
         QVERIFY2(chosen >= before.addSecs(expectedSecs) && chosen <= after.addSecs(expectedSecs),
                  qPrintable(chosen.toString(Qt::ISODateWithMs)));
+    }
+
+    // The day typed into its box, the focus then on OK: the typing chooses "On the following
+    // day" at the first key, so a text that is no date refuses OK by name instead of giving the
+    // reminder "In 15 minutes".
+    void reminderDateTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("chosen"); // invalid: refused
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a whole date") << S("1/6/2100") << QDate(2100, 6, 1) << QString();
+        QTest::newRow("ISO") << S("2100-06-01") << QDate(2100, 6, 1) << QString();
+        QTest::newRow("no such day")
+            << S("31/2/2100") << QDate() << S("Date: '31/2/2100' is not a date");
+        QTest::newRow("half a date") << S("31/12") << QDate() << S("Date: '31/12' is not a date");
+        QTest::newRow("words") << S("soon") << QDate() << S("Date: 'soon' is not a date");
+    }
+    void reminderDateTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, chosen);
+        QFETCH(QString, message);
+        const QLocale before;
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        TfrmDlgGetDateTime dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(dialog.radIn->isChecked());
+        dialog.ebOnDate->setFocus();
+        dialog.ebOnDate->selectAll();
+        QTest::keyClicks(dialog.ebOnDate, typed);
+        QVERIFY(dialog.radOn->isChecked());
+        dialog.btnOK->setFocus();
+        dialog.btnOK->click();
+        if (!chosen.isValid()) {
+            QCOMPARE(m_prompter->asks().size(), 1);
+            QCOMPARE(m_prompter->asks().first().text, message);
+            QVERIFY(dialog.isVisible());
+            QVERIFY(dialog.SelectedDate.isNull());
+            QCOMPARE(dialog.ebOnDate->text(), typed);
+            QVERIFY(dialog.ebOnDate->isMarked());
+            return;
+        }
+        QVERIFY(messages().isEmpty());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.SelectedDate.toDateTime(), QDateTime(chosen, QTime(0, 0)));
     }
 
     void reminderCancelGivesNull()

@@ -12,7 +12,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "platform/widgets/NumberBox.h"
+#include "platform/widgets/CalcBox.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/Data_Explorer.h"
@@ -318,6 +318,73 @@ private slots:
         QVERIFY(!reg.valueExists(S("Database Type")));
         QCOMPARE(asks(*m_prompter), 0);
         QVERIFY(m_dlg.isNull() || !m_dlg->isVisible());
+    }
+
+    // "Refresh Interval" typed into, or worked out in its calculator, with the focus then on OK:
+    // a whole number of seconds is stored; anything else refuses OK with the box's name, the
+    // dialog staying open with the text.
+    void refreshIntervalTyped_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("typed");      // keys into the box
+        QTest::addColumn<QString>("calculated"); // keys into its calculator, after the typing
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("message");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            const QString e = S(engine);
+            ty3test::newEngineRow(e, qPrintable(e + S(": typed")))
+                << S("90") << QString() << 90 << QString();
+            ty3test::newEngineRow(e, qPrintable(e + S(": calculated")))
+                << S("60") << S("*5=") << 300 << QString();
+            ty3test::newEngineRow(e, qPrintable(e + S(": not whole")))
+                << S("1.5") << QString() << 0 << S("Refresh Interval: '1.5' is not a whole number");
+            ty3test::newEngineRow(e, qPrintable(e + S(": calculated, not whole")))
+                << S("10") << S("/4=") << 0 << S("Refresh Interval: '2.5' is not a whole number");
+            ty3test::newEngineRow(e, qPrintable(e + S(": words")))
+                << S("a minute") << QString() << 0
+                << S("Refresh Interval: 'a minute' is not a number");
+        }
+    }
+    void refreshIntervalTyped()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, typed);
+        QFETCH(QString, calculated);
+        QFETCH(int, stored);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        ty3::sql::exec(m_db, S("UPDATE Options SET Refresh_Interval=?"), {7});
+        TY3_API_DataRefresh_Refresh(m_main->qryOptions);
+        TfrmDlgOptions* dlg = dialog();
+        dlg->show();
+        QApplication::setActiveWindow(dlg);
+        QVERIFY(QTest::qWaitForWindowActive(dlg));
+        ty3::CalcBox* box = dlg->ebRefreshInterval;
+        QCOMPARE(box->text(), S("7"));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        if (!calculated.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+            QVERIFY(box->isCalculatorVisible());
+            QTest::keyClicks(box->calculator(), calculated);
+            box->calculator()->btnOK->click();
+            QVERIFY(!box->isCalculatorVisible());
+        }
+        dlg->btnOK->setFocus();
+        dlg->btnOK->click();
+        const int now = optionsRow(m_db).value(S("refresh_interval")).toInt();
+        if (message.isEmpty()) {
+            QCOMPARE(asks(*m_prompter), 0);
+            QCOMPARE(now, stored);
+            return;
+        }
+        QCOMPARE(asks(*m_prompter), 1);
+        QCOMPARE(m_prompter->asks().first().text, message);
+        QCOMPARE(now, 7);
+        QVERIFY(box->isMarked());
+        QVERIFY(!m_dlg.isNull() && m_dlg->isVisible());
     }
 
     // A post the database refuses (another client removed the row): the error is shown, the

@@ -269,6 +269,72 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
+    // The date frame typed into as a user does, the focus then on "Search": a two-digit year
+    // takes the import's century; a text that is no date refuses the search with the column's
+    // name and stays in the box, marked, never searched as the date the box held before.
+    void dateFrameTyped_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QString>("message");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            const QString e = S(engine);
+            ty3test::newEngineRow(e, qPrintable(e + S(": four digits")))
+                << S("3/1/2024") << QStringList{S("New year")} << QString();
+            ty3test::newEngineRow(e, qPrintable(e + S(": two digits")))
+                << S("3/1/24") << QStringList{S("New year")} << QString();
+            ty3test::newEngineRow(e, qPrintable(e + S(": two digits, last century")))
+                << S("3/1/97") << QStringList{S("Old")} << QString();
+            ty3test::newEngineRow(e, qPrintable(e + S(": no such day")))
+                << S("31/2/2024") << QStringList() << S("ServiceDate: '31/2/2024' is not a date");
+            ty3test::newEngineRow(e, qPrintable(e + S(": half a date")))
+                << S("3/1") << QStringList() << S("ServiceDate: '3/1' is not a date");
+        }
+    }
+    void dateFrameTyped()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        service("New year", {S("ServiceDate")}, {date(2024, 1, 3)});
+        service("Old", {S("ServiceDate")}, {date(1997, 1, 3)});
+        // What the box held before the typing: a search with it would find this one.
+        service("Today", {S("ServiceDate")}, {date(2020, 5, 5)});
+        modules();
+        TfrmDlgSearch dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.cboTable->setCurrentText(S("Service Logs"));
+        dlg.cboField->setCurrentText(S("ServiceDate"));
+        auto* box = dlg.frmCriterion->findChild<ty3::DateBox*>(S("ebCri1"));
+        QVERIFY(box);
+        box->setDate(QDate(2020, 5, 5));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        dlg.btnStandardSearch->setFocus();
+        dlg.btnStandardSearch->click();
+        QLocale::setDefault(before);
+        if (message.isEmpty()) {
+            QVERIFY(messages().isEmpty());
+            QCOMPARE(column(dlg.qrySearch, "Description"), found);
+            return;
+        }
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks().first().text, message);
+        QCOMPARE(box->text(), typed);
+        QVERIFY(box->isMarked());
+        QVERIFY(!dlg.tabResults->isVisible());
+        QVERIFY(!dlg.qrySearch->isOpen());
+    }
+
     // LIKE wildcards, the escape character, a backslash and the placeholder words in a search
     // value are plain text: the same rows on both engines. A NUL is refused with a message.
     void valuesAreTakenAsWritten_data() { ty3test::addEngineRows(); }

@@ -313,10 +313,11 @@ TfrmCriterion_DateTime::TfrmCriterion_DateTime(QWidget* parent) : TfrmCriterion_
 QString TfrmCriterion_DateTime::Literal(int AEditor) const
 {
     const ty3::DateBox* box = AEditor == 0 ? ebCri1 : ebCri2;
-    if (!box->isAcceptable() || box->date().isNull())
-        throw ty3::Error(
-            S("Enter a whole date, with a four-digit year (%1).").arg(box->format().toLower()));
-    return TY3_API_Data_SQLDate(QDateTime(box->date(), QTime(0, 0)));
+    const QDate date = box->checkedDate(FieldCaption);
+    if (date.isNull())
+        throw ty3::InputError(
+            S("%1: enter a date (%2).").arg(FieldCaption, box->format().toLower()));
+    return TY3_API_Data_SQLDate(QDateTime(date, QTime(0, 0)));
 }
 
 void TY3_CheckSearchText(const QString& AText)

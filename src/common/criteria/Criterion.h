@@ -43,6 +43,9 @@ public:
 
     QListWidget* lstOperator;
     QLabel* labValue1;
+    /// The name a message about a value gives the column ("DateDue: '31/2/2024' is not a
+    /// date"); the search dialog sets the column it searches.
+    QString FieldCaption = QStringLiteral("Value");
 
 protected:
     /// Replaces the operator list and selects the first one.

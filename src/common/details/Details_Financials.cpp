@@ -2,9 +2,9 @@
 
 #include "common/details/DetailsSupport.h"
 #include "platform/data/DataSource.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/FieldBinder.h"
-#include "platform/widgets/NumberBox.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -20,11 +20,11 @@ const QString kRateFormat = QStringLiteral(",0.## %");
 
 TfrmDetails_Financials::TfrmDetails_Financials(QWidget* parent)
     : TfrmDetails(parent), dteDateAcquired(named(new ty3::DateBox, "dteDateAcquired")),
-      calPurchasePrice(named(new ty3::NumberBox, "calPurchasePrice")),
+      calPurchasePrice(named(new ty3::CalcBox, "calPurchasePrice")),
       dteDateSold(named(new ty3::DateBox, "dteDateSold")),
-      calSalePrice(named(new ty3::NumberBox, "calSalePrice")),
+      calSalePrice(named(new ty3::CalcBox, "calSalePrice")),
       cboType(named(new QComboBox, "cboType")),
-      calDepreciationRate(named(new ty3::NumberBox, "calDepreciationRate"))
+      calDepreciationRate(named(new ty3::CalcBox, "calDepreciationRate"))
 {
     setObjectName(QStringLiteral("frmDetails_Financials"));
     // The purchase price and the rate keep their format while they are edited; the salvage

@@ -6,7 +6,7 @@ class QComboBox;
 
 namespace ty3 {
 class DateBox;
-class NumberBox;
+class CalcBox;
 } // namespace ty3
 
 /// The money side of a machine, a part or a medium: when it was bought and sold, for how much,
@@ -19,9 +19,9 @@ public:
     ~TfrmDetails_Financials() override;
 
     ty3::DateBox* dteDateAcquired;
-    ty3::NumberBox* calPurchasePrice;
+    ty3::CalcBox* calPurchasePrice;
     ty3::DateBox* dteDateSold;
-    ty3::NumberBox* calSalePrice;
+    ty3::CalcBox* calSalePrice;
     QComboBox* cboType;
-    ty3::NumberBox* calDepreciationRate;
+    ty3::CalcBox* calDepreciationRate;
 };

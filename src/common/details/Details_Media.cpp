@@ -2,9 +2,9 @@
 
 #include "api/Data_Lookup.h"
 #include "platform/data/DataSource.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/LookupCombo.h"
-#include "platform/widgets/NumberBox.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -36,7 +36,7 @@ TfrmDetails_Media::TfrmDetails_Media(QWidget* parent)
       edtDescription(named(new QLineEdit, "edtDescription")),
       cboVendor(named(new ty3::LookupCombo, "cboVendor")),
       cboLocation(named(new ty3::LookupCombo, "cboLocation")),
-      calLicenses(named(new ty3::NumberBox, "calLicenses")),
+      calLicenses(named(new ty3::CalcBox, "calLicenses")),
       edtSerialNumber(named(new QLineEdit, "edtSerialNumber")),
       edtBarcodeNumber(named(new QLineEdit, "edtBarcodeNumber")),
       rchNotes(named(new QPlainTextEdit, "rchNotes"))

@@ -10,7 +10,7 @@ class QPlainTextEdit;
 namespace ty3 {
 class DataSet;
 class LookupCombo;
-class NumberBox;
+class CalcBox;
 } // namespace ty3
 
 /// The page of a software medium (a licence or an installation medium of one product), on a
@@ -33,7 +33,7 @@ public:
     QLineEdit* edtDescription;
     ty3::LookupCombo* cboVendor;
     ty3::LookupCombo* cboLocation;
-    ty3::NumberBox* calLicenses;
+    ty3::CalcBox* calLicenses;
     QLineEdit* edtSerialNumber;
     QLineEdit* edtBarcodeNumber;
     QPlainTextEdit* rchNotes;

@@ -2,9 +2,9 @@
 
 #include "api/Data_Lookup.h"
 #include "platform/data/DataSource.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/LookupCombo.h"
-#include "platform/widgets/NumberBox.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -42,7 +42,7 @@ TfrmDetails_Miscellany::TfrmDetails_Miscellany(QWidget* parent)
       edtAvailable(figure("edtAvailable")), edtInUse(figure("edtInUse")),
       edtDescription(named(new QLineEdit, "edtDescription")),
       cboLocation(named(new ty3::LookupCombo, "cboLocation")),
-      edtMinimum(named(new ty3::NumberBox, "edtMinimum")),
+      edtMinimum(named(new ty3::CalcBox, "edtMinimum")),
       rchNotes(named(new QPlainTextEdit, "rchNotes"))
 {
     setObjectName(QStringLiteral("frmDetails_Miscellany"));

@@ -10,7 +10,7 @@ class QPlainTextEdit;
 namespace ty3 {
 class DataSet;
 class LookupCombo;
-class NumberBox;
+class CalcBox;
 } // namespace ty3
 
 /// The page of a miscellany category, on the Miscellany pane and in the miscellany editor: its
@@ -35,7 +35,7 @@ public:
     QLineEdit* edtInUse;
     QLineEdit* edtDescription;
     ty3::LookupCombo* cboLocation;
-    ty3::NumberBox* edtMinimum;
+    ty3::CalcBox* edtMinimum;
     QPlainTextEdit* rchNotes;
 
 private:

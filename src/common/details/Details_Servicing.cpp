@@ -8,10 +8,10 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Sql.h"
 #include "platform/ui/Handler.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/LookupCombo.h"
-#include "platform/widgets/NumberBox.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -96,9 +96,9 @@ TfrmDetails_Servicing::TfrmDetails_Servicing(QWidget* parent)
       dteServiceDate(named(new ty3::DateBox, "dteServiceDate")),
       dteDatePromised(named(new ty3::DateBox, "dteDatePromised")),
       dteDateDelivered(named(new ty3::DateBox, "dteDateDelivered")),
-      calLabourHours(named(new ty3::NumberBox, "calLabourHours")),
-      calEstimatedCost(named(new ty3::NumberBox, "calEstimatedCost")),
-      calActualCost(named(new ty3::NumberBox, "calActualCost")),
+      calLabourHours(named(new ty3::CalcBox, "calLabourHours")),
+      calEstimatedCost(named(new ty3::CalcBox, "calEstimatedCost")),
+      calActualCost(named(new ty3::CalcBox, "calActualCost")),
       chkClosed(named(new QCheckBox, "chkClosed")),
       dteDateCompleted(named(new ty3::DateBox, "dteDateCompleted")),
       rchNotes(named(new QPlainTextEdit, "rchNotes")),
@@ -130,7 +130,7 @@ TfrmDetails_Servicing::TfrmDetails_Servicing(QWidget* parent)
     closed->addWidget(completedCaption);
     closed->addWidget(dteDateCompleted, 1);
 
-    for (ty3::NumberBox* box : {calLabourHours, calEstimatedCost, calActualCost})
+    for (ty3::CalcBox* box : {calLabourHours, calEstimatedCost, calActualCost})
         box->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     calLabourHours->setDisplayFormat(QStringLiteral("0.##"));
     calEstimatedCost->setDisplayFormat(kMoneyFormat);

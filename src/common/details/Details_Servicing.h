@@ -21,7 +21,7 @@ class DataSet;
 class DataSource;
 class DateBox;
 class LookupCombo;
-class NumberBox;
+class CalcBox;
 } // namespace ty3
 
 namespace ty3::details {
@@ -73,9 +73,9 @@ public:
     ty3::DateBox* dteServiceDate;
     ty3::DateBox* dteDatePromised;
     ty3::DateBox* dteDateDelivered;
-    ty3::NumberBox* calLabourHours;
-    ty3::NumberBox* calEstimatedCost;
-    ty3::NumberBox* calActualCost;
+    ty3::CalcBox* calLabourHours;
+    ty3::CalcBox* calEstimatedCost;
+    ty3::CalcBox* calActualCost;
     QCheckBox* chkClosed;
     ty3::DateBox* dteDateCompleted;
     QPlainTextEdit* rchNotes;

@@ -5,10 +5,10 @@
 #include "common/details/RecordLinks.h"
 #include "platform/core/Errors.h"
 #include "platform/data/DataSource.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/FieldBinder.h"
 #include "platform/widgets/LookupCombo.h"
-#include "platform/widgets/NumberBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,8 +96,8 @@ TfrmDetails_Tasks::TfrmDetails_Tasks(QWidget* parent)
       cboAssignedTo(named(new ty3::LookupCombo, "cboAssignedTo")),
       dteActivationDate(named(new ty3::DateBox, "dteActivationDate")),
       dteDateDue(named(new ty3::DateBox, "dteDateDue")),
-      calEstimatedHours(named(new ty3::NumberBox, "calEstimatedHours")),
-      calEstimatedCost(named(new ty3::NumberBox, "calEstimatedCost")),
+      calEstimatedHours(named(new ty3::CalcBox, "calEstimatedHours")),
+      calEstimatedCost(named(new ty3::CalcBox, "calEstimatedCost")),
       grpCompletion(named(new QGroupBox(QStringLiteral("Task Completion")), "grpCompletion")),
       chkClosed(named(new QCheckBox, "chkClosed")),
       dteDateClosed(named(new ty3::DateBox, "dteDateClosed")),
@@ -115,7 +115,7 @@ TfrmDetails_Tasks::TfrmDetails_Tasks(QWidget* parent)
         cboPriority->addItem(priorityIcon(code++), text, value);
     cboPriority->setCurrentIndex(-1);
 
-    for (ty3::NumberBox* box : {calEstimatedHours, calEstimatedCost})
+    for (ty3::CalcBox* box : {calEstimatedHours, calEstimatedCost})
         box->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     calEstimatedHours->setDisplayFormat(QStringLiteral("0.##"));
     calEstimatedCost->setDisplayFormat(QStringLiteral(",$0.00"));

@@ -16,7 +16,7 @@ namespace ty3 {
 class DataSet;
 class DateBox;
 class LookupCombo;
-class NumberBox;
+class CalcBox;
 } // namespace ty3
 
 namespace ty3::details {
@@ -58,8 +58,8 @@ public:
     ty3::LookupCombo* cboAssignedTo;
     ty3::DateBox* dteActivationDate;
     ty3::DateBox* dteDateDue;
-    ty3::NumberBox* calEstimatedHours;
-    ty3::NumberBox* calEstimatedCost;
+    ty3::CalcBox* calEstimatedHours;
+    ty3::CalcBox* calEstimatedCost;
     QGroupBox* grpCompletion;
     QCheckBox* chkClosed;
     ty3::DateBox* dteDateClosed;

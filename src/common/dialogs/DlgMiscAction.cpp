@@ -410,7 +410,8 @@ bool TfrmDlgMiscActionLoan::CanStore()
 void TfrmDlgMiscActionLoan::Store(int AAmount)
 {
     TY3_API_Miscellany_Loan(MiscID.toInt(), ltvLoanTo->currentKey().toInt(),
-                            ltvLoanTo->currentText(), AAmount, ebDueBack->date());
+                            ltvLoanTo->currentText(), AAmount,
+                            ebDueBack->checkedDate(S("Due back")));
 }
 
 // --- Return ----------------------------------------------------------------------------------

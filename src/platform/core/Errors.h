@@ -66,6 +66,13 @@ public:
     using Error::Error;
 };
 
+/// What the user typed is not a value its field can hold (a date box holding "31/2/2024"); the
+/// message names the field.
+class InputError : public Error {
+public:
+    using Error::Error;
+};
+
 /// The user cancelled; callers unwind quietly.
 class UserCancelled : public Error {
 public:

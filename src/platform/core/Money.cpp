@@ -47,7 +47,11 @@ std::optional<Money> Money::parse(const QString& input)
         return std::nullopt;
     for (int k = std::min(fracDigits, 4); k < 4; ++k)
         frac *= 10;
-    std::int64_t units = whole * Scale + frac + (roundUp ? 1 : 0);
+    // Near the top of the range the ten-thousandths no longer fit: refused, never wrapped.
+    std::int64_t units = 0;
+    if (__builtin_mul_overflow(whole, Scale, &units) ||
+        __builtin_add_overflow(units, frac + (roundUp ? 1 : 0), &units))
+        return std::nullopt;
     return fromUnits(negative ? -units : units);
 }
 

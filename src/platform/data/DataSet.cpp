@@ -1278,7 +1278,17 @@ QVariant DataSet::oldValue(const QString& field) const
 
 bool DataSet::isModified() const
 {
-    return isEditing() && m_modified;
+    return isEditing() && (m_modified || !entryProblems().isEmpty());
+}
+
+QStringList DataSet::entryProblems() const
+{
+    QStringList out;
+    for (const QPointer<DataSource>& src : m_sources) {
+        if (src && src->isEnabled() && src->boundDataSet() == this)
+            out += src->entryProblems();
+    }
+    return out;
 }
 
 void DataSet::calculateFields()
@@ -1370,6 +1380,9 @@ void DataSet::post()
     ensureOpen("post");
     if (!isEditing())
         return;
+    // Text in an editor that is no value of its field: the row is not written as if it were.
+    if (const QStringList problems = entryProblems(); !problems.isEmpty())
+        throw InputError(problems.join(QLatin1Char('\n')));
     // The forms showing the row first (their editors' texts, journal entries to come), then the
     // data set's own handler. A copy: a handler may rebind a source.
     const QList<QPointer<DataSource>> sources = m_sources;
@@ -1507,7 +1520,7 @@ void DataSet::checkBrowseMode()
 {
     if (!isEditing())
         return;
-    if (m_modified)
+    if (isModified())
         post();
     else
         cancel();

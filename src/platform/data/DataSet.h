@@ -211,8 +211,12 @@ public:
     void setValue(int fieldIndex, const QVariant& value);
     /// The value of the current row before its edit began (Null for an inserted row).
     QVariant oldValue(const QString& field) const;
-    /// Whether the edit or insert changed anything.
+    /// Whether the edit or insert changed anything, or an editor showing the row holds text
+    /// that is no value of its field (see DataSource::addEntryCheck()).
     bool isModified() const;
+    /// The messages of the editors showing the row that hold text which is no value of their
+    /// field; a post is refused while there is one.
+    QStringList entryProblems() const;
 
     // --- States -----------------------------------------------------------------------------
     State state() const { return m_state; }

@@ -26,6 +26,28 @@ DataSource::~DataSource()
     disconnectDataSet();
 }
 
+void DataSource::addEntryCheck(QObject* owner, std::function<QString()> check)
+{
+    m_entryChecks.append({owner, std::move(check)});
+    connect(owner, &QObject::destroyed, this, [this, owner] {
+        m_entryChecks.removeIf(
+            [owner](const EntryCheck& c) { return c.owner.isNull() || c.owner == owner; });
+    });
+}
+
+QStringList DataSource::entryProblems() const
+{
+    QStringList out;
+    for (const EntryCheck& c : m_entryChecks) {
+        if (c.owner.isNull() || !c.check)
+            continue;
+        const QString problem = c.check();
+        if (!problem.isEmpty())
+            out.append(problem);
+    }
+    return out;
+}
+
 DataSet* DataSource::dataSet() const
 {
     return m_enabled ? m_dataSet.data() : nullptr;

@@ -2,8 +2,12 @@
 
 #include "platform/data/DataSet.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+
+#include <functional>
 
 namespace ty3 {
 
@@ -45,6 +49,15 @@ public:
     DataSet::Handler onUpdateData;
     DataSet::Handler onAfterPost;
 
+    /// A check of an editor showing the row: it returns what the editor holds that is not a
+    /// value of its field, with the field's name ("Due Date: '31/2/2024' is not a date"), or an
+    /// empty text. While a check of an enabled source finds something, a post of the data set is
+    /// refused with the messages (ty3::InputError) and an edit counts as modified, so that moving
+    /// to another row or saving does not pass over it. The check goes with its owner.
+    void addEntryCheck(QObject* owner, std::function<QString()> check);
+    /// What the checks find, one message per editor.
+    QStringList entryProblems() const;
+
 signals:
     void dataSetChanged(ty3::DataSet* dataSet);
     void stateChanged(ty3::DataSet::State state);
@@ -70,8 +83,14 @@ private:
     void connectDataSet();
     void disconnectDataSet();
 
+    struct EntryCheck {
+        QPointer<QObject> owner;
+        std::function<QString()> check;
+    };
+
     QPointer<DataSet> m_dataSet;
     QList<QMetaObject::Connection> m_connections;
+    QList<EntryCheck> m_entryChecks;
     bool m_enabled = true;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QValidator>
 
 class QLineEdit;
@@ -12,7 +13,8 @@ namespace ty3 {
 /// pasted text in the middle of one, leaving half a character that no engine can store.
 ///
 /// Like the maximum length, typing into a full field adds nothing, and a pasted text that does
-/// not fit is cut at its end (before the cursor); the text after the cursor stays.
+/// not fit is cut at its end (before the cursor); the text after the cursor stays. Whenever it
+/// leaves something out, a note beside the edit says so (charLimitNote()).
 class CharLimitValidator final : public QValidator {
     Q_OBJECT
 public:
@@ -26,6 +28,9 @@ public:
 private:
     int m_max;
 };
+
+/// The note shown beside a full edit.
+QString charLimitNote(int maxChars);
 
 /// Limits the edit to `maxChars` characters; 0 or less lifts the limit. Replaces QLineEdit's
 /// maximum length, which is set out of the way.

@@ -1,45 +1,103 @@
 #include "platform/widgets/DateBox.h"
 
+#include "platform/core/Errors.h"
+#include "platform/core/PivotYear.h"
 #include "platform/widgets/DisplayFormat.h"
+#include "platform/widgets/DropDownIcon.h"
+#include "platform/widgets/EntryMark.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace ty3 {
 
 namespace {
 
-// The drop-down button: the style's own arrow.
-QIcon arrowIcon(const QWidget* w)
+/// The order of day, month and year in a date format: the positions 0..2 of 'd', 'M' and 'y'.
+struct FieldOrder {
+    int day = 0;
+    int month = 1;
+    int year = 2;
+};
+
+FieldOrder orderOf(const QString& format)
 {
-    QPixmap pm(12, 12);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QStyleOption opt;
-    opt.initFrom(w);
-    opt.rect = pm.rect();
-    w->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, &p, w);
-    return QIcon(pm);
+    const qsizetype d = format.indexOf(QLatin1Char('d'));
+    const qsizetype m = format.indexOf(QLatin1Char('M'));
+    const qsizetype y = format.indexOf(QLatin1Char('y'));
+    if (d < 0 || m < 0 || y < 0)
+        return {};
+    const auto rank = [&](qsizetype at) { return int(at > d) + int(at > m) + int(at > y); };
+    return {rank(d), rank(m), rank(y)};
+}
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('.') || c == QLatin1Char('-') || c.isSpace();
 }
 
 } // namespace
 
+std::optional<QDate> parseTypedDate(const QString& input, const QString& format)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return QDate();
+    // Three runs of digits with separators between them, nothing else.
+    QStringList runs;
+    QString run;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            run += c;
+        } else if (isSeparator(c)) {
+            if (!run.isEmpty())
+                runs.append(std::exchange(run, QString()));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!run.isEmpty())
+        runs.append(run);
+    if (runs.size() != 3)
+        return std::nullopt;
+    FieldOrder order = orderOf(format);
+    // A year of four digits in front is an ISO date whatever the locale's order.
+    if (runs[0].size() == 4)
+        order = {2, 1, 0};
+    const QString& dayText = runs[order.day];
+    const QString& monthText = runs[order.month];
+    const QString& yearText = runs[order.year];
+    if (dayText.size() > 2 || monthText.size() > 2)
+        return std::nullopt;
+    int year = yearText.toInt();
+    if (yearText.size() == 2)
+        year = pivotYear(year);
+    else if (yearText.size() != 4 || year < 1000)
+        return std::nullopt;
+    const QDate d(year, monthText.toInt(), dayText.toInt());
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
 DateBox::DateBox(QWidget* parent) : QLineEdit(parent), m_format(display::dateFormat())
 {
     setPlaceholderText(m_format.toLower());
-    QAction* drop = addAction(arrowIcon(this), QLineEdit::TrailingPosition);
+    QAction* drop = addAction(dropDownIcon(this), QLineEdit::TrailingPosition);
     drop->setObjectName(QStringLiteral("actCalendar"));
     drop->setToolTip(tr("Calendar"));
     connect(drop, &QAction::triggered, this, &DateBox::showCalendar);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         const auto d = parse(text);
-        if (!d || *d == m_date)
+        if (!d)
+            return;
+        unmarkEntry(this);
+        if (*d == m_date)
             return;
         m_date = *d;
         emit dateEdited(m_date);
@@ -54,6 +112,7 @@ DateBox::~DateBox()
 void DateBox::setDate(const QDate& date)
 {
     m_date = date.isValid() ? date : QDate();
+    unmarkEntry(this);
     showDate();
 }
 
@@ -62,16 +121,31 @@ bool DateBox::isAcceptable() const
     return parse(text()).has_value();
 }
 
+QString DateBox::problem() const
+{
+    if (isAcceptable())
+        return {};
+    return tr("'%1' is not a date").arg(text().trimmed());
+}
+
+QDate DateBox::checkedDate(const QString& caption) const
+{
+    const auto d = parse(text());
+    if (!d) {
+        markEntry(const_cast<DateBox*>(this), problem());
+        throw InputError(caption + QStringLiteral(": ") + problem());
+    }
+    return *d;
+}
+
+bool DateBox::isMarked() const
+{
+    return isEntryMarked(this);
+}
+
 std::optional<QDate> DateBox::parse(const QString& text) const
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QDate();
-    const QDate d = QDate::fromString(t, m_format);
-    // A year of fewer digits is still being typed.
-    if (!d.isValid() || d.year() < 1000)
-        return std::nullopt;
-    return d;
+    return parseTypedDate(text, m_format);
 }
 
 void DateBox::showDate()
@@ -125,8 +199,11 @@ void DateBox::pick(const QDate& date)
 {
     hideCalendar();
     setFocus();
-    if (date == m_date)
+    unmarkEntry(this);
+    if (date == m_date) {
+        showDate();
         return;
+    }
     m_date = date;
     showDate();
     emit dateEdited(m_date);
@@ -145,9 +222,14 @@ void DateBox::keyPressEvent(QKeyEvent* event)
 void DateBox::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // Text that is no whole date gives way to the date held.
-    if (!isCalendarVisible())
+    if (isCalendarVisible())
+        return;
+    // A date is shown in full ("3/1/24" as "03/01/2024"); text that is no date stays as typed,
+    // marked, for the save to refuse.
+    if (isAcceptable())
         showDate();
+    else
+        markEntry(this, problem());
 }
 
 } // namespace ty3

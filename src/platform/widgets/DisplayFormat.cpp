@@ -192,24 +192,83 @@ QString format(const QString& format, bool negative, const Magnitude& magnitude)
     return negative && anyDigit ? QLatin1Char('-') + text : text;
 }
 
-QString plain(const QString& text)
+bool isSymbol(QChar c, const QString& currency)
 {
-    const QLocale locale;
-    QString out;
-    for (const QChar c : text) {
-        if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+'))
-            out += c;
-        else if (c == locale.decimalPoint())
-            out += QLatin1Char('.');
-        // A '.' typed where the locale writes ',' still means the decimal point, unless '.'
-        // groups thousands there.
-        else if (c == QLatin1Char('.') && locale.groupSeparator() != QLatin1String("."))
-            out += QLatin1Char('.');
-    }
-    return out;
+    return c == QLatin1Char('$') || c == QLatin1Char('%') || c == QChar(0x20AC) ||
+           c == QChar(0x00A3) || c == QChar(0x00A5) ||
+           (!currency.isEmpty() && currency.contains(c));
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace() || c == QChar(0x00A0) || c == QChar(0x202F);
 }
 
 } // namespace
+
+std::optional<QString> plainNumber(const QString& text)
+{
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    const QString group = locale.groupSeparator();
+    const QChar groupChar = group.size() == 1 ? group.at(0) : QChar();
+    const bool blankGroups = !groupChar.isNull() && isBlank(groupChar);
+    const QString currency = locale.currencySymbol();
+    QString out;
+    bool digits = false;  // a digit seen
+    bool decimal = false; // the decimal point seen
+    bool sign = false;    // a sign seen
+    int groupDigits = -1; // digits since the last thousands separator, -1 before any
+    bool blankAfterDigit = false;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            if (blankAfterDigit) {
+                // A blank inside the number groups thousands only where the locale does so.
+                if (!blankGroups || decimal || (groupDigits >= 0 && groupDigits != 3))
+                    return std::nullopt;
+                groupDigits = 0;
+            }
+            blankAfterDigit = false;
+            out += QChar(u'0' + c.digitValue());
+            digits = true;
+            if (groupDigits >= 0 && !decimal)
+                ++groupDigits;
+        } else if (c == QLatin1Char('-') || c == QLatin1Char('+')) {
+            if (sign || digits || decimal)
+                return std::nullopt;
+            sign = true;
+            if (c == QLatin1Char('-'))
+                out += c;
+        } else if (point.size() == 1 && c == point.at(0)) {
+            if (decimal || (groupDigits >= 0 && groupDigits != 3))
+                return std::nullopt;
+            decimal = true;
+            blankAfterDigit = false;
+            out += QLatin1Char('.');
+        } else if (!groupChar.isNull() && c == groupChar && !blankGroups) {
+            // Thousands are grouped by three, in the whole part only.
+            if (!digits || decimal || (groupDigits >= 0 && groupDigits != 3))
+                return std::nullopt;
+            groupDigits = 0;
+        } else if (c == QLatin1Char('.') && group != QLatin1String(".")) {
+            // A '.' typed where the locale writes ',' still means the decimal point.
+            if (decimal || (groupDigits >= 0 && groupDigits != 3))
+                return std::nullopt;
+            decimal = true;
+            blankAfterDigit = false;
+            out += QLatin1Char('.');
+        } else if (isBlank(c)) {
+            blankAfterDigit = blankAfterDigit || (digits && !decimal && out.back().isDigit());
+        } else if (isSymbol(c, currency)) {
+            blankAfterDigit = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits || (groupDigits >= 0 && !decimal && groupDigits != 3))
+        return std::nullopt;
+    return out;
+}
 
 QString formatNumber(const QString& fmt, double value)
 {
@@ -262,17 +321,18 @@ QString dateFormat()
 
 std::optional<double> parseNumber(const QString& text)
 {
-    const QString p = plain(text);
-    if (p.isEmpty())
+    const auto p = plainNumber(text);
+    if (!p)
         return std::nullopt;
     bool ok = false;
-    const double d = p.toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
+    const double d = p->toDouble(&ok);
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
 std::optional<Money> parseMoney(const QString& text)
 {
-    return Money::parse(plain(text));
+    const auto p = plainNumber(text);
+    return p ? Money::parse(*p) : std::nullopt;
 }
 
 } // namespace ty3::display

@@ -28,8 +28,14 @@ QString formatValue(const QString& format, const QVariant& value);
 /// or "dd/MM/yyyy" where the locale's short format spells the month out.
 QString dateFormat();
 
-/// Reads what a person typed into a number box: the format's own characters ('$', '%', blanks)
-/// and thousands separators are ignored; nullopt when no number is left or it does not parse.
+/// What a person typed into a number box as a plain number ("-1234.5", '.' as decimal point):
+/// the formats' symbols ('$', '%', the locale's currency) and blanks are left out, and thousands
+/// separators where they group the whole part by three. nullopt when anything else is in the
+/// text (a letter, a second point, "12,5" in a locale that groups with ','), so that nothing
+/// typed is read as another number.
+std::optional<QString> plainNumber(const QString& text);
+/// The number of such a text; nullopt when it is none or does not fit (a double past its range,
+/// an amount past ty3::Money's).
 std::optional<double> parseNumber(const QString& text);
 std::optional<Money> parseMoney(const QString& text);
 

@@ -1,21 +1,35 @@
 #include "platform/widgets/EditGrid.h"
 
+#include "platform/core/Errors.h"
 #include "platform/data/DataSource.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Handler.h"
 #include "platform/widgets/CharLimit.h"
 #include "platform/widgets/ColumnLayout.h"
 #include "platform/widgets/DateBox.h"
+#include "platform/widgets/NumberBox.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <optional>
 
 namespace ty3 {
 
 namespace {
 
-/// Limits text editors to the field's declared width in characters.
+/// Tells the user why what was typed into a cell was not stored, once its editor has gone.
+void sayNotStored(QAbstractItemModel* model, const QModelIndex& index, const QString& problem)
+{
+    const QString message = model->headerData(index.column(), Qt::Horizontal).toString() +
+                            QStringLiteral(": ") + problem;
+    QTimer::singleShot(0, model, [message] { showError(InputError(message)); });
+}
+
+/// Limits text editors to the field's declared width in characters; dates and numbers are read
+/// as their columns hold them, and text that is none is never stored as another value.
 class FieldDelegate final : public QStyledItemDelegate {
 public:
     FieldDelegate(DataSetModel* model, QObject* parent)
@@ -29,6 +43,14 @@ public:
             // A date may be cleared, which a date-time spin box cannot do.
             auto* box = new DateBox(parent);
             box->setFrame(false);
+            return box;
+        }
+        if (const auto kind = numberKind(index)) {
+            // A number as its column holds it, to the last decimal: the stock spin boxes round
+            // to two decimals and drop a key they do not take ("2.5" becomes 25).
+            auto* box = new NumberBox(parent);
+            box->setFrame(false);
+            box->setKind(*kind);
             return box;
         }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -46,6 +68,10 @@ public:
             box->setDate(index.data(DataSetModel::ValueRole).toDateTime().date());
             return;
         }
+        if (auto* box = qobject_cast<NumberBox*>(editor)) {
+            box->setValue(index.data(DataSetModel::ValueRole));
+            return;
+        }
         QStyledItemDelegate::setEditorData(editor, index);
     }
 
@@ -53,15 +79,49 @@ public:
                       const QModelIndex& index) const override
     {
         if (auto* box = qobject_cast<DateBox*>(editor)) {
-            model->setData(index, box->date().isValid()
-                                      ? QVariant(QDateTime(box->date(), QTime(0, 0)))
-                                      : QVariant());
+            if (!box->isAcceptable()) {
+                // Never stored as the date the cell held: the cell keeps it, and the user is
+                // told why.
+                sayNotStored(model, index, box->problem());
+                return;
+            }
+            // The day changes; a time of day the cell held stays.
+            const QDateTime old = index.data(DataSetModel::ValueRole).toDateTime();
+            const QTime time = old.isValid() ? old.time() : QTime(0, 0);
+            model->setData(index, box->date().isValid() ? QVariant(QDateTime(box->date(), time))
+                                                        : QVariant());
+            return;
+        }
+        if (auto* box = qobject_cast<NumberBox*>(editor)) {
+            if (!box->isAcceptable()) {
+                sayNotStored(model, index, box->problem());
+                return;
+            }
+            model->setData(index, box->value());
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 private:
+    std::optional<NumberBox::Kind> numberKind(const QModelIndex& index) const
+    {
+        const DataSet* ds = m_model->dataSet();
+        const int field = m_model->fieldIndex(index.column());
+        if (!ds || field < 0)
+            return std::nullopt;
+        switch (ds->field(field).type) {
+        case FieldType::Money:
+            return NumberBox::Kind::Money;
+        case FieldType::Integer:
+            return NumberBox::Kind::WholeNumber;
+        case FieldType::Double:
+            return NumberBox::Kind::Number;
+        default:
+            return std::nullopt;
+        }
+    }
+
     bool isDate(const QModelIndex& index) const
     {
         const DataSet* ds = m_model->dataSet();

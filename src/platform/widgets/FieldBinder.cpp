@@ -4,12 +4,14 @@
 #include "platform/ui/Handler.h"
 #include "platform/widgets/CharLimit.h"
 #include "platform/widgets/DateBox.h"
+#include "platform/widgets/EntryMark.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NumberBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -132,6 +134,10 @@ public:
             const QTime time = isNull(old) ? QTime(0, 0) : old.toDateTime().time();
             write(QDateTime(date, time));
         });
+        connect(box, &QLineEdit::textEdited, this, [this] {
+            if (!m_box->isAcceptable())
+                entryPending();
+        });
     }
 
 protected:
@@ -140,6 +146,12 @@ protected:
         m_box->setDate(isNull(value) ? QDate() : value.toDate());
     }
     void setWritable(bool writable) override { m_box->setReadOnly(!writable); }
+    QString pendingProblem() const override { return m_box->problem(); }
+    bool holds(const QVariant& value) const override
+    {
+        return (isNull(value) ? QDate() : value.toDate()) == m_box->date();
+    }
+    void markPending() override { markEntry(m_box, m_box->problem()); }
 
 private:
     DateBox* m_box;
@@ -151,6 +163,10 @@ public:
         : FieldLink(source, field, box), m_box(box)
     {
         connect(box, &NumberBox::valueEdited, this, [this](const QVariant& v) { write(v); });
+        connect(box, &QLineEdit::textEdited, this, [this] {
+            if (!m_box->isAcceptable())
+                entryPending();
+        });
     }
 
 protected:
@@ -158,9 +174,24 @@ protected:
     void setWritable(bool writable) override { m_box->setReadOnly(!writable); }
     void fieldsChanged() override
     {
+        // The box reads what its column holds: an amount, a whole number or a number.
         const DataSet::Field* f = field();
-        m_box->setMoney(f && f->type == FieldType::Money);
+        const FieldType type = f ? f->type : FieldType::Unknown;
+        m_box->setKind(type == FieldType::Money     ? NumberBox::Kind::Money
+                       : type == FieldType::Integer ? NumberBox::Kind::WholeNumber
+                                                    : NumberBox::Kind::Number);
     }
+    QString pendingProblem() const override { return m_box->problem(); }
+    bool holds(const QVariant& value) const override
+    {
+        const QVariant held = m_box->value();
+        if (isNull(value) || isNull(held))
+            return isNull(value) && isNull(held);
+        if (m_box->isMoney())
+            return Money::fromVariant(value) == Money::fromVariant(held);
+        return value.toDouble() == held.toDouble();
+    }
+    void markPending() override { markEntry(m_box, m_box->problem()); }
 
 private:
     NumberBox* m_box;
@@ -258,26 +289,34 @@ FieldLink::FieldLink(DataSource* source, const QString& field, QWidget* editor)
 {
     if (!source)
         return;
+    // Another row, another data set or the edit given up: the editor shows the value. The same
+    // row shown again (its state, another field): text being typed in the editor stays.
     const auto again = [this] {
         if (!m_writing)
-            refresh();
+            update(false);
+    };
+    const auto sameRow = [this] {
+        if (!m_writing)
+            update(true);
     };
     for (auto signal : {&DataSource::reset, &DataSource::opened, &DataSource::closed,
-                        &DataSource::posted, &DataSource::cancelled, &DataSource::deleted})
+                        &DataSource::cancelled, &DataSource::deleted})
         connect(source, signal, this, again);
+    connect(source, &DataSource::posted, this, sameRow);
     connect(source, &DataSource::dataSetChanged, this, again);
-    connect(source, &DataSource::stateChanged, this, again);
+    connect(source, &DataSource::stateChanged, this, sameRow);
     connect(source, &DataSource::currentRowChanged, this, again);
-    connect(source, &DataSource::rowChanged, this, [this, again](int row) {
+    connect(source, &DataSource::rowChanged, this, [this, sameRow](int row) {
         const DataSet* ds = dataSet();
         if (row < 0 || (ds && row == ds->currentRow()))
-            again();
+            sameRow();
     });
-    connect(source, &DataSource::fieldChanged, this, [this, again](int index) {
+    connect(source, &DataSource::fieldChanged, this, [this, sameRow](int index) {
         const DataSet* ds = dataSet();
         if (ds && ds->fieldIndex(m_field) == index)
-            again();
+            sameRow();
     });
+    source->addEntryCheck(this, [this] { return entryProblem(); });
 }
 
 FieldLink::~FieldLink() = default;
@@ -305,15 +344,64 @@ bool FieldLink::canWrite() const
 
 void FieldLink::refresh()
 {
+    update(false);
+}
+
+void FieldLink::update(bool keepEntry)
+{
     if (!m_editor)
         return;
     m_showing = true;
     fieldsChanged();
     const DataSet* ds = dataSet();
     const bool hasValue = ds && ds->isOpen() && ds->currentRow() >= 0 && field();
-    show(hasValue ? ds->value(m_field) : QVariant());
+    const QVariant value = hasValue ? ds->value(m_field) : QVariant();
+    if (!keepEntry || pendingProblem().isEmpty() || !holds(value))
+        show(value);
     setWritable(canWrite());
     m_showing = false;
+}
+
+QString FieldLink::caption() const
+{
+    if (m_editor) {
+        const QList<QLabel*> labels = m_editor->window()->findChildren<QLabel*>();
+        for (const QLabel* label : labels) {
+            if (label->buddy() != m_editor)
+                continue;
+            QString text = label->text();
+            text.remove(QLatin1Char('&'));
+            text = text.trimmed();
+            if (text.endsWith(QLatin1Char(':')))
+                text.chop(1);
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return m_field;
+}
+
+QString FieldLink::entryProblem() const
+{
+    if (!m_editor)
+        return {};
+    const QString problem = pendingProblem();
+    if (problem.isEmpty())
+        return {};
+    const_cast<FieldLink*>(this)->markPending();
+    return caption() + QStringLiteral(": ") + problem;
+}
+
+void FieldLink::entryPending()
+{
+    if (m_showing || m_writing)
+        return;
+    DataSet* ds = dataSet();
+    if (!ds || !canWrite() || ds->isEditing())
+        return;
+    m_writing = true;
+    guard([&] { ds->edit(); });
+    m_writing = false;
 }
 
 void FieldLink::write(const QVariant& value)

@@ -24,6 +24,11 @@ class NumberBox;
 /// set into edit and sets the field at once, so that a post takes what is shown. The editor is
 /// read-only while there is nothing it could write to (no open data set, a read-only one, a
 /// lookup or calculated field). A value the data set refuses is shown in the standard error box.
+///
+/// Text typed into a date or number box that is no value of the field ("31/2/2024") is not
+/// written and not thrown away: it puts the row into edit, stays in the editor while the row
+/// does, and the post is refused with a message naming the field by its caption ("Due Date:
+/// '31/2/2024' is not a date"), the editor marked.
 class FieldLink : public QObject {
     Q_OBJECT
 
@@ -41,12 +46,33 @@ public:
     /// Whether a change in the editor can be written now.
     bool canWrite() const;
 
-    /// Shows the field's current value again.
+    /// Shows the field's current value again (text being typed gives way).
     void refresh();
+
+    /// The name messages give the field: the text of the label that names the editor (its
+    /// buddy), else the field's name.
+    QString caption() const;
+    /// "<caption>: <what is wrong>" while the editor holds text that is no value of the field
+    /// (and marks the editor); empty otherwise.
+    QString entryProblem() const;
 
 protected:
     /// Puts a value into the editor (a Null QVariant when there is none); never writes back.
     virtual void show(const QVariant& value) = 0;
+    /// What is wrong with the editor's text when it is no value of the field; empty otherwise.
+    virtual QString pendingProblem() const { return {}; }
+    /// Whether the editor's last value is `value`: its pending text then stays when the row is
+    /// shown again (a state change, another field set).
+    virtual bool holds(const QVariant& value) const
+    {
+        Q_UNUSED(value);
+        return false;
+    }
+    /// Marks the editor as holding no value.
+    virtual void markPending() {}
+    /// The user typed text that is not a value (yet): the row goes into edit, so that leaving
+    /// it or saving meets the text.
+    void entryPending();
     virtual void setWritable(bool writable) = 0;
     /// Called when the source's data set or its fields may have changed (maximum lengths).
     virtual void fieldsChanged() {}
@@ -55,6 +81,10 @@ protected:
     bool isShowing() const { return m_showing; }
 
 private:
+    /// Shows the field's value; `keepEntry`: text being typed stays while the value is the one
+    /// the editor holds.
+    void update(bool keepEntry);
+
     QPointer<DataSource> m_source;
     QString m_field;
     QPointer<QWidget> m_editor;

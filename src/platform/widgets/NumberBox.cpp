@@ -1,84 +1,181 @@
 #include "platform/widgets/NumberBox.h"
 
 #include "platform/widgets/DisplayFormat.h"
+#include "platform/widgets/EntryMark.h"
 
 #include <QFocusEvent>
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
 
 namespace ty3 {
+
+namespace {
+
+bool isNullValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// The largest whole amount ty3::Money holds.
+constexpr qint64 kMoneyWholeMax = std::numeric_limits<qint64>::max() / Money::Scale;
+
+} // namespace
 
 NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        bool ok = false;
-        const QVariant v = parse(text, &ok);
-        if (!ok)
-            return;
-        m_value = v;
-        emit valueEdited(v);
-    });
+    connect(this, &QLineEdit::textEdited, this, &NumberBox::textTyped);
     connect(this, &QLineEdit::editingFinished, this, [this] {
-        // What does not read as a number is dropped for the value held.
-        if (!hasFocus() || m_formatWhileEditing)
+        if (isAcceptable() && (!hasFocus() || m_formatWhileEditing))
             showValue();
     });
 }
 
 NumberBox::~NumberBox() = default;
 
+void NumberBox::setKind(Kind kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    setValue(m_value);
+}
+
 void NumberBox::setMoney(bool money)
 {
-    m_money = money;
-    setValue(m_value);
+    setKind(money ? Kind::Money : Kind::Number);
 }
 
 void NumberBox::setDisplayFormat(const QString& format)
 {
     m_format = format;
-    showValue();
+    if (isAcceptable())
+        showValue();
 }
 
 void NumberBox::setFormatWhileEditing(bool on)
 {
     m_formatWhileEditing = on;
-    showValue();
+    if (isAcceptable())
+        showValue();
 }
 
 void NumberBox::setValue(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull()) {
+    const bool isMoneyValue = value.metaType() == QMetaType::fromType<Money>();
+    if (isNullValue(value)) {
         m_value = QVariant();
-    } else if (m_money) {
+    } else if (m_kind == Kind::Money) {
         const auto m = Money::fromVariant(value);
         m_value = m ? QVariant::fromValue(*m) : QVariant();
     } else {
-        m_value = value.metaType() == QMetaType::fromType<Money>()
-                      ? QVariant(value.value<Money>().toDouble())
-                      : QVariant(value.toDouble());
+        const double d = isMoneyValue ? value.value<Money>().toDouble() : value.toDouble();
+        const bool whole = m_kind == Kind::WholeNumber && std::isfinite(d) && d == std::trunc(d) &&
+                           d >= std::numeric_limits<int>::min() &&
+                           d <= std::numeric_limits<int>::max();
+        m_value = whole ? QVariant(int(d)) : QVariant(d);
     }
+    unmarkEntry(this);
     showValue();
 }
 
 bool NumberBox::isAcceptable() const
 {
-    bool ok = false;
-    parse(text(), &ok);
-    return ok;
+    QString why;
+    parse(text(), &why);
+    return why.isEmpty();
 }
 
-QVariant NumberBox::parse(const QString& text, bool* ok) const
+QString NumberBox::problem() const
 {
-    *ok = true;
-    if (text.trimmed().isEmpty())
+    QString why;
+    parse(text(), &why);
+    return why;
+}
+
+bool NumberBox::isMarked() const
+{
+    return isEntryMarked(this);
+}
+
+QVariant NumberBox::parse(const QString& input, QString* problem) const
+{
+    problem->clear();
+    const QString text = input.trimmed();
+    if (text.isEmpty())
         return {};
-    if (m_money) {
-        const auto m = display::parseMoney(text);
-        *ok = m.has_value();
-        return m ? QVariant::fromValue(*m) : QVariant();
+    const auto plain = display::plainNumber(text);
+    if (!plain) {
+        *problem = tr("'%1' is not a number").arg(text);
+        return {};
     }
-    const auto d = display::parseNumber(text);
-    *ok = d.has_value();
-    return d ? QVariant(*d) : QVariant();
+    const bool negative = plain->startsWith(QLatin1Char('-'));
+    // Past the range of the column: the bounds said where they are known.
+    const auto outOfRange = [&](qint64 least, qint64 most) {
+        const QLocale locale;
+        if (least == 0 && most == 0)
+            *problem =
+                negative ? tr("'%1' is too small").arg(text) : tr("'%1' is too large").arg(text);
+        else if (negative)
+            *problem = tr("'%1' is too small (at least %2)").arg(text, locale.toString(least));
+        else
+            *problem = tr("'%1' is too large (at most %2)").arg(text, locale.toString(most));
+        return QVariant();
+    };
+    switch (m_kind) {
+    case Kind::Money: {
+        const auto m = Money::parse(*plain);
+        if (!m)
+            return outOfRange(-kMoneyWholeMax, kMoneyWholeMax);
+        return QVariant::fromValue(*m);
+    }
+    case Kind::WholeNumber: {
+        const qsizetype point = plain->indexOf(QLatin1Char('.'));
+        const QString fraction = point < 0 ? QString() : plain->mid(point + 1);
+        for (const QChar c : fraction) {
+            if (c != QLatin1Char('0')) {
+                *problem = tr("'%1' is not a whole number").arg(text);
+                return {};
+            }
+        }
+        bool ok = false;
+        const qint64 n = (point < 0 ? *plain : plain->left(point)).toLongLong(&ok);
+        if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            return outOfRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        return QVariant(int(n));
+    }
+    case Kind::Number:
+        break;
+    }
+    bool ok = false;
+    const double d = plain->toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return outOfRange(0, 0);
+    return QVariant(d);
+}
+
+void NumberBox::textTyped(const QString& text)
+{
+    QString why;
+    const QVariant v = parse(text, &why);
+    if (!why.isEmpty())
+        return;
+    unmarkEntry(this);
+    m_value = v;
+    emit valueEdited(v);
+}
+
+void NumberBox::enterText(const QString& text)
+{
+    setText(text);
+    // As typing does: the value (or the pending text) reaches whoever listens.
+    emit textEdited(text);
+    if (!isAcceptable())
+        markEntry(this, problem());
+    else if (!hasFocus() || m_formatWhileEditing)
+        showValue();
 }
 
 void NumberBox::showValue()
@@ -87,9 +184,16 @@ void NumberBox::showValue()
     if (m_value.isValid() && !m_value.isNull()) {
         if (hasFocus() && !m_formatWhileEditing) {
             // Plain while typing: the grouping and symbols of the format only get in the way.
-            text = m_money ? display::formatMoney(QStringLiteral("0.####"), m_value.value<Money>())
-                           : display::formatNumber(QStringLiteral("0.###############"),
-                                                   m_value.toDouble());
+            switch (m_kind) {
+            case Kind::Money:
+                text = display::formatMoney(QStringLiteral("0.####"), m_value.value<Money>());
+                break;
+            case Kind::WholeNumber:
+            case Kind::Number:
+                text =
+                    display::formatNumber(QStringLiteral("0.###############"), m_value.toDouble());
+                break;
+            }
         } else {
             text = display::formatValue(m_format, m_value);
         }
@@ -101,6 +205,9 @@ void NumberBox::showValue()
 void NumberBox::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
+    // Text that is no value stays as typed, for the user to mend.
+    if (!isAcceptable())
+        return;
     showValue();
     selectAll();
 }
@@ -108,7 +215,12 @@ void NumberBox::focusInEvent(QFocusEvent* event)
 void NumberBox::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    showValue();
+    if (isAcceptable()) {
+        showValue();
+        unmarkEntry(this);
+    } else {
+        markEntry(this, problem());
+    }
 }
 
 } // namespace ty3

@@ -11,17 +11,26 @@ namespace ty3 {
 /// and, unless it formats while editing, the plain number while it has the focus. Empty means
 /// Null.
 ///
-/// In money mode the value is a ty3::Money with four exact decimals; otherwise a double.
+/// Its kind says what it holds: an amount of money (a ty3::Money with four exact decimals), a
+/// number (a double) or a whole number (an int, as an integer column holds it). Text that is not
+/// such a value (a letter, "2.5" for a whole number, more than its column holds) is never read as
+/// another: when the focus leaves, it stays as typed and the box is marked; value() keeps the
+/// last value the box held, and problem() says what is wrong, for the save that must refuse it.
 class NumberBox : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString displayFormat READ displayFormat WRITE setDisplayFormat)
 
 public:
+    enum class Kind { Number, Money, WholeNumber };
+
     explicit NumberBox(QWidget* parent = nullptr);
     ~NumberBox() override;
 
+    void setKind(Kind kind);
+    Kind kind() const { return m_kind; }
+    /// Money, or a number.
     void setMoney(bool money);
-    bool isMoney() const { return m_money; }
+    bool isMoney() const { return m_kind == Kind::Money; }
     void setDisplayFormat(const QString& format);
     QString displayFormat() const { return m_format; }
     /// Keeps the display format while the box has the focus: the text is read with the format's
@@ -29,14 +38,21 @@ public:
     void setFormatWhileEditing(bool on);
     bool formatWhileEditing() const { return m_formatWhileEditing; }
 
-    /// Money, double or a Null QVariant.
+    /// Money, double, int or a Null QVariant: the last value typed or set.
     QVariant value() const { return m_value; }
+    /// Shows the value; text being typed gives way.
     void setValue(const QVariant& value);
-    /// Whether the text as it stands reads as a number (or is empty).
+    /// Whether the text as it stands reads as a value of the box's kind (or is empty).
     bool isAcceptable() const;
+    /// What is wrong with the text ("'12x' is not a number"); empty while it is a value.
+    QString problem() const;
+    /// Whether the box is marked as holding no value.
+    bool isMarked() const;
+    /// Replaces the text as the user typing it would (the calculator's result).
+    void enterText(const QString& text);
 
 signals:
-    /// The user changed the value (typed text that reads as a number, or cleared the box).
+    /// The user changed the value (typed text that reads as a value, or cleared the box).
     void valueEdited(const QVariant& value);
 
 protected:
@@ -44,12 +60,14 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    QVariant parse(const QString& text, bool* ok) const;
+    /// The value of the text; `problem` says why there is none (empty text: Null, no problem).
+    QVariant parse(const QString& text, QString* problem) const;
+    void textTyped(const QString& text);
     void showValue();
 
     QVariant m_value;
     QString m_format;
-    bool m_money = false;
+    Kind m_kind = Kind::Number;
     bool m_formatWhileEditing = false;
 };
 

@@ -56,7 +56,7 @@ QList<Column> assetColumns(bool media)
           {"Sold", "DateSold", 111, 20, {}},
           {"Sale Price", "SalePrice", 131, 24, kMoney, true},
           {"Method", "DepreciationMethod", 157, 29, {}},
-          {"Rate", "DepreciationRate", 186, 17.2, QStringLiteral("0 %"), true}};
+          {"Rate", "DepreciationRate", 186, 17.2, QStringLiteral("0.## %"), true}};
     return c;
 }
 
