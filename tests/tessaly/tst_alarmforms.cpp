@@ -570,12 +570,12 @@ private slots:
         QCOMPARE(m_prompter->asks().size(), 2);
     }
 
+#ifdef TY3_SCREENSHOTS
     // The two windows at their first-run size, for a look.
-    void screenshot()
+    void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         const int t = task("Replace the UPS batteries in room 2", -2);
         const int pc = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Büro-PC 7"));
@@ -610,6 +610,7 @@ private slots:
         m_window->actAlarms->trigger();
         m_window->outHeader->grab().save(dir + S("/h31-header-still.png"));
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestAlarmForms)
