@@ -360,7 +360,8 @@ private slots:
         QVERIFY(first > before);
         QCOMPARE(fixtures::count(m_db, S("Alarms")), 1);
 
-        QThread::msleep(3);
+        // The next check's time is a later millisecond of the database's own clock.
+        waitForDatabaseTimeAfter(m_db, first);
         QVERIFY(!TY3_Alarms_NewAlarms());
         const QDateTime second = lastChecked();
         QVERIFY2(second > first, qPrintable(second.toString(Qt::ISODateWithMs)));
