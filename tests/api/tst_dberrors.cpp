@@ -69,6 +69,58 @@ int addNetwork(const QSqlDatabase& db, const QString& description)
     return id;
 }
 
+// The words by which the user tells each kind of failure from the others, in its sentence and
+// in its summary (which goes into longer messages): what happened and what to do.
+struct Words {
+    QStringList sentence;
+    QStringList summary;
+};
+
+Words wordsOf(DbFailure failure)
+{
+    const auto l = [](std::initializer_list<const char*> words) {
+        QStringList out;
+        for (const char* w : words)
+            out << QString::fromLatin1(w);
+        return out;
+    };
+    switch (failure) {
+    case DbFailure::Busy:
+        return {l({"busy", "another user or program is writing", "Try again"}), l({"busy"})};
+    case DbFailure::Locked:
+        return {l({"in use by another user", "not released", "Try again"}), l({"locked"})};
+    case DbFailure::DiskFull:
+        return {l({"disk is full", "Free some space"}), l({"disk is full"})};
+    case DbFailure::ReadOnly:
+        return {l({"can only be read", "read-only", "Nothing could be saved"}),
+                l({"can only be read"})};
+    case DbFailure::ConnectionLost:
+        return {l({"connection to the database server was lost", "start it again"}),
+                l({"connection", "lost"})};
+    case DbFailure::IoError:
+        return {l({"could not be read or written", "folder"}), l({"could not be read or written"})};
+    case DbFailure::Corrupt:
+        return {l({"damaged", "Restore it from a backup"}), l({"damaged"})};
+    case DbFailure::NotADatabase:
+        return {l({"not a database file"}), l({"not a database"})};
+    default:
+        return {};
+    }
+}
+
+// Whether `text` holds every word (without regard to case); the message says which is missing.
+QString missingWords(const QString& text, const QStringList& words)
+{
+    QStringList missing;
+    for (const QString& w : words) {
+        if (!text.contains(w, Qt::CaseInsensitive))
+            missing << w;
+    }
+    return missing.isEmpty()
+               ? QString()
+               : QStringLiteral("\"%1\" lacks: %2").arg(text, missing.join(QStringLiteral(", ")));
+}
+
 // Runs `work`, which must fail; the failure it raised.
 ty3::DatabaseError failureOf(const std::function<void()>& work)
 {
@@ -162,11 +214,16 @@ private slots:
                 QVERIFY2(e.message().contains(firstLine), qPrintable(e.message()));
                 QVERIFY(!e.environmental());
             } else {
-                QCOMPARE(e.message(), ty3::sql::failureSentence(failure));
+                const Words words = wordsOf(failure);
+                QVERIFY(!words.sentence.isEmpty());
+                const QString missing = missingWords(e.message(), words.sentence);
+                QVERIFY2(missing.isEmpty(), qPrintable(missing));
                 QVERIFY2(!e.message().contains(firstLine), qPrintable(e.message()));
                 QVERIFY(e.engineText().contains(firstLine));
                 QVERIFY(e.environmental());
-                QVERIFY(!ty3::sql::failureSummary(failure).isEmpty());
+                const QString summary = ty3::sql::failureSummary(failure);
+                const QString missingInSummary = missingWords(summary, words.summary);
+                QVERIFY2(missingInSummary.isEmpty(), qPrintable(missingInSummary));
             }
         }
     }
@@ -280,7 +337,8 @@ private slots:
         LogCapture log;
         const ty3::DatabaseError error = failureOf(work);
         QCOMPARE(error.failure(), failure);
-        QCOMPARE(error.message(), ty3::sql::failureSentence(failure));
+        const QString missing = missingWords(error.message(), wordsOf(failure).sentence);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         QVERIFY(!error.engineText().isEmpty());
         QVERIFY2(log.text().contains(error.engineText()), qPrintable(log.text()));
         if (!engineWords.isEmpty()) {
@@ -335,7 +393,8 @@ private slots:
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         const DbFailure expected = server ? DbFailure::Locked : DbFailure::Busy;
         QCOMPARE(error.failure(), expected);
-        QCOMPARE(error.message(), ty3::sql::failureSentence(expected));
+        const QString missing = missingWords(error.message(), wordsOf(expected).sentence);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         QVERIFY(networks.isEditing()); // the user's change is still there to save again
 
         // Once the other client is done, the same save goes through.

@@ -44,79 +44,134 @@ private slots:
         QCOMPARE(TY3_IsServerEngine(), server);
         QCOMPARE(SQL_TRUE(), server ? QStringLiteral("TRUE") : QStringLiteral("True"));
         QCOMPARE(SQL_FALSE(), server ? QStringLiteral("FALSE") : QStringLiteral("False"));
-        QCOMPARE(SQL_DATE(),
-                 server ? QStringLiteral("LOCALTIMESTAMP(3)")
-                        : QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"));
-        QCOMPARE(TY3_API_Common_SQLName(QStringLiteral("User")),
-                 server ? QStringLiteral("\"user\"") : QStringLiteral("\"User\""));
+        // What the engine makes of SQL_DATE() and of a quoted name: literalsRunOnBothEngines.
         QVERIFY(!IsServerApp());
     }
 
+    // The text as the rule makes it; where it is a whole statement, what its engine (the file
+    // engine for "", the server for "SQL") answers when it runs, over two contacts: Ann, a user,
+    // and Bob, who is not.
     void placeholders_data()
     {
         QTest::addColumn<QString>("dbType");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file engine") << ""
-                                     << "Where Archive=:SQLFALSE and [User]=:SQLTRUE"
-                                     << "Where Archive=False and [User]=True";
-        QTest::newRow("server engine") << "SQL"
-                                       << "Where Archive=:SQLFALSE and Template=:SQLFALSE"
-                                       << "Where Archive=FALSE and Template=FALSE";
-        QTest::newRow("lower and mixed case") << ""
-                                              << "a=:sqlfalse or b=:SqlTrue"
-                                              << "a=False or b=True";
+        QTest::addColumn<QVariantList>("result"); // the first row; empty: not run
+        const auto texts = [](std::initializer_list<const char*> values) {
+            QVariantList out;
+            for (const char* v : values)
+                out << QString::fromUtf8(v);
+            return out;
+        };
+        QTest::newRow("file engine")
+            << ""
+            << "SELECT Description FROM Contacts WHERE Archive=:SQLFALSE and [User]=:SQLTRUE"
+            << "SELECT Description FROM Contacts WHERE Archive=False and [User]=True"
+            << texts({"Ann"});
+        QTest::newRow("server engine")
+            << "SQL"
+            << "SELECT COUNT(*) FROM Contacts WHERE Archive=:SQLFALSE and \"user\"=:SQLFALSE"
+            << "SELECT COUNT(*) FROM Contacts WHERE Archive=FALSE and \"user\"=FALSE"
+            << QVariantList{1};
+        QTest::newRow("lower and mixed case")
+            << ""
+            << "SELECT CASE WHEN :sqlfalse THEN 'a' ELSE 'b' END, CASE WHEN :SqlTrue THEN 'c' END"
+            << "SELECT CASE WHEN False THEN 'a' ELSE 'b' END, CASE WHEN True THEN 'c' END"
+            << texts({"b", "c"});
         QTest::newRow("no placeholder") << "SQL"
                                         << "Select * from Machines where ID=:ID"
-                                        << "Select * from Machines where ID=:ID";
+                                        << "Select * from Machines where ID=:ID" << QVariantList();
         // Values written into the text as literals are never edited.
-        QTest::newRow("inside a literal") << ""
-                                          << "a=:SQLTRUE and b='tag:SQLTRUE here'"
-                                          << "a=True and b='tag:SQLTRUE here'";
-        QTest::newRow("doubled quote") << "SQL"
-                                       << "b='it''s :sqlfalse' or c=:sqlfalse"
-                                       << "b='it''s :sqlfalse' or c=FALSE";
+        QTest::newRow("inside a literal")
+            << ""
+            << "SELECT CASE WHEN :SQLTRUE THEN 'yes' END, 'tag:SQLTRUE here'"
+            << "SELECT CASE WHEN True THEN 'yes' END, 'tag:SQLTRUE here'"
+            << texts({"yes", "tag:SQLTRUE here"});
+        QTest::newRow("doubled quote")
+            << "SQL"
+            << "SELECT 'it''s :sqlfalse', CASE WHEN :sqlfalse THEN 'yes' ELSE 'no' END"
+            << "SELECT 'it''s :sqlfalse', CASE WHEN FALSE THEN 'yes' ELSE 'no' END"
+            << texts({"it's :sqlfalse", "no"});
         QTest::newRow("names and comments")
             << ""
-            << "\":SQLTRUE\"=:SQLTRUE -- :SQLTRUE\n/* :SQLFALSE */ x=:SQLFALSE"
-            << "\":SQLTRUE\"=True -- :SQLTRUE\n/* :SQLFALSE */ x=False";
+            << "SELECT CASE WHEN :SQLTRUE THEN 'on' END AS \":SQLTRUE\" -- :SQLTRUE\n/* "
+               ":SQLFALSE */, CASE WHEN :SQLFALSE THEN 'on' ELSE 'off' END"
+            << "SELECT CASE WHEN True THEN 'on' END AS \":SQLTRUE\" -- :SQLTRUE\n/* "
+               ":SQLFALSE */, CASE WHEN False THEN 'on' ELSE 'off' END"
+            << texts({"on", "off"});
         QTest::newRow("a longer name") << ""
                                        << "x=:SQLTRUEX or y=:SQLFALSE)"
-                                       << "x=:SQLTRUEX or y=False)";
+                                       << "x=:SQLTRUEX or y=False)" << QVariantList();
         QTest::newRow("unclosed literal") << ""
                                           << "x=:SQLTRUE or y='a :SQLTRUE"
-                                          << "x=True or y='a :SQLTRUE";
+                                          << "x=True or y='a :SQLTRUE" << QVariantList();
     }
     void placeholders()
     {
         QFETCH(QString, dbType);
         QFETCH(QString, sql);
         QFETCH(QString, expected);
+        QFETCH(QVariantList, result);
         DBType = dbType;
-        QCOMPARE(TY3_ApplyPlaceholders(sql), expected);
+        const QString applied = TY3_ApplyPlaceholders(sql);
+        QCOMPARE(applied, expected);
+        if (result.isEmpty())
+            return;
+        const QString engine =
+            dbType == QLatin1String("SQL") ? QStringLiteral("postgres") : QStringLiteral("sqlite");
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const bool server = engine == QLatin1String("postgres");
+        ty3::sql::exec(db, QStringLiteral("INSERT INTO Contacts (ID, Description, %1) VALUES (1, "
+                                          "'Ann', %2), (2, 'Bob', %3)")
+                               .arg(server ? QStringLiteral("\"user\"") : QStringLiteral("User"),
+                                    server ? QStringLiteral("TRUE") : QStringLiteral("1"),
+                                    server ? QStringLiteral("FALSE") : QStringLiteral("0")));
+        const QList<QSqlRecord> rows = ty3::sql::rows(db, applied);
+        QVERIFY(!rows.isEmpty());
+        QVariantList first;
+        for (int i = 0; i < rows.first().count(); ++i)
+            first << rows.first().value(i);
+        QCOMPARE(first.size(), result.size());
+        for (int i = 0; i < result.size(); ++i)
+            QCOMPARE(first.at(i).toString(), result.at(i).toString());
+        if (QTest::currentDataTag() == QLatin1String("names and comments"))
+            QCOMPARE(rows.first().fieldName(0), QStringLiteral(":SQLTRUE"));
     }
 
-    // The stored text of a date-time is written by hand: it must be what the pattern gives.
+    // The stored text of a date-time, in the local zone (Berlin, see initTestCase).
     void canonicalDateTimeText_data()
     {
         QTest::addColumn<QDateTime>("value");
-        QTest::newRow("ordinary") << QDateTime(QDate(2024, 3, 9), QTime(7, 5, 3, 42));
-        QTest::newRow("end of a year") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999));
-        QTest::newRow("year 1") << QDateTime(QDate(1, 1, 1), QTime(0, 0));
-        QTest::newRow("three-digit year") << QDateTime(QDate(987, 6, 5), QTime(4, 3, 2, 1));
-        QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(12, 0));
-        QTest::newRow("year 10000") << QDateTime(QDate(10000, 1, 2), QTime(3, 4));
-        QTest::newRow("before year 1") << QDateTime(QDate(-44, 3, 15), QTime(11, 0));
-        QTest::newRow("in UTC") << QDateTime(QDate(2024, 7, 1), QTime(22, 30), Qt::UTC);
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ordinary") << QDateTime(QDate(2024, 3, 9), QTime(7, 5, 3, 42))
+                                  << "2024-03-09T07:05:03.042";
+        QTest::newRow("end of a year")
+            << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)) << "1999-12-31T23:59:59.999";
+        QTest::newRow("year 1") << QDateTime(QDate(1, 1, 1), QTime(0, 0))
+                                << "0001-01-01T00:00:00.000";
+        QTest::newRow("three-digit year")
+            << QDateTime(QDate(987, 6, 5), QTime(4, 3, 2, 1)) << "0987-06-05T04:03:02.001";
+        QTest::newRow("year 9999")
+            << QDateTime(QDate(9999, 12, 31), QTime(12, 0)) << "9999-12-31T12:00:00.000";
+        QTest::newRow("year 10000")
+            << QDateTime(QDate(10000, 1, 2), QTime(3, 4)) << "10000-01-02T03:04:00.000";
+        QTest::newRow("before year 1")
+            << QDateTime(QDate(-44, 3, 15), QTime(11, 0)) << "-0044-03-15T11:00:00.000";
+        // Summer time in Berlin: two hours ahead of UTC.
+        QTest::newRow("in UTC") << QDateTime(QDate(2024, 7, 1), QTime(22, 30), Qt::UTC)
+                                << "2024-07-02T00:30:00.000";
+        // 00:15 an hour behind UTC is 01:15 UTC, 02:15 in a Berlin winter.
         QTest::newRow("with an offset")
-            << QDateTime(QDate(2024, 1, 1), QTime(0, 15), Qt::OffsetFromUTC, -3600);
-        QTest::newRow("invalid") << QDateTime();
+            << QDateTime(QDate(2024, 1, 1), QTime(0, 15), Qt::OffsetFromUTC, -3600)
+            << "2024-01-01T02:15:00.000";
+        QTest::newRow("invalid") << QDateTime() << "";
     }
     void canonicalDateTimeText()
     {
         QFETCH(QDateTime, value);
-        QCOMPARE(ty3::canonicalDateTimeText(value),
-                 value.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        QFETCH(QString, text);
+        QCOMPARE(ty3::canonicalDateTimeText(value), text);
     }
 
     void padBarCode_data()
@@ -245,6 +300,25 @@ private slots:
             ty3::sql::scalar(db, QStringLiteral("SELECT EventDate FROM Journal WHERE ID=2")));
         QCOMPARE(back, when);
         QVERIFY(TY3_API_Data_SQLDate(when).contains(QStringLiteral("2000-01-01")));
+
+        // SQL_DATE() is the engine's time now, local, to the millisecond; stored, it compares
+        // with the literal of a moment before it and one after it.
+        const QDateTime before = QDateTime::currentDateTime();
+        ty3::sql::exec(db, QStringLiteral("INSERT INTO Journal (ID, Description, EventDate) "
+                                          "VALUES (3, 'now', %1)")
+                               .arg(SQL_DATE()));
+        const QDateTime after = QDateTime::currentDateTime();
+        const QDateTime now = ty3::dateTimeFromDb(
+            ty3::sql::scalar(db, QStringLiteral("SELECT EventDate FROM Journal WHERE ID=3")));
+        QVERIFY2(now >= before.addMSecs(-1) && now <= after.addMSecs(1),
+                 qPrintable(now.toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
+                            before.toString(Qt::ISODateWithMs)));
+        QCOMPARE(ty3::sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Journal WHERE EventDate "
+                                                     "> %1 AND EventDate < %2")
+                                          .arg(TY3_API_Data_SQLDate(before.addSecs(-1)),
+                                               TY3_API_Data_SQLDate(after.addSecs(1))))
+                     .toInt(),
+                 1);
     }
 
     // A list ordered by a text reads in the same order in the engine's fastest form: texts in

@@ -911,12 +911,12 @@ private slots:
         QCOMPARE(entry.ReportCriterion(42), S("Journal.ID=42"));
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures of the three editors at their first size, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         const int acme = organisation("Acme Repairs");
         individual("Tess Tech", acme);
@@ -943,6 +943,7 @@ private slots:
         QTest::qWait(200);
         lastEditor<TfrmDlgMenu>()->grab().save(dir + S("/h27-journal.png"));
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestActivityForms)

@@ -740,14 +740,13 @@ private slots:
         QCOMPARE(offered, (QMap<int, int>{{acme, 0}}));
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
-        QDir().mkpath(dir);
         const int acme = organisation("Acme Services", true);
         individual("Tess Tech", acme, true);
         individual("Ursula User", acme, false);
@@ -781,6 +780,7 @@ private slots:
         });
         TY3_GetContact(nullptr);
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestContactForms)

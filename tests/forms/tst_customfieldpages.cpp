@@ -60,15 +60,13 @@ template <class W> int windowCount()
     return n;
 }
 
-/// Keeps a picture of a widget when a developer asked for it (TY3_SHOT_DIR).
+#ifdef TY3_SCREENSHOTS
+/// Keeps a picture of a widget in the folder of the screenshots.
 void keepShot(QWidget* w, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + name);
+    QVERIFY(w->grab().save(ty3test::shotDir() + QLatin1Char('/') + name));
 }
+#endif
 
 QStringList toolbarTexts(QToolBar* bar)
 {
@@ -795,11 +793,11 @@ private slots:
         checkNoUnexpectedPrompts();
     }
 
+#ifdef TY3_SCREENSHOTS
     // Pictures of the pages with data and of the New dialog, when asked for.
-    void pictures()
+    void screenshots()
     {
-        if (qEnvironmentVariableIsEmpty("TY3_SHOT_DIR"))
-            QSKIP("TY3_SHOT_DIR not set");
+        QVERIFY2(!ty3test::shotDir().isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         const int id = machine(S("Desk PC"));
         addField(id, S("Asset tag"), S("TY-00421"));
@@ -832,6 +830,7 @@ private slots:
         keepShot(del, S("i12-delete-hyperlink.png"));
         del->btnCancel->click();
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestCustomFieldPages)

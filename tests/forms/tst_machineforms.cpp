@@ -790,14 +790,13 @@ private slots:
         QCOMPARE(partTabs, (QStringList{S("Details"), S("Financials"), S("Links"), S("Custom")}));
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures of the two editors for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
-        QDir().mkpath(dir);
         auto t = machineTemplate();
         t->FDescription = S("Reception PC");
         t->FName = S("RECEPTION-01");
@@ -836,6 +835,7 @@ private slots:
         QCoreApplication::processEvents();
         manager->grab().save(dir + S("/i10-type-manager.png"));
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestMachineForms)

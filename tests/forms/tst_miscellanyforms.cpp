@@ -840,14 +840,13 @@ private slots:
         QCOMPARE(fixtures::count(m_db, S("MiscUses")), 0);
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
-        QDir().mkpath(dir);
         const int acme = organisation(S("Acme Services"));
         const int bob = individual(S("Bob Brown"), acme);
         individual(S("Carla Cruz"), acme);
@@ -886,6 +885,7 @@ private slots:
             processDeletes();
         }
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestMiscellanyForms)

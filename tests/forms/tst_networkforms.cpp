@@ -478,14 +478,13 @@ private slots:
         QVERIFY(tab->actEdit->isEnabled());
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
-        QDir().mkpath(dir);
         TfrmDlgMenu* editor = ty3::newItem(S("NETWORK"), nullptr);
         auto* page = editor->findChild<TfrmDetails_Networks*>();
         type(page->edtDescription, S("Office LAN"));
@@ -501,6 +500,7 @@ private slots:
         QCoreApplication::processEvents();
         tab->window()->grab().save(dir + S("/i13-machine-components.png"));
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestNetworkForms)

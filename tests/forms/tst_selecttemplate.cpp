@@ -673,13 +673,12 @@ private slots:
         QCOMPARE(listeners(), before);
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures of the chooser for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
-        QDir().mkpath(dir);
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         const int office = record("ORGANISATION", "Organisations", "Head Office", false);
         const int laptop = record("MACHINE", "Machines", "Laptop");
@@ -711,6 +710,7 @@ private slots:
                    dlg->btnCancel->click();
                });
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestSelectTemplate)

@@ -909,14 +909,13 @@ private slots:
         QVERIFY(plain.cboSoftware->emptyHint().endsWith(S("Tessaly databases. ")));
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
-        QDir().mkpath(dir);
         const auto show = [](QWidget* w, const QString& file) {
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -953,6 +952,7 @@ private slots:
         TfrmDlgSelectInstalls* dlg = selectDialogs().first();
         show(dlg, dir + S("/h29-select-installs.png"));
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestSoftwareForms)

@@ -25,10 +25,14 @@ QString S(const char* text)
     return QString::fromUtf8(text);
 }
 
+/// Keeps a picture of the window when a person asked for pictures (TY3_SHOT_DIR).
 void shoot(QWidget* w, const QString& name)
 {
-    QDir().mkpath(S("/tmp/shots"));
-    w->grab().save(S("/tmp/shots/brimfeed-") + name + S(".png"));
+    const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + S("/brimfeed-") + name + S(".png"));
 }
 
 } // namespace

@@ -847,20 +847,44 @@ private slots:
 
     void savedProfiles()
     {
+        // Every field away from its default, so that one not saved comes back different.
         TImportProfile profile;
         profile.name = S("Stock/2024 \"weekly\"");
         profile.table = S("Miscellany");
         profile.text.layout = ty3::fileio::TextOptions::Layout::FixedWidth;
         profile.text.widths = {10, 5};
         profile.text.encoding = QStringLiteral("MACINTOSH");
+        profile.text.delimiter = QLatin1Char(';');
         profile.text.qualifier = QChar();
+        profile.text.headerRow = false;
         profile.formats.dateOrder = TImportFormats::DateOrder::DayMonthYear;
+        profile.formats.dateSeparator = QLatin1Char('.');
+        profile.formats.timeSeparator = QLatin1Char('h');
         profile.formats.decimalSeparator = QLatin1Char(',');
+        profile.formats.thousandSeparator = QLatin1Char(' ');
+        profile.formats.trueText = S("Ja");
+        profile.formats.falseText = S("Nein");
         profile.columnMap = {{S("Description"), S("Item")}, {S("Total"), S("Column 2")}};
         TY3_SaveImportProfile(profile);
         QVERIFY(TY3_ImportProfileNames().contains(profile.name));
         const TImportProfile back = TY3_LoadImportProfile(profile.name);
-        QCOMPARE(back.toJson(), profile.toJson());
+        QCOMPARE(back.name, S("Stock/2024 \"weekly\""));
+        QCOMPARE(back.table, S("Miscellany"));
+        QCOMPARE(back.text.layout, ty3::fileio::TextOptions::Layout::FixedWidth);
+        QCOMPARE(back.text.widths, (QList<int>{10, 5}));
+        QCOMPARE(back.text.encoding, S("MACINTOSH"));
+        QCOMPARE(back.text.delimiter, QChar(u';'));
+        QCOMPARE(back.text.qualifier, QChar());
+        QCOMPARE(back.text.headerRow, false);
+        QCOMPARE(back.formats.dateOrder, TImportFormats::DateOrder::DayMonthYear);
+        QCOMPARE(back.formats.dateSeparator, QChar(u'.'));
+        QCOMPARE(back.formats.timeSeparator, QChar(u'h'));
+        QCOMPARE(back.formats.decimalSeparator, QChar(u','));
+        QCOMPARE(back.formats.thousandSeparator, QChar(u' '));
+        QCOMPARE(back.formats.trueText, S("Ja"));
+        QCOMPARE(back.formats.falseText, S("Nein"));
+        QCOMPARE(back.columnMap, (QMap<QString, QString>{{S("Description"), S("Item")},
+                                                         {S("Total"), S("Column 2")}}));
         TY3_DeleteImportProfile(profile.name);
         QVERIFY(!TY3_ImportProfileNames().contains(profile.name));
         QVERIFY_THROWS_EXCEPTION(ty3::Error, TY3_LoadImportProfile(profile.name));

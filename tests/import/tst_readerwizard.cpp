@@ -29,10 +29,14 @@ QString fixture(const char* name)
     return S(TY3_SOURCE_DIR "/tests/import/data/readers/") + S(name);
 }
 
+/// Keeps a picture of the window when a person asked for pictures (TY3_SHOT_DIR).
 void shoot(QWidget* w, const QString& name)
 {
-    QDir().mkpath(S("/tmp/shots"));
-    w->grab().save(S("/tmp/shots/brimfeed-") + name + S(".png"));
+    const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + S("/brimfeed-") + name + S(".png"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/fileio/SheetFrames.h"
 #include "platform/fileio/SourceFile.h"
 #include "support/TestMain.h"
+#include "support/Wk1Writer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+
+#include <unistd.h>
 
 using ty3::fileio::FramedSheetReader;
 using ty3::fileio::ReadRow;
@@ -568,17 +571,58 @@ private slots:
         QCOMPARE(got, (QStringList{S("PC-101"), S("PC-102"), S("PC-103")}));
     }
 
-    // A reader left before its end stops the helper.
+    // A reader left before its end stops the helper: its process is gone, neither running on
+    // nor waiting to be reaped.
     void leftEarly()
     {
-        const QString book = tempFile(S("early.xls"));
-        QVERIFY(QFile::copy(fixture("machines.xls"), book));
-        auto reader = ty3::fileio::openTableReader(book, ty3::fileio::FileKind::Xls,
+        // A worksheet far longer than a pipe holds: the helper is still writing when the reader
+        // is left.
+        ty3test::Wk1Writer sheet;
+        sheet.label(0, 0, "Description");
+        for (quint16 r = 1; r <= 8000; ++r) {
+            for (quint16 c = 0; c < 4; ++c)
+                sheet.label(c, r, "PC-" + QByteArray::number(100 + r) + QByteArray(40, 'x'));
+        }
+        const QString book = tempFile(S("early.wk1"));
+        QFile file(book);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(sheet.finish());
+        file.close();
+        // The helpers this process started that the system still knows, running or ended but
+        // not yet reaped, as "pid state".
+        const auto helpers = [] {
+            QStringList out;
+            const QByteArray parent = QByteArray::number(qint64(::getpid()));
+            for (const QString& pid : QDir(S("/proc")).entryList(QDir::Dirs)) {
+                QFile f(S("/proc/") + pid + S("/stat"));
+                if (!pid.at(0).isDigit() || !f.open(QIODevice::ReadOnly))
+                    continue;
+                // "pid (name) state parent ...": the name may hold spaces and parentheses.
+                const QByteArray stat = f.readAll();
+                const qsizetype open = stat.indexOf('(');
+                const qsizetype close = stat.lastIndexOf(") ");
+                if (open < 0 || close < open)
+                    continue;
+                const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+                if (rest.size() > 1 && rest.at(1) == parent &&
+                    stat.mid(open + 1, close - open - 1) == "ty3sheetread")
+                    out << pid + u' ' + QString::fromLatin1(rest.at(0));
+            }
+            return out;
+        };
+
+        auto reader = ty3::fileio::openTableReader(book, ty3::fileio::FileKind::Lotus,
                                                    ty3::fileio::TextOptions());
         ReadRow row;
         QVERIFY(reader->next(row));
-        QCOMPARE(row.cells.value(0), S("PC-101"));
+        QCOMPARE(row.cells.value(0), S("PC-101") + QString(40, u'x'));
+        // The helper is there and alive: the check below can fail.
+        const QStringList running = helpers();
+        QCOMPARE(running.size(), 1);
+        QVERIFY2(!running.first().endsWith(S(" Z")), qPrintable(running.first()));
+
         reader.reset(); // must neither hang nor leave the helper behind
+        QCOMPARE(helpers(), QStringList());
     }
 };
 

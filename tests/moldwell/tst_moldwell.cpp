@@ -862,12 +862,12 @@ private slots:
                  2);
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         const int model = record("MACHINE", "Machines", "Workstation", true);
         for (const char* part : {"Disk", "Memory"}) {
@@ -881,7 +881,6 @@ private slots:
         const int install = record("SOFTWARE_INSTALL", "SoftwareInstalls", "Office 2000", true);
         fixtures::setColumns(m_db, S("SoftwareInstalls"), install,
                              {S("ContainerID"), S("SoftwareID")}, {package, product});
-        QDir().mkpath(dir);
         TfrmMain* w = start();
         w->resize(900, 640);
         QTest::qWait(200);
@@ -905,6 +904,7 @@ private slots:
         QTest::qWait(200);
         packageEditor->grab().save(dir + S("/moldwell-package-editor.png"));
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestMoldwell)

@@ -130,19 +130,25 @@ private slots:
     // "Page N of M"; no row is lost, doubled or drawn over the footer.
     void pagination_data()
     {
+        // A letter page of 279.4 mm less margins of 6.35 mm, a header of 12 mm and a footer of
+        // 8 mm leaves 246.7 mm for the rows.
         QTest::addColumn<int>("rows");
         QTest::addColumn<double>("height");
-        QTest::newRow("one page") << 5 << 10.0;
-        QTest::newRow("exactly full") << 24 << 10.0; // 240.001 mm of body: 24 rows
-        QTest::newRow("one over") << 25 << 10.0;
-        QTest::newRow("many pages") << 130 << 7.5;
-        QTest::newRow("no rows") << 0 << 10.0;
+        QTest::addColumn<int>("perPage"); // rows on every page but the last
+        QTest::addColumn<int>("pages");
+        QTest::newRow("one page") << 5 << 10.0 << 24 << 1;
+        QTest::newRow("exactly full") << 24 << 10.279 << 24 << 1; // 246.696 mm of rows
+        QTest::newRow("one over") << 25 << 10.279 << 24 << 2;
+        QTest::newRow("many pages") << 130 << 7.5 << 32 << 5; // 4 pages of 32, then 2
+        QTest::newRow("no rows") << 0 << 10.0 << 24 << 1;
     }
 
     void pagination()
     {
         QFETCH(int, rows);
         QFETCH(double, height);
+        QFETCH(int, perPage);
+        QFETCH(int, pages);
         QList<Row> data;
         for (int i = 1; i <= rows; ++i)
             data.append({i, {}, {}, {}});
@@ -155,8 +161,6 @@ private slots:
 
         const double bodyTop = 6.35 + 12;
         const double footerTop = 279.401 - 6.35 - 8;
-        const int perPage = int((footerTop - bodyTop + 1e-9) / height);
-        const int pages = rows == 0 ? 1 : (rows + perPage - 1) / perPage;
         QCOMPARE(canvas.pageCount(), pages);
         QCOMPARE(doc.pageSize, QSizeF(215.9, 279.401));
         int expected = 1;
@@ -166,6 +170,11 @@ private slots:
             QCOMPARE(texts.last(), QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages));
             for (qsizetype i = 1; i + 1 < texts.size(); ++i)
                 QCOMPARE(texts.at(i), QString::number(expected++));
+            const qsizetype onPage = texts.size() - 2;
+            if (p + 1 < pages)
+                QCOMPARE(onPage, qsizetype(perPage));
+            else
+                QCOMPARE(onPage, qsizetype(rows - perPage * (pages - 1)));
         }
         QCOMPARE(expected, rows + 1);
         for (const auto& item : canvas.itemsOf(QStringLiteral("id"))) {

@@ -11,6 +11,14 @@
 
 namespace reporttest {
 
+/// When the task not started yet starts: a month ahead, at a whole hour, and the same moment for
+/// every inventory of the run, so that reports made on two engines print the same text.
+inline QDateTime notStartedYet()
+{
+    static const QDateTime at(QDate::currentDate().addDays(30), QTime(9, 0));
+    return at;
+}
+
 inline void addActivity(const QSqlDatabase& db, Inventory& inv)
 {
     auto& id = inv.id;
@@ -72,8 +80,8 @@ inline void addActivity(const QSqlDatabase& db, Inventory& inv)
                           {S("Closed"), true}});
 
     id["toner"] = record(db, "TASK", "Tasks", S("Order toner"), {{S("ItemID"), id["printer"]}});
-    id["later"] = record(db, "TASK", "Tasks", S("Plan upgrade"),
-                         {{S("ActivationDate"), QDateTime::currentDateTime().addDays(30)}});
+    id["later"] =
+        record(db, "TASK", "Tasks", S("Plan upgrade"), {{S("ActivationDate"), notStartedYet()}});
     id["done"] = record(db, "TASK", "Tasks", S("Old task"), {{S("Closed"), true}});
 
     // Installed once, with no media at all.

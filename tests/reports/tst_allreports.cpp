@@ -630,7 +630,7 @@ private slots:
             QCOMPARE(run.connectionsDuring, before);
 
         const QString& text = run.text;
-        const QString shots = qEnvironmentVariable("TY3_TEST_SHOTS");
+        const QString shots = qEnvironmentVariable("TY3_SHOT_DIR");
         if (!shots.isEmpty())
             QFile::copy(run.pdf, shots + QStringLiteral("/h33-%1-%2.pdf").arg(report, engine));
         // The barcode sheet has no heading or footer.

@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(host.printer().files().size(), 1);
         QCOMPARE(host.printer().choices(), QList<bool>{false}); // printed without asking
         const QString text = host.lastText();
-        const QString shots = qEnvironmentVariable("TY3_TEST_SHOTS");
+        const QString shots = qEnvironmentVariable("TY3_SHOT_DIR");
         if (!shots.isEmpty())
             QFile::copy(host.printer().files().first(),
                         shots + QStringLiteral("/i17-%1.pdf")

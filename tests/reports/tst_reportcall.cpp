@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(title, QStringLiteral("Print Preview - Machine Details"));
         QCOMPARE(pageCount, QStringLiteral("of 1"));
         QVERIFY(!shot.isNull());
-        const QString shots = qEnvironmentVariable("TY3_TEST_SHOTS");
+        const QString shots = qEnvironmentVariable("TY3_SHOT_DIR");
         if (!shots.isEmpty())
             shot.save(shots + QStringLiteral("/i17-preview-%1.png").arg(engine));
         // Printed from the preview: with the printer's dialog, to the PDF printer here.

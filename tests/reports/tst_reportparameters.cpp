@@ -158,7 +158,7 @@ private slots:
             const QRect inWindow(w->mapTo(dialog.get(), QPoint(0, 0)), w->size());
             QVERIFY2(dialog->rect().contains(inWindow), qPrintable(w->objectName()));
         }
-        const QString shots = qEnvironmentVariable("TY3_TEST_SHOTS");
+        const QString shots = qEnvironmentVariable("TY3_SHOT_DIR");
         if (!shots.isEmpty())
             dialog->grab().save(shots + QStringLiteral("/h33-dlg%1.png").arg(kind));
         dialog->close();

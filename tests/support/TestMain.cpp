@@ -40,6 +40,14 @@ void prepareProcess()
         qputenv("QTEST_FUNCTION_TIMEOUT", "120000");
 }
 
+QString shotDir()
+{
+    const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
+    if (!dir.isEmpty())
+        QDir().mkpath(dir);
+    return dir;
+}
+
 void clearSettings()
 {
     ty3::Settings reg;

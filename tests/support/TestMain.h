@@ -15,6 +15,10 @@ QString tempRoot();
 /// TY3_TEST_MAIN before the application object exists, so QSettings never sees the user's files.
 void prepareProcess();
 
+/// The folder for the pictures a person asked for (TY3_SHOT_DIR), made when missing; empty when
+/// none were asked for.
+QString shotDir();
+
 /// Removes every key and value of the program's settings: a test starts from a first run.
 void clearSettings();
 

@@ -658,12 +658,12 @@ private slots:
         }
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: the Tasks, Servicing and Journal areas for a person to look at, when asked.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         set("Tasks", "task", {S("ItemID"), S("AssignedToID"), S("Priority")},
             {id["host"], id["tess"], S("1")});
@@ -682,6 +682,7 @@ private slots:
             m_window->grab().save(dir + u'/' + S(file));
         }
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestActivityArea)

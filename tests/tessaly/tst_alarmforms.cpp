@@ -39,6 +39,7 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <ctime>
 #include <memory>
 
 using fixtures::S;
@@ -70,6 +71,32 @@ QList<TfrmDlgAlarms*> alarmLists()
     }
     return out;
 }
+
+/// While alive, the process's local time is that of the POSIX zone `tz` (the TZ variable, which
+/// Qt's local time follows); the zone before comes back after.
+class LocalZone {
+public:
+    explicit LocalZone(const QByteArray& tz)
+        : m_had(qEnvironmentVariableIsSet("TZ")), m_before(qgetenv("TZ"))
+    {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_before;
+};
 
 /// The cell texts of a grid column, in row order.
 QStringList columnTexts(ty3::GridView* grid, const QString& field)
@@ -379,17 +406,27 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<int>("dayOffset");
-        QTest::addColumn<qint64>("expectedSecs"); // from now; -1: refused
-        QTest::newRow("90 minutes") << true << 90 << S("Minutes") << 0 << qint64(90 * 60);
-        QTest::newRow("2 weeks") << true << 2 << S("Weeks") << 0 << qint64(14 * 86400);
-        QTest::newRow("3 hours") << true << 3 << S("Hours") << 0 << qint64(3 * 3600);
-        QTest::newRow("1 day") << true << 1 << S("Days") << 0 << qint64(86400);
-        QTest::newRow("65535 minutes") << true << 65535 << S("Minutes") << 0 << qint64(65535 * 60);
-        QTest::newRow("typed unit") << true << 5 << S("Fortnights") << 0 << qint64(0);
-        QTest::newRow("today") << false << 0 << S("") << 0 << qint64(-1);
-        QTest::newRow("yesterday") << false << 0 << S("") << -1 << qint64(-1);
-        QTest::newRow("no date") << false << 0 << S("") << 9999 << qint64(-1);
-        QTest::newRow("tomorrow") << false << 0 << S("") << 1 << qint64(-2);
+        // From now: days on the calendar (the same time of day) and then seconds; -1: refused;
+        // -2: the chosen day's midnight.
+        QTest::addColumn<int>("expectedDays");
+        QTest::addColumn<qint64>("expectedSecs");
+        // Days from today to a change to summer time in the zone of the row; 0: the machine's.
+        QTest::addColumn<int>("summerTimeIn");
+        QTest::newRow("90 minutes") << true << 90 << S("Minutes") << 0 << 0 << qint64(90 * 60) << 0;
+        QTest::newRow("2 weeks") << true << 2 << S("Weeks") << 0 << 14 << qint64(0) << 0;
+        QTest::newRow("3 hours") << true << 3 << S("Hours") << 0 << 0 << qint64(3 * 3600) << 0;
+        QTest::newRow("1 day") << true << 1 << S("Days") << 0 << 1 << qint64(0) << 0;
+        QTest::newRow("65535 minutes")
+            << true << 65535 << S("Minutes") << 0 << 0 << qint64(65535 * 60) << 0;
+        QTest::newRow("typed unit") << true << 5 << S("Fortnights") << 0 << 0 << qint64(0) << 0;
+        QTest::newRow("today") << false << 0 << S("") << 0 << -1 << qint64(0) << 0;
+        QTest::newRow("yesterday") << false << 0 << S("") << -1 << -1 << qint64(0) << 0;
+        QTest::newRow("no date") << false << 0 << S("") << 9999 << -1 << qint64(0) << 0;
+        QTest::newRow("tomorrow") << false << 0 << S("") << 1 << -2 << qint64(0) << 0;
+        // Two weeks that hold a change of the clocks are two weeks on the calendar: the same time
+        // of day, an hour less in between.
+        QTest::newRow("2 weeks over a change to summer time")
+            << true << 2 << S("Weeks") << 0 << 14 << qint64(0) << 3;
     }
     void reminderChoices()
     {
@@ -397,7 +434,23 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, unit);
         QFETCH(int, dayOffset);
+        QFETCH(int, expectedDays);
         QFETCH(qint64, expectedSecs);
+        QFETCH(int, summerTimeIn);
+        std::unique_ptr<LocalZone> zone;
+        if (summerTimeIn > 0) {
+            // A zone whose clocks go forward an hour at 02:00 that many days from today (the
+            // day of the year counted from 0, leap days included), and back 60 days later.
+            const QDate change = QDateTime::currentDateTimeUtc().date().addDays(summerTimeIn);
+            const QDate back = change.addDays(60);
+            zone = std::make_unique<LocalZone>(QByteArray("TST0TDT,") +
+                                               QByteArray::number(change.dayOfYear() - 1) + "/2," +
+                                               QByteArray::number(back.dayOfYear() - 1) + "/2");
+            // The zone is really in force: the clocks go forward by then.
+            const QDateTime now = QDateTime::currentDateTime();
+            QCOMPARE(now.offsetFromUtc(), 0);
+            QCOMPARE(now.addDays(summerTimeIn + 1).offsetFromUtc(), 3600);
+        }
         TfrmDlgGetDateTime dialog;
         QCOMPARE(dialog.windowTitle(), S("Reminder"));
         QVERIFY(dialog.radIn->isChecked());
@@ -417,7 +470,7 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime();
         dialog.btnOKClick();
         const QDateTime after = QDateTime::currentDateTime();
-        if (expectedSecs == -1) {
+        if (expectedDays == -1) {
             QCOMPARE(messages(), QStringList{S("Date preceeds today: Please select a date and time "
                                                "which has not already passed.")});
             QVERIFY(dialog.isVisible());
@@ -427,12 +480,19 @@ private slots:
         QVERIFY(messages().isEmpty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const QDateTime chosen = dialog.SelectedDate.toDateTime();
-        if (expectedSecs == -2) {
+        if (expectedDays == -2) {
             QCOMPARE(chosen, QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
             return;
         }
-        QVERIFY2(chosen >= before.addSecs(expectedSecs) && chosen <= after.addSecs(expectedSecs),
+        QVERIFY2(chosen >= before.addDays(expectedDays).addSecs(expectedSecs) &&
+                     chosen <= after.addDays(expectedDays).addSecs(expectedSecs),
                  qPrintable(chosen.toString(Qt::ISODateWithMs)));
+        if (zone) {
+            // The hour the clocks went forward is not waited for.
+            const qint64 waited = 14 * 86400 * 1000LL - 3600 * 1000LL;
+            QVERIFY(before.msecsTo(chosen) >= waited && after.msecsTo(chosen) <= waited);
+            QCOMPARE(chosen.offsetFromUtc(), 3600);
+        }
     }
 
     // The day typed into its box, the focus then on OK: the typing chooses "On the following
@@ -619,12 +679,12 @@ private slots:
         QCOMPARE(m_prompter->asks().size(), 2);
     }
 
+#ifdef TY3_SCREENSHOTS
     // The two windows at their first-run size, for a look.
-    void screenshot()
+    void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         const int t = task("Replace the UPS batteries in room 2", -2);
         const int pc = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Büro-PC 7"));
@@ -659,6 +719,7 @@ private slots:
         m_window->actAlarms->trigger();
         m_window->outHeader->grab().save(dir + S("/h31-header-still.png"));
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestAlarmForms)

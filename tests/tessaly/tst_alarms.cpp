@@ -240,12 +240,18 @@ QList<QSqlRecord> alarmsOf(const QSqlDatabase& db, int itemId, const char* type)
         {itemId, S(type)});
 }
 
-/// Waits until the local time has passed `moment` (by a little).
-void waitUntilPast(const QDateTime& moment)
+/// The database's own time, as a check reads it.
+QDateTime databaseTime(const QSqlDatabase& db)
 {
-    const qint64 left = QDateTime::currentDateTime().msecsTo(moment) + 80;
-    if (left > 0)
-        QThread::msleep(static_cast<unsigned long>(left));
+    return ty3::dateTimeFromDb(
+        ty3::sql::scalar(db, S("SELECT ") + ty3::Dialect::forDatabase(db).nowExpression()));
+}
+
+/// Waits until the database's time is past `moment`.
+void waitForDatabaseTimeAfter(const QSqlDatabase& db, const QDateTime& moment)
+{
+    for (QDateTime now = databaseTime(db); now <= moment; now = databaseTime(db))
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(now.msecsTo(moment), 50) + 1));
 }
 
 } // namespace
@@ -354,7 +360,8 @@ private slots:
         QVERIFY(first > before);
         QCOMPARE(fixtures::count(m_db, S("Alarms")), 1);
 
-        QThread::msleep(3);
+        // The next check's time is a later millisecond of the database's own clock.
+        waitForDatabaseTimeAfter(m_db, first);
         QVERIFY(!TY3_Alarms_NewAlarms());
         const QDateTime second = lastChecked();
         QVERIFY2(second > first, qPrintable(second.toString(Qt::ISODateWithMs)));
@@ -594,10 +601,8 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(QString, change);
         TY3_REQUIRE_ENGINE(engine);
-        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
         using ty3::alarms::CheckPath;
         const CheckPath quiet = engine == S("sqlite") ? CheckPath::ReadSinceLast : CheckPath::Read;
-        const ty3::Dialect& d = TY3_Dialect();
         bool machinesOn = false;
         const auto flags = [&](const QString& f) {
             return f != S("Alarm_NoWarranty_Machine") || machinesOn;
@@ -605,39 +610,59 @@ private slots:
         const auto check = [&](const QDateTime& last = {}) {
             return ty3::alarms::runCheck(m_db, flags, last);
         };
+        // What time brings: a date that both first checks find still to come and the third
+        // finds passed.
+        const bool timeBrings = change.endsWith(S("due")) || change == S("reminder comes");
 
-        // In place before the first check: an overdue task, a machine whose kind is off, and
-        // what time will bring a moment after the second check.
-        const QDateTime soon = QDateTime::currentDateTime().addMSecs(3000);
-        const int late = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Late"));
-        dated(m_db, "Tasks", "DateDue", late, State::Due);
-        const int machine = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Old"));
-        dated(m_db, "Machines", "WarrantyExpires", machine, State::Due);
-        const int task = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Soon"));
-        fixtures::setColumns(m_db, S("Tasks"), task, {S("DateDue")},
-                             {change == S("task falls due") ? d.dateTimeValue(soon) : when(30)});
-        const int stock = fixtures::makeRecord(m_db, S("MISCELLANY"), S("Miscellany"), S("Cables"));
-        ty3::sql::exec(m_db,
-                       S("INSERT INTO MiscUses (Description, MiscID, UsageCount, ReturnDate) "
-                         "VALUES ('Borrower', ?, 1, ?)"),
-                       {stock, change == S("loan falls due") ? d.dateTimeValue(soon) : when(30)});
-        if (change == S("reminder comes"))
-            addAlarm(m_db, late, S("Alarm_Overdue_Task"), kOld, soon);
+        int late = 0;
+        int machine = 0;
+        int task = 0;
+        int stock = 0;
+        QDateTime soon;
+        ty3::alarms::CheckResult first;
+        ty3::alarms::CheckResult second;
+        // The date that time brings is a moment after the database's own time before the first
+        // check. Where the two checks took longer than that moment (the database's own time of
+        // the second one tells), the row starts again with a longer one: nothing depends on how
+        // fast the machine is.
+        for (qint64 moment = 250;; moment *= 4) {
+            m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+            const ty3::Dialect& d = TY3_Dialect();
+            // In place before the first check: an overdue task, a machine whose kind is off, and
+            // what time will bring after the second check.
+            late = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Late"));
+            dated(m_db, "Tasks", "DateDue", late, State::Due);
+            machine = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Old"));
+            dated(m_db, "Machines", "WarrantyExpires", machine, State::Due);
+            task = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Soon"));
+            stock = fixtures::makeRecord(m_db, S("MISCELLANY"), S("Miscellany"), S("Cables"));
+            soon = databaseTime(m_db).addMSecs(moment);
+            fixtures::setColumns(
+                m_db, S("Tasks"), task, {S("DateDue")},
+                {change == S("task falls due") ? d.dateTimeValue(soon) : when(30)});
+            ty3::sql::exec(
+                m_db,
+                S("INSERT INTO MiscUses (Description, MiscID, UsageCount, ReturnDate) "
+                  "VALUES ('Borrower', ?, 1, ?)"),
+                {stock, change == S("loan falls due") ? d.dateTimeValue(soon) : when(30)});
+            if (change == S("reminder comes"))
+                addAlarm(m_db, late, S("Alarm_Overdue_Task"), kOld, soon);
 
+            first = check();
+            second = check();
+            if (!timeBrings || second.checkedAt < soon)
+                break;
+        }
         // The first check raises the overdue task's alarm, unless it is there already.
-        QCOMPARE(check().path,
-                 change == S("reminder comes") ? CheckPath::Read : CheckPath::Written);
-        const ty3::alarms::CheckResult second = check();
+        QCOMPARE(first.path, change == S("reminder comes") ? CheckPath::Read : CheckPath::Written);
         QCOMPARE(second.path, quiet);
-        QVERIFY2(QDateTime::currentDateTime() < soon,
-                 "the machine was too slow for the moments this test waits for");
 
         bool work = true;
         bool raised = true; // alarms new after the second check
         if (change == S("nothing")) {
             work = raised = false;
-        } else if (change.endsWith(S("due")) || change == S("reminder comes")) {
-            waitUntilPast(soon);
+        } else if (timeBrings) {
+            waitForDatabaseTimeAfter(m_db, soon);
         } else if (change == S("other client writes")) {
             ty3::sql::exec(ty3::openCopy(S("otherClient"), m_db),
                            S("UPDATE Tasks SET DateDue = ? WHERE ID = ?"), {when(-1), task});
@@ -668,7 +693,7 @@ private slots:
 
         // Alarms are new when raised after the last check's time, which has whole milliseconds: a
         // check within the same millisecond as the one before could not tell.
-        waitUntilPast(second.checkedAt);
+        waitForDatabaseTimeAfter(m_db, second.checkedAt);
         const ty3::alarms::CheckResult third = check(second.checkedAt);
         QCOMPARE(third.path, work                                   ? CheckPath::Written
                              : change == S("this client adds many") ? CheckPath::Read

@@ -1,14 +1,14 @@
-// Every enabled command of every area does something, on both engines.
+// Every enabled command of every area does what it is for, on both engines.
 //
 // The test goes to each area of the main window (and each tab of its details pane), finds every
 // command the user can reach there that is enabled -- the tool bar and menus, the side bar, the
 // grid's pop-up, the explorer's buttons and pop-up, the tab page's own bar, pop-up and buttons,
 // the main data module's commands that these show -- and clicks each one in turn on a small
-// inventory with two rows in every list. A command passes when it opens something (a window, a
-// dialog, a pop-up menu, a help page, a program, a report preview), asks something (a question,
-// or a message that is not an error), or changes something (the database, what the window
-// shows, a printed page). A command that does none of these, beeps, or ends in an error box
-// fails. Questions are answered as Escape would (No, Cancel) and dialogs are cancelled, so that
+// inventory with two rows in every list. What each command is to do is written in kEffects: the
+// window or dialog it opens, the question it asks, the table it writes, the window's own change,
+// the page or program it opens, the help page, the printed page. A command fails when it does
+// not do that, when it has no row there, when it does nothing, beeps, or ends in an error box.
+// Questions are answered as Escape would (No, Cancel) and dialogs are cancelled, so that
 // archiving and the like are asked and declined; whatever opens is closed again. Choosing what is
 // already chosen (the current area's own side-bar item) is no command.
 //
@@ -28,9 +28,11 @@
 //     Template does): its object name in kAreaCommands; a command outside those menus that does
 //     not depend on the area: in kGlobalCommands.
 //  4. A new area, or a new view of one: a row in kAreas.
-// A command found that does nothing fails with its area, tab and name: "Machines / Components:
-// frmDetails_Machines_Parts/actService did nothing". Run with TY3_LIST_COMMANDS=1 to see every
-// command clicked.
+//  5. What each of its commands is to do: a row in kEffects.
+// A command that does not do what its row says fails with its area, tab and name: "Machines /
+// Components: frmDetails_Machines_Parts/actService: expected "opens frmDlgMenu_Servicing", but
+// frmDlgMenu_Servicing did not open; it ...".
+// Run with TY3_LIST_COMMANDS=1 to see every command clicked and what it did.
 
 #include "api/Data_Lookup.h"
 #include "api/Data_Reports.h"
@@ -91,20 +93,30 @@ struct Area {
     const char* action;
     const char* software; // the software combo's text, or "" for the other areas
     const char* name;
+    const char* editor;    // the editor of the area's records ({editor} in kEffects)
+    const char* newEditor; // what New of the area opens ({new})
+    const char* item;      // what its delete question calls a record ({item})
 };
 
 const Area kAreas[] = {
-    {"actGoNetworks", "", "Networks"},
-    {"actGoMachines", "", "Machines"},
-    {"actGoParts", "", "Parts"},
-    {"actGoSoftware", "Products", "Software_Products"},
-    {"actGoSoftware", "Installations", "Software_Installations"},
-    {"actGoMiscellany", "", "Miscellany"},
-    {"actGoOrganisations", "", "Organizations"},
-    {"actGoIndividuals", "", "Individuals"},
-    {"actGoTasks", "", "Tasks"},
-    {"actGoServicing", "", "Servicing"},
-    {"actGoJournal", "", "Journal"},
+    {"actGoNetworks", "", "Networks", "frmDlgMenu_Networks", "frmDlgMenu_Networks", "Network"},
+    {"actGoMachines", "", "Machines", "frmDlgMenu_Machines", "frmDlgMenu_Machines", "Machine"},
+    {"actGoParts", "", "Parts", "frmDlgMenu_Parts", "frmDlgMenu_Parts", "Part"},
+    {"actGoSoftware", "Products", "Software_Products", "frmDlgMenu_Software", "frmDlgMenu_Software",
+     "Software Product"},
+    // New of the installations is the product's New.
+    {"actGoSoftware", "Installations", "Software_Installations", "frmDlgMenu_SoftwareInstalls",
+     "frmDlgMenu_Software", "Software Installation"},
+    {"actGoMiscellany", "", "Miscellany", "frmDlgMenu_Miscellany", "frmDlgMenu_Miscellany",
+     "Miscellany category"},
+    {"actGoOrganisations", "", "Organizations", "frmDlgMenu_Organisations",
+     "frmDlgMenu_Organisations", "Organization"},
+    {"actGoIndividuals", "", "Individuals", "frmDlgMenu_Individuals", "frmDlgMenu_Individuals",
+     "Individual"},
+    {"actGoTasks", "", "Tasks", "frmDlgMenu_Tasks", "frmDlgMenu_Tasks", "Task"},
+    {"actGoServicing", "", "Servicing", "frmDlgMenu_Servicing", "frmDlgMenu_Servicing",
+     "Service Log"},
+    {"actGoJournal", "", "Journal", "frmDlgMenu_Journal", "frmDlgMenu_Journal", "Journal Entry"},
 };
 
 // Commands that do not depend on the area, besides those of the New, Tools, Reports and Help
@@ -225,6 +237,298 @@ private:
     }
     QTimer m_timer;
     QStringList m_seen;
+};
+
+/// What a command is to do, as the user sees it:
+///   "opens W"   a window or dialog W (its object name or its class) comes up;
+///   "asks T"    a question or message that is not an error, with T in its text;
+///   "writes T"  rows of the table T change;
+///   "shows"     what the main window shows changes (area, panes, tab, columns, rows, switches);
+///   "starts"    a page, document or program is opened through the desktop;
+///   "help"      a help page comes up;
+///   "prints"    a page is printed.
+/// A command may do more besides; it fails when it does not do this.
+struct Effect {
+    const char* command; // "place/name" for the command of one place, or its name for all
+    const char* does;
+};
+
+// Every command the crawl finds, with what it is to do. {editor}, {new} and {item} stand for
+// the current area's (kAreas).
+const Effect kEffects[] = {
+    // The side bar, the View menu and the navigator: what the window shows.
+    {"actGoNetworks", "shows"},
+    {"actGoMachines", "shows"},
+    {"actGoParts", "shows"},
+    {"actGoSoftware", "shows"},
+    {"actGoMiscellany", "shows"},
+    {"actGoOrganisations", "shows"},
+    {"actGoIndividuals", "shows"},
+    {"actGoTasks", "shows"},
+    {"actGoServicing", "shows"},
+    {"actGoJournal", "shows"},
+    {"actViewDetails", "shows"},
+    {"actViewExplorer", "shows"},
+    {"actViewGrid", "shows"},
+    {"actViewGroups", "shows"},
+    {"actViewOutBar", "shows"},
+    {"actViewColumns", "opens dlgCustomize"},
+    {"dxBarDBNavNext", "shows"},
+    {"dxBarDBNavLast", "shows"},
+    // Refresh shows what another program wrote meanwhile (kPreparations).
+    {"dxBarDBNavRefresh", "shows"},
+    {"dxBarBDBNavRefresh", "shows"},
+
+    // The records of the area.
+    {"window/dxBarButtonNew", "opens {new}"},
+    {"actInventoryEdit", "opens {editor}"},
+    {"actInventoryDelete", "asks delete this {item}?"},
+    {"actInventoryPrint", "prints"},
+    {"actInventoryPreview", "opens ReportPreview"},
+    {"dxBarButtonService", "opens frmDlgMenu_Servicing"},
+    {"dxBarButtonTask", "opens frmDlgMenu_Tasks"},
+    {"dxBarButtonAttach", "opens frmDlgSelectMachine"},
+    {"dxBarButtonInstall", "opens frmDlgSelectMachine"},
+    {"dxBarButtonChooseTemplate", "opens frmDlgSelectTemplate"},
+    {"dxBarButtonRestock", "opens frmDlgMiscAction_Restock"},
+    {"dxBarButtonLoan", "opens frmDlgMiscActionLoan"},
+    {"dxBarButtonWriteOff", "opens frmDlgMiscActionWriteOff"},
+    {"dmMain/actNewNetwork", "opens frmDlgMenu_Networks"},
+    {"dmMain/actNewMachine", "opens frmDlgMenu_Machines"},
+    {"dmMain/actNewPart", "opens frmDlgMenu_Parts"},
+    {"dmMain/actNewSoftware", "opens frmDlgMenu_Software"},
+    {"dmMain/actNewMiscellany", "opens frmDlgMenu_Miscellany"},
+    {"dmMain/actNewOrganisation", "opens frmDlgMenu_Organisations"},
+    {"dmMain/actNewIndividual", "opens frmDlgMenu_Individuals"},
+    {"dmMain/actNewTask", "opens frmDlgMenu_Tasks"},
+    {"dmMain/actNewServiceLog", "opens frmDlgMenu_Servicing"},
+    {"dmMain/actNewJournalEntry", "opens frmDlgMenu_Journal"},
+
+    // The program's own commands.
+    {"actInventoryLogin", "opens frmLogin"},
+    {"actInventoryExit", "closes"},
+    {"dxBarButtonFind", "opens frmDlgSearch"},
+    {"actAlarms", "opens frmDlgAlarms"},
+    {"actOptions", "opens frmDlgOptions"},
+    {"actSelectDatabase", "opens frmDlgOptions"},
+    {"actFieldManager", "opens frmDlgFieldManager"},
+    {"actHeirarchy", "opens frmHeirarchy"},
+    {"actImport", "opens frmSelectImportFormat"},
+    {"actExport", "opens frmDlgExport"},
+    {"actMoldwell", "starts /moldwell"},
+    {"actReportCentre", "starts /vellumar"},
+    // On the file engine; it ends the program.
+    {"dxBarButtonCompactAndRepair", "asks successfully compacted and repaired"},
+    {"actHelpContents", "help"},
+    {"actPerformanceTips", "help"},
+    {"actAbout", "opens frmAbout"},
+
+    // The Reports menu.
+    {"mnuReportAlarms", "opens ReportPreview"},
+    {"mnuReportBarcodes", "opens dlgBarcodes"},
+    {"mnuReportContactList", "opens ReportPreview"},
+    {"mnuReportInProgress", "opens dlgInProgress"},
+    {"mnuReportIndividualDetails", "opens ReportPreview"},
+    {"mnuReportJournalDetails", "opens ReportPreview"},
+    {"mnuReportMachineDetails", "opens ReportPreview"},
+    {"mnuReportMachineHistory", "opens ReportPreview"},
+    {"mnuReportMachineSummary", "opens ReportPreview"},
+    {"mnuReportMiscellanyDetails", "opens ReportPreview"},
+    {"mnuReportNetworkDetails", "opens ReportPreview"},
+    {"mnuReportNetworkHistory", "opens ReportPreview"},
+    {"mnuReportNetworkSummary", "opens ReportPreview"},
+    {"mnuReportOrganizationDetails", "opens ReportPreview"},
+    {"mnuReportOrganizationHistory", "opens ReportPreview"},
+    {"mnuReportPartDetails", "opens ReportPreview"},
+    {"mnuReportPartHistory", "opens ReportPreview"},
+    {"mnuReportServiceDetails", "opens ReportPreview"},
+    {"mnuReportSoftwareDetails", "opens ReportPreview"},
+    {"mnuReportSoftwareHistory", "opens ReportPreview"},
+    {"mnuReportSoftwareLegitimacy", "opens ReportPreview"},
+    {"mnuReportSoftwareSummary", "opens ReportPreview"},
+    {"mnuReportTaskDetails", "opens ReportPreview"},
+    {"mnuReportTechnicianHistory", "opens ReportPreview"},
+    {"mnuReportTechnicianPerformance", "opens ReportPreview"},
+    {"mnuReportTotalCostOfOwnership", "opens dlgTotalCostOfOwnership"},
+    {"mnuReportVendorPerformance", "opens ReportPreview"},
+
+    // The lists' pop-ups.
+    {"mnuNew", "opens {new}"},
+    {"mnuEdit", "opens {editor}"},
+    {"mnuDelete", "asks delete this {item}?"},
+    {"mnuCustomize", "opens dlgCustomize"},
+    {"mnuServiceNetwork", "opens frmDlgMenu_Servicing"},
+    {"mnuServiceMachine", "opens frmDlgMenu_Servicing"},
+    {"mnuServicePart", "opens frmDlgMenu_Servicing"},
+    {"mnuServiceSoftware", "opens frmDlgMenu_Servicing"},
+    {"mnuServiceTask", "opens frmDlgMenu_Servicing"},
+    {"mnuTaskNetwork", "opens frmDlgMenu_Tasks"},
+    {"mnuTaskMachine", "opens frmDlgMenu_Tasks"},
+    {"mnuTaskPart", "opens frmDlgMenu_Tasks"},
+    {"mnuTaskSoftware", "opens frmDlgMenu_Tasks"},
+    {"mnuTaskService", "opens frmDlgMenu_Tasks"},
+    {"frmGrid_Machines/mnuMachine_Attach", "opens frmDlgSelectMachine"},
+    {"frmGrid_Parts/mnuPart_Install", "opens frmDlgSelectMachine"},
+    {"frmGrid_Parts/mnuChooseTemplate", "opens frmDlgSelectTemplate"},
+    {"frmGrid_SoftwareInstalls/GotoMachine1", "opens frmDlgMenu_Machines"},
+    {"frmGrid_SoftwareInstalls/GotoSoftware1", "opens frmDlgMenu_Software"},
+
+    // The explorers.
+    {"btnCustomize", "opens popMain"},
+    {"chkID", "shows"},
+    {"radName", "shows"},
+    {"ExpandAll1", "shows"},
+    {"SpeedButton1", "shows"},
+
+    // The tab pages: their layout, and the lists they hold.
+    {"mnuDetailsCustomize", "opens dlgCustomizeLayout"},
+    {"Customize1", "opens dlgCustomize"},
+    {"actService", "opens frmDlgMenu_Servicing"},
+    {"actPrint", "prints"},
+    {"actPreview", "opens ReportPreview"},
+    {"frmDetails_Machines_Parts/actNew", "opens frmDlgMenu_Parts"},
+    {"frmDetails_Machines_Parts/mnuNewPlain", "opens frmDlgMenu_Parts"},
+    {"frmDetails_Machines_Parts/actEdit", "opens frmDlgMenu_Parts"},
+    {"frmDetails_Machines_Parts/actDelete", "asks delete this Part?"},
+    {"frmDetails_Machines_Parts/actChooseTemplate", "opens frmDlgSelectTemplate"},
+    {"frmDetails_Machines_Parts/actMove", "opens frmDlgSelectMachine"},
+    {"frmDetails_Machines_Parts/actUninstall", "writes Parts"},
+    {"frmDetails_Machines_Peripherals/actNew", "opens frmDlgMenu_Machines"},
+    {"frmDetails_Machines_Peripherals/mnuNewPlain", "opens frmDlgMenu_Machines"},
+    {"frmDetails_Machines_Peripherals/actEdit", "opens frmDlgMenu_Machines"},
+    {"frmDetails_Machines_Peripherals/Peripheral", "opens frmDlgMenu_Machines"},
+    {"frmDetails_Machines_Peripherals/actDelete", "asks delete this Machine?"},
+    {"frmDetails_Machines_Peripherals/actChooseTemplate", "opens frmDlgSelectTemplate"},
+    {"frmDetails_Machines_Peripherals/actAttach", "opens frmDlgSelectMachine"},
+    {"frmDetails_Machines_Peripherals/actDetach", "writes Machines"},
+    {"frmDetails_Machines_Networks/actNew", "opens frmDlgMenu_NetworkInstallation"},
+    {"frmDetails_Machines_Networks/actEdit", "opens frmDlgMenu_NetworkInstallation"},
+    {"frmDetails_Machines_Networks/actDelete", "asks delete this network installation?"},
+    {"frmDetails_Container_Software/actNew", "opens frmDlgSelectInstalls"},
+    {"frmDetails_Container_Software/mnuNewPlain", "opens frmDlgSelectInstalls"},
+    {"frmDetails_Container_Software/actChoosePackage", "opens frmDlgSelectTemplate"},
+    {"frmDetails_Container_Software/actEdit", "opens frmDlgMenu_SoftwareInstalls"},
+    {"frmDetails_Container_Software/actDelete", "asks delete this Software Installation?"},
+    {"frmDetails_Software_Media/actNew", "opens frmDlgMenu_Media"},
+    {"frmDetails_Software_Media/actEdit", "opens frmDlgMenu_Media"},
+    {"frmDetails_Software_Media/actDelete", "asks delete this Medium?"},
+    {"frmDetails_Miscellany_Uses/actRestock", "opens frmDlgMiscAction_Restock"},
+    {"frmDetails_Miscellany_Uses/actLoan", "opens frmDlgMiscActionLoan"},
+    {"frmDetails_Miscellany_Uses/actReturn", "opens frmDlgMiscActionReturn"},
+    {"frmDetails_Miscellany_Uses/actWriteOff", "asks write off the miscellany"},
+    {"frmDetails_Custom/actNew", "opens frmDlgNewCustom"},
+    {"frmDetails_Custom/dxBarButtonNew", "opens frmDlgNewCustom"},
+    {"frmDetails_Custom/actDelete", "opens frmDlgDeleteCustom"},
+    {"frmDetails_Custom/dxBarDBNavDelete", "opens frmDlgDeleteCustom"},
+    {"frmDetails_Links/actNew", "opens frmDlgNewCustom"},
+    {"frmDetails_Links/dxBarButtonNew", "opens frmDlgNewCustom"},
+    {"frmDetails_Links/actDelete", "opens frmDlgDeleteCustom"},
+    {"frmDetails_Links/dxBarDBNavDelete", "opens frmDlgDeleteCustom"},
+    {"frmDetails_Links/actGo", "starts https://example.com/"},
+};
+
+/// The command's effect: the row for its place and name, else the row for its name.
+const Effect* effectOf(const QString& key, const QString& name)
+{
+    const QString place = key.section(u'#', 0, 0);
+    for (const Effect& e : kEffects) {
+        if (place == QLatin1String(e.command))
+            return &e;
+    }
+    for (const Effect& e : kEffects) {
+        if (name == QLatin1String(e.command))
+            return &e;
+    }
+    return nullptr;
+}
+
+/// The effect's text with the area's words in place of {editor}, {new} and {item}.
+QString effectText(const Effect& e, const Area& area)
+{
+    return QString::fromLatin1(e.does)
+        .replace(QStringLiteral("{editor}"), QString::fromLatin1(area.editor))
+        .replace(QStringLiteral("{new}"), QString::fromLatin1(area.newEditor))
+        .replace(QStringLiteral("{item}"), QString::fromLatin1(area.item));
+}
+
+/// What a click was seen to do.
+struct Observed {
+    QStringList opened;  // "name" of a modal dialog, "name(Class)" of another window
+    QStringList asked;   // questions and messages that are not errors
+    QStringList wrote;   // tables whose rows changed
+    QStringList started; // pages and documents opened, programs started, through the desktop
+    bool shown = false;  // what the main window shows changed
+    bool closed = false; // the main window went
+    bool help = false;
+    bool printed = false;
+
+    bool nothing() const
+    {
+        return opened.isEmpty() && asked.isEmpty() && wrote.isEmpty() && started.isEmpty() &&
+               !shown && !closed && !help && !printed;
+    }
+
+    QString describe() const
+    {
+        QStringList out;
+        for (const QString& o : opened)
+            out << QStringLiteral("opened ") + o;
+        for (const QString& a : asked)
+            out << QStringLiteral("asked \"") + a.section(u'\n', 0, 0) + u'"';
+        if (!wrote.isEmpty())
+            out << QStringLiteral("wrote ") + wrote.join(u',');
+        for (const QString& st : started)
+            out << QStringLiteral("started ") + st;
+        if (shown)
+            out << QStringLiteral("changed the window");
+        if (closed)
+            out << QStringLiteral("closed the window");
+        if (help)
+            out << QStringLiteral("showed help");
+        if (printed)
+            out << QStringLiteral("printed");
+        return out.isEmpty() ? QStringLiteral("did nothing") : out.join(QStringLiteral("; "));
+    }
+
+    /// Empty when the effect `does` was seen; otherwise what was not.
+    QString missing(const QString& does) const
+    {
+        const QString verb = does.section(u' ', 0, 0);
+        const QString what = does.section(u' ', 1);
+        if (verb == QLatin1String("opens")) {
+            for (const QString& o : opened) {
+                if (o == what || o.startsWith(what + u'(') || o.endsWith(u'(' + what + u')'))
+                    return {};
+            }
+            return what + QStringLiteral(" did not open");
+        }
+        if (verb == QLatin1String("asks")) {
+            for (const QString& a : asked) {
+                if (a.contains(what, Qt::CaseInsensitive))
+                    return {};
+            }
+            return QStringLiteral("nothing was asked with \"") + what + u'"';
+        }
+        if (verb == QLatin1String("writes"))
+            return wrote.contains(what) ? QString() : what + QStringLiteral(" was not written");
+        if (verb == QLatin1String("shows"))
+            return shown ? QString() : QStringLiteral("the window did not change");
+        if (verb == QLatin1String("starts")) {
+            for (const QString& st : started) {
+                if (st.contains(what))
+                    return {};
+            }
+            return QStringLiteral("nothing with \"") + what +
+                   QStringLiteral("\" was opened or started");
+        }
+        if (verb == QLatin1String("closes"))
+            return closed ? QString() : QStringLiteral("the window stayed");
+        if (verb == QLatin1String("help"))
+            return help ? QString() : QStringLiteral("no help page came up");
+        if (verb == QLatin1String("prints"))
+            return printed ? QString() : QStringLiteral("nothing was printed");
+        return QStringLiteral("the table's effect \"") + does + QStringLiteral("\" is unknown");
+    }
 };
 
 QString valueText(const QVariant& v)
@@ -567,8 +871,9 @@ class TestCommands : public QObject {
 
     // --- What happened ------------------------------------------------------------------------
 
-    /// Every table's rows, in one statement: what a command wrote shows as a change.
-    QByteArray databaseState()
+    /// Every table's rows, by table, in one statement: what a command wrote shows as a change
+    /// of its tables.
+    QMap<QString, QByteArray> databaseState()
     {
         if (m_stateSql.isEmpty()) {
             const ty3::Dialect& d = ty3::Dialect::forDatabase(m_db);
@@ -591,11 +896,14 @@ class TestCommands : public QObject {
             }
             m_stateSql = parts.join(S(" UNION ALL "));
         }
-        QCryptographicHash hash(QCryptographicHash::Sha1);
+        QMap<QString, QByteArray> state;
         // The main connection as it is now: compacting opens the file anew.
-        for (const QSqlRecord& r : ty3::sql::rows(ty3::mainConnection(), m_stateSql))
-            hash.addData((valueText(r.value(0)) + u'=' + valueText(r.value(1)) + u'\n').toUtf8());
-        return hash.result();
+        for (const QSqlRecord& r : ty3::sql::rows(ty3::mainConnection(), m_stateSql)) {
+            state.insert(
+                valueText(r.value(0)),
+                QCryptographicHash::hash(valueText(r.value(1)).toUtf8(), QCryptographicHash::Sha1));
+        }
+        return state;
     }
 
     /// What the window shows; without `data`, only how it is laid out (areas, panes, tabs,
@@ -707,6 +1015,8 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         TY3_SetProgramFolder(S(TY3_BIN_DIR));
+        // Moldwell and Vellumar are started from beside the programs.
+        ty3::Desktop::setProgramFolder(S(TY3_BIN_DIR));
         TY3_RegisterTessalyForms();
         m_printed = std::make_unique<QTemporaryDir>(ty3test::tempRoot() + S("/printed-XXXXXX"));
         m_printTarget = std::make_unique<ty3::report::PdfPrintTarget>(m_printed->path());
@@ -732,7 +1042,11 @@ private slots:
         m_prompter.reset();
     }
 
-    void cleanupTestCase() { ty3::report::setPrintTarget(nullptr); }
+    void cleanupTestCase()
+    {
+        ty3::report::setPrintTarget(nullptr);
+        ty3::Desktop::setProgramFolder(QString());
+    }
 
     void everyEnabledCommandDoesSomething_data()
     {
@@ -801,64 +1115,77 @@ private slots:
                     if (const Preparation* p = preparationFor(object->objectName()))
                         p->prepare(m_other);
 
-                    const QByteArray dbBefore = databaseState();
+                    const QMap<QString, QByteArray> dbBefore = databaseState();
                     const QStringList stateBefore = windowState();
                     const QStringList layoutBefore = windowState(false);
                     const QSet<QWidget*> windowsBefore = shownWindows();
                     const qsizetype asksBefore = m_prompter->asks.size();
                     const int beepsBefore = m_prompter->beeps;
-                    const qsizetype desktopBefore = m_desktop->opened().size() +
-                                                    m_desktop->started().size() +
-                                                    m_desktop->helpTopics().size();
+                    const qsizetype openedBefore = m_desktop->opened().size();
+                    const qsizetype startedBefore = m_desktop->started().size();
+                    const bool visibleBefore = m_window->isVisible();
+                    const qsizetype helpBefore = m_desktop->helpTopics().size();
                     const int printedBefore = printedFiles();
                     modals.take();
 
-                    QElapsedTimer took;
-                    took.start();
                     if (auto* a = qobject_cast<QAction*>(object))
                         a->trigger();
                     else if (auto* b = qobject_cast<QAbstractButton*>(object))
                         b->click();
                     QCoreApplication::processEvents();
-                    clicked << where + S(": ") + key + S(" (%1 ms)").arg(took.elapsed());
 
-                    QStringList did;
-                    const QStringList dialogs = modals.take();
-                    if (!dialogs.isEmpty())
-                        did << S("opened ") + dialogs.join(u',');
+                    Observed seen;
+                    seen.opened = modals.take();
                     const QSet<QWidget*> windowsAfter = shownWindows();
                     for (QWidget* w : windowsAfter) {
                         if (!windowsBefore.contains(w))
-                            did << S("opened ") + w->objectName() + u'(' +
-                                       QString::fromLatin1(w->metaObject()->className()) + u')';
+                            seen.opened << w->objectName() + u'(' +
+                                               QString::fromLatin1(w->metaObject()->className()) +
+                                               u')';
                     }
-                    if (m_desktop->opened().size() + m_desktop->started().size() +
-                            m_desktop->helpTopics().size() >
-                        desktopBefore)
-                        did << S("opened a page or program");
+                    for (qsizetype i = openedBefore; i < m_desktop->opened().size(); ++i)
+                        seen.started << m_desktop->opened().at(i).toString();
+                    for (qsizetype i = startedBefore; i < m_desktop->started().size(); ++i)
+                        seen.started << m_desktop->started().at(i).path;
+                    seen.closed = visibleBefore && !m_window->isVisible();
+                    seen.help = m_desktop->helpTopics().size() > helpBefore;
                     QString error;
                     for (qsizetype i = asksBefore; i < m_prompter->asks.size(); ++i) {
                         const DecliningPrompter::Ask& ask = m_prompter->asks.at(i);
                         if (ask.error)
                             error = ask.text;
                         else
-                            did << S("asked ") + ask.text;
+                            seen.asked << ask.text;
                     }
-                    const bool databaseChanged = databaseState() != dbBefore;
-                    if (databaseChanged)
-                        did << S("changed the database");
+                    const QMap<QString, QByteArray> dbAfter = databaseState();
+                    for (auto it = dbAfter.begin(); it != dbAfter.end(); ++it) {
+                        if (dbBefore.value(it.key()) != it.value())
+                            seen.wrote << it.key();
+                    }
+                    const bool databaseChanged = !seen.wrote.isEmpty();
                     const bool windowChanged = windowState() != stateBefore;
-                    if (windowChanged)
-                        did << S("changed the window");
-                    if (printedFiles() > printedBefore)
-                        did << S("printed");
+                    seen.shown = windowChanged;
+                    seen.printed = printedFiles() > printedBefore;
+                    clicked << where + S(": ") + key + S(" -> ") + seen.describe();
 
+                    const QString name = key.section(u'/', -1).section(u'#', 0, 0);
+                    const Effect* effect = effectOf(key, name);
                     if (!error.isEmpty()) {
                         failures << where + S(": ") + key + S(" ended in an error: ") + error;
                     } else if (m_prompter->beeps > beepsBefore) {
                         failures << where + S(": ") + key + S(" only beeped");
-                    } else if (did.isEmpty()) {
+                    } else if (seen.nothing()) {
                         failures << where + S(": ") + key + S(" did nothing");
+                    } else if (!effect) {
+                        failures << where + S(": ") + key +
+                                        S(" has no expected effect in the "
+                                          "table; it ") +
+                                        seen.describe();
+                    } else if (const QString does = effectText(*effect, area);
+                               !seen.missing(does).isEmpty()) {
+                        failures << where + S(": ") + key + S(": expected \"") + does +
+                                        S("\", but ") + seen.missing(does) + S("; it ") +
+                                        seen.describe();
                     }
 
                     closeOpened(windowsBefore);

@@ -309,6 +309,86 @@ private slots:
         QCOMPARE(fixtures::count(db, S("Networks")), 1);
     }
 
+    // Rows committed but still only in the write-ahead log, while another program has the file
+    // open (so closing a connection folds nothing back into the file): the backup holds them by
+    // itself, a compaction refused for the other program loses none, and once it has gone the
+    // compacted file holds them by itself.
+    void rowsOnlyInTheLog()
+    {
+        const QString folder = newFolder(S("log"));
+        const QString file = folder + S("/TY3.mdb");
+        QSqlDatabase db = newDatabase(file);
+        seedFew(db);
+        ty3::sql::scalar(db, S("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // The rows stay in the log: no connection copies it into the file by itself.
+        ty3::sql::scalar(db, S("PRAGMA wal_autocheckpoint = 0"));
+        QSqlDatabase other = ty3::openSqlite(kOther, file);
+        ty3::sql::scalar(other, S("PRAGMA wal_autocheckpoint = 0"));
+        QCOMPARE(fixtures::count(other, S("Networks")), 1);
+        {
+            ty3::Transaction t(db);
+            for (int i = 0; i < 300; ++i)
+                fixtures::makeRecord(db, S("NETWORK"), S("Networks"), S("Logged %1").arg(i));
+            t.commit();
+        }
+        const auto logged = [](const QSqlDatabase& d) {
+            return ty3::sql::scalar(d, S("SELECT COUNT(*) FROM Networks WHERE Description LIKE "
+                                         "'Logged %'"))
+                .toInt();
+        };
+        // What the file alone holds: a copy of it without the log beside it.
+        const auto fileAlone = [](const QString& of) {
+            const QString copy = TY3_Compact_FreeFileName(newFolder(S("alone")), S("Copy"));
+            QFile::copy(of, copy);
+            const int n = look(copy, [](const QSqlDatabase& d) {
+                return ty3::sql::scalar(d, S("SELECT COUNT(*) FROM Networks WHERE Description "
+                                             "LIKE 'Logged %'"))
+                    .toInt();
+            });
+            return n;
+        };
+        QCOMPARE(logged(db), 300);
+        QCOMPARE(logged(other), 300);
+        QVERIFY(QFileInfo(file + S("-wal")).size() > 0);
+        QCOMPARE(fileAlone(file), 0);
+
+        // The backup, with the other program still there, holds them in its own file.
+        const QString backup = TY3_Compact_FreeFileName(folder, S("Backup"));
+        TY3_Compact_Backup(db, backup);
+        QCOMPARE(fileAlone(backup), 300);
+        QCOMPARE(look(backup, [](const QSqlDatabase& b) { return integrity(b); }), S("ok"));
+        QCOMPARE(look(backup, [](const QSqlDatabase& b) { return counts(b); }), counts(db));
+
+        // The compaction waits for the file to itself, and loses nothing meanwhile.
+        db = QSqlDatabase();
+        try {
+            TY3_Compact_Replace(kMain, file);
+            QFAIL("the compaction went ahead beside another program");
+        } catch (const ty3::Error& e) {
+            QVERIFY2(e.message().contains(S("in use elsewhere")), qPrintable(e.message()));
+        }
+        db = ty3::mainConnection();
+        QCOMPARE(logged(db), 300);
+        QCOMPARE(logged(other), 300);
+        // Nothing of the refused compaction is left beside the database: only the backup.
+        for (const QString& f : leftBeside(folder, file))
+            QVERIFY2(f.startsWith(QFileInfo(backup).fileName()), qPrintable(f));
+
+        // The other program goes; the rows are still only in the log when the compaction runs.
+        other = QSqlDatabase();
+        ty3::closeConnection(kOther);
+        ty3::sql::scalar(db, S("PRAGMA wal_autocheckpoint = 0"));
+        QCOMPARE(fileAlone(file), 0);
+        const QMap<QString, int> before = counts(db);
+        db = QSqlDatabase();
+        TY3_Compact_Replace(kMain, file);
+        db = ty3::mainConnection();
+        QCOMPARE(counts(db), before);
+        QCOMPARE(logged(db), 300);
+        QCOMPARE(integrity(db), S("ok"));
+        QCOMPARE(fileAlone(file), 300);
+    }
+
     // A failure at any step before the rename leaves the file as it was, removes what the
     // compaction wrote, and leaves the connection open, in WAL mode and unlocked.
     void failureLeavesFileAsItWas_data()

@@ -326,12 +326,12 @@ private slots:
         QCOMPARE(CurrentUser->Description(), S("Ann"));
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         const int john = fixtures::makeRecord(m_db, S("CONTACT"), S("Contacts"), S("John Smith"));
         fixtures::setColumns(m_db, S("Contacts"), john,
@@ -348,6 +348,7 @@ private slots:
         QCoreApplication::processEvents();
         m_window->grab().save(dir + S("/h26-organisations-area.png"));
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestContactArea)

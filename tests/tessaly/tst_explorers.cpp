@@ -436,8 +436,8 @@ private slots:
         shown->ExpandTree();
         shown->treeExplorer->setCurrentKey(id[S("card")]);
         QCoreApplication::processEvents();
-        if (qEnvironmentVariableIsSet("TY3_SHOTS"))
-            m_window->grab().save(qEnvironmentVariable("TY3_SHOTS") + S("/i14e-machines.png"));
+        if (!qEnvironmentVariableIsEmpty("TY3_SHOT_DIR"))
+            m_window->grab().save(qEnvironmentVariable("TY3_SHOT_DIR") + S("/i14e-machines.png"));
     }
 
     // The diagram opens from the main window in a window of its own, and shows the page beside
@@ -476,8 +476,8 @@ private slots:
               "Software installation", "Miscellany", "Uses", "Organization", "Individual", "Task",
               "Service log", "Journal entry", "Custom fields", "Hyperlinks"})
             QVERIFY2(page.contains(S(kind)), kind);
-        if (qEnvironmentVariableIsSet("TY3_SHOTS"))
-            diagram->grab().save(qEnvironmentVariable("TY3_SHOTS") + S("/i14e-diagram.png"));
+        if (!qEnvironmentVariableIsEmpty("TY3_SHOT_DIR"))
+            diagram->grab().save(qEnvironmentVariable("TY3_SHOT_DIR") + S("/i14e-diagram.png"));
         diagram->close();
         processDeletes();
         QVERIFY(!diagram);

@@ -235,28 +235,44 @@ QString canonical(FieldType type, const QString& text)
     }
 }
 
-/// What the export must give for a database value: zeros and Null as blanks.
-QString expected(FieldType type, const QVariant& raw)
-{
-    if (raw.isNull())
-        return QString();
-    switch (type) {
-    case FieldType::Integer:
-        return raw.toLongLong() == 0 ? QString() : QString::number(raw.toLongLong());
-    case FieldType::Money: {
-        const std::optional<ty3::Money> m = ty3::Money::fromVariant(raw);
-        return !m || m->units() == 0 ? QString() : m->toString();
-    }
-    case FieldType::Double:
-        return raw.toDouble() == 0 ? QString() : QString::number(raw.toDouble(), 'g', 12);
-    case FieldType::Boolean:
-        return raw.toBool() ? S("True") : S("False");
-    case FieldType::DateTime:
-        return ty3::dateTimeFromDb(raw).toString(S("yyyy-MM-dd HH:mm:ss"));
-    default:
-        return raw.toString();
-    }
-}
+/// The columns of MachineDetails as an export gives them: their captions, in order, and the kind
+/// of value each holds (for comparing what a file made of it).
+struct ExportedColumn {
+    const char* caption;
+    FieldType type;
+};
+const ExportedColumn kMachineDetails[] = {
+    {"ID", FieldType::Integer},
+    {"Archive", FieldType::Boolean},
+    {"ArchiveDate", FieldType::DateTime},
+    {"System", FieldType::Boolean},
+    {"Template", FieldType::Boolean},
+    {"Description", FieldType::Text},
+    {"Type", FieldType::Text},
+    {"Name", FieldType::Text},
+    {"UserID", FieldType::Integer},
+    {"User", FieldType::Text},
+    {"VendorID", FieldType::Integer},
+    {"Vendor", FieldType::Text},
+    {"LocationID", FieldType::Integer},
+    {"Location", FieldType::Text},
+    {"AttachmentID", FieldType::Integer},
+    {"Attachment", FieldType::Text},
+    {"Make", FieldType::Text},
+    {"Model", FieldType::Text},
+    {"ModelNumber", FieldType::Text},
+    {"SerialNumber", FieldType::Text},
+    {"BarcodeNumber", FieldType::Text},
+    {"DateAcquired", FieldType::DateTime},
+    {"PurchasePrice", FieldType::Money},
+    {"DateSold", FieldType::DateTime},
+    {"SalePrice", FieldType::Money},
+    {"DepreciationMethod", FieldType::Text},
+    {"DepreciationRate", FieldType::Double},
+    {"WarrantyExpires", FieldType::DateTime},
+    {"WarrantyDetails", FieldType::Text},
+    {"Notes", FieldType::Text},
+};
 
 // The DOS code page holds the accented letters of the fixture, not the other scripts.
 QString dosText(const QString& text)
@@ -308,9 +324,16 @@ class TestExport : public QObject {
         return ty3::Dialect::forDatabase(m_db).moneyValue(*ty3::Money::parse(S(text)));
     }
 
+    struct Seeded {
+        int vendor = 0;
+        int m1 = 0;
+        int m2 = 0;
+        int m3 = 0;
+    };
+
     /// Three machines: one with every kind of awkward value, one nearly empty with zeros, one
     /// archived template.
-    void seedMachines()
+    Seeded seedMachines()
     {
         const int vendor = fixtures::makeRecord(m_db, S("ORGANISATION"), S("Organisations"),
                                                 S("Acme & Sons <Ltd>"));
@@ -334,23 +357,47 @@ class TestExport : public QObject {
         fixtures::setColumns(m_db, S("Machines"), m3, {S("ArchiveDate"), S("PurchasePrice")},
                              {dateValue(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))),
                               moneyValue("99999999.0001")});
+        return {vendor, m1, m2, m3};
     }
 
-    /// The view as the export must give it, row by row, in the compared form.
-    Grid expectedRows(const TExportRun& run, ExportFormat format) const
+    /// The machines of seedMachines() as every format must give them back, in the compared
+    /// form: the fixture's cells, written out here; every other cell blank (zeros and Null
+    /// alike), and "False" in the yes/no columns.
+    static Grid fixtureRows(const Seeded& s, ExportFormat format)
     {
+        using Cells = QMap<QString, QString>;
+        const auto n = [](int id) { return QString::number(id); };
+        const QList<Cells> machines{
+            {{S("ID"), n(s.m1)},
+             {S("System"), S("True")},
+             {S("Description"), S("Say \"hello\", world")},
+             {S("Name"), S(kNonLatin)},
+             {S("VendorID"), n(s.vendor)},
+             {S("Vendor"), S("Acme & Sons <Ltd>")},
+             {S("Make"), S("Ünïcode café")},
+             {S("Model"), S("a;b")},
+             {S("DateAcquired"), S("2021-03-14 00:00:00")},
+             {S("PurchasePrice"), S("1234.5678")},
+             {S("DepreciationRate"), S("12.5")},
+             {S("WarrantyExpires"), S("2022-12-01 09:30:15")},
+             {S("Notes"), S("first line\nsecond, \"quoted\" line; <end> & more\n=1+1")}},
+            {{S("ID"), n(s.m2)}, {S("Description"), S("Plain")}, {S("SalePrice"), S("-0.5000")}},
+            {{S("ID"), n(s.m3)},
+             {S("Archive"), S("True")},
+             {S("ArchiveDate"), S("1999-12-31 23:59:59")},
+             {S("Template"), S("True")},
+             {S("Description"), S("Old'n")},
+             {S("PurchasePrice"), S("99999999.0001")}},
+        };
         QStringList captions;
-        for (const TExportColumn& c : run.Columns())
-            captions << c.name;
+        for (const ExportedColumn& c : kMachineDetails)
+            captions << S(c.caption);
         Grid rows{captions};
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.exec(run.SelectSql(m_db)))
-            qFatal("cannot read the view");
-        while (q.next()) {
+        for (const Cells& cells : machines) {
             QStringList row;
-            for (int i = 0; i < run.Columns().size(); ++i) {
-                const QString v = expected(run.Columns().at(i).type, q.value(i));
+            for (const ExportedColumn& c : kMachineDetails) {
+                const QString v = cells.value(
+                    S(c.caption), c.type == FieldType::Boolean ? S("False") : QString());
                 if (format == ExportFormat::Lotus || format == ExportFormat::Quattro)
                     row << dosText(v);
                 else if (format == ExportFormat::Sylk || format == ExportFormat::Dif)
@@ -363,11 +410,13 @@ class TestExport : public QObject {
         return rows;
     }
 
-    static Grid canonicalRows(const TExportRun& run, Grid rows)
+    /// The data rows of a file in the compared form, by the kinds of kMachineDetails.
+    static Grid canonicalRows(Grid rows)
     {
         for (qsizetype r = 1; r < rows.size(); ++r) {
-            for (qsizetype c = 0; c < rows[r].size() && c < run.Columns().size(); ++c)
-                rows[r][c] = canonical(run.Columns().at(c).type, rows[r][c]);
+            for (qsizetype c = 0; c < rows[r].size() && c < qsizetype(std::size(kMachineDetails));
+                 ++c)
+                rows[r][c] = canonical(kMachineDetails[c].type, rows[r][c]);
         }
         return rows;
     }
@@ -458,7 +507,7 @@ private slots:
         QFETCH(int, format);
         TY3_REQUIRE_ENGINE(engine);
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
-        seedMachines();
+        const Seeded seeded = seedMachines();
         const auto f = ExportFormat(format);
         const QString file = tempFile(S("machines.") + ty3::fileio::exportFormatSuffix(f));
         QFile::remove(file);
@@ -470,21 +519,20 @@ private slots:
 
         const bool dos = f == ExportFormat::Lotus || f == ExportFormat::Quattro;
         const bool ansi = f == ExportFormat::Sylk || f == ExportFormat::Dif;
-        const Grid want = expectedRows(run, f);
-        const Grid got = canonicalRows(run, readBack(f, file));
+        const Grid want = fixtureRows(seeded, f);
+        const Grid got = canonicalRows(readBack(f, file));
         QCOMPARE(got.size(), want.size());
-        for (qsizetype r = 0; r < want.size(); ++r) {
+        QCOMPARE(got.first(), want.first());
+        for (qsizetype r = 1; r < want.size(); ++r) {
+            QCOMPARE(got[r].size(), want[r].size());
             for (qsizetype c = 0; c < want[r].size(); ++c) {
-                const QString where = S("row %1, column %2").arg(r).arg(run.Columns().at(c).name);
+                const QString where = S("row %1, column %2").arg(r).arg(want[0][c]);
                 QVERIFY2(c < got[r].size(), qPrintable(where));
                 QVERIFY2(got[r][c] == want[r][c], qPrintable(where + S(": got \"") + got[r][c] +
                                                              S("\", want \"") + want[r][c] + u'"'));
             }
         }
-        // The fixture's own values, so that a wrong expectation cannot hide a fault.
-        QStringList names;
-        for (const TExportColumn& c : run.Columns())
-            names << c.name;
+        const QStringList names = want.first();
         QCOMPARE(got[1][names.indexOf(S("Description"))], S("Say \"hello\", world"));
         QCOMPARE(got[1][names.indexOf(S("Vendor"))], S("Acme & Sons <Ltd>"));
         QCOMPARE(got[1][names.indexOf(S("Make"))], S("Ünïcode café"));
@@ -499,7 +547,7 @@ private slots:
             QCOMPARE(got[1][names.indexOf(S("Name"))], S("?????? ?? ?"));
         } else {
             QVERIFY2(result.warnings.isEmpty(), qPrintable(result.warnings.join(u'\n')));
-            QVERIFY(want[1].contains(S(kNonLatin)));
+            QCOMPARE(got[1][names.indexOf(S("Name"))], S(kNonLatin));
         }
         if (f == ExportFormat::Text) {
             // UTF-8 with a byte order mark; the captions, a blank line, then the rows.

@@ -869,9 +869,12 @@ private slots:
         QCOMPARE(m->index(count - 1, d).data().toString(), S("Machine 0000"));
     }
 
+#ifdef TY3_SCREENSHOTS
     // A picture of the machines grid with some rows, for a person to look at.
-    void screenshot()
+    void screenshots()
     {
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         const int org = record("ORGANISATION", "Organisations", S("Northwind Supplies"));
         set("Organisations", org, {S("SalesVendor")}, {true});
@@ -897,20 +900,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         grid.dxDBGrid->clickHeader(grid.dxDBGrid->model()->columnOf(S("Description")));
         QCoreApplication::processEvents();
-        const QImage shot = grid.grab().toImage();
-        QVERIFY(!shot.isNull());
-        QVERIFY(shot.save(QDir(ty3test::tempRoot()).filePath(S("machines-grid.png"))));
+        QVERIFY(grid.grab().save(QDir(dir).filePath(S("i9grids-machines.png"))));
         // The same list grouped by type, with the counts of the groups.
         grid.dxDBGrid->setGrouping({S("Type")});
         QCoreApplication::processEvents();
-        const QImage grouped = grid.grab().toImage();
-        QVERIFY(grouped.save(QDir(ty3test::tempRoot()).filePath(S("machines-grouped.png"))));
-        const QString out = qEnvironmentVariable("TY3_SHOT_DIR");
-        if (!out.isEmpty()) {
-            QVERIFY(shot.save(QDir(out).filePath(S("i9grids-machines.png"))));
-            QVERIFY(grouped.save(QDir(out).filePath(S("i9grids-machines-grouped.png"))));
-        }
+        QVERIFY(grid.grab().save(QDir(dir).filePath(S("i9grids-machines-grouped.png"))));
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestListGrids)

@@ -669,12 +669,12 @@ private slots:
                  QStringList{S("Locate Error: Tessaly was unable to locate the requested item.")});
     }
 
+#ifdef TY3_SCREENSHOTS
     // The dialog with results, for a look.
-    void screenshot()
+    void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         for (const char* d : {"Workstation 12", "Workstation 14", "File server", "Laptop (O'Neil)"})
             fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S(d));
@@ -705,6 +705,7 @@ private slots:
         QCoreApplication::processEvents();
         dlg.grab().save(dir + S("/search-date-frame.png"));
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestSearch)

@@ -43,8 +43,10 @@ void addPairColumns()
 
 void addPairRows(bool bothMethods = true)
 {
-    const QList<QPair<const char*, const char*>> pairs{
-        {"sqlite", "sqlite"}, {"sqlite", "postgres"}, {"postgres", "sqlite"}};
+    const QList<QPair<const char*, const char*>> pairs{{"sqlite", "sqlite"},
+                                                       {"sqlite", "postgres"},
+                                                       {"postgres", "sqlite"},
+                                                       {"postgres", "postgres"}};
     for (const auto& [from, to] : pairs) {
         QTest::addRow("%s->%s append", from, to)
             << QString::fromLatin1(from) << QString::fromLatin1(to) << Method::Append;

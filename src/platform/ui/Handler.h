@@ -28,18 +28,26 @@ bool guard(const std::function<void()>& body);
 /// one that escapes the event loop only beeps. Returns the exit code.
 int runEventLoop(const std::function<bool()>& startUp);
 
+namespace Internal {
+// The body's own template parameter keeps both calls dependent: a compiler may check a call that
+// depends on nothing but the enclosing handler()'s type even in the branch not taken (clang 14
+// does, and then fails on every body that takes the signal's arguments).
+template <class F, class... Args> void callHandler(F& body, Args&&... args)
+{
+    if constexpr (std::is_invocable_v<F&, Args...>)
+        std::invoke(body, std::forward<Args>(args)...);
+    else
+        std::invoke(body);
+}
+} // namespace Internal
+
 /// Wraps a handler for connect(): the body runs through guard(). The body may take the signal's
 /// arguments or none.
 ///     connect(btnOK, &QPushButton::clicked, this, handler([this] { save(); }));
 template <class F> auto handler(F body)
 {
     return [body = std::move(body)](auto&&... args) mutable {
-        guard([&] {
-            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-                std::invoke(body, std::forward<decltype(args)>(args)...);
-            else
-                std::invoke(body);
-        });
+        guard([&] { Internal::callHandler(body, std::forward<decltype(args)>(args)...); });
     };
 }
 
