@@ -18,6 +18,7 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/widgets/GridView.h"
+#include "platform/widgets/ToolBarLayout.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -328,7 +329,9 @@ void TfrmMain::createActions()
     dxBarButtonNew->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     dxBarButtonNew->setPopupMode(QToolButton::MenuButtonPopup);
     dxBarButtonNew->setMenu(newMenu);
-    bar->addWidget(dxBarButtonNew);
+    QAction* newItem = bar->addWidget(dxBarButtonNew);
+    newItem->setObjectName(QStringLiteral("dxBarButtonNewItem"));
+    newItem->setText(QStringLiteral("New"));
     auto* newShortcut =
         make("actNewCurrent", QStringLiteral("New"), {}, QKeySequence(QStringLiteral("Ctrl+N")));
     addAction(newShortcut);
@@ -353,6 +356,10 @@ void TfrmMain::createActions()
             button->setToolButtonStyle(a->icon().isNull() ? Qt::ToolButtonTextOnly
                                                           : Qt::ToolButtonIconOnly);
     }
+    // The buttons the user shows or hides, kept for the next start; "Show Groups" still goes
+    // where the list has no groups.
+    FToolBarLayout =
+        new ty3::ToolBarLayout(bar, kViewKey + QStringLiteral("\\Standard"), true, this);
 }
 
 // --- Tabs ---------------------------------------------------------------------------------------

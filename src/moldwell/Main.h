@@ -17,6 +17,7 @@ class DataSet;
 class DataSource;
 class FormStorage;
 class GridView;
+class ToolBarLayout;
 } // namespace ty3
 
 namespace moldwell {
@@ -86,6 +87,9 @@ public:
     QAction* dxBarDBNavLast;
     QAction* dxBarDBNavRefresh;
     ty3::FormStorage* FormStorage1;
+    /// The buttons of the "Standard" bar the user has left off it, kept under
+    /// "\Software\Corvane\Tessaly 3\Moldwell\Standard".
+    ty3::ToolBarLayout* FToolBarLayout = nullptr;
 
 signals:
     /// The window has been closed: the program ends.

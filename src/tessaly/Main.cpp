@@ -25,6 +25,7 @@
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 #include "platform/widgets/GridView.h"
+#include "platform/widgets/ToolBarLayout.h"
 #include "tessaly/CompactDatabase.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
@@ -770,7 +771,9 @@ void TfrmMain::createToolBar()
     newButton->setMenu(mnuNew);
     newButton->setPopupMode(QToolButton::MenuButtonPopup);
     newButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    barStandard->addWidget(newButton);
+    QAction* newItem = barStandard->addWidget(newButton);
+    newItem->setObjectName(QStringLiteral("dxBarButtonNewItem"));
+    newItem->setText(QStringLiteral("New"));
     barStandard->addSeparator();
     barStandard->addActions({actInventoryPrint, actInventoryPreview});
     barStandard->addSeparator();
@@ -787,22 +790,26 @@ void TfrmMain::createToolBar()
                              dxBarDBNavNext, dxBarDBNavLast, dxBarDBNavRefresh});
     barStandard->addSeparator();
 
-    const auto combo = [this](const char* name, const QStringList& items, QAction** item) {
+    // Each combo's place on the bar goes by the name and text its bar menu offers it under.
+    const auto combo = [this](const char* name, const QString& caption, const QStringList& items,
+                              QAction** item) {
         auto* c = new QComboBox(barStandard);
         c->setObjectName(QString::fromLatin1(name));
         c->addItems(items);
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         *item = barStandard->addWidget(c);
         (*item)->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
+        (*item)->setText(caption);
         return c;
     };
-    dxBarComboSoftware = combo("dxBarComboSoftware", {kProducts, QStringLiteral("Installations")},
-                               &dxBarComboSoftwareItem);
+    dxBarComboSoftware =
+        combo("dxBarComboSoftware", QStringLiteral("Software View"),
+              {kProducts, QStringLiteral("Installations")}, &dxBarComboSoftwareItem);
     dxBarComboServicing =
-        combo("dxBarComboServicing", {QStringLiteral("All"), QStringLiteral("Incomplete")},
-              &dxBarComboServicingItem);
+        combo("dxBarComboServicing", QStringLiteral("Servicing Filter"),
+              {QStringLiteral("All"), QStringLiteral("Incomplete")}, &dxBarComboServicingItem);
     dxBarComboTasks =
-        combo("dxBarComboTasks",
+        combo("dxBarComboTasks", QStringLiteral("Tasks Filter"),
               {QStringLiteral("All"), QStringLiteral("Active"), QStringLiteral("Incomplete")},
               &dxBarComboTasksItem);
     connect(dxBarComboSoftware, &QComboBox::currentIndexChanged, this, ty3::handler([this] {
@@ -829,6 +836,11 @@ void TfrmMain::createToolBar()
             w->setObjectName(QString::fromLatin1(name));
     }
     DiscloseButtons({});
+
+    // The buttons the user shows or hides, kept for the next start; the area still hides what
+    // it has no use for (DiscloseButtons, the pane switches).
+    FToolBarLayout =
+        new ty3::ToolBarLayout(barStandard, kViewKey + QStringLiteral("\\Standard"), true, this);
 }
 
 void TfrmMain::FormCreate()

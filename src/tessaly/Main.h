@@ -28,6 +28,7 @@ class DataSet;
 class DataSource;
 class FormStorage;
 class GridView;
+class ToolBarLayout;
 } // namespace ty3
 
 /// The tool-bar items an area shows; the others are hidden.
@@ -189,6 +190,9 @@ public:
     ty3::DataSource* dxBarDBNavigator;
     ty3::FormStorage* FormStorage1;
     QTimer* tmAlarms;
+    /// The buttons of the "Standard" bar the user has left off it, kept under
+    /// "\Software\Corvane\Tessaly 3\Tessaly\Standard".
+    ty3::ToolBarLayout* FToolBarLayout = nullptr;
 
     // Bars.
     QToolBar* barStandard;

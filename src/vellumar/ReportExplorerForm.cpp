@@ -10,6 +10,7 @@
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 #include "platform/widgets/DataSetModel.h"
+#include "platform/widgets/ToolBarLayout.h"
 #include "reports/Data_Main.h"
 #include "reports/ReportExplorer.h"
 #include "vellumar/SampleTemplate.h"
@@ -309,6 +310,10 @@ void TrbReportExplorerForm::createMenus()
     bar->addAction(mniFileDelete);
     bar->addSeparator();
     bar->addAction(mniHelpTopics);
+    // The buttons the user shows or hides, kept for the next start; those of My Reports still
+    // show only in the "Custom Reports" group.
+    FToolBarLayout = new ty3::ToolBarLayout(
+        bar, S("\\Software\\Corvane\\Tessaly 3\\Vellumar\\Tools"), true, this);
 
     popTree = new QMenu(this);
     popTree->setObjectName(S("popTree"));

@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 namespace ty3 {
 class DataSetModel;
 class FormStorage;
+class ToolBarLayout;
 } // namespace ty3
 
 namespace reporting {
@@ -60,6 +61,9 @@ public:
     ~TrbReportExplorerForm() override;
 
     ty3::FormStorage* const FormPlacement1;
+    /// The buttons of the tool bar the user has left off it, kept under
+    /// "\Software\Corvane\Tessaly 3\Vellumar\Tools".
+    ty3::ToolBarLayout* FToolBarLayout = nullptr;
     QToolBox* outBar = nullptr;
     QList<QListWidget*> groupLists; // one per catalogue group, in order
     QWidget* grpCustom = nullptr;

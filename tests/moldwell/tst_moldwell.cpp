@@ -3,7 +3,8 @@
 // the package editor and the package archive, the archives of the template build (no journal, no
 // service log, monitor rows kept), editors that go with the page that opened them, and the round
 // trip: a machine template made here is offered by the main client's chooser, and a machine made
-// from it has its parts, peripheral and package software.
+// from it has its parts, peripheral and package software. The tool bar keeps the buttons the user
+// leaves off it.
 
 #include "api/Data_Lookup.h"
 #include "api/ModalDriver.h"
@@ -33,6 +34,7 @@
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/LookupCombo.h"
+#include "platform/widgets/ToolBarLayout.h"
 #include "support/FormInput.h"
 #include "support/ServiceLogHooks.h"
 #include "support/TestDb.h"
@@ -343,6 +345,7 @@ private slots:
         // The next start shows the panes so.
         m_window = std::make_unique<TfrmMain>();
         w = m_window.get();
+        w->resize(1400, 600);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->gridPaneHeight(), 240);
@@ -368,6 +371,107 @@ private slots:
         QVERIFY(!del.isNull());
         QVERIFY(del != add);
         QVERIFY(del != TY3_ProgramIcon("archive-insert").pixmap(16, 16).toImage());
+    }
+
+    // The button the user takes off the bar (from the menu the bar opens) stays off on the other
+    // lists and after a restart, while "Show Groups" still goes where the list has no groups;
+    // ticked again, it is back.
+    void barLayoutOutlivesListsAndRestarts_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("tab");           // where the user takes the button off
+        QTest::addColumn<int>("between");       // another list shown before the restart
+        QTest::addColumn<bool>("shownBetween"); // whether that list shows the command at all
+        QTest::newRow("Refresh") << S("dxBarDBNavRefresh") << 0 << 2 << true;
+        QTest::newRow("New, a button with a drop-down")
+            << S("dxBarButtonNewItem") << 1 << 0 << true;
+        QTest::newRow("Show Groups, which packages have not")
+            << S("actViewGroups") << 0 << 2 << false;
+    }
+
+    void barLayoutOutlivesListsAndRestarts()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, tab);
+        QFETCH(int, between);
+        QFETCH(bool, shownBetween);
+        const QString key = S("\\Software\\Corvane\\Tessaly 3\\Moldwell\\Standard");
+        open(S("sqlite"));
+        const auto onBar = [](const QToolBar* bar, const QString& name) -> QAction* {
+            for (QAction* a : bar->actions()) {
+                if (a->objectName() == name)
+                    return a;
+            }
+            return nullptr;
+        };
+        const auto seen = [&](const QToolBar* bar, const QString& name) {
+            QAction* a = onBar(bar, name);
+            const QWidget* b = a ? bar->widgetForAction(a) : nullptr;
+            return b && b->isVisible();
+        };
+        const auto tick = [](ty3::ToolBarLayout* layout, QWidget* w, const QString& name,
+                             bool before) {
+            std::unique_ptr<QMenu> menu(layout->createMenu(w));
+            auto* item = menu->findChild<QAction*>(S("show_") + name);
+            if (!item || item->isChecked() != before)
+                return false;
+            item->trigger();
+            return true;
+        };
+
+        TfrmMain* w = start();
+        // Wide enough that no button goes into the bar's overflow.
+        w->resize(1400, 600);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto* layout = w->findChild<ty3::ToolBarLayout*>();
+        QVERIFY(layout);
+        QCOMPARE(layout->settingsKey(), key);
+        QToolBar* bar = layout->bar();
+        w->tabMenu->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        QVERIFY(seen(bar, button));
+        const QSize whole = bar->sizeHint();
+        QVERIFY(tick(layout, w, button, true));
+        QVERIFY(!onBar(bar, button));
+        w->tabMenu->setCurrentIndex(between);
+        QCoreApplication::processEvents();
+        QVERIFY(!onBar(bar, button));
+        auto* command = w->findChild<QAction*>(button);
+        QVERIFY(command);
+        QCOMPARE(command->isVisible(), shownBetween);
+        w->tabMenu->setCurrentIndex(tab);
+        QVERIFY(!onBar(bar, button));
+        w->close();
+        m_window.reset();
+        QCOMPARE(ty3::Settings(key).readString(S("Hidden")), button);
+
+        m_window = std::make_unique<TfrmMain>();
+        w = m_window.get();
+        w->resize(1400, 600);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        layout = w->findChild<ty3::ToolBarLayout*>();
+        bar = layout->bar();
+        QVERIFY(!onBar(bar, button));
+        w->tabMenu->setCurrentIndex(between);
+        QVERIFY(!onBar(bar, button));
+        // Where the list has no use for it, the menu does not offer it.
+        if (!shownBetween) {
+            QVERIFY(!tick(layout, w, button, false));
+            w->tabMenu->setCurrentIndex(tab);
+        }
+        QVERIFY(tick(layout, w, button, false));
+        QCoreApplication::processEvents();
+        w->tabMenu->setCurrentIndex(between);
+        QCoreApplication::processEvents();
+        QCOMPARE(seen(bar, button), shownBetween);
+        w->tabMenu->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        QVERIFY(seen(bar, button));
+        QCOMPARE(bar->sizeHint(), whole);
+        w->close();
+        m_window.reset();
+        QCOMPARE(ty3::Settings(key).readString(S("Hidden")), QString());
     }
 
     // Without a master row, a sub-list explains itself and opens nothing.
@@ -903,6 +1007,22 @@ private slots:
         packageEditor->selectTab(packageEditor->tabIndex(S("Software")));
         QTest::qWait(200);
         packageEditor->grab().save(dir + S("/moldwell-package-editor.png"));
+
+        // The bar with buttons the user has left off, and the menu the bar offers.
+        auto* layout = w->findChild<ty3::ToolBarLayout*>();
+        QVERIFY(layout);
+        w->tabMenu->setCurrentIndex(0);
+        for (const char* button : {"dxBarDBNavFirst", "dxBarDBNavLast", "actInventoryDelete"})
+            layout->setButtonShown(S(button), false);
+        QTest::qWait(200);
+        w->grab().save(dir + S("/moldwell-main-customised.png"));
+        std::unique_ptr<QMenu> menu(layout->createMenu(w));
+        menu->popup(w->mapToGlobal(QPoint(200, 50)));
+        QTest::qWait(200);
+        menu->grab().save(dir + S("/moldwell-bar-menu.png"));
+        menu.reset();
+        for (const QString& button : layout->buttons())
+            layout->setButtonShown(button, true);
     }
 #endif
 };

@@ -1,7 +1,8 @@
 // Vellumar: its start-up, the catalogue of 27 reports in five groups with their samples and the
 // report calls of Design, Print and Print Preview, the sample window, and My Reports in the
 // "Custom Reports" group (folders and their names, renaming a report, deleting a folder with what
-// it holds, what is offered when), on both engines where the database matters.
+// it holds, what is offered when), on both engines where the database matters; the tool bar keeps
+// the buttons the user leaves off it.
 #include "../reports/Inventory.h"
 #include "../reports/ReportHost.h"
 #include "api/About.h"
@@ -14,6 +15,7 @@
 #include "platform/data/Sql.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
+#include "platform/widgets/ToolBarLayout.h"
 #include "reports/Data_Main.h"
 #include "reports/ReportExplorer.h"
 #include "vellumar/ReportExplorerForm.h"
@@ -21,9 +23,11 @@
 #include "vellumar/Vellumar.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,6 +36,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QToolBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -363,6 +368,98 @@ private slots:
         QCOMPARE(again.size(), QSize(700, 500));
     }
 
+    // The button the user takes off the tool bar (from the menu the bar opens) stays off in the
+    // other groups and after a restart, while the commands of My Reports still show only in
+    // "Custom Reports"; ticked again, it is back.
+    void barLayoutOutlivesGroupsAndRestarts_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("group");         // where the user takes the button off
+        QTest::addColumn<int>("between");       // another group opened before the restart
+        QTest::addColumn<bool>("shownBetween"); // whether that group shows the command at all
+        QTest::newRow("Print") << S("mniFilePrint") << 0 << 5 << true;
+        QTest::newRow("Contents") << S("mniHelpTopics") << 5 << 3 << true;
+        QTest::newRow("Delete, only in Custom Reports")
+            << S("mniFileDelete") << TrbReportExplorerForm::kCustomGroup << 1 << false;
+    }
+
+    void barLayoutOutlivesGroupsAndRestarts()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, group);
+        QFETCH(int, between);
+        QFETCH(bool, shownBetween);
+        const QString key = S("\\Software\\Corvane\\Tessaly 3\\Vellumar\\Tools");
+        ty3::Settings().deleteKey(key);
+        const auto onBar = [](const QToolBar* bar, const QString& name) -> QAction* {
+            for (QAction* a : bar->actions()) {
+                if (a->objectName() == name)
+                    return a;
+            }
+            return nullptr;
+        };
+        const auto seen = [&](const QToolBar* bar, const QString& name) {
+            QAction* a = onBar(bar, name);
+            const QWidget* b = a ? bar->widgetForAction(a) : nullptr;
+            return b && b->isVisible();
+        };
+        const auto tick = [](ty3::ToolBarLayout* layout, QWidget* w, const QString& name,
+                             bool before) {
+            std::unique_ptr<QMenu> menu(layout->createMenu(w));
+            auto* item = menu->findChild<QAction*>(S("show_") + name);
+            if (!item || item->isChecked() != before)
+                return false;
+            item->trigger();
+            return true;
+        };
+
+        TrbReportExplorerForm& window = start(S("sqlite"), S("bar"));
+        auto* layout = window.findChild<ty3::ToolBarLayout*>();
+        QVERIFY(layout);
+        QCOMPARE(layout->settingsKey(), key);
+        QToolBar* bar = layout->bar();
+        window.outBar->setCurrentIndex(group);
+        QCoreApplication::processEvents();
+        QVERIFY(seen(bar, button));
+        const QSize whole = bar->sizeHint();
+        QVERIFY(tick(layout, &window, button, true));
+        QVERIFY(!onBar(bar, button));
+        window.outBar->setCurrentIndex(between);
+        QCoreApplication::processEvents();
+        QVERIFY(!onBar(bar, button));
+        QCOMPARE(action(qPrintable(button))->isVisible(), shownBetween);
+        window.outBar->setCurrentIndex(group);
+        QVERIFY(!onBar(bar, button));
+        window.close();
+        m_window.reset();
+        QCOMPARE(ty3::Settings(key).readString(S("Hidden")), button);
+
+        m_window = std::make_unique<TrbReportExplorerForm>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        layout = m_window->findChild<ty3::ToolBarLayout*>();
+        bar = layout->bar();
+        QVERIFY(!onBar(bar, button));
+        m_window->outBar->setCurrentIndex(between);
+        QVERIFY(!onBar(bar, button));
+        // Where the group has no use for it, the menu does not offer it.
+        if (!shownBetween) {
+            QVERIFY(!tick(layout, m_window.get(), button, false));
+            m_window->outBar->setCurrentIndex(group);
+        }
+        QVERIFY(tick(layout, m_window.get(), button, false));
+        m_window->outBar->setCurrentIndex(between);
+        QCoreApplication::processEvents();
+        QCOMPARE(seen(bar, button), shownBetween);
+        m_window->outBar->setCurrentIndex(group);
+        QCoreApplication::processEvents();
+        QVERIFY(seen(bar, button));
+        QCOMPARE(bar->sizeHint(), whole);
+        m_window->close();
+        m_window.reset();
+        QCOMPARE(ty3::Settings(key).readString(S("Hidden")), QString());
+    }
+
     // New folders: a name taken under the same parent is refused, the same name under another
     // parent is taken; renaming a report to a name in its folder (its own too) is refused.
     void names_data() { ty3test::addEngineRows(); }
@@ -517,6 +614,33 @@ private slots:
         const QString text = m_host->lastText();
         QVERIFY2(text.contains(S("Machine Details")) && text.contains(S("Workstation Alpha")),
                  qPrintable(text));
+    }
+
+    // Not a check: pictures for a person to look at, when asked for.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TY3_SCREENSHOT_DIR not set");
+        QDir().mkpath(dir);
+        TrbReportExplorerForm& window = start(S("sqlite"), S("shots"));
+        auto* layout = window.findChild<ty3::ToolBarLayout*>();
+        QVERIFY(layout);
+        window.outBar->setCurrentIndex(TrbReportExplorerForm::kCustomGroup);
+        layout->setButtonShown(S("mniFileDesign"), false);
+        layout->setButtonShown(S("mniFileDelete"), false);
+        QTest::qWait(200);
+        window.grab().save(dir + S("/vellumar-customised-custom.png"));
+        std::unique_ptr<QMenu> menu(layout->createMenu(&window));
+        menu->popup(window.mapToGlobal(QPoint(100, 40)));
+        QTest::qWait(200);
+        menu->grab().save(dir + S("/vellumar-bar-menu.png"));
+        menu.reset();
+        window.outBar->setCurrentIndex(0);
+        QTest::qWait(200);
+        window.grab().save(dir + S("/vellumar-customised-analysis.png"));
+        for (const QString& button : layout->buttons())
+            layout->setButtonShown(button, true);
     }
 };
 

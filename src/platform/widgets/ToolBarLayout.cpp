@@ -33,6 +33,8 @@ ToolBarLayout::ToolBarLayout(QToolBar* bar, const QString& settingsKey, bool sho
     // The layout is there to be found (and changed by hand) from the first showing on.
     if (!s.valueExists(kVisible))
         save();
+    // A main window's own menu shows and hides its bars too: that choice is kept as well.
+    connect(bar->toggleViewAction(), &QAction::triggered, this, [this] { save(); });
     bar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(bar, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu* menu = createMenu(m_bar);

@@ -23,6 +23,10 @@ namespace ty3 {
 /// its layout. A box or button put on the bar as a widget is offered by the name and text of its
 /// action (QToolBar::addWidget() returns it): give that action both. A command that is not
 /// visible (one the window never shows, or not in the current area) is not offered.
+///
+/// The user's choice and the window's own rule are kept apart: a button the user leaves off stays
+/// off wherever the window would show it, and one the window hides (setVisible(false) on its
+/// command) stays hidden whatever the user chose; neither changes the other.
 class ToolBarLayout : public QObject {
     Q_OBJECT
 public:
