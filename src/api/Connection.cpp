@@ -1,6 +1,7 @@
 #include "api/Connection.h"
 
 #include "platform/core/Errors.h"
+#include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
 #include "platform/data/StatementWatch.h"
 
@@ -372,7 +373,9 @@ QSqlRecord keptStatementRow(const QSqlDatabase& db, const QString& sql, const QV
         s->driver = db.driver();
         s->query = std::make_unique<QSqlQuery>(db);
         s->query->setForwardOnly(true);
-        if (!s->query->prepare(sql))
+        bool prepared = false;
+        ServerWait::run(db, [&] { prepared = s->query->prepare(sql); });
+        if (!prepared)
             throw sql::error(s->query->lastError());
         kept.insert(sql, s);
     }
@@ -380,7 +383,8 @@ QSqlRecord keptStatementRow(const QSqlDatabase& db, const QString& sql, const QV
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds.at(i));
     QSqlRecord row;
-    bool ok = q.exec();
+    bool ok = false;
+    ServerWait::run(db, [&] { ok = q.exec(); });
     if (ok) {
         if (q.next())
             row = q.record();

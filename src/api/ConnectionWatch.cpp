@@ -2,6 +2,7 @@
 
 #include "api/Connection.h"
 #include "platform/core/Errors.h"
+#include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
 #include "platform/ui/Handler.h"
 
@@ -92,8 +93,9 @@ void TConnectionWatch::check()
     }
     if (!m_prompt)
         return;
-    // Not in the middle of a piece of work, nor over a box the user is reading.
-    if (ty3::transactionUnderWay(db) ||
+    // Not in the middle of a piece of work, nor over a box the user is reading, nor while a
+    // statement still waits for the server on the connection.
+    if (ty3::transactionUnderWay(db) || ty3::ServerWait::underWay() ||
         qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         m_checkPending = true;
         QTimer::singleShot(kWaitForTurnMs, this, [this] { check(); });

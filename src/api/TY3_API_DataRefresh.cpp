@@ -2,6 +2,7 @@
 
 #include "api/ConnectionWatch.h"
 #include "api/DataSetSchemaSupport.h"
+#include "platform/data/ServerWait.h"
 
 #include <QStatusBar>
 
@@ -260,6 +261,9 @@ void TdmRefresh::tmRefreshTimer()
     // Without a server every list would fail and ask about it again: the user has been asked,
     // and the next thing they do that needs the server asks again.
     if (TConnectionWatch::instance().isLost())
+        return;
+    // Nor while a statement waits for the server: the connection is in use until it ends.
+    if (ty3::ServerWait::underWay())
         return;
     if (FStatusBar)
         FStatusBar->showMessage(QStringLiteral("Auto refreshing databases..."));

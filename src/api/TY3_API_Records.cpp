@@ -7,7 +7,9 @@
 #include "api/TY3_Constants.h"
 #include "platform/core/Errors.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
+#include "platform/data/StatementWatch.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -251,17 +253,22 @@ struct RecordWriteCache::Statements {
             sql::exec(db, sql);
             return {};
         }
+        const StatementWatch watch(db);
         QSqlQuery* q = queries.find(sql);
         if (!q) {
             QSqlQuery made(db);
             made.setForwardOnly(true);
-            if (!made.prepare(sql))
+            bool prepared = false;
+            ServerWait::run(db, [&] { prepared = made.prepare(sql); });
+            if (!prepared)
                 throw sql::error(made.lastError());
             q = &queries.add(sql, std::move(made));
         }
         for (qsizetype i = 0; i < binds.size(); ++i)
             q->bindValue(int(i), binds.at(i));
-        if (!q->exec()) {
+        bool ok = false;
+        ServerWait::run(db, [&] { ok = q->exec(); });
+        if (!ok) {
             DatabaseError failure = sql::error(q->lastError());
             q->finish();
             throw failure;

@@ -7,7 +7,9 @@
 #include "api/TY3_API_Records.h"
 #include "api/TfrmDlgDBLogin.h"
 #include "api/TfrmDlgReconnect.h"
+#include "api/TfrmDlgServerWait.h"
 #include "platform/core/Errors.h"
+#include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
 #include "platform/data/StatementWatch.h"
 #include "platform/settings/Settings.h"
@@ -222,6 +224,7 @@ void TdmAPI::DataModuleCreate()
                 // server gives them back after a bounded wait, and a lost connection is noticed
                 // once and connected again.
                 ty3::StatementWatch::setLimit(std::chrono::seconds(kStatementWaitSeconds));
+                ty3::ServerWait::setIndicator(m_connectionName, &TY3_ServerWaitPrompt);
                 TConnectionWatch::instance().watch(m_connectionName, &TY3_ReconnectPrompt);
             }
         }
@@ -330,6 +333,7 @@ void TdmAPI::DataModuleDestroy() noexcept
         if (TConnectionWatch::instance().connectionName() == m_connectionName) {
             TConnectionWatch::instance().unwatch();
             ty3::StatementWatch::setLimit(std::chrono::milliseconds(0));
+            ty3::ServerWait::setIndicator({}, nullptr);
         }
         ty3::closeConnection(m_connectionName);
     } catch (...) {

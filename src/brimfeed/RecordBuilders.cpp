@@ -9,7 +9,9 @@
 #include "platform/core/Errors.h"
 #include "platform/data/DriverHandles.h"
 #include "platform/data/PgCopy.h"
+#include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
+#include "platform/data/StatementWatch.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -207,9 +209,12 @@ QString TImportLookups::lowered(const QString& name)
 TImportLookups::Stored& TImportLookups::stored(Kind kind, int organisation)
 {
     const auto readInto = [this](const QString& select, auto&& place) {
+        const ty3::StatementWatch watch(m_db);
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        if (!q.exec(select)) {
+        bool ok = false;
+        ty3::ServerWait::run(m_db, [&] { ok = q.exec(select); });
+        if (!ok) {
             const ty3::DatabaseError failure = ty3::sql::error(q.lastError());
             q.finish();
             throw failure;

@@ -5,7 +5,9 @@
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Money.h"
+#include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
+#include "platform/data/StatementWatch.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -164,7 +166,14 @@ public:
         : m_query(db), m_columns(columns), m_table(table)
     {
         m_query.setForwardOnly(true);
-        if (!m_query.exec(sql))
+        bool ok = false;
+        {
+            // Bounded and cancellable until the server starts to answer, as every statement is;
+            // the rows then take as long as the export does.
+            const ty3::StatementWatch watch(db);
+            ty3::ServerWait::run(db, [&] { ok = m_query.exec(sql); });
+        }
+        if (!ok)
             fail();
     }
     ~QueryReader() override { m_query.finish(); }

@@ -1,6 +1,7 @@
 #include "tessaly/MainAlarms.h"
 
 #include "api/ConnectionWatch.h"
+#include "platform/data/ServerWait.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "tessaly/DlgAlarms.h"
@@ -114,7 +115,7 @@ void TMainAlarms::tmAlarmsTimer()
 {
     // Without the server the check cannot run; the user knows, and is asked again by what they
     // do next, not by this timer.
-    if (m_checking || TConnectionWatch::instance().isLost())
+    if (m_checking || TConnectionWatch::instance().isLost() || ty3::ServerWait::underWay())
         return;
     // The window may go while the error box below is open: the flag is reset only while it is
     // still there.

@@ -33,6 +33,7 @@ enum class DbFailure {
     WorkUndone,     // the engine ended the open transaction on its own after a failure
     NoPermission,   // the login has no right to the table or the work
     TimedOut,       // the server did not answer in time and the statement was cancelled
+    Cancelled,      // the user cancelled the statement while waiting for the server
 };
 
 /// The database refused a statement or could not be reached.

@@ -4,6 +4,7 @@
 #include "platform/core/Money.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/EngineReader.h"
+#include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
 #include "platform/data/StatementWatch.h"
 
@@ -319,12 +320,15 @@ QSqlQuery runQuery(const QSqlDatabase& db, const QString& text, const QVariantLi
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok = q.prepare(text);
-    if (ok) {
-        for (const QVariant& v : binds)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
+    bool ok = false;
+    ServerWait::run(db, [&] {
+        ok = q.prepare(text);
+        if (ok) {
+            for (const QVariant& v : binds)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+    });
     if (!ok) {
         DatabaseError failure = sql::error(q.lastError());
         q.finish();
@@ -659,7 +663,7 @@ DataSet::Result DataSet::fetch()
     // only wait once more.
     if (!db.isOpen())
         throw sql::notOpen(db);
-    if (watch.fired()) {
+    if (watch.fired() || ServerWait::cancelledByUser()) {
         throw sql::postgresError(QStringLiteral("57014"),
                                  QStringLiteral("canceling statement due to user request"));
     }
@@ -667,18 +671,20 @@ DataSet::Result DataSet::fetch()
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok;
-    if (parsed.params.isEmpty()) {
-        // As it stands, so that a ':' inside a literal is never taken for a parameter.
-        ok = q.exec(text);
-    } else {
-        ok = q.prepare(parsed.text);
-        if (ok) {
-            for (const QVariant& v : std::as_const(binds))
-                q.addBindValue(v);
-            ok = q.exec();
+    bool ok = false;
+    ServerWait::run(db, [&] {
+        if (parsed.params.isEmpty()) {
+            // As it stands, so that a ':' inside a literal is never taken for a parameter.
+            ok = q.exec(text);
+        } else {
+            ok = q.prepare(parsed.text);
+            if (ok) {
+                for (const QVariant& v : std::as_const(binds))
+                    q.addBindValue(v);
+                ok = q.exec();
+            }
         }
-    }
+    });
     if (!ok) {
         DatabaseError failure = sql::error(q.lastError());
         q.finish();

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 
 #include "platform/data/DriverHandles.h"
+#include "platform/data/ServerWait.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -376,8 +377,8 @@ struct ResultCloser {
 };
 using Result = std::unique_ptr<PGresult, ResultCloser>;
 
-bool readPostgres(PGconn* conn, const QString& sql, const QVariantList& binds,
-                  const EngineReader::Describe& describe, RowStore& rows,
+bool readPostgres(const QSqlDatabase& db, PGconn* conn, const QString& sql,
+                  const QVariantList& binds, const EngineReader::Describe& describe, RowStore& rows,
                   const DataSetSupport& support)
 {
     if (PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE ||
@@ -412,7 +413,10 @@ bool readPostgres(PGconn* conn, const QString& sql, const QVariantList& binds,
     const QByteArray text = sql.toUtf8();
     const int params = int(binds.size());
     {
-        const Result prepared(PQprepare(conn, "", text.constData(), params, nullptr));
+        // Waited for as every statement is: a lock held by another user stops it too.
+        Result prepared;
+        ServerWait::run(
+            db, [&] { prepared.reset(PQprepare(conn, "", text.constData(), params, nullptr)); });
         if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
             return false;
     }
@@ -440,7 +444,10 @@ bool readPostgres(PGconn* conn, const QString& sql, const QVariantList& binds,
     // the client library's memory.
     PQsetSingleRowMode(conn);
     bool failed = false;
-    while (PGresult* r = PQgetResult(conn)) {
+    // The first row is what the server takes long for; the rest follow it.
+    PGresult* first = nullptr;
+    ServerWait::run(db, [&] { first = PQgetResult(conn); });
+    for (PGresult* r = first; r; r = PQgetResult(conn)) {
         const Result result(r);
         const ExecStatusType status = PQresultStatus(r);
         if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
@@ -494,7 +501,7 @@ bool EngineReader::read(const QSqlDatabase& db, const QString& sql, const QStrin
     if (sqlite3* h = sqliteHandle(db))
         read = readSqlite(h, sql, binds, describe, rows, support);
     else if (PGconn* conn = postgresHandle(db))
-        read = readPostgres(conn, numbered, binds, describe, rows, support);
+        read = readPostgres(db, conn, numbered, binds, describe, rows, support);
     if (read)
         ++g_reads;
     return read;

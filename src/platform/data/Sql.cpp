@@ -1,6 +1,7 @@
 #include "platform/data/Sql.h"
 
 #include "platform/core/Errors.h"
+#include "platform/data/ServerWait.h"
 #include "platform/data/StatementWatch.h"
 
 #include <QLoggingCategory>
@@ -100,6 +101,13 @@ const FailureEntry kFailures[] = {
      "the database server did not answer in time",
      "The database server did not answer in time, so the work was stopped and nothing of it was "
      "kept. Try again in a moment."},
+    {DbFailure::Cancelled,
+     {},
+     {},
+     {},
+     "the work was cancelled",
+     "The work was cancelled while the database server was still on it, and nothing of it was "
+     "kept."},
     {DbFailure::WorkUndone,
      {},
      {},
@@ -191,17 +199,19 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& bi
         throw notOpen(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    bool ok;
-    if (binds.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant& v : binds)
-                q.addBindValue(v);
-            ok = q.exec();
+    bool ok = false;
+    ServerWait::run(db, [&] {
+        if (binds.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                for (const QVariant& v : binds)
+                    q.addBindValue(v);
+                ok = q.exec();
+            }
         }
-    }
+    });
     if (!ok) {
         DatabaseError failure = error(q.lastError());
         q.finish();
@@ -318,6 +328,9 @@ DatabaseError sqliteError(int code, const QString& engineText)
 
 DatabaseError postgresError(const QString& sqlState, const QString& engineText)
 {
+    // A statement the user cancelled while waiting is told as such, not as a server too slow.
+    if (sqlState == QLatin1String("57014") && ServerWait::takeCancelledByUser())
+        return translated(entryOf(DbFailure::Cancelled), engineText, sqlState);
     return translated(postgresEntry(sqlState, engineText), engineText, sqlState);
 }
 

@@ -126,10 +126,10 @@ private:
     bool m_stop = false;
 };
 
-std::shared_ptr<Internal::Watch> armFor(PGconn* conn)
+// A watch on the connection's statement with no deadline yet.
+std::shared_ptr<Internal::Watch> watchFor(PGconn* conn)
 {
-    const long long limit = g_limitMs.load();
-    if (!conn || limit <= 0 || PQstatus(conn) != CONNECTION_OK)
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
         return {};
     const int fd = PQsocket(conn);
     if (fd < 0)
@@ -142,6 +142,17 @@ std::shared_ptr<Internal::Watch> armFor(PGconn* conn)
     w->cancel.reset(cancel, &PQfreeCancel);
     w->socket = ::dup(fd);
     if (w->socket < 0)
+        return {};
+    return w;
+}
+
+std::shared_ptr<Internal::Watch> armFor(PGconn* conn)
+{
+    const long long limit = g_limitMs.load();
+    if (limit <= 0)
+        return {};
+    auto w = watchFor(conn);
+    if (!w)
         return {};
     const Clock::time_point now = Clock::now();
     w->cancelAt = now + std::chrono::milliseconds(limit);
@@ -182,6 +193,29 @@ void StatementWatch::setLimit(std::chrono::milliseconds limit, std::chrono::mill
 std::chrono::milliseconds StatementWatch::limit()
 {
     return std::chrono::milliseconds(g_limitMs.load());
+}
+
+StatementCancel::StatementCancel(pg_conn* conn) : m_watch(watchFor(conn))
+{}
+
+StatementCancel::~StatementCancel()
+{
+    if (!m_watch)
+        return;
+    if (m_requested.load())
+        Watchdog::instance().disarm(m_watch);
+    ::close(m_watch->socket);
+}
+
+void StatementCancel::request()
+{
+    if (m_requested.exchange(true) || !m_watch)
+        return;
+    // Not yet known to the watchdog: its deadlines are set before it is.
+    const Clock::time_point now = Clock::now();
+    m_watch->cancelAt = now;
+    m_watch->giveUpAt = now + std::chrono::milliseconds(g_graceMs.load());
+    Watchdog::instance().arm(m_watch);
 }
 
 } // namespace ty3

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -45,6 +46,28 @@ public:
 
 private:
     std::shared_ptr<Internal::Watch> m_watch;
+};
+
+/// The cancel of one statement on request (the user's Cancel while the program waits for the
+/// server), whatever the limit: the watchdog sends it as for a statement past its limit, and
+/// gives the connection up when the server does not answer it within the grace period.
+class StatementCancel {
+public:
+    /// Made on the connection's own thread before the statement is sent; nothing on a closed
+    /// connection.
+    explicit StatementCancel(pg_conn* conn);
+    ~StatementCancel();
+    StatementCancel(const StatementCancel&) = delete;
+    StatementCancel& operator=(const StatementCancel&) = delete;
+
+    /// Asks the server to cancel the statement now (the first call only), on the thread that
+    /// made it while the statement runs on another.
+    void request();
+    bool requested() const { return m_requested.load(); }
+
+private:
+    std::shared_ptr<Internal::Watch> m_watch;
+    std::atomic<bool> m_requested{false};
 };
 
 } // namespace ty3

@@ -1,0 +1,92 @@
+#include "api/TfrmDlgServerWait.h"
+
+#include "platform/data/ServerWait.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace {
+
+// How often the dialog looks whether the answer has come.
+constexpr int kPollMs = 25;
+
+} // namespace
+
+TfrmDlgServerWait::TfrmDlgServerWait(ty3::ServerWait& wait, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint), m_wait(wait)
+{
+    setObjectName(QStringLiteral("frmDlgServerWait"));
+    setWindowTitle(QStringLiteral("Waiting for the Server"));
+    setWindowModality(Qt::ApplicationModal);
+
+    labMessage = new QLabel(
+        QStringLiteral("Waiting for the database server to answer: another user may be working "
+                       "on the same records, or the server is busy. Cancel stops the work; "
+                       "nothing of it is kept."),
+        this);
+    labMessage->setObjectName(QStringLiteral("labMessage"));
+    labMessage->setWordWrap(true);
+    labStatus = new QLabel(this);
+    labStatus->setObjectName(QStringLiteral("labStatus"));
+
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(labStatus, 1);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(labMessage);
+    layout->addLayout(buttons);
+    setMinimumWidth(400);
+
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmDlgServerWait::reject);
+    tmPoll.setObjectName(QStringLiteral("tmPoll"));
+    tmPoll.setInterval(kPollMs);
+    connect(&tmPoll, &QTimer::timeout, this, [this] { poll(); });
+    tmPoll.start();
+    labStatus->setText(QStringLiteral("Waiting..."));
+}
+
+void TfrmDlgServerWait::reject()
+{
+    // Closing the box (Cancel, Escape, the frame) cancels the statement; the box stays until
+    // the server has stopped it.
+    if (!m_wait.cancelRequested()) {
+        m_wait.cancel();
+        btnCancel->setEnabled(false);
+        labStatus->setText(QStringLiteral("Cancelling..."));
+    }
+}
+
+void TfrmDlgServerWait::poll()
+{
+    // Looked at until the dialog is gone: it may be shown only after the answer came.
+    if (m_wait.finished()) {
+        accept();
+        return;
+    }
+    if (m_wait.cancelRequested())
+        return;
+    const int seconds = int(m_wait.waited().count() / 1000);
+    if (seconds > 0 && seconds != m_shownSeconds) {
+        m_shownSeconds = seconds;
+        labStatus->setText(seconds == 1 ? QStringLiteral("Waited 1 second so far.")
+                                        : QStringLiteral("Waited %1 seconds so far.").arg(seconds));
+    }
+}
+
+void TY3_ServerWaitPrompt(ty3::ServerWait& wait)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return; // no windows to keep alive
+    // The busy cursor of the work under way would hide that the box takes clicks.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    TfrmDlgServerWait dlg(wait);
+    dlg.exec();
+}

@@ -1,0 +1,232 @@
+#include "platform/data/ServerWait.h"
+
+#include "platform/core/Errors.h"
+#include "platform/data/DriverHandles.h"
+#include "platform/data/StatementWatch.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ty3 {
+
+using Clock = std::chrono::steady_clock;
+
+namespace Internal {
+
+struct WaitJob {
+    const std::function<void()>* call = nullptr;
+    std::exception_ptr failure;
+    bool done = false; // under the statement thread's lock
+    std::unique_ptr<StatementCancel> cancel;
+    Clock::time_point started;
+};
+
+} // namespace Internal
+
+namespace {
+
+using Internal::WaitJob;
+
+// The GUI thread's state; touched by no other thread.
+QString g_connection;
+ServerWait::Indicator g_indicator;
+std::chrono::milliseconds g_showAfter(500);
+bool g_underWay = false;
+// Read where failures are translated, which may be another thread.
+std::atomic<bool> g_cancelledByUser{false};
+
+/// The one helper thread on which a call waits for the server while the GUI thread waits for
+/// the call. It runs one call at a time and nothing else.
+class StatementThread {
+public:
+    static StatementThread& instance()
+    {
+        static StatementThread thread;
+        return thread;
+    }
+
+    ~StatementThread()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void start(WaitJob& job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { loop(); });
+            m_job = &job;
+        }
+        m_wake.notify_all();
+    }
+
+    /// Whether the job is done by `until`.
+    bool waitUntil(const WaitJob& job, Clock::time_point until)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_finished.wait_until(lock, until, [&] { return job.done; });
+    }
+
+    void wait(const WaitJob& job)
+    {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return job.done; });
+    }
+
+    bool done(const WaitJob& job)
+    {
+        const std::lock_guard lock(m_mutex);
+        return job.done;
+    }
+
+private:
+    StatementThread() = default;
+
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_job; });
+            if (!m_job)
+                return;
+            WaitJob* job = m_job;
+            m_job = nullptr;
+            lock.unlock();
+            try {
+                (*job->call)();
+            } catch (...) {
+                job->failure = std::current_exception();
+            }
+            lock.lock();
+            job->done = true;
+            m_finished.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    WaitJob* m_job = nullptr;
+    std::thread m_thread;
+    bool m_stop = false;
+};
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+void ServerWait::setIndicator(const QString& connectionName, Indicator indicator)
+{
+    g_connection = indicator ? connectionName : QString();
+    g_indicator = g_connection.isEmpty() ? Indicator() : std::move(indicator);
+}
+
+std::chrono::milliseconds ServerWait::showAfter()
+{
+    return g_showAfter;
+}
+
+void ServerWait::setShowAfter(std::chrono::milliseconds delay)
+{
+    g_showAfter = delay;
+}
+
+void ServerWait::run(const QSqlDatabase& db, const std::function<void()>& call)
+{
+    if (!g_indicator || db.connectionName() != g_connection || !onGuiThread()) {
+        call();
+        return;
+    }
+    pg_conn* conn = postgresHandle(db);
+    if (!conn) {
+        call();
+        return;
+    }
+    if (g_underWay) {
+        // Asked from the event loop of the wait itself: the connection is in use by the
+        // statement thread and must not be touched.
+        throw DatabaseError(
+            QStringLiteral("The program is still waiting for the database server on earlier "
+                           "work. Try again once it has finished."),
+            DbFailure::Busy, QStringLiteral("a statement is still waiting on the connection"));
+    }
+    g_cancelledByUser = false;
+    WaitJob job;
+    job.call = &call;
+    job.cancel = std::make_unique<StatementCancel>(conn);
+    job.started = Clock::now();
+    g_underWay = true;
+    StatementThread& thread = StatementThread::instance();
+    thread.start(job);
+    if (!thread.waitUntil(job, job.started + g_showAfter)) {
+        ServerWait wait(job);
+        try {
+            g_indicator(wait);
+        } catch (...) {
+            // The box is only a view of the wait: the statement's outcome is what counts.
+        }
+        // The call uses the caller's frame: never left before it is done.
+        thread.wait(job);
+    }
+    g_underWay = false;
+    g_cancelledByUser = job.cancel->requested();
+    job.cancel.reset();
+    if (job.failure)
+        std::rethrow_exception(job.failure);
+}
+
+bool ServerWait::underWay()
+{
+    return g_underWay;
+}
+
+bool ServerWait::cancelledByUser()
+{
+    return g_cancelledByUser;
+}
+
+bool ServerWait::takeCancelledByUser()
+{
+    return g_cancelledByUser.exchange(false);
+}
+
+bool ServerWait::finished() const
+{
+    return StatementThread::instance().done(m_job);
+}
+
+void ServerWait::cancel()
+{
+    m_job.cancel->request();
+}
+
+bool ServerWait::cancelRequested() const
+{
+    return m_job.cancel->requested();
+}
+
+std::chrono::milliseconds ServerWait::waited() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_job.started);
+}
+
+} // namespace ty3
