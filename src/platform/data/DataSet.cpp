@@ -1687,17 +1687,19 @@ void DataSet::setMasterSource(DataSource* master)
         disconnect(c);
     m_masterConnections.clear();
     m_master = master;
-    if (master) {
-        auto moved = [this](int) { onMasterChanged(false); };
-        auto reopened = [this] { onMasterChanged(true); };
-        m_masterConnections << connect(master, &DataSource::currentRowChanged, this, moved)
-                            << connect(master, &DataSource::reset, this, reopened)
-                            << connect(master, &DataSource::dataSetChanged, this, reopened)
-                            << connect(master, &DataSource::fieldChanged, this,
-                                       [this](int fi) { masterFieldChanged(fi); })
-                            << connect(master, &DataSource::posted, this,
-                                       [this] { onMasterChanged(false); });
+    if (!master) {
+        // Let go: the rows stay as they are, and nothing runs again.
+        return;
     }
+    auto moved = [this](int) { onMasterChanged(false); };
+    auto reopened = [this] { onMasterChanged(true); };
+    m_masterConnections << connect(master, &DataSource::currentRowChanged, this, moved)
+                        << connect(master, &DataSource::reset, this, reopened)
+                        << connect(master, &DataSource::dataSetChanged, this, reopened)
+                        << connect(master, &DataSource::fieldChanged, this,
+                                   [this](int fi) { masterFieldChanged(fi); })
+                        << connect(master, &DataSource::posted, this,
+                                   [this] { onMasterChanged(false); });
     onMasterChanged(true);
 }
 
@@ -1729,6 +1731,10 @@ void DataSet::updateParamsFromMaster(bool* changed)
 
 void DataSet::onMasterChanged(bool reopened)
 {
+    // A master that closed has no row to follow: the detail keeps what it has.
+    const DataSet* masterSet = m_master ? m_master->dataSet() : nullptr;
+    if (masterSet && !masterSet->isOpen())
+        return;
     bool changed = false;
     updateParamsFromMaster(&changed);
     if (!isOpen() || (!changed && !reopened))
@@ -1762,6 +1768,7 @@ void DataSet::requeryForMaster()
         // Called from the master's notification: nothing above could handle it. The detail
         // keeps its rows and says why.
         qWarning("%s: %s", qPrintable(displayName()), e.what());
+        emit requeryFailed(e.message());
     }
 }
 

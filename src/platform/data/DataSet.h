@@ -126,7 +126,8 @@ public:
     /// Master/detail: every parameter named like a field of the master data source's data set
     /// takes that field's value, and the data set re-queries when the master moves to another
     /// row, re-opens, or changes such a field. A detail in edit or insert catches up after its
-    /// post or cancel. nullptr detaches it.
+    /// post or cancel. nullptr detaches it, keeping its rows; nor does a master that closes make
+    /// it run again. A re-query that fails keeps the rows and emits requeryFailed().
     void setMasterSource(DataSource* master);
     DataSource* masterSource() const;
 
@@ -264,6 +265,8 @@ signals:
     /// After every open, re-query and refresh included (after the after-open hook).
     void opened();
     void closed();
+    /// Running the query again for the master's new row failed (the rows are the old ones).
+    void requeryFailed(const QString& message);
     /// After a post, cancel or delete, once the hooks have run.
     void posted();
     void cancelled();
