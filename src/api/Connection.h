@@ -51,6 +51,12 @@ QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& logi
 /// login and the same session settings, without asking anything. Throws DatabaseError.
 QSqlDatabase openCopy(const QString& connectionName, const QSqlDatabase& source);
 
+/// Opens a second connection to the server database of `source` under another login, sending
+/// no password (libpq takes it from its password file, or the server's own rules admit the
+/// login), with the same session settings. Throws DatabaseError.
+QSqlDatabase openCopyAs(const QString& connectionName, const QSqlDatabase& source,
+                        const QString& user);
+
 /// Closes and forgets a named connection, with the statements kept on it.
 void closeConnection(const QString& connectionName);
 

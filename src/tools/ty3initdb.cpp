@@ -3,6 +3,7 @@
 // "TY3.mdb" beside the programs) does it with this tool.
 
 #include "api/Connection.h"
+#include "api/ReportLogin.h"
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
 
@@ -104,6 +105,32 @@ int createPostgres(const QString& server, const QString& database, const QString
     return 0;
 }
 
+int setUpReportRole(const QString& server, const QString& database, const QString& user,
+                    const QString& role)
+{
+    // The administrator's password as above; the report login's from the environment, so that
+    // it shows neither on the command line nor in the server's log.
+    ty3::ServerLogin login;
+    login.server = server;
+    login.database = database;
+    login.user = user;
+    login.integratedSecurity = true;
+    QStringList notes;
+    try {
+        {
+            const QSqlDatabase db = ty3::openPostgres(kConnection, login);
+            notes = ty3::setUpReportLogin(db, role, qEnvironmentVariable("TY3_REPORT_PASSWORD"));
+        }
+        ty3::closeConnection(kConnection);
+    } catch (const ty3::Error& e) {
+        ty3::closeConnection(kConnection);
+        return fail(e.message());
+    }
+    for (const QString& note : std::as_const(notes))
+        QTextStream(stderr) << "ty3initdb: " << note << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,12 +144,21 @@ int main(int argc, char** argv)
         QStringLiteral("Creates a new Tessaly database with the full schema.\n\n"
                        "  ty3initdb sqlite <file> [--if-missing]\n"
                        "  ty3initdb postgres --server <host[:port] or socket folder> "
-                       "--database <name> [--user <user>]\n\n"
+                       "--database <name> [--user <user>]\n"
+                       "  ty3initdb report-role --server <host[:port] or socket folder> "
+                       "--database <name> [--user <user>] [--login <report login>]\n\n"
                        "The PostgreSQL database must exist and be empty. The password comes from "
-                       "PGPASSWORD or ~/.pgpass."));
+                       "PGPASSWORD or ~/.pgpass.\n"
+                       "report-role makes the login that a report's own queries run under (\""
+                       "ty3_report\" unless --login names another): it may only read the "
+                       "database's tables, never a password. Run it as a login that may make "
+                       "roles (a superuser, to keep report sessions from ending each other), and "
+                       "again after an upgrade; its password, if it is to have one, comes from "
+                       "TY3_REPORT_PASSWORD."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("engine"), QStringLiteral("sqlite or postgres"));
+    parser.addPositionalArgument(QStringLiteral("engine"),
+                                 QStringLiteral("sqlite or postgres (or report-role)"));
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("the new database file (sqlite)"), {});
     const QCommandLineOption ifMissing(
@@ -136,7 +172,10 @@ int main(int argc, char** argv)
                                       QStringLiteral("name"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("PostgreSQL login name."),
                                   QStringLiteral("user"));
-    parser.addOptions({ifMissing, server, database, user});
+    const QCommandLineOption reportLogin(QStringLiteral("login"),
+                                         QStringLiteral("The report login to make (report-role)."),
+                                         QStringLiteral("name"), ty3::kDefaultReportLogin);
+    parser.addOptions({ifMissing, server, database, user, reportLogin});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -146,6 +185,8 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("sqlite needs exactly one database file."));
         if (parser.isSet(server) || parser.isSet(database) || parser.isSet(user))
             return fail(QStringLiteral("--server, --database and --user are for postgres."));
+        if (parser.isSet(reportLogin))
+            return fail(QStringLiteral("--login is for report-role."));
         return createSqlite(args.at(1), parser.isSet(ifMissing));
     }
     if (engine == QLatin1String("postgres")) {
@@ -153,9 +194,21 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("postgres takes no file; use --server and --database."));
         if (parser.isSet(ifMissing))
             return fail(QStringLiteral("--if-missing is for sqlite."));
+        if (parser.isSet(reportLogin))
+            return fail(QStringLiteral("--login is for report-role."));
         if (parser.value(server).isEmpty() || parser.value(database).isEmpty())
             return fail(QStringLiteral("postgres needs --server and --database."));
         return createPostgres(parser.value(server), parser.value(database), parser.value(user));
+    }
+    if (engine == QLatin1String("report-role")) {
+        if (args.size() != 1)
+            return fail(QStringLiteral("report-role takes no file; use --server and --database."));
+        if (parser.isSet(ifMissing))
+            return fail(QStringLiteral("--if-missing is for sqlite."));
+        if (parser.value(server).isEmpty() || parser.value(database).isEmpty())
+            return fail(QStringLiteral("report-role needs --server and --database."));
+        return setUpReportRole(parser.value(server), parser.value(database), parser.value(user),
+                               parser.value(reportLogin));
     }
     return fail(engine.isEmpty()
                     ? QStringLiteral("Name the engine: sqlite or postgres (see --help).")

@@ -410,7 +410,13 @@ QString DataSet::updateTable() const
 
 bool DataSet::isReadOnly() const
 {
-    return m_readOnly || !canWrite();
+    return m_readOnly || m_guarded || !canWrite();
+}
+
+void DataSet::setGuarded(bool guarded)
+{
+    close();
+    m_guarded = guarded;
 }
 
 void DataSet::setReadOnly(bool readOnly)
@@ -645,6 +651,20 @@ DataSet::Result DataSet::fetch()
         r.rows = RowStore(types);
         return true;
     };
+
+    if (m_guarded) {
+        // Typed by someone: straight from the engine, under its rules, or not at all.
+        EngineReader::readGuarded(
+            db, parsed.params.isEmpty() ? text : parsed.text,
+            parsed.params.isEmpty() ? text : parsed.numbered, binds,
+            [&](const std::vector<EngineReader::Column>& columns) {
+                fromDriver = true;
+                return setUp(columns);
+            },
+            r.rows, sup);
+        m_base = TableInfo();
+        return r;
+    }
 
     // Straight from the engine where it can be read so; through the driver otherwise.
     if (EngineReader::read(db, parsed.params.isEmpty() ? text : parsed.text,

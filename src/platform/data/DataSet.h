@@ -114,6 +114,11 @@ public:
     QString updateTable() const;
     bool isReadOnly() const;
     void setReadOnly(bool readOnly);
+    /// For text someone typed that may only read (a report's own query): the data set is
+    /// read-only and its statement runs through EngineReader::readGuarded() on its connection,
+    /// never through the driver. Closes the data set.
+    void setGuarded(bool guarded);
+    bool isGuarded() const { return m_guarded; }
     /// The key field rows are found and bookmarked by ("ID" when the result has one and the
     /// base table declares none).
     QString keyField() const;
@@ -354,6 +359,7 @@ private:
     QString m_updateTable;
     bool m_updateTableSet = false;
     bool m_readOnly = false;
+    bool m_guarded = false;
     bool m_openOnUse = false;
     // Set when a lookup field could not open this data set on use: no other lookup tries again
     // (at every cell painted) until the data set is opened or closed by someone.
