@@ -126,7 +126,8 @@ QString snapshot()
     return out.join(u'\n');
 }
 
-// The settings of the main connection: none may change because a report ran.
+// The settings of a connection, and on the server its session (a session ended and connected
+// again has another backend): none may change because a report ran.
 QString connectionSettings(const QSqlDatabase& db)
 {
     QStringList out;
@@ -134,6 +135,7 @@ QString connectionSettings(const QSqlDatabase& db)
         for (const QSqlRecord& r :
              ty3::sql::rows(db, S("SELECT name || '=' || setting FROM pg_settings UNION ALL "
                                   "SELECT 'user=' || session_user || '/' || current_user "
+                                  "UNION ALL SELECT 'backend=' || pg_backend_pid() "
                                   "ORDER BY 1")))
             out.append(r.value(0).toString());
         return out.join(u'\n');
@@ -512,6 +514,9 @@ private slots:
             {"read a server file", {S("SELECT pg_read_file('/etc/passwd')")}, rule},
             {"large object from a file", {S("SELECT lo_import('/etc/passwd')")}, rule},
             {"explain analyze", {S("EXPLAIN ANALYZE DELETE FROM Machines")}, rule + S("EXPLAIN")},
+            {"select into a new table", {S("SELECT * INTO public.copied FROM Machines")}, rule},
+            // A sequence is not rolled back: a key taken would be gone for good.
+            {"take a key", {S("SELECT nextval(pg_get_serial_sequence('items', 'id'))")}, rule},
         };
         for (const Probe& p : both + sqlite)
             QTest::addRow("sqlite: %s", p.tag) << S("sqlite") << false << p.queries << p.refused;
@@ -554,6 +559,9 @@ private slots:
             settings.append(connectionSettings(c));
         // Another report session, as another user's would be.
         ty3::openReportConnection(S("Test.otherReport"), connections.at(2));
+        const auto other = [] { return QSqlDatabase::database(S("Test.otherReport"), false); };
+        const bool server = engine == S("postgres");
+        const QString otherSession = server ? connectionSettings(other()) : QString();
         const ReportLayout layout = probeReport(queries);
         explorer.SaveReport(layout, S("Probe"), 0);
         const QString before = snapshot();
@@ -592,10 +600,10 @@ private slots:
             QVERIFY2(connections.at(i).isOpen(), qPrintable(connections.at(i).connectionName()));
             QCOMPARE(connectionSettings(connections.at(i)), settings.at(i));
         }
-        QCOMPARE(ty3::sql::scalar(QSqlDatabase::database(S("Test.otherReport"), false),
-                                  S("SELECT count(*) FROM Machines"))
-                     .toInt(),
+        QCOMPARE(ty3::sql::scalar(other(), S("SELECT count(*) FROM Machines")).toInt(),
                  count(S("SELECT count(*) FROM Machines")));
+        if (server)
+            QCOMPARE(connectionSettings(other()), otherSession);
         ty3::closeReportConnection(S("Test.otherReport"));
         QCOMPARE(snapshot(), before);
         // And the programs still write.
