@@ -81,6 +81,7 @@ QSqlDatabase openReportConnection(const QString& connectionName, const QSqlDatab
     }
 
     const QString login = reportLoginName();
+    const QString home = sql::scalar(source, QStringLiteral("SELECT current_schema()")).toString();
     if (sql::scalar(source, QStringLiteral("SELECT session_user")).toString() == login)
         throw DatabaseError(
             QStringLiteral("A report's own queries run under a login of their own that may only "
@@ -113,6 +114,45 @@ QSqlDatabase openReportConnection(const QString& connectionName, const QSqlDatab
                                    "make roles or databases, or belongs to another role). "
                                    "\"ty3initdb report-role\" takes those rights from it.")
                         .arg(login));
+            // Rights given to it on the database's own tables and views, by hand or to PUBLIC:
+            // it may change none and read no password there.
+            const QString writes =
+                sql::scalar(db,
+                            QStringLiteral("SELECT string_agg(c.relname, ', ' ORDER BY c.relname) "
+                                           "FROM pg_catalog.pg_class c JOIN "
+                                           "pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                           "WHERE n.nspname = ? AND c.relkind IN ('r', 'p', 'v', "
+                                           "'m', 'f') AND pg_catalog.has_table_privilege(c.oid, "
+                                           "'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, "
+                                           "TRIGGER')"),
+                            {home})
+                    .toString();
+            if (!writes.isEmpty())
+                throw DatabaseError(
+                    QStringLiteral("A report's own queries run under the login \"%1\", which "
+                                   "must only read, and it may change %2. \"ty3initdb "
+                                   "report-role\" gives it only what it needs; take the other "
+                                   "rights from it (and from PUBLIC).")
+                        .arg(login, writes));
+            const QString passwords =
+                sql::scalar(db,
+                            QStringLiteral("SELECT string_agg(c.relname, ', ' ORDER BY c.relname) "
+                                           "FROM pg_catalog.pg_attribute a JOIN "
+                                           "pg_catalog.pg_class c ON c.oid = a.attrelid JOIN "
+                                           "pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                           "WHERE n.nspname = ? AND a.attnum > 0 AND NOT "
+                                           "a.attisdropped AND lower(a.attname) = lower(?) AND "
+                                           "pg_catalog.has_column_privilege(c.oid, a.attnum, "
+                                           "'SELECT')"),
+                            {home, kPassword})
+                    .toString();
+            if (!passwords.isEmpty())
+                throw DatabaseError(
+                    QStringLiteral("A report's own queries run under the login \"%1\", which "
+                                   "must never read a password, and it may read the passwords "
+                                   "of %2. \"ty3initdb report-role\" gives it only what it "
+                                   "needs; take the other rights from it (and from PUBLIC).")
+                        .arg(login, passwords));
             // The views that leave out passwords come before the tables of the same names.
             sql::scalar(db,
                         QStringLiteral("SELECT pg_catalog.set_config('search_path', ? || ', ' || "

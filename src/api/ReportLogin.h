@@ -31,7 +31,8 @@ QList<QPair<QString, QString>> hiddenReportColumns();
 /// PostgreSQL: logged in as the report login with no password sent (libpq takes it from the
 /// user's password file). Throws DatabaseError saying what to set up when that login does not
 /// connect, is the login of `source` itself, or may do more than read (a superuser, a login that
-/// may make roles or databases, or a member of any role): the queries then never run.
+/// may make roles or databases, or a member of any role; one that may change a table or view of
+/// the database, or read a password column there): the queries then never run.
 QSqlDatabase openReportConnection(const QString& connectionName, const QSqlDatabase& source);
 /// Closes it again (nothing when it is not open).
 void closeReportConnection(const QString& connectionName);

@@ -163,6 +163,9 @@ private slots:
         QTest::newRow("member of another role")
             << S("%1_member") << S("may do more (it is a superuser, may make roles");
         QTest::newRow("may make databases") << S("%1_creator") << S("may do more");
+        QTest::newRow("may write a table") << S("%1_writer") << S("it may change machines");
+        QTest::newRow("may read passwords, as everyone may")
+            << S("%1_reader") << S("it may read the passwords of contacts");
     }
     void refusedLogins()
     {
@@ -178,15 +181,18 @@ private slots:
             const QSqlDatabase admin =
                 ty3test::superuserConnection(S("tst_reportlogin.admin"), database);
             const QString password = ty3test::pgServer().password;
-            if (login.endsWith(S("_member")) || login.endsWith(S("_creator"))) {
+            if (login != ty3test::pgServer().user && !login.endsWith(S("_missing"))) {
                 if (!ty3::sql::scalar(admin, S("SELECT count(*) FROM pg_roles WHERE rolname = ?"),
                                       {login})
                          .toInt())
                     ty3::sql::exec(
                         admin, S("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'").arg(login, password));
-                ty3::sql::exec(admin, login.endsWith(S("_member"))
-                                          ? S("GRANT pg_signal_backend TO \"%1\"").arg(login)
-                                          : S("ALTER ROLE \"%1\" CREATEDB").arg(login));
+                const QString right =
+                    login.endsWith(S("_member"))    ? S("GRANT pg_signal_backend TO \"%1\"")
+                    : login.endsWith(S("_creator")) ? S("ALTER ROLE \"%1\" CREATEDB")
+                    : login.endsWith(S("_writer"))  ? S("GRANT INSERT ON public.machines TO \"%1\"")
+                                                   : S("GRANT SELECT ON public.contacts TO PUBLIC");
+                ty3::sql::exec(admin, right.contains(S("%1")) ? right.arg(login) : right);
             }
         }
         ty3::closeConnection(S("tst_reportlogin.admin"));
