@@ -612,7 +612,8 @@ private slots:
     }
 
     // A setting a report's query makes ends with its statement: the next data set, of the same
-    // report, finds the session as it was, still read-only and under the report login.
+    // report, finds the session as it was, still read-only and under the report login. Nor does
+    // a lock it takes outlive it while the designer keeps the report's connection open.
     void ownQueriesLeaveNoSetting()
     {
         TY3_REQUIRE_ENGINE(S("postgres"));
@@ -622,7 +623,8 @@ private slots:
         ReportLayout layout = probeReport(
             {S("SELECT set_config('ty3.probe', 'changed', false) AS a, "
                "set_config('default_transaction_isolation', 'serializable', false) AS b, "
-               "set_config('search_path', 'pg_catalog', false) AS c"),
+               "set_config('search_path', 'pg_catalog', false) AS c, "
+               "pg_advisory_lock(4343) AS d"),
              S("SELECT 'probe:' || coalesce(current_setting('ty3.probe', true), '') || ':' || "
                "current_setting('default_transaction_isolation') || ':' || "
                "current_setting('transaction_read_only') || ':' || current_user || ':' || "
@@ -636,6 +638,11 @@ private slots:
             m_host->lastText(), {{"State", qPrintable(S("probe::read committed:on:") +
                                                       ty3test::reportLoginOfProcess() + S(":0"))}});
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
+
+        explorer.Pipelines(layout);
+        const QSqlDatabase db = ty3::mainConnection();
+        QVERIFY(ty3::sql::scalar(db, S("SELECT pg_try_advisory_lock(4343)")).toBool());
+        ty3::sql::scalar(db, S("SELECT pg_advisory_unlock(4343)"));
     }
 
     // Each query runs once per print and preview, each detail once per row of its master; letting

@@ -771,9 +771,15 @@ QString resultField(const PGresult* r, int field)
     throw sql::postgresError(state, message);
 }
 
+// Ends the statement's transaction, and the session's advisory locks it took, which a rollback
+// keeps.
 struct Rollback {
     PGconn* conn;
-    ~Rollback() { PQclear(PQexec(conn, "ROLLBACK")); }
+    ~Rollback()
+    {
+        PQclear(PQexec(conn, "ROLLBACK"));
+        PQclear(PQexec(conn, "SELECT pg_catalog.pg_advisory_unlock_all()"));
+    }
 };
 
 void readPostgresGuarded(PGconn* conn, const QString& sql, const QVariantList& binds,

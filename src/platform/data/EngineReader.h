@@ -58,10 +58,11 @@ public:
     /// second one is refused), that only reads. SQLite: only on a read-only connection with a
     /// SqliteReadGuard, which refuses what would do more before it runs. PostgreSQL: only a
     /// statement that begins as a query does (SELECT, WITH, VALUES, TABLE), inside a READ ONLY
-    /// transaction that is always rolled back, so that nothing it sets outlives it; the rows are
-    /// given only when the session and current role are still the connection's login. Columns
-    /// of every type are read. Throws RefusedStatement for what the rules refused, DatabaseError
-    /// for any other failure; `rows` is then empty.
+    /// transaction that is always rolled back and with its advisory locks let go, so that
+    /// nothing it sets or takes outlives it; the rows are given only when the session and current
+    /// role are still the connection's login. Columns of every type are read. Throws
+    /// RefusedStatement for what the rules refused, DatabaseError for any other failure; `rows`
+    /// is then empty.
     static void readGuarded(const QSqlDatabase& db, const QString& sql, const QString& numbered,
                             const QVariantList& binds, const Describe& describe, RowStore& rows,
                             const DataSetSupport& support);
