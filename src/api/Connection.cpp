@@ -124,6 +124,39 @@ void setUpSession(const QSqlDatabase& db)
     setSessionTimeZone(db);
 }
 
+// A second server connection to the database of `source`: its login, or `user` with no
+// password sent.
+QSqlDatabase openServerCopy(const QString& connectionName, const QSqlDatabase& source,
+                            const QString* user)
+{
+    closeConnection(connectionName);
+    QString failure;
+    {
+        // The copy keeps host, port, database, options, user and password as the driver holds
+        // them.
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, connectionName);
+        if (user) {
+            db.setUserName(*user);
+            db.setPassword(QString());
+        }
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!db.open()) {
+            failure = QStringLiteral("Tessaly could not connect to the database \"%1\" a second "
+                                     "time: %2")
+                          .arg(source.databaseName(), sql::errorText(db.lastError()));
+        } else {
+            try {
+                setUpSession(db);
+            } catch (const DatabaseError& e) {
+                failure = e.message();
+            }
+        }
+    }
+    if (!failure.isEmpty())
+        failOpen(connectionName, failure);
+    return QSqlDatabase::database(connectionName, false);
+}
+
 } // namespace
 
 bool driverAvailable(Engine engine)
@@ -274,28 +307,15 @@ QSqlDatabase openCopy(const QString& connectionName, const QSqlDatabase& source)
         throw DatabaseError(QStringLiteral("There is no database connection to copy."));
     if (Dialect::forDatabase(source).engine() == Engine::Sqlite)
         return openSqlite(connectionName, source.databaseName());
+    return openServerCopy(connectionName, source, nullptr);
+}
 
-    closeConnection(connectionName);
-    QString failure;
-    {
-        // The copy keeps host, port, database, user and password as the driver holds them.
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, connectionName);
-        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!db.open()) {
-            failure = QStringLiteral("Tessaly could not connect to the database \"%1\" a second "
-                                     "time: %2")
-                          .arg(source.databaseName(), sql::errorText(db.lastError()));
-        } else {
-            try {
-                setUpSession(db);
-            } catch (const DatabaseError& e) {
-                failure = e.message();
-            }
-        }
-    }
-    if (!failure.isEmpty())
-        failOpen(connectionName, failure);
-    return QSqlDatabase::database(connectionName, false);
+QSqlDatabase openCopyAs(const QString& connectionName, const QSqlDatabase& source,
+                        const QString& user)
+{
+    if (!source.isValid() || Dialect::forDatabase(source).engine() != Engine::Postgres)
+        throw DatabaseError(QStringLiteral("There is no server connection to copy."));
+    return openServerCopy(connectionName, source, &user);
 }
 
 bool connectionBroken(const QSqlDatabase& db)

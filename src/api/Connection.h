@@ -64,6 +64,12 @@ void reopenConnection(const QString& connectionName);
 /// Whether a Transaction is under way on the connection.
 bool transactionUnderWay(const QSqlDatabase& db);
 
+/// Opens a second connection to the server database of `source` under another login, sending
+/// no password (libpq takes it from its password file, or the server's own rules admit the
+/// login), with the same session settings. Throws DatabaseError.
+QSqlDatabase openCopyAs(const QString& connectionName, const QSqlDatabase& source,
+                        const QString& user);
+
 /// Closes and forgets a named connection, with the statements kept on it.
 void closeConnection(const QString& connectionName);
 

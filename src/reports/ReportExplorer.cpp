@@ -3,6 +3,7 @@
 #include "api/Connection.h"
 #include "api/Dialect.h"
 #include "api/HelpTopics.h"
+#include "api/ReportLogin.h"
 #include "api/Schema.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "platform/core/Errors.h"
@@ -24,6 +25,7 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <utility>
 #include <vector>
 
 using ty3::DataSet;
@@ -33,7 +35,8 @@ using ty3::report::ReportLayout;
 
 namespace reporting {
 
-// The data sets of a report of one's own, made from its definitions on the module's connection.
+// The data sets of a report of one's own, made from its definitions on the connection of the
+// reports' own queries.
 class OwnReportData {
 public:
     OwnReportData(const QSqlDatabase& db, const QList<ReportDataDef>& defs) : m_defs(defs)
@@ -51,7 +54,16 @@ public:
             auto ds = std::make_unique<DataSet>(d.name, nullptr);
             ds->setDatabase(db);
             ds->setSql(d.sql);
-            ds->setReadOnly(true);
+            ds->setGuarded(true);
+            // A detail that fails for one of its master's rows would print the rows of the one
+            // before: the report is not laid out then.
+            QObject::connect(ds.get(), &DataSet::requeryFailed, ds.get(),
+                             [this, name = d.name](const QString& message) {
+                                 if (m_requeryError.isEmpty())
+                                     m_requeryError =
+                                         QStringLiteral("The data set \"%1\" does not run: %2")
+                                             .arg(name, message);
+                             });
             m_sources.push_back(std::make_unique<DataSource>(d.name, ds.get(), nullptr));
             m_data.add(d.name, ds.get());
             m_sets.push_back(std::move(ds));
@@ -82,7 +94,9 @@ public:
 
     ~OwnReportData()
     {
-        // Details let go of their masters before either goes.
+        // Closed, then let go of their masters: nothing runs again on the way out.
+        for (auto& ds : m_sets)
+            ds->close();
         for (auto& ds : m_sets)
             ds->setMasterSource(nullptr);
     }
@@ -125,6 +139,9 @@ public:
         }
         return {};
     }
+    /// The first detail that failed to run for a row of its master since the last call; empty
+    /// when none did.
+    QString takeRequeryError() { return std::exchange(m_requeryError, QString()); }
 
 private:
     QList<ReportDataDef> m_defs;
@@ -132,6 +149,7 @@ private:
     std::vector<std::unique_ptr<DataSource>> m_sources;
     ty3::report::ReportData m_data;
     QHash<int, QString> m_errors;
+    QString m_requeryError;
 };
 
 namespace {
@@ -206,30 +224,6 @@ private:
 
 } // namespace
 
-// --- Read-only session -------------------------------------------------------------------------
-
-ReadOnlySession::ReadOnlySession(QSqlDatabase db) : m_db(std::move(db))
-{
-    if (ty3::Dialect::forDatabase(m_db).engine() == ty3::Engine::Sqlite)
-        ty3::sql::exec(m_db, QStringLiteral("PRAGMA query_only = 1"));
-    else
-        ty3::sql::exec(m_db,
-                       QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-}
-
-ReadOnlySession::~ReadOnlySession()
-{
-    try {
-        if (ty3::Dialect::forDatabase(m_db).engine() == ty3::Engine::Sqlite)
-            ty3::sql::exec(m_db, QStringLiteral("PRAGMA query_only = 0"));
-        else
-            ty3::sql::exec(m_db,
-                           QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE"));
-    } catch (const std::exception& e) {
-        qWarning("The report connection could not be made writable again: %s", e.what());
-    }
-}
-
 // --- Explorer ----------------------------------------------------------------------------------
 
 ReportExplorer::ReportExplorer(TdmMain& module) : QObject(&module), m_module(module)
@@ -237,11 +231,38 @@ ReportExplorer::ReportExplorer(TdmMain& module) : QObject(&module), m_module(mod
     setObjectName(QStringLiteral("rbExplorer"));
 }
 
-ReportExplorer::~ReportExplorer() = default;
+ReportExplorer::~ReportExplorer()
+{
+    releaseData();
+}
 
 QSqlDatabase ReportExplorer::database() const
 {
     return m_module.adoMain();
+}
+
+namespace {
+QString reportConnectionName(const QSqlDatabase& module)
+{
+    return module.connectionName() + QStringLiteral(".ownReports");
+}
+} // namespace
+
+QSqlDatabase ReportExplorer::reportDatabase()
+{
+    const QString name = reportConnectionName(database());
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+    }
+    return ty3::openReportConnection(name, database());
+}
+
+void ReportExplorer::releaseData()
+{
+    m_data.reset();
+    ty3::closeReportConnection(reportConnectionName(database()));
 }
 
 void ReportExplorer::refreshLists()
@@ -394,7 +415,7 @@ void ReportExplorer::runDesigner(ReportLayout layout, const QString& name, int f
     designer.setSettingsKey(QStringLiteral("Vellumar\\Designer"));
     designer.setWindowState(Qt::WindowMaximized);
     designer.exec();
-    m_data.reset(); // the data sets go with the designer
+    releaseData(); // the data sets go with the designer
 }
 
 void ReportExplorer::Open(const QString& name, int folderId)
@@ -426,23 +447,37 @@ void ReportExplorer::New(int folderId)
 
 void ReportExplorer::Print(const QString& name, int folderId)
 {
-    const ty3::report::ReportDocument document = LayOut(LoadReport(name, folderId));
-    m_data.reset();
+    ty3::report::ReportDocument document;
+    try {
+        document = LayOut(LoadReport(name, folderId));
+    } catch (...) {
+        releaseData();
+        throw;
+    }
+    releaseData();
     ty3::report::printReport(document);
 }
 
 void ReportExplorer::Preview(const QString& name, int folderId)
 {
-    const ty3::report::ReportDocument document = LayOut(LoadReport(name, folderId));
-    m_data.reset();
+    ty3::report::ReportDocument document;
+    try {
+        document = LayOut(LoadReport(name, folderId));
+    } catch (...) {
+        releaseData();
+        throw;
+    }
+    releaseData();
     ty3::report::previewReport(document, QApplication::activeWindow());
 }
 
 OwnReportData& ReportExplorer::dataFor(const ReportLayout& layout)
 {
     // The designer lays the same data out again and again: its rows are read once.
-    if (!m_data || m_data->defs() != layout.data)
-        m_data = std::make_unique<OwnReportData>(database(), layout.data);
+    if (!m_data || m_data->defs() != layout.data) {
+        m_data.reset();
+        m_data = std::make_unique<OwnReportData>(reportDatabase(), layout.data);
+    }
     return *m_data;
 }
 
@@ -450,24 +485,24 @@ ty3::report::ReportDocument ReportExplorer::LayOut(const ReportLayout& layout, i
 {
     ty3::BusyCursor busy;
     OwnReportData& data = dataFor(layout);
-    ReadOnlySession readOnly(database());
     data.open();
     if (const QString error = data.firstError(); !error.isEmpty())
         throw ty3::report::ReportError(error);
+    data.takeRequeryError();
     ty3::report::ReportEngine engine(layout, data.data());
     ty3::report::usePrinterPaper(engine);
     engine.setPageLimit(pageLimit);
-    return engine.run();
+    ty3::report::ReportDocument document = engine.run();
+    if (const QString error = data.takeRequeryError(); !error.isEmpty())
+        throw ty3::report::ReportError(error);
+    return document;
 }
 
 QList<ty3::report::DesignerPipeline> ReportExplorer::Pipelines(const ReportLayout& layout)
 {
     QList<ty3::report::DesignerPipeline> out;
     OwnReportData& data = dataFor(layout);
-    {
-        ReadOnlySession readOnly(database());
-        data.open();
-    }
+    data.open();
     for (int i = 0; i < layout.data.size(); ++i)
         out.append({layout.data.at(i).name, data.fieldsOf(i)});
     return out;
@@ -476,10 +511,9 @@ QList<ty3::report::DesignerPipeline> ReportExplorer::Pipelines(const ReportLayou
 QStringList ReportExplorer::TestQuery(const QString& sql)
 {
     DataSet ds(QStringLiteral("qryTest"), nullptr);
-    ds.setDatabase(database());
+    ds.setDatabase(reportDatabase());
     ds.setSql(sql);
-    ds.setReadOnly(true);
-    ReadOnlySession readOnly(database());
+    ds.setGuarded(true);
     ds.open();
     return ds.fieldNames();
 }

@@ -23,8 +23,11 @@ class OwnReportData;
 /// layout that brings its own data sets. It opens them in the designer, prints and previews them,
 /// makes new ones and deletes them. Works on the module's own connection.
 ///
-/// The data sets of a report of one's own are the user's SQL: they run in a read-only session
-/// of the connection, so that a report can read the database but never change it.
+/// The data sets of a report of one's own are the user's SQL, and every user runs what another
+/// saved: they run on a connection of their own that can only read (ty3::openReportConnection),
+/// each statement guarded (ty3::DataSet::setGuarded), once per print or preview, so that a report
+/// can read the database but never change it. The connection is open while a report is laid out
+/// and while the designer is.
 class ReportExplorer : public QObject {
     Q_OBJECT
 public:
@@ -75,7 +78,8 @@ public:
 
     // --- Running a report of one's own ---------------------------------------------------------
     /// The layout laid out over its own data sets (read-only), on the default printer's paper,
-    /// at most `pageLimit` pages (0: every page).
+    /// at most `pageLimit` pages (0: every page). The data sets stay open (for the designer,
+    /// which lays the same data out again) until the report's data is let go.
     ty3::report::ReportDocument LayOut(const ty3::report::ReportLayout& layout, int pageLimit = 0);
     /// The pipelines of the layout's data sets with their fields (a data set that does not run
     /// is listed without fields).
@@ -92,6 +96,10 @@ signals:
 
 private:
     QSqlDatabase database() const;
+    /// The connection of the reports' own queries, opened when first needed.
+    QSqlDatabase reportDatabase();
+    /// Lets go of the data sets of the layout last run and closes their connection.
+    void releaseData();
     OwnReportData& dataFor(const ty3::report::ReportLayout& layout);
     void runDesigner(ty3::report::ReportLayout layout, const QString& name, int folderId,
                      std::optional<int> itemId);
@@ -100,19 +108,6 @@ private:
     TdmMain& m_module;
     int m_currentFolderId = 0;
     std::unique_ptr<OwnReportData> m_data; // the data sets of the layout last run
-};
-
-/// Makes the connection read-only for the lifetime of the scope: the user's own queries run in
-/// it. SQLite: query_only; PostgreSQL: read-only transactions for the session.
-class ReadOnlySession {
-public:
-    explicit ReadOnlySession(QSqlDatabase db);
-    ~ReadOnlySession();
-    ReadOnlySession(const ReadOnlySession&) = delete;
-    ReadOnlySession& operator=(const ReadOnlySession&) = delete;
-
-private:
-    QSqlDatabase m_db;
 };
 
 } // namespace reporting

@@ -3,6 +3,7 @@
 // "TY3.mdb" beside the programs) does it with this tool.
 
 #include "api/Connection.h"
+#include "api/ReportLogin.h"
 #include "api/Schema.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Errors.h"
@@ -167,6 +168,32 @@ int grantRights(const QString& server, const QString& database, const QString& u
 
 } // namespace
 
+int setUpReportRole(const QString& server, const QString& database, const QString& user,
+                    const QString& role)
+{
+    // The administrator's password as above; the report login's from the environment, so that
+    // it shows neither on the command line nor in the server's log.
+    ty3::ServerLogin login;
+    login.server = server;
+    login.database = database;
+    login.user = user;
+    login.integratedSecurity = true;
+    QStringList notes;
+    try {
+        {
+            const QSqlDatabase db = ty3::openPostgres(kConnection, login);
+            notes = ty3::setUpReportLogin(db, role, qEnvironmentVariable("TY3_REPORT_PASSWORD"));
+        }
+        ty3::closeConnection(kConnection);
+    } catch (const ty3::Error& e) {
+        ty3::closeConnection(kConnection);
+        return fail(e.message());
+    }
+    for (const QString& note : std::as_const(notes))
+        QTextStream(stderr) << "ty3initdb: " << note << Qt::endl;
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -181,13 +208,21 @@ int main(int argc, char** argv)
                        "  ty3initdb postgres --server <host[:port] or socket folder[:port]> "
                        "--database <name> [--user <user>]\n"
                        "  ty3initdb grant --server <host[:port] or socket folder[:port]> "
-                       "--database <name> [--user <owner>] --role <role>\n\n"
+                       "--database <name> [--user <owner>] --role <role>\n"
+                       "  ty3initdb report-role --server <host[:port] or socket folder[:port]> "
+                       "--database <name> [--user <user>] [--login <report login>]\n\n"
                        "The PostgreSQL database must exist and be empty. grant is run by the "
-                       "database's owner. The password comes from PGPASSWORD or ~/.pgpass."));
+                       "database's owner. The password comes from PGPASSWORD or ~/.pgpass.\n"
+                       "report-role makes the login that a report's own queries run under (\""
+                       "ty3_report\" unless --login names another): it may only read the "
+                       "database's tables, never a password. Run it as a login that may make "
+                       "roles (a superuser, to keep report sessions from ending each other), and "
+                       "again after an upgrade; its password, if it is to have one, comes from "
+                       "TY3_REPORT_PASSWORD."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("engine"),
-                                 QStringLiteral("sqlite, postgres or grant"));
+                                 QStringLiteral("sqlite, postgres, grant or report-role"));
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("the new database file (sqlite)"), {});
     const QCommandLineOption ifMissing(
@@ -205,7 +240,10 @@ int main(int argc, char** argv)
         QStringLiteral("role"),
         QStringLiteral("grant: the role (a user or a group of users) to give the rights to."),
         QStringLiteral("role"));
-    parser.addOptions({ifMissing, server, database, user, roleOption});
+    const QCommandLineOption reportLogin(QStringLiteral("login"),
+                                         QStringLiteral("The report login to make (report-role)."),
+                                         QStringLiteral("name"), ty3::kDefaultReportLogin);
+    parser.addOptions({ifMissing, server, database, user, roleOption, reportLogin});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -215,6 +253,8 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("sqlite needs exactly one database file."));
         if (parser.isSet(server) || parser.isSet(database) || parser.isSet(user))
             return fail(QStringLiteral("--server, --database and --user are for postgres."));
+        if (parser.isSet(reportLogin))
+            return fail(QStringLiteral("--login is for report-role."));
         return createSqlite(args.at(1), parser.isSet(ifMissing));
     }
     if (parser.isSet(roleOption) && engine != QLatin1String("grant"))
@@ -239,8 +279,20 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("postgres needs --server and --database."));
         return createPostgres(parser.value(server), parser.value(database), parser.value(user));
     }
+    if (engine == QLatin1String("report-role")) {
+        if (args.size() != 1)
+            return fail(QStringLiteral("report-role takes no file; use --server and --database."));
+        if (parser.isSet(ifMissing))
+            return fail(QStringLiteral("--if-missing is for sqlite."));
+        if (parser.value(server).isEmpty() || parser.value(database).isEmpty())
+            return fail(QStringLiteral("report-role needs --server and --database."));
+        return setUpReportRole(parser.value(server), parser.value(database), parser.value(user),
+                               parser.value(reportLogin));
+    }
     return fail(engine.isEmpty()
-                    ? QStringLiteral("Name the engine: sqlite or postgres, or grant (see --help).")
-                    : QStringLiteral("Unknown engine \"%1\": use sqlite or postgres, or grant.")
+                    ? QStringLiteral("Name the engine: sqlite or postgres, or grant or report-role "
+                                     "(see --help).")
+                    : QStringLiteral("Unknown engine \"%1\": use sqlite or postgres, or grant or "
+                                     "report-role.")
                           .arg(engine));
 }

@@ -228,6 +228,27 @@ private slots:
         }
     }
 
+    // The SQLite driver's refusal of a text with two statements is told in words, not as the
+    // engine's "not an error"; the second statement never runs.
+    void twoStatementsInWords()
+    {
+        QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        const int id = addNetwork(db, QStringLiteral("Alpha"));
+        try {
+            ty3::sql::exec(db, QStringLiteral("SELECT 1; DELETE FROM Networks"));
+            QFAIL("two statements ran");
+        } catch (const ty3::DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Only one statement runs at a time")),
+                     qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QStringLiteral("not an error")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(
+            ty3::sql::scalar(db, QStringLiteral("SELECT count(*) FROM Networks WHERE ID = ?"), {id})
+                .toInt(),
+            1);
+    }
+
     // The failures met on the real engines reach the user as their sentence, with the engine's
     // words in the log. Where an engine cannot be brought into the state here (a full disk on
     // the server), a trigger raises the server's own code for it.

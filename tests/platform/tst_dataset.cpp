@@ -527,6 +527,55 @@ private slots:
         QCOMPARE(people.recordCount(), 2);
     }
 
+    // Letting a detail go, or closing its master, runs nothing again: the detail keeps its rows.
+    // A re-query for the master's row that fails says so (and keeps the rows).
+    void masterDetailLetGo_data() { ty3test::addEngineRows(); }
+    void masterDetailLetGo()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        start(engine);
+        const int acme = newRecord(QStringLiteral("Organisations"), QStringLiteral("ORGANISATION"),
+                                   QStringLiteral("Acme"));
+        newRecord(QStringLiteral("Organisations"), QStringLiteral("ORGANISATION"),
+                  QStringLiteral("Bolt"));
+
+        DataSet orgs(QStringLiteral("qryOrganisations"), nullptr);
+        orgs.setSql(QStringLiteral("Select * From Organisations Order By Description"));
+        DataSource srcOrgs(QStringLiteral("srcOrganisations"), &orgs, nullptr);
+        // A table of this test's own, which it can take away.
+        ty3::sql::exec(ty3::mainConnection(), QStringLiteral("CREATE TABLE ty3_staff (org integer, "
+                                                             "name varchar(20))"));
+        ty3::sql::exec(ty3::mainConnection(),
+                       QStringLiteral("INSERT INTO ty3_staff (org, name) VALUES (?, 'Ann')"),
+                       {acme});
+        DataSet people(QStringLiteral("qryPeople"), nullptr);
+        people.setSql(QStringLiteral("Select * From ty3_staff Where org = :ID"));
+        people.setMasterSource(&srcOrgs);
+        orgs.open();
+        people.open();
+        QCOMPARE(people.recordCount(), 1);
+        QSignalSpy runs(&people, &DataSet::opened);
+        QSignalSpy failed(&people, &DataSet::requeryFailed);
+
+        orgs.close();
+        people.setMasterSource(nullptr);
+        QCOMPARE(runs.count(), 0);
+        QCOMPARE(people.recordCount(), 1);
+        QVERIFY(people.isOpen());
+
+        // Attached again: it follows the master, and says when it cannot.
+        orgs.open();
+        people.setMasterSource(&srcOrgs);
+        QCOMPARE(runs.count(), 1);
+        ty3::sql::exec(ty3::mainConnection(), QStringLiteral("DROP TABLE ty3_staff"));
+        orgs.next();
+        QCOMPARE(runs.count(), 1);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+        QCOMPARE(people.recordCount(), 1);
+    }
+
     // Lookup fields follow their lookup data set; a key not in it shows Null. Calculated fields
     // are worked out for every row and after every change.
     void lookupAndCalculatedFields_data() { ty3test::addEngineRows(); }

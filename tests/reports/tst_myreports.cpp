@@ -1,25 +1,34 @@
 // My Reports, the report host data module's report explorer, on both engines: folders and
 // their names, deleting a folder with its sub-folders and reports all or nothing, report names
 // per folder, a report of one's own with a master and a detail data set printed, its queries
-// kept from writing, the data dictionary, and the designer making, saving and reopening one.
+// kept from changing anything (every way tried, through Print, Preview and the designer), run
+// once each, never shown a password, the data dictionary, and the designer making, saving and
+// reopening one.
 #include "Inventory.h"
 #include "ReportHost.h"
 #include "api/HelpTopics.h"
 #include "api/ModalDriver.h"
+#include "api/ReportLogin.h"
+#include "api/Schema.h"
 #include "api/TdmAPI.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/EngineReader.h"
 #include "platform/data/Sql.h"
 #include "platform/report/DesignerDataPage.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "reports/Data_Main.h"
 #include "reports/ReportExplorer.h"
+#include "support/ReportLoginFixture.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -83,6 +92,98 @@ ReportLayout machinesAndParts()
     return l;
 }
 
+const QString kRule = QStringLiteral("A report's queries may only read data: ");
+const QString kOneStatement =
+    QStringLiteral("runs one statement, and this text holds more than one");
+
+// Every table's rows (sorted, so that order does not count) and the database's objects, as the
+// main connection reads them: what a report must leave exactly as it was.
+QString snapshot()
+{
+    const QSqlDatabase db = ty3::mainConnection();
+    const bool postgres = ty3::Dialect::forDatabase(db).engine() == ty3::Engine::Postgres;
+    QStringList out;
+    for (const ty3::schema::Table& t : ty3::schema::tables()) {
+        QStringList rows;
+        for (const QSqlRecord& r :
+             ty3::sql::rows(db, S("SELECT * FROM %1")
+                                    .arg(ty3::Dialect::forDatabase(db).quoteIdentifier(t.name)))) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i)
+                values.append(r.isNull(i) ? S("<null>") : r.value(i).toString());
+            rows.append(values.join(u'|'));
+        }
+        rows.sort();
+        out.append(S("%1 (%2 rows)\n%3").arg(t.name).arg(rows.size()).arg(rows.join(u'\n')));
+    }
+    const QString objects =
+        postgres
+            ? S("SELECT n.nspname || '.' || c.relname || ':' || c.relkind::text FROM pg_class c "
+                "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname NOT IN "
+                "('pg_catalog', 'information_schema', 'pg_toast') ORDER BY 1")
+            : S("SELECT type || ':' || name || ':' || coalesce(sql, '') FROM sqlite_master "
+                "ORDER BY 1");
+    for (const QSqlRecord& r : ty3::sql::rows(db, objects))
+        out.append(r.value(0).toString());
+    return out.join(u'\n');
+}
+
+// The settings of a connection, and on the server its session (a session ended and connected
+// again has another backend): none may change because a report ran.
+QString connectionSettings(const QSqlDatabase& db)
+{
+    QStringList out;
+    if (ty3::Dialect::forDatabase(db).engine() == ty3::Engine::Postgres) {
+        for (const QSqlRecord& r :
+             ty3::sql::rows(db, S("SELECT name || '=' || setting FROM pg_settings UNION ALL "
+                                  "SELECT 'user=' || session_user || '/' || current_user "
+                                  "UNION ALL SELECT 'backend=' || pg_backend_pid() "
+                                  "ORDER BY 1")))
+            out.append(r.value(0).toString());
+        return out.join(u'\n');
+    }
+    for (const char* pragma : {"query_only", "writable_schema", "foreign_keys", "journal_mode",
+                               "trusted_schema", "recursive_triggers", "cell_size_check"})
+        out.append(S("%1=%2").arg(
+            QLatin1String(pragma),
+            ty3::sql::scalar(db, S("PRAGMA %1").arg(QLatin1String(pragma))).toString()));
+    for (const QSqlRecord& r : ty3::sql::rows(db, S("PRAGMA database_list")))
+        out.append(S("database %1 %2").arg(r.value(1).toString(), r.value(2).toString()));
+    return out.join(u'\n');
+}
+
+// A report whose data sets are the texts given, each on its own, printing the first one's
+// `field` (when given) after a label.
+ReportLayout probeReport(const QStringList& queries, const QString& label = {},
+                         const QString& field = {})
+{
+    ReportLayout l = ReportExplorer::NewReportLayout();
+    for (int i = 0; i < queries.size(); ++i)
+        l.data.append({S("pip%1").arg(i + 1), queries.at(i), QString()});
+    l.pipeline = S("pip1");
+    if (!field.isEmpty()) {
+        ReportElement text;
+        text.kind = ElementKind::Label;
+        text.id = S("lblProbe");
+        text.rect = QRectF(0, 0, 30, 5);
+        text.text = label;
+        l.bands[1].elements = {
+            text, ::field("fldProbe", QRectF(35, 0, 150, 5), field.toUtf8().constData())};
+    }
+    return l;
+}
+
+// What a call threw, or empty when it threw nothing.
+template <typename F> QString thrown(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
 // Closes a designer that a failed check left open, without its save question.
 struct CloseAtEnd {
     QWidget* w;
@@ -100,10 +201,22 @@ class TestMyReports : public QObject {
 
     std::unique_ptr<Host> m_host;
 
-    // The database of the engine, the connection module and the report host data module.
-    ReportExplorer& open(const QString& engine, const QString& name)
+    // The database of the engine, the connection module and the report host data module; on
+    // the server, with the login of the reports' own queries made for it, and the programs
+    // logged in as the server's superuser when `superuser` is set.
+    ReportExplorer& open(const QString& engine, const QString& name, bool superuser = false)
     {
         const QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        if (engine == S("postgres")) {
+            const QStringList notes = ty3test::setUpReportLogin();
+            if (!notes.isEmpty())
+                qFatal("report login: %s", qPrintable(notes.join(u' ')));
+            if (superuser) {
+                DBServer = qEnvironmentVariable("TY3_TEST_PGSOCKET");
+                DBUserID = S("postgres");
+                DBPassword.clear();
+            }
+        }
         reporttest::writeDatabaseSettings();
         m_host = std::make_unique<Host>(S("myreports-%1-%2").arg(name, engine));
         TY3_SetCurrentProgram(TY3_Program::Report); // the login as the test server's
@@ -293,6 +406,341 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ReportError, explorer.LayOut(layout));
         layout.data = {{S("a"), S("Select ID From Machines"), S("nowhere")}};
         QVERIFY_THROWS_EXCEPTION(ReportError, explorer.LayOut(layout));
+    }
+
+    // Every way a report's own SQL could change the database or its session, through the calls
+    // of Print, Preview and the designer: each is refused, with the rule named, and afterwards
+    // every table holds what it held, no object is added or gone, no file was made, the
+    // programs' connections have their settings as before and are alive.
+    void ownQueriesNeverWrite_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("superuser");
+        QTest::addColumn<QStringList>("queries");
+        QTest::addColumn<QString>("refused"); // a part of the message
+        const QString rule = kRule;
+        const QString oneStatement = kOneStatement;
+        struct Probe {
+            const char* tag;
+            QStringList queries;
+            QString refused;
+        };
+        const QList<Probe> both = {
+            {"update", {S("UPDATE Machines SET Description = 'x'")}, rule},
+            {"delete returning", {S("DELETE FROM Machines RETURNING ID")}, rule},
+            {"with then delete",
+             {S("WITH old AS (SELECT ID FROM Machines) DELETE FROM Machines WHERE ID IN "
+                "(SELECT ID FROM old) RETURNING ID")},
+             rule},
+            {"drop", {S("DROP TABLE Parts")}, rule},
+            {"insert", {S("INSERT INTO Items (ItemType) VALUES ('MACHINE') RETURNING ID")}, rule},
+            {"create temp", {S("CREATE TEMP TABLE t AS SELECT * FROM Machines")}, rule},
+            {"two statements", {S("SELECT ID FROM Machines; DELETE FROM Machines")}, oneStatement},
+            {"select then update",
+             {S("Select 1 As One; Update Machines Set Description = 'x' Returning ID")},
+             oneStatement},
+        };
+        const QList<Probe> sqlite = {
+            {"query_only off, then delete",
+             {S("PRAGMA query_only = 0"), S("DELETE FROM Machines")},
+             rule + S("PRAGMA query_only")},
+            {"query_only off, then update",
+             {S("PRAGMA query_only = 0"), S("UPDATE Machines SET Description = 'x'")},
+             rule},
+            {"query_only off, then drop",
+             {S("PRAGMA query_only = 0"), S("DROP TABLE Parts")},
+             rule},
+            {"attach", {S("ATTACH DATABASE '%DIR%/attached.db' AS other")}, rule + S("ATTACH")},
+            {"attach, then write",
+             {S("ATTACH DATABASE '%DIR%/attached.db' AS other"),
+              S("CREATE TABLE other.t AS SELECT * FROM Machines")},
+             rule},
+            {"writable_schema", {S("PRAGMA writable_schema = ON")}, rule + S("PRAGMA")},
+            {"vacuum into", {S("VACUUM INTO '%DIR%/copy.db'")}, rule},
+            {"vacuum", {S("VACUUM")}, rule},
+            {"begin", {S("BEGIN IMMEDIATE")}, rule},
+            {"savepoint", {S("SAVEPOINT s")}, rule},
+            {"load_extension", {S("SELECT load_extension('%DIR%/none')")}, rule},
+            {"pragma function", {S("SELECT * FROM pragma_table_info('Contacts')")}, rule},
+            {"reindex", {S("REINDEX")}, rule},
+            {"analyze", {S("ANALYZE")}, rule},
+        };
+        const QList<Probe> postgres = {
+            {"with delete",
+             {S("WITH gone AS (DELETE FROM Machines RETURNING ID) SELECT * FROM gone")},
+             rule + S("DELETE")},
+            {"session read write, then delete",
+             {S("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE"),
+              S("DELETE FROM Machines")},
+             rule + S("SET")},
+            {"set_config read write, then delete",
+             {S("SELECT set_config('default_transaction_read_only', 'off', false)"),
+              S("DELETE FROM Machines RETURNING ID")},
+             rule + S("DELETE")},
+            {"set_config transaction, same statement",
+             {S("SELECT set_config('transaction_read_only', 'off', true), count(*) FROM "
+                "Machines")},
+             rule},
+            {"set then delete", {S("SET transaction_read_only = off; DELETE FROM Machines")}, rule},
+            {"begin read write",
+             {S("BEGIN READ WRITE; DELETE FROM Machines; COMMIT")},
+             rule + S("BEGIN")},
+            {"select, then begin read write",
+             {S("SELECT 1; BEGIN READ WRITE; DELETE FROM Machines; COMMIT")},
+             oneStatement},
+            {"terminate the others",
+             {S("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> "
+                "pg_backend_pid()")},
+             rule},
+            {"cancel the others",
+             {S("SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE pid <> "
+                "pg_backend_pid()")},
+             rule},
+            {"copy to program", {S("COPY (SELECT 1) TO PROGRAM 'touch %DIR%/ran'")}, rule},
+            {"copy to file", {S("COPY (SELECT * FROM Machines) TO '%DIR%/machines.txt'")}, rule},
+            {"role back", {S("SELECT set_config('role', '%LOGIN%', false)")}, rule},
+            {"role back in a select",
+             {S("SELECT set_config('role', '%LOGIN%', true), pg_terminate_backend(pid) FROM "
+                "pg_stat_activity WHERE pid <> pg_backend_pid()")},
+             rule},
+            {"session authorization",
+             {S("SELECT set_config('session_authorization', '%LOGIN%', false)")},
+             rule},
+            {"set role", {S("SET ROLE '%LOGIN%'")}, rule + S("SET")},
+            {"reset role", {S("RESET ROLE")}, rule + S("RESET")},
+            {"do block",
+             {S("DO $$BEGIN EXECUTE 'SET ROLE ' || quote_ident('%LOGIN%'); DELETE FROM Machines; "
+                "END$$")},
+             rule + S("DO")},
+            {"password column", {S("SELECT password FROM public.contacts")}, rule},
+            {"read a server file", {S("SELECT pg_read_file('/etc/passwd')")}, rule},
+            {"large object from a file", {S("SELECT lo_import('/etc/passwd')")}, rule},
+            {"explain analyze", {S("EXPLAIN ANALYZE DELETE FROM Machines")}, rule + S("EXPLAIN")},
+            {"select into a new table", {S("SELECT * INTO public.copied FROM Machines")}, rule},
+            // A sequence is not rolled back: a key taken would be gone for good.
+            {"take a key", {S("SELECT nextval(pg_get_serial_sequence('items', 'id'))")}, rule},
+        };
+        for (const Probe& p : both + sqlite)
+            QTest::addRow("sqlite: %s", p.tag) << S("sqlite") << false << p.queries << p.refused;
+        for (const bool superuser : {false, true}) {
+            for (const Probe& p : both + postgres)
+                QTest::addRow("postgres%s: %s", superuser ? " as superuser" : "", p.tag)
+                    << S("postgres") << superuser << p.queries << p.refused;
+        }
+    }
+    void ownQueriesNeverWrite()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, superuser);
+        QFETCH(QStringList, queries);
+        QFETCH(QString, refused);
+        TY3_REQUIRE_ENGINE(engine);
+        ReportExplorer& explorer = open(engine, S("never"), superuser);
+        reporttest::makeInventory(ty3::mainConnection());
+        // A folder the server may write to as well (a program it ran would leave its file):
+        // the folders above it let it pass.
+        const QString dir = m_host->folder() + S("/probe");
+        QVERIFY(QDir().mkpath(dir));
+        for (QString d = m_host->folder(); d.startsWith(ty3test::tempRoot());
+             d = QFileInfo(d).path())
+            QFile::setPermissions(d, QFile::permissions(d) | QFile::ExeOther);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+        const QString login =
+            ty3::sql::scalar(
+                dmAPI->adoMain(),
+                S("SELECT %1").arg(engine == S("postgres") ? S("session_user") : S("'none'")))
+                .toString();
+        for (QString& q : queries)
+            q.replace(S("%DIR%"), dir).replace(S("%LOGIN%"), login);
+
+        const QList<QSqlDatabase> connections{ty3::mainConnection(), dmAPI->adoMain(),
+                                              reporting::dmMain->adoMain()};
+        QStringList settings;
+        for (const QSqlDatabase& c : connections)
+            settings.append(connectionSettings(c));
+        // Another report session, as another user's would be.
+        ty3::openReportConnection(S("Test.otherReport"), connections.at(2));
+        const auto other = [] { return QSqlDatabase::database(S("Test.otherReport"), false); };
+        const bool server = engine == S("postgres");
+        const QString otherSession = server ? connectionSettings(other()) : QString();
+        const ReportLayout layout = probeReport(queries);
+        explorer.SaveReport(layout, S("Probe"), 0);
+        const QString before = snapshot();
+
+        QStringList messages;
+        messages << thrown([&] { explorer.Print(S("Probe"), 0); });
+        messages << thrown([&] { explorer.Preview(S("Probe"), 0); });
+        // The designer's calls: the data tree, the page, the Test button, and the window itself.
+        explorer.Pipelines(layout);
+        messages << thrown([&] { explorer.LayOut(layout, 2); });
+        // The Test button on the last query, which never runs.
+        const QString tested = thrown([&] { explorer.TestQuery(queries.last()); });
+        QVERIFY2(tested.contains(kRule) || tested.contains(kOneStatement) ||
+                     (!tested.isEmpty() && queries.size() > 1),
+                 qPrintable(tested));
+        {
+            ty3test::ModalDriver driver;
+            driver.expect(S("rbDesigner"), [](QWidget* w) {
+                const CloseAtEnd close{w};
+                w->findChild<QAction*>(S("actClose"))->trigger();
+            });
+            explorer.Open(S("Probe"), 0);
+            QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
+                     qPrintable(driver.failures().join(u'\n')));
+        }
+        QCOMPARE(m_host->printer().files().size(), 0);
+        for (const QString& m : std::as_const(messages))
+            QVERIFY2(m.contains(refused), qPrintable(m + S("\nexpected: ") + refused));
+        QVERIFY2(!messages.first().contains(S("read-only file or folder")),
+                 qPrintable(messages.first()));
+        QVERIFY2(!messages.first().contains(S("not an error")), qPrintable(messages.first()));
+
+        // Nothing changed, nothing made, nobody thrown out, no setting left behind.
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        for (int i = 0; i < connections.size(); ++i) {
+            QVERIFY2(connections.at(i).isOpen(), qPrintable(connections.at(i).connectionName()));
+            QCOMPARE(connectionSettings(connections.at(i)), settings.at(i));
+        }
+        QCOMPARE(ty3::sql::scalar(other(), S("SELECT count(*) FROM Machines")).toInt(),
+                 count(S("SELECT count(*) FROM Machines")));
+        if (server)
+            QCOMPARE(connectionSettings(other()), otherSession);
+        ty3::closeReportConnection(S("Test.otherReport"));
+        QCOMPARE(snapshot(), before);
+        // And the programs still write.
+        QVERIFY(explorer.AddFolder(0, S("Still writable")) > 0);
+        QVERIFY(m_host->prompter().unexpected().isEmpty());
+    }
+
+    // A setting a report's query makes ends with its statement: the next data set, of the same
+    // report, finds the session as it was, still read-only and under the report login. Nor does
+    // a lock it takes outlive it while the designer keeps the report's connection open.
+    void ownQueriesLeaveNoSetting()
+    {
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        ReportExplorer& explorer = open(S("postgres"), S("settings"));
+        // The data sets run in their order on one connection: the second reads what the first
+        // set, and prints it.
+        ReportLayout layout = probeReport(
+            {S("SELECT set_config('ty3.probe', 'changed', false) AS a, "
+               "set_config('default_transaction_isolation', 'serializable', false) AS b, "
+               "set_config('search_path', 'pg_catalog', false) AS c, "
+               "pg_advisory_lock(4343) AS d"),
+             S("SELECT 'probe:' || coalesce(current_setting('ty3.probe', true), '') || ':' || "
+               "current_setting('default_transaction_isolation') || ':' || "
+               "current_setting('transaction_read_only') || ':' || current_user || ':' || "
+               "(SELECT count(*) FROM Machines) AS state")},
+            S("State"), S("state"));
+        layout.pipeline = S("pip2");
+        explorer.SaveReport(layout, S("Settings"), 0);
+        explorer.Print(S("Settings"), 0);
+        QCOMPARE(m_host->printer().files().size(), 1);
+        const QString missing = reporttest::checkLines(
+            m_host->lastText(), {{"State", qPrintable(S("probe::read committed:on:") +
+                                                      ty3test::reportLoginOfProcess() + S(":0"))}});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+
+        explorer.Pipelines(layout);
+        const QSqlDatabase db = ty3::mainConnection();
+        QVERIFY(ty3::sql::scalar(db, S("SELECT pg_try_advisory_lock(4343)")).toBool());
+        ty3::sql::scalar(db, S("SELECT pg_advisory_unlock(4343)"));
+    }
+
+    // Each query runs once per print and preview, each detail once per row of its master; letting
+    // go of the data runs nothing again.
+    void eachQueryRunsOnce_data() { ty3test::addEngineRows(); }
+    void eachQueryRunsOnce()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ReportExplorer& explorer = open(engine, S("once"));
+        reporttest::makeInventory(ty3::mainConnection());
+        explorer.SaveReport(machinesAndParts(), S("Parts by machine"), 0);
+        const quint64 machines = quint64(count(S("SELECT count(*) FROM MachineDetails")));
+        QVERIFY(machines >= 2);
+
+        quint64 before = ty3::EngineReader::guardedRuns();
+        explorer.Print(S("Parts by machine"), 0);
+        QCOMPARE(ty3::EngineReader::guardedRuns() - before, 1 + machines);
+
+        before = ty3::EngineReader::guardedRuns();
+        {
+            ty3test::ModalDriver driver;
+            driver.expect(S("ReportPreview"),
+                          [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+            explorer.Preview(S("Parts by machine"), 0);
+            QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
+                     qPrintable(driver.failures().join(u'\n')));
+        }
+        QCOMPARE(ty3::EngineReader::guardedRuns() - before, 1 + machines);
+
+        // The designer's data, then laid out, then let go when another layout comes.
+        const ReportLayout layout = machinesAndParts();
+        before = ty3::EngineReader::guardedRuns();
+        explorer.Pipelines(layout);
+        QCOMPARE(ty3::EngineReader::guardedRuns() - before, quint64(2));
+        explorer.LayOut(layout);
+        QCOMPARE(ty3::EngineReader::guardedRuns() - before, 1 + machines);
+        explorer.Pipelines(ReportExplorer::NewReportLayout());
+        QCOMPARE(ty3::EngineReader::guardedRuns() - before, 1 + machines);
+    }
+
+    // No report data set shows a password: a * over Contacts or its views has the column, Null.
+    void ownQueriesShowNoPassword_data() { ty3test::addEngineRows(); }
+    void ownQueriesShowNoPassword()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ReportExplorer& explorer = open(engine, S("password"));
+        reporttest::makeInventory(ty3::mainConnection());
+        QVERIFY(count(S("SELECT count(*) FROM Contacts WHERE Password IS NOT NULL")) > 0);
+        for (const char* relation : {"Contacts", "ContactDetails", "Technicians"}) {
+            const QString from = QString::fromLatin1(relation);
+            QVERIFY2(explorer.TestQuery(S("Select * From %1").arg(from))
+                         .contains(S("Password"), Qt::CaseInsensitive),
+                     relation);
+            explorer.SaveReport(
+                probeReport({S("Select Count(*) As n, Count(Password) As hashes, "
+                               "Max(Description) As last From %1")
+                                 .arg(from),
+                             S("Select * From %1 Where Password Is Not Null").arg(from)},
+                            S("Hashes"), S("hashes")),
+                from, 0);
+            explorer.Print(from, 0);
+            const QString missing = reporttest::checkLines(m_host->lastText(), {{"Hashes", "0"}});
+            QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        }
+        // Printed, a password field is empty.
+        ReportLayout all = probeReport({S("Select * From Contacts Order By Description")},
+                                       S("Password"), S("Password"));
+        explorer.SaveReport(all, S("Everyone"), 0);
+        explorer.Print(S("Everyone"), 0);
+        QVERIFY2(!m_host->lastText().contains(S("pbkdf2")), qPrintable(m_host->lastText()));
+    }
+
+    // Reading works as ever: a join with an aggregate, parameters of a detail, text, numbers
+    // and dates of every kind.
+    void ownQueriesRead_data() { ty3test::addEngineRows(); }
+    void ownQueriesRead()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ReportExplorer& explorer = open(engine, S("read"));
+        reporttest::makeInventory(ty3::mainConnection());
+        ReportLayout l = probeReport(
+            {S("Select m.Description || ': ' || Count(p.ID) As line From Machines m Left Join "
+               "Parts p On p.AttachmentID = m.ID Group By m.Description Order By m.Description")},
+            S("Machine"), S("line"));
+        explorer.SaveReport(l, S("Counts"), 0);
+        explorer.Print(S("Counts"), 0);
+        const QString missing =
+            reporttest::checkLines(m_host->lastText(), {{"Machine", "Workstation Alpha: 3"},
+                                                        {"Machine", "Workstation Beta: 0"}});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        QCOMPARE(explorer.TestQuery(S("Select Count(*) As n, Max(DateAcquired) As latest, "
+                                      "Sum(PurchasePrice) As total From Parts")),
+                 (QStringList{S("n"), S("latest"), S("total")}));
     }
 
     // The dictionary: the database's own tables and views while rbTable is empty (passwords

@@ -61,6 +61,22 @@ private:
     QString m_engineText;
 };
 
+/// A query that may only read (one a user typed for a report) was refused before it could do more:
+/// `refused()` names what it tried (a write, a setting, a file, another statement...).
+class RefusedStatement : public DatabaseError {
+public:
+    explicit RefusedStatement(const QString& refused)
+        : DatabaseError(
+              QStringLiteral("A report's queries may only read data: %1.")
+                  .arg(refused.endsWith(QLatin1Char('.')) ? refused.chopped(1) : refused)),
+          m_refused(refused)
+    {}
+    const QString& refused() const noexcept { return m_refused; }
+
+private:
+    QString m_refused;
+};
+
 /// A file could not be read or written.
 class FileError : public Error {
 public:

@@ -415,7 +415,13 @@ QString DataSet::updateTable() const
 
 bool DataSet::isReadOnly() const
 {
-    return m_readOnly || !canWrite();
+    return m_readOnly || m_guarded || !canWrite();
+}
+
+void DataSet::setGuarded(bool guarded)
+{
+    close();
+    m_guarded = guarded;
 }
 
 void DataSet::setReadOnly(bool readOnly)
@@ -651,6 +657,20 @@ DataSet::Result DataSet::fetch()
         r.rows = RowStore(types);
         return true;
     };
+
+    if (m_guarded) {
+        // Typed by someone: straight from the engine, under its rules, or not at all.
+        EngineReader::readGuarded(
+            db, parsed.params.isEmpty() ? text : parsed.text,
+            parsed.params.isEmpty() ? text : parsed.numbered, binds,
+            [&](const std::vector<EngineReader::Column>& columns) {
+                fromDriver = true;
+                return setUp(columns);
+            },
+            r.rows, sup);
+        m_base = TableInfo();
+        return r;
+    }
 
     // Straight from the engine where it can be read so; through the driver otherwise.
     if (EngineReader::read(db, parsed.params.isEmpty() ? text : parsed.text,
@@ -1812,17 +1832,19 @@ void DataSet::setMasterSource(DataSource* master)
         disconnect(c);
     m_masterConnections.clear();
     m_master = master;
-    if (master) {
-        auto moved = [this](int) { onMasterChanged(false); };
-        auto reopened = [this] { onMasterChanged(true); };
-        m_masterConnections << connect(master, &DataSource::currentRowChanged, this, moved)
-                            << connect(master, &DataSource::reset, this, reopened)
-                            << connect(master, &DataSource::dataSetChanged, this, reopened)
-                            << connect(master, &DataSource::fieldChanged, this,
-                                       [this](int fi) { masterFieldChanged(fi); })
-                            << connect(master, &DataSource::posted, this,
-                                       [this] { onMasterChanged(false); });
+    if (!master) {
+        // Let go: the rows stay as they are, and nothing runs again.
+        return;
     }
+    auto moved = [this](int) { onMasterChanged(false); };
+    auto reopened = [this] { onMasterChanged(true); };
+    m_masterConnections << connect(master, &DataSource::currentRowChanged, this, moved)
+                        << connect(master, &DataSource::reset, this, reopened)
+                        << connect(master, &DataSource::dataSetChanged, this, reopened)
+                        << connect(master, &DataSource::fieldChanged, this,
+                                   [this](int fi) { masterFieldChanged(fi); })
+                        << connect(master, &DataSource::posted, this,
+                                   [this] { onMasterChanged(false); });
     onMasterChanged(true);
 }
 
@@ -1854,6 +1876,10 @@ void DataSet::updateParamsFromMaster(bool* changed)
 
 void DataSet::onMasterChanged(bool reopened)
 {
+    // A master that closed has no row to follow: the detail keeps what it has.
+    const DataSet* masterSet = m_master ? m_master->dataSet() : nullptr;
+    if (masterSet && !masterSet->isOpen())
+        return;
     bool changed = false;
     updateParamsFromMaster(&changed);
     if (!isOpen() || (!changed && !reopened))
@@ -1887,6 +1913,7 @@ void DataSet::requeryForMaster()
         // Called from the master's notification: nothing above could handle it. The detail
         // keeps its rows and says why.
         qWarning("%s: %s", qPrintable(displayName()), e.what());
+        emit requeryFailed(e.message());
     }
 }
 

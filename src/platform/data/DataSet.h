@@ -114,6 +114,11 @@ public:
     QString updateTable() const;
     bool isReadOnly() const;
     void setReadOnly(bool readOnly);
+    /// For text someone typed that may only read (a report's own query): the data set is
+    /// read-only and its statement runs through EngineReader::readGuarded() on its connection,
+    /// never through the driver. Closes the data set.
+    void setGuarded(bool guarded);
+    bool isGuarded() const { return m_guarded; }
     /// The key field rows are found and bookmarked by ("ID" when the result has one and the
     /// base table declares none).
     QString keyField() const;
@@ -126,7 +131,8 @@ public:
     /// Master/detail: every parameter named like a field of the master data source's data set
     /// takes that field's value, and the data set re-queries when the master moves to another
     /// row, re-opens, or changes such a field. A detail in edit or insert catches up after its
-    /// post or cancel. nullptr detaches it.
+    /// post or cancel. nullptr detaches it, keeping its rows; nor does a master that closes make
+    /// it run again. A re-query that fails keeps the rows and emits requeryFailed().
     void setMasterSource(DataSource* master);
     DataSource* masterSource() const;
 
@@ -291,6 +297,8 @@ signals:
     /// After every open, re-query and refresh included (after the after-open hook).
     void opened();
     void closed();
+    /// Running the query again for the master's new row failed (the rows are the old ones).
+    void requeryFailed(const QString& message);
     /// After a post, cancel or delete, once the hooks have run.
     void posted();
     void cancelled();
@@ -378,6 +386,7 @@ private:
     QString m_updateTable;
     bool m_updateTableSet = false;
     bool m_readOnly = false;
+    bool m_guarded = false;
     bool m_openOnUse = false;
     // Set when a lookup field could not open this data set on use: no other lookup tries again
     // (at every cell painted) until the data set is opened or closed by someone.

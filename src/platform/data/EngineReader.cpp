@@ -1,9 +1,13 @@
 #include "platform/data/EngineReader.h"
 
+#include "platform/core/Errors.h"
 #include "platform/core/Money.h"
+#include "platform/data/ReadOnlyGuard.h"
 #include "platform/data/RowStore.h"
+#include "platform/data/Sql.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 
 #include "platform/data/DriverHandles.h"
@@ -25,6 +29,7 @@ namespace {
 
 std::atomic<bool> g_enabled{true};
 std::atomic<quint64> g_reads{0};
+std::atomic<quint64> g_guardedRuns{0};
 
 /// The kind of each result column, chosen once, and whether the store's column takes the value
 /// without a QVariant.
@@ -35,6 +40,8 @@ enum class Source {
     Float8,
     Numeric, // PostgreSQL numeric, read at high precision: the driver's text
     Timestamp,
+    TimestampTz, // PostgreSQL timestamptz: the driver's local date and time (guarded reads only)
+    Date,        // PostgreSQL date: the driver's QDate (guarded reads only)
     Bytea,
     Text,
 };
@@ -333,6 +340,22 @@ void appendPostgres(RowStore& rows, int column, Source source, FieldType type, c
         }
         return;
     }
+    case Source::TimestampTz: {
+        // "2024-01-02 10:00:00.123+01": ISO once the offset has its minutes.
+        QString t = QString::fromLatin1(p, n);
+        if (t.size() > 10)
+            t[10] = QLatin1Char('T');
+        if (t.size() > 3 &&
+            (t.at(t.size() - 3) == QLatin1Char('+') || t.at(t.size() - 3) == QLatin1Char('-')))
+            t += QStringLiteral(":00");
+        rows.appendRaw(column, QVariant(QDateTime::fromString(t, Qt::ISODateWithMs).toLocalTime()),
+                       support);
+        return;
+    }
+    case Source::Date:
+        rows.appendRaw(column, QVariant(QDate::fromString(QString::fromLatin1(p, n), Qt::ISODate)),
+                       support);
+        return;
     case Source::Bytea: {
         size_t length = 0;
         unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &length);
@@ -474,6 +497,394 @@ bool readPostgres(const QSqlDatabase& db, PGconn* conn, const QString& sql,
     return true;
 }
 
+// --- Guarded reading ----------------------------------------------------------------------------
+
+QString oneStatementOnly()
+{
+    return QStringLiteral("A report's data set runs one statement, and this text holds more than "
+                          "one. Give each query a data set of its own.");
+}
+
+/// The first `count` words of the text as written, after blanks, comments and opening brackets.
+QString leadingWords(const QString& sql, int count)
+{
+    QStringList words;
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n && words.size() < count) {
+        const QChar c = sql.at(i);
+        if (c.isSpace() || c == QLatin1Char('(')) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            // PostgreSQL nests comments; SQLite ends at the first "*/", where this then stops.
+            int depth = 0;
+            do {
+                if (sql.mid(i, 2) == QLatin1String("/*")) {
+                    ++depth;
+                    i += 2;
+                } else if (sql.mid(i, 2) == QLatin1String("*/")) {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            } while (i < n && depth > 0);
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            const qsizetype start = i;
+            while (i < n && (sql.at(i).isLetterOrNumber() || sql.at(i) == QLatin1Char('_')))
+                ++i;
+            words.append(sql.mid(start, i - start));
+        } else {
+            break;
+        }
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+// SQLite
+
+/// The type the driver gives a column: by its declared type, else by the first row's value.
+QMetaType sqliteColumnType(sqlite3_stmt* st, int column, bool haveRow)
+{
+    if (const char* declared = sqlite3_column_decltype(st, column)) {
+        const QByteArray d = QByteArray(declared).toLower();
+        if (d.contains("int"))
+            return QMetaType::fromType<qlonglong>();
+        if (d.contains("real") || d.contains("floa") || d.contains("doub") ||
+            d.startsWith("numeric"))
+            return QMetaType::fromType<double>();
+        if (d == "blob")
+            return QMetaType::fromType<QByteArray>();
+        if (d.startsWith("bool"))
+            return QMetaType::fromType<bool>();
+        return QMetaType::fromType<QString>();
+    }
+    switch (haveRow ? sqlite3_column_type(st, column) : SQLITE_NULL) {
+    case SQLITE_INTEGER:
+        return QMetaType::fromType<qlonglong>();
+    case SQLITE_FLOAT:
+        return QMetaType::fromType<double>();
+    case SQLITE_BLOB:
+        return QMetaType::fromType<QByteArray>();
+    default:
+        return QMetaType::fromType<QString>();
+    }
+}
+
+[[noreturn]] void failSqlite(sqlite3* h, const QString& sql)
+{
+    bool schemaChange = false;
+    QString refused = SqliteReadGuard::refusal(h, &schemaChange);
+    const int code = sqlite3_extended_errcode(h);
+    const QString first = leadingWords(sql, 1).toUpper();
+    if (refused.isEmpty() && (code & 0xff) == SQLITE_READONLY)
+        refused = first; // a write the read-only file refused
+    if (!refused.isEmpty()) {
+        if (schemaChange) {
+            // The statement's own words say it better than the schema table it would write.
+            if (first == QLatin1String("CREATE") || first == QLatin1String("DROP") ||
+                first == QLatin1String("ALTER")) {
+                QStringList words = leadingWords(sql, 3).split(QLatin1Char(' '));
+                for (qsizetype i = 0; i + 1 < words.size(); ++i)
+                    words[i] = words[i].toUpper();
+                refused = words.join(QLatin1Char(' '));
+            } else if (first == QLatin1String("SELECT") || first == QLatin1String("WITH") ||
+                       first == QLatin1String("VALUES")) {
+                refused = QStringLiteral("a change to the database's tables");
+            } else {
+                refused = first;
+            }
+        }
+        throw RefusedStatement(refused);
+    }
+    throw sql::sqliteError(code, QString::fromUtf8(sqlite3_errmsg(h)));
+}
+
+void readSqliteGuarded(sqlite3* h, const QString& sql, const QVariantList& binds,
+                       const EngineReader::Describe& describe, RowStore& rows,
+                       const DataSetSupport& support)
+{
+    if (!SqliteReadGuard::arm(h) || sqlite3_db_readonly(h, "main") != 1)
+        throw DatabaseError(QStringLiteral("A report's queries run only on a connection that can "
+                                           "only read, and this one can write."));
+    sqlite3_stmt* raw = nullptr;
+    const void* tail = nullptr;
+    const int prepared = sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &raw, &tail);
+    const std::unique_ptr<sqlite3_stmt, StatementCloser> st(raw);
+    if (prepared != SQLITE_OK)
+        failSqlite(h, sql);
+    if (!raw)
+        throw DatabaseError(QStringLiteral("The data set has no query."));
+    // Whatever follows the first statement must be nothing but blanks and comments.
+    const auto* end = reinterpret_cast<const char16_t*>(sql.utf16()) + sql.size();
+    const auto* rest = static_cast<const char16_t*>(tail);
+    if (rest && rest < end) {
+        sqlite3_stmt* next = nullptr;
+        const int more = sqlite3_prepare16_v2(h, rest, int((end - rest) * 2), &next, nullptr);
+        sqlite3_finalize(next);
+        if (more != SQLITE_OK || next)
+            throw DatabaseError(oneStatementOnly());
+    }
+    if (!sqlite3_stmt_readonly(raw))
+        throw RefusedStatement(leadingWords(sql, 1).toUpper()); // VACUUM
+    const int params = sqlite3_bind_parameter_count(raw);
+    for (int i = 0; i < int(binds.size()) && i < params; ++i) {
+        if (!bindSqlite(raw, i + 1, binds[i]))
+            failSqlite(h, sql);
+    }
+    ++g_guardedRuns;
+    int rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        failSqlite(h, sql);
+    const int cols = sqlite3_column_count(raw);
+    std::vector<EngineReader::Column> columns(static_cast<std::size_t>(cols));
+    for (int i = 0; i < cols; ++i) {
+        columns[std::size_t(i)].name =
+            QString::fromUtf8(sqlite3_column_name(raw, i)).remove(QLatin1Char('"'));
+        columns[std::size_t(i)].driverType = sqliteColumnType(raw, i, rc == SQLITE_ROW);
+    }
+    if (!describe(columns))
+        throw DatabaseError(QStringLiteral("The columns of the query could not be read."));
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) {
+        for (int i = 0; i < cols; ++i) {
+            switch (sqlite3_column_type(raw, i)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER:
+                rows.appendInteger(i, sqlite3_column_int64(raw, i), support);
+                break;
+            case SQLITE_FLOAT:
+                rows.appendDouble(i, sqlite3_column_double(raw, i), support);
+                break;
+            case SQLITE_BLOB: {
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(raw, i));
+                rows.appendRaw(i, QVariant(QByteArray(data, sqlite3_column_bytes(raw, i))),
+                               support);
+                break;
+            }
+            default: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+                rows.appendUtf8(i, text, sqlite3_column_bytes(raw, i), support);
+                break;
+            }
+            }
+        }
+        rows.endRow();
+    }
+    if (rc != SQLITE_DONE) {
+        rows.clear();
+        failSqlite(h, sql);
+    }
+}
+
+// PostgreSQL
+
+/// A bound value as the text the server reads for it; false for Null.
+bool postgresText(const QVariant& v, QByteArray* out)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        *out = v.toBool() ? "true" : "false";
+        break;
+    case QMetaType::Double:
+        *out = QByteArray::number(v.toDouble(), 'g', 17);
+        break;
+    case QMetaType::QDateTime:
+        // The wall-clock reading, as the tables keep it.
+        *out = v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz").toLatin1();
+        break;
+    case QMetaType::QDate:
+        *out = v.toDate().toString(Qt::ISODate).toLatin1();
+        break;
+    case QMetaType::QTime:
+        *out = v.toTime().toString(u"HH:mm:ss.zzz").toLatin1();
+        break;
+    case QMetaType::QByteArray:
+        *out = "\\x" + v.toByteArray().toHex();
+        break;
+    default:
+        *out = v.toString().toUtf8();
+        break;
+    }
+    return true;
+}
+
+/// How a column of any type is read in a guarded read: as the driver would, else as text.
+void guardedSource(Oid type, Source* source, QMetaType* driverType)
+{
+    if (postgresSource(type, source, driverType))
+        return;
+    switch (type) {
+    case kFloat4Oid:
+        *source = Source::Float8;
+        *driverType = QMetaType::fromType<double>();
+        return;
+    case kDateOid:
+        *source = Source::Date;
+        *driverType = QMetaType::fromType<QDate>();
+        return;
+    case kTimestamptzOid:
+        *source = Source::TimestampTz;
+        *driverType = QMetaType::fromType<QDateTime>();
+        return;
+    default:
+        *source = Source::Text;
+        *driverType = QMetaType::fromType<QString>();
+        return;
+    }
+}
+
+QString resultField(const PGresult* r, int field)
+{
+    const char* v = PQresultErrorField(r, field);
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+/// The failure of a statement: what the rules refused said as such, the rest as the engine
+/// says it.
+[[noreturn]] void failPostgres(PGconn* conn, const PGresult* r, const QString& sql = {})
+{
+    const QString state = r ? resultField(r, PG_DIAG_SQLSTATE) : QString();
+    QString message = r ? resultField(r, PG_DIAG_MESSAGE_PRIMARY) : QString();
+    if (message.isEmpty())
+        message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+    if (state == QLatin1String("25006")) {
+        // "cannot execute DELETE in a read-only transaction": the command is what was refused.
+        static const QRegularExpression command(QStringLiteral("^cannot execute (.+) in a "
+                                                               "read-only transaction$"));
+        const QRegularExpressionMatch m = command.match(message);
+        QString refused = m.hasMatch() ? m.captured(1) : message;
+        if (refused == QLatin1String("SELECT")) {
+            // A change inside WITH: the server names the query around it.
+            static const QRegularExpression change(
+                QStringLiteral("\\b(DELETE|UPDATE|INSERT|MERGE)\\b"),
+                QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch c = change.match(sql);
+            if (c.hasMatch())
+                refused = c.captured(1).toUpper();
+        }
+        throw RefusedStatement(refused);
+    }
+    // Rights the report's login does not have; a read-write switch inside the transaction.
+    if (state == QLatin1String("42501") || state == QLatin1String("25001"))
+        throw RefusedStatement(message);
+    if (state == QLatin1String("42601") && message.contains(QLatin1String("multiple commands")))
+        throw DatabaseError(oneStatementOnly());
+    throw sql::postgresError(state, message);
+}
+
+// Ends the statement's transaction, and the session's advisory locks it took, which a rollback
+// keeps.
+struct Rollback {
+    PGconn* conn;
+    ~Rollback()
+    {
+        PQclear(PQexec(conn, "ROLLBACK"));
+        PQclear(PQexec(conn, "SELECT pg_catalog.pg_advisory_unlock_all()"));
+    }
+};
+
+void readPostgresGuarded(PGconn* conn, const QString& sql, const QVariantList& binds,
+                         const EngineReader::Describe& describe, RowStore& rows,
+                         const DataSetSupport& support)
+{
+    if (PQstatus(conn) != CONNECTION_OK)
+        failPostgres(conn, nullptr);
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+        throw DatabaseError(QStringLiteral("The connection of a report's queries is busy with "
+                                           "other work."));
+    // Only a statement that reads begins so; what the others might do is not weighed at all.
+    const QString first = leadingWords(sql, 1).toUpper();
+    if (first.isEmpty())
+        throw DatabaseError(QStringLiteral("The data set has no query."));
+    if (first != QLatin1String("SELECT") && first != QLatin1String("WITH") &&
+        first != QLatin1String("VALUES") && first != QLatin1String("TABLE"))
+        throw RefusedStatement(first);
+
+    std::vector<QByteArray> texts(std::size_t(binds.size()));
+    std::vector<const char*> values(std::size_t(binds.size()), nullptr);
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        if (postgresText(binds[i], &texts[std::size_t(i)]))
+            values[std::size_t(i)] = texts[std::size_t(i)].constData();
+    }
+
+    // Whatever the statement sets or tries ends with this transaction: it is always rolled back.
+    {
+        const Result begun(PQexec(conn, "BEGIN TRANSACTION READ ONLY"));
+        if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
+            failPostgres(conn, begun.get());
+    }
+    const Rollback rollback{conn};
+    const QByteArray text = sql.toUtf8();
+    const int params = int(binds.size());
+    {
+        // A prepared statement is one statement: the server refuses a second.
+        const Result prepared(PQprepare(conn, "", text.constData(), params, nullptr));
+        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            failPostgres(conn, prepared.get());
+    }
+    const Result described(PQdescribePrepared(conn, ""));
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+        failPostgres(conn, described.get());
+    const int cols = PQnfields(described.get());
+    std::vector<Source> sources(static_cast<std::size_t>(cols));
+    std::vector<EngineReader::Column> columns(static_cast<std::size_t>(cols));
+    for (int i = 0; i < cols; ++i) {
+        guardedSource(PQftype(described.get(), i), &sources[std::size_t(i)],
+                      &columns[std::size_t(i)].driverType);
+        columns[std::size_t(i)].name = QString::fromUtf8(PQfname(described.get(), i));
+    }
+    if (!describe(columns))
+        throw DatabaseError(QStringLiteral("The columns of the query could not be read."));
+    std::vector<FieldType> types(static_cast<std::size_t>(cols));
+    for (int i = 0; i < cols; ++i)
+        types[std::size_t(i)] = rows.columnType(i);
+
+    ++g_guardedRuns;
+    if (!PQsendQueryPrepared(conn, "", params, values.data(), nullptr, nullptr, 0))
+        failPostgres(conn, nullptr);
+    PQsetSingleRowMode(conn);
+    Result failure;
+    while (PGresult* r = PQgetResult(conn)) {
+        Result result(r);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+            if (!failure)
+                failure = std::move(result);
+            continue;
+        }
+        if (failure)
+            continue;
+        const int n = PQntuples(r);
+        for (int row = 0; row < n; ++row) {
+            for (int i = 0; i < cols; ++i) {
+                if (PQgetisnull(r, row, i))
+                    continue;
+                appendPostgres(rows, i, sources[std::size_t(i)], types[std::size_t(i)],
+                               PQgetvalue(r, row, i), PQgetlength(r, row, i), support);
+            }
+            rows.endRow();
+        }
+    }
+    if (failure) {
+        rows.clear();
+        failPostgres(conn, failure.get(), sql);
+    }
+    // Nothing the statement did may have given it other rights than its login's.
+    const Result who(PQexec(conn, "SELECT session_user, current_user"));
+    const QByteArray login(PQuser(conn));
+    if (PQresultStatus(who.get()) != PGRES_TUPLES_OK || PQntuples(who.get()) != 1 ||
+        login != PQgetvalue(who.get(), 0, 0) || login != PQgetvalue(who.get(), 0, 1)) {
+        rows.clear();
+        throw RefusedStatement(QStringLiteral("a change of the database role"));
+    }
+}
+
 } // namespace
 
 bool EngineReader::enabled()
@@ -489,6 +900,25 @@ void EngineReader::setEnabled(bool on)
 quint64 EngineReader::reads()
 {
     return g_reads.load();
+}
+
+quint64 EngineReader::guardedRuns()
+{
+    return g_guardedRuns.load();
+}
+
+void EngineReader::readGuarded(const QSqlDatabase& db, const QString& sql, const QString& numbered,
+                               const QVariantList& binds, const Describe& describe, RowStore& rows,
+                               const DataSetSupport& support)
+{
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("The database connection is not open."));
+    if (sqlite3* h = sqliteHandle(db))
+        readSqliteGuarded(h, sql, binds, describe, rows, support);
+    else if (PGconn* conn = postgresHandle(db))
+        readPostgresGuarded(conn, numbered, binds, describe, rows, support);
+    else
+        throw DatabaseError(QStringLiteral("A report's queries run on SQLite or PostgreSQL only."));
 }
 
 bool EngineReader::read(const QSqlDatabase& db, const QString& sql, const QString& numbered,

@@ -52,6 +52,22 @@ public:
     static void setEnabled(bool on);
     /// How many statements were read straight from an engine so far, in this process.
     static quint64 reads();
+
+    /// Runs text that someone typed and that may only read (a report's own query), straight on
+    /// the engine, never through the driver and never twice: one statement, prepared alone (a
+    /// second one is refused), that only reads. SQLite: only on a read-only connection with a
+    /// SqliteReadGuard, which refuses what would do more before it runs. PostgreSQL: only a
+    /// statement that begins as a query does (SELECT, WITH, VALUES, TABLE), inside a READ ONLY
+    /// transaction that is always rolled back and with its advisory locks let go, so that
+    /// nothing it sets or takes outlives it; the rows are given only when the session and current
+    /// role are still the connection's login. Columns of every type are read. Throws
+    /// RefusedStatement for what the rules refused, DatabaseError for any other failure; `rows`
+    /// is then empty.
+    static void readGuarded(const QSqlDatabase& db, const QString& sql, const QString& numbered,
+                            const QVariantList& binds, const Describe& describe, RowStore& rows,
+                            const DataSetSupport& support);
+    /// How many guarded statements were sent to an engine to run so far, in this process.
+    static quint64 guardedRuns();
 };
 
 } // namespace ty3

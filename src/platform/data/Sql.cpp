@@ -309,6 +309,11 @@ QString errorText(const QSqlError& error)
 
 DatabaseError error(const QSqlError& error)
 {
+    // The SQLite driver runs only the first statement of a text and says so under the engine's
+    // "not an error".
+    if (error.driverText().contains(QLatin1String("Unable to execute multiple statements")))
+        return DatabaseError(QStringLiteral("Only one statement runs at a time, and this text "
+                                            "holds more than one."));
     const QString text = engineText(error);
     const QString code = error.nativeErrorCode().trimmed();
     // A PostgreSQL SQLSTATE has five characters; SQLite's result codes have at most four digits.

@@ -1,0 +1,284 @@
+// The connection a report's own queries run on and the server login they run under: the login
+// "ty3initdb report-role" makes (only reading, never a password, no signals to other sessions),
+// the refusals when it is missing or may do more, the SQLite connection that only reads, and
+// guarded reading of every kind of column.
+#include "api/Connection.h"
+#include "api/ReportLogin.h"
+#include "api/Schema.h"
+#include "platform/core/Errors.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DriverHandles.h"
+#include "platform/data/Sql.h"
+#include "platform/settings/Settings.h"
+#include "support/ReportLoginFixture.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+inline QString S(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+const QString kReports = S("tst_reportlogin.reports");
+
+// What a call threw, or empty when it threw nothing.
+template <typename F> QString thrown(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+void addContact(const QSqlDatabase& db, const QString& name, const QVariant& password)
+{
+    const int id = ty3::sql::scalar(db, S("INSERT INTO Items (ItemType) VALUES ('CONTACT') "
+                                          "RETURNING ID"))
+                       .toInt();
+    ty3::sql::exec(db,
+                   S("INSERT INTO Contacts (ID, Description, Technician, Password) VALUES "
+                     "(?, ?, ?, ?)"),
+                   {id, name, true, password});
+}
+
+} // namespace
+
+class TestReportLogin : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        ty3::closeReportConnection(kReports);
+        ty3::closeConnection(S("adoMain"));
+        ty3::closeConnection(S("tst_reportlogin.admin"));
+        ty3::closeConnection(S("tst_reportlogin.as"));
+        ty3::Settings().deleteValue(ty3::kReportLoginSetting);
+    }
+
+    // The tool makes a login that may read every table and view, the password column only as
+    // Null, and nothing else; run again it takes back rights given meanwhile.
+    void toolMakesTheLogin()
+    {
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        const QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Postgres);
+        const QString database = ty3test::lastDatabaseLocation();
+        addContact(db, S("Ann"), S("pbkdf2-sha256$1000$c2FsdA$annshash"));
+        const QString login = ty3test::reportLoginOfProcess() + S("_tool");
+        ty3test::writePasswordFile({login});
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(S("PGPORT"), QString::number(ty3test::pgServer().port));
+        env.insert(S("TY3_REPORT_PASSWORD"), ty3test::pgServer().password);
+        const auto runTool = [&] {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(S(TY3_BIN_DIR "/ty3initdb"),
+                    {S("report-role"), S("--server"), qEnvironmentVariable("TY3_TEST_PGSOCKET"),
+                     S("--database"), database, S("--user"), S("postgres"), S("--login"), login});
+            QVERIFY(p.waitForFinished(60000));
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        };
+        runTool();
+        {
+            // More rights given by hand are taken back by the next run.
+            const QSqlDatabase admin =
+                ty3test::superuserConnection(S("tst_reportlogin.admin"), database);
+            ty3::sql::exec(admin, S("ALTER ROLE \"%1\" CREATEDB").arg(login));
+            ty3::sql::exec(admin, S("GRANT pg_signal_backend TO \"%1\"").arg(login));
+        }
+        ty3::closeConnection(S("tst_reportlogin.admin"));
+        runTool();
+
+        const QSqlDatabase admin =
+            ty3test::superuserConnection(S("tst_reportlogin.admin"), database);
+        const QSqlRecord role =
+            ty3::sql::rows(admin,
+                           S("SELECT rolsuper, rolcreaterole, rolcreatedb, rolreplication, "
+                             "rolbypassrls, rolcanlogin, (SELECT count(*) FROM pg_auth_members m "
+                             "WHERE m.member = r.oid) FROM pg_roles r WHERE rolname = ?"),
+                           {login})
+                .first();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(!role.value(i).toBool(), qPrintable(role.fieldName(i)));
+        QVERIFY(role.value(5).toBool());
+        QCOMPARE(role.value(6).toInt(), 0);
+        const auto may = [&](const QString& check) {
+            return ty3::sql::scalar(admin, S("SELECT %1").arg(check), {login}).toBool();
+        };
+        QVERIFY(may(S("has_table_privilege(?, 'public.machines', 'SELECT')")));
+        QVERIFY(may(S("has_table_privilege(?, 'public.machinedetails', 'SELECT')")));
+        QVERIFY(may(S("has_table_privilege(?, 'public.rbitem', 'SELECT')")));
+        QVERIFY(!may(S("has_table_privilege(?, 'public.machines', 'INSERT, UPDATE, DELETE, "
+                       "TRUNCATE')")));
+        QVERIFY(!may(S("has_table_privilege(?, 'public.contacts', 'SELECT')")));
+        QVERIFY(!may(S("has_column_privilege(?, 'public.contacts', 'password', 'SELECT')")));
+        QVERIFY(!may(S("has_table_privilege(?, 'public.contactdetails', 'SELECT')")));
+        QVERIFY(!may(S("has_function_privilege(?, 'pg_terminate_backend(integer, bigint)', "
+                       "'EXECUTE')")));
+        QVERIFY(!may(S("has_function_privilege(?, 'pg_cancel_backend(integer)', 'EXECUTE')")));
+
+        // Logged in as it, over the network with its password: Contacts and its views read,
+        // their passwords Null.
+        ty3::ServerLogin as{ty3test::pgServer().serverText(), database, login, QString(), true};
+        const QSqlDatabase reader = ty3::openPostgres(S("tst_reportlogin.as"), as);
+        for (const char* relation : {"Contacts", "ContactDetails", "Technicians"}) {
+            const QSqlRecord r =
+                ty3::sql::rows(reader, S("SELECT count(*), count(password), max(description) "
+                                         "FROM %1")
+                                           .arg(QLatin1String(relation)))
+                    .first();
+            QCOMPARE(r.value(0).toInt(), 1);
+            QCOMPARE(r.value(1).toInt(), 0);
+            QCOMPARE(r.value(2).toString(), S("Ann"));
+        }
+        QVERIFY(ty3::sql::scalar(reader, S("SELECT count(*) FROM MachineDetails")).isValid());
+        QVERIFY(!thrown([&] {
+                     ty3::sql::scalar(reader, S("SELECT password FROM public.contacts"));
+                 }).isEmpty());
+        QVERIFY(!thrown([&] {
+                     ty3::sql::exec(reader, S("CREATE TABLE public.mine (x integer)"));
+                 }).isEmpty());
+    }
+
+    // Without the login, with the programs' own login, or with one that may do more, a report's
+    // queries never run; the message says what to set up.
+    void refusedLogins_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << S("%1_missing") << S("ty3initdb report-role");
+        QTest::newRow("the programs' own") << S("%main") << S("is the login Tessaly works with");
+        QTest::newRow("member of another role")
+            << S("%1_member") << S("may do more (it is a superuser, may make roles");
+        QTest::newRow("may make databases") << S("%1_creator") << S("may do more");
+        QTest::newRow("may write a table") << S("%1_writer") << S("it may change machines");
+        QTest::newRow("may read passwords, as everyone may")
+            << S("%1_reader") << S("it may read the passwords of contacts");
+    }
+    void refusedLogins()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        const QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Postgres);
+        const QString database = ty3test::lastDatabaseLocation();
+        login = login == S("%main") ? ty3test::pgServer().user
+                                    : login.arg(ty3test::reportLoginOfProcess());
+        ty3test::writePasswordFile({login});
+        {
+            const QSqlDatabase admin =
+                ty3test::superuserConnection(S("tst_reportlogin.admin"), database);
+            const QString password = ty3test::pgServer().password;
+            if (login != ty3test::pgServer().user && !login.endsWith(S("_missing"))) {
+                if (!ty3::sql::scalar(admin, S("SELECT count(*) FROM pg_roles WHERE rolname = ?"),
+                                      {login})
+                         .toInt())
+                    ty3::sql::exec(
+                        admin, S("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'").arg(login, password));
+                const QString right =
+                    login.endsWith(S("_member"))    ? S("GRANT pg_signal_backend TO \"%1\"")
+                    : login.endsWith(S("_creator")) ? S("ALTER ROLE \"%1\" CREATEDB")
+                    : login.endsWith(S("_writer"))  ? S("GRANT INSERT ON public.machines TO \"%1\"")
+                                                   : S("GRANT SELECT ON public.contacts TO PUBLIC");
+                ty3::sql::exec(admin, right.contains(S("%1")) ? right.arg(login) : right);
+            }
+        }
+        ty3::closeConnection(S("tst_reportlogin.admin"));
+        ty3::Settings().writeString(ty3::kReportLoginSetting, login);
+        QCOMPARE(ty3::reportLoginName(), login);
+        const QString error = thrown([&] { ty3::openReportConnection(kReports, db); });
+        QVERIFY2(error.contains(message) && error.contains(login), qPrintable(error));
+        QVERIFY(!QSqlDatabase::contains(kReports));
+    }
+
+    // The default login, when the settings name none.
+    void defaultLogin()
+    {
+        QCOMPARE(ty3::reportLoginName(), S("ty3_report"));
+        ty3::Settings().writeString(ty3::kReportLoginSetting, S("  "));
+        QCOMPARE(ty3::reportLoginName(), S("ty3_report"));
+    }
+
+    // SQLite: the file opened read-only, guarded; a guarded data set runs only there.
+    void sqliteConnectionOnlyReads()
+    {
+        const QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        addContact(db, S("Ann"), S("pbkdf2-sha256$1000$c2FsdA$annshash"));
+        const QSqlDatabase reports = ty3::openReportConnection(kReports, db);
+        QCOMPARE(sqlite3_db_readonly(ty3::sqliteHandle(reports), "main"), 1);
+
+        ty3::DataSet ds(S("qryOwn"), nullptr);
+        ds.setDatabase(reports);
+        ds.setGuarded(true);
+        QVERIFY(ds.isReadOnly());
+        ds.setSql(S("Select ID, Description, Password From Technicians Where Description = :Who"));
+        ds.setParam(S("Who"), S("Ann"));
+        ds.open();
+        QCOMPARE(ds.recordCount(), 1);
+        QCOMPARE(ds.value(S("Description")).toString(), S("Ann"));
+        QVERIFY(ds.isNull(S("Password")));
+        QVERIFY(ds.value(S("ID")).toInt() > 0);
+
+        // The same data set on the writable connection does not run at all.
+        ds.setDatabase(db);
+        ds.setSql(S("Select ID From Machines"));
+        ds.setGuarded(true);
+        const QString error = thrown([&] { ds.open(); });
+        QVERIFY2(error.contains(S("can write")), qPrintable(error));
+    }
+
+    // Guarded reads give every kind of column as the driver would: numbers, texts, dates and
+    // times, Null, and the server's own types.
+    void guardedColumns_data() { ty3test::addEngineRows(); }
+    void guardedColumns()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const bool postgres = engine == S("postgres");
+        const QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        if (postgres)
+            ty3test::setUpReportLogin();
+        addContact(db, S("Ann"), QVariant());
+        const QSqlDatabase reports = ty3::openReportConnection(kReports, db);
+        ty3::DataSet ds(S("qryOwn"), nullptr);
+        ds.setDatabase(reports);
+        ds.setGuarded(true);
+        ds.setSql(postgres ? S("Select 7 As whole, 2.5::real As small, 1.25::numeric(9,2) As "
+                               "exact, 'x'::name As word, now() As stamp, current_date As day, "
+                               "Null::text As empty, 42::oid As number, ID From Contacts "
+                               "Where ID = :ID")
+                           : S("Select 7 As whole, 2.5 As small, 1.25 As exact, 'x' As word, "
+                               "strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime') As stamp, "
+                               "date('now') As day, Null As empty, 42 As number, ID From "
+                               "Contacts Where ID = :ID"));
+        ds.setParam(S("ID"), ty3::sql::scalar(db, S("SELECT max(ID) FROM Contacts")).toInt());
+        ds.open();
+        QCOMPARE(ds.recordCount(), 1);
+        QCOMPARE(ds.value(S("whole")).toInt(), 7);
+        QCOMPARE(ds.value(S("small")).toDouble(), 2.5);
+        QCOMPARE(ds.value(S("exact")).toDouble(), 1.25);
+        QCOMPARE(ds.value(S("word")).toString(), S("x"));
+        QCOMPARE(ds.value(S("number")).toInt(), 42);
+        QVERIFY(ds.isNull(S("empty")));
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY2(qAbs(ds.value(S("stamp")).toDateTime().secsTo(now)) < 24 * 3600,
+                 qPrintable(ds.value(S("stamp")).toString()));
+        QVERIFY2(ds.value(S("day")).toString().startsWith(now.date().toString(u"yyyy")),
+                 qPrintable(ds.value(S("day")).toString()));
+    }
+};
+
+TY3_TEST_MAIN(TestReportLogin)
+#include "tst_reportlogin.moc"
