@@ -438,7 +438,7 @@ private slots:
         dialog.btnOKClick();
         const QDateTime after = QDateTime::currentDateTime();
         if (expectedSecs == -1) {
-            QCOMPARE(messages(), QStringList{S("Date preceeds today: Please select a date and time "
+            QCOMPARE(messages(), QStringList{S("Date precedes today: Please select a date and time "
                                                "which has not already passed.")});
             QVERIFY(dialog.isVisible());
             QVERIFY(dialog.SelectedDate.isNull());
