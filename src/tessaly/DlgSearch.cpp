@@ -118,6 +118,10 @@ QString TfrmDlgSearch::TableFromAlias(const QString& AAlias)
         if (AAlias == S(alias))
             return S(table);
     }
+    for (const DetailView& d : kDetailViews) {
+        if (AAlias == ty3::schema::wordsOf(S(d.view)))
+            return S(d.view);
+    }
     return AAlias;
 }
 
@@ -128,8 +132,9 @@ QStringList TfrmDlgSearch::StandardTables()
         S("Miscellany"), S("Networks"),     S("Network Installations"),  S("Organizations"),
         S("Parts"),      S("Service Logs"), S("Software Installations"), S("Media"),
         S("Software"),   S("Tasks")};
+    // The detail views by their words ("Part Details"), as users read them.
     for (const DetailView& d : kDetailViews)
-        list << S(d.view);
+        list << ty3::schema::wordsOf(S(d.view));
     return list;
 }
 

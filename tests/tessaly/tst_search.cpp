@@ -26,14 +26,18 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 using fixtures::S;
@@ -404,6 +408,12 @@ private slots:
         modules();
         TfrmDlgSearch dlg;
         QVERIFY(!TfrmDlgSearch::StandardTables().contains(S("Items")));
+        // The list names tables and views in words, never by a name run together.
+        QVERIFY(TfrmDlgSearch::StandardTables().contains(S("Part Details")));
+        for (int i = 0; i < dlg.cboTable->count(); ++i) {
+            const QString item = dlg.cboTable->itemText(i);
+            QVERIFY2(!item.contains(QRegularExpression(S("[a-z][A-Z]"))), qPrintable(item));
+        }
         dlg.cboTable->setCurrentText(S("Machines"));
         QStringList offered;
         for (int i = 0; i < dlg.cboField->count(); ++i)
@@ -414,7 +424,7 @@ private slots:
         QVERIFY(offered.contains(S("Notes")));
 
         const QStringList found =
-            search(dlg, "PartDetails", {"Description", "Is equal to", "disk", "", {}});
+            search(dlg, "Part Details", {"Description", "Is equal to", "disk", "", {}});
         QCOMPARE(found, QStringList{S("Disk")});
         QCOMPARE(dlg.qrySearch->value(S("AttachmentID")).toInt(), machine);
         const auto* model = dlg.grdResults->view()->model();
@@ -626,7 +636,7 @@ private slots:
         QCoreApplication::processEvents();
         dlg.grab().save(dir + S("/i14s-search-results.png"));
         dlg.SpeedButton1->click();
-        search(dlg, "PartDetails", {"Description", "Contains", "disk", "", {}});
+        search(dlg, "Part Details", {"Description", "Contains", "disk", "", {}});
         QCoreApplication::processEvents();
         dlg.grab().save(dir + S("/i14s-search-detailview.png"));
         dlg.SpeedButton1->click();
