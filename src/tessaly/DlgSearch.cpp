@@ -160,6 +160,9 @@ TfrmDlgSearch::TfrmDlgSearch(QObject* AOwner)
     resize(460, 380);
     if (AOwner)
         connect(AOwner, &QObject::destroyed, this, &QWidget::close);
+    // Where the user left it; at first over the window it was opened from.
+    FormPlacement1->setPlacement(true);
+    FormPlacement1->setCentredOn(qobject_cast<QWidget*>(AOwner));
     qrySearch->setReadOnly(true);
 
     auto* layout = new QVBoxLayout(this);

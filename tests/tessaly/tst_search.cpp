@@ -393,6 +393,33 @@ private slots:
         QCOMPARE(column(dlg.qrySearch, "ID"), QStringList{QString::number(archived)});
     }
 
+    // The first time, the window opens over the window it was opened from, inside the screen.
+    void opensCentredOnItsOwner()
+    {
+        open(S("sqlite"));
+        modules();
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget owner;
+        owner.setGeometry(free.left() + free.width() / 2, free.top() + 30, 500, 420);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        TfrmDlgSearch dlg(&owner);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(free.contains(dlg.frameGeometry()));
+        // Centred where the screen leaves room: the owner's centre, kept inside the screen.
+        QRect expected(QPoint(), dlg.frameGeometry().size());
+        expected.moveCenter(owner.frameGeometry().center());
+        expected.moveLeft(
+            std::clamp(expected.left(), free.left(), free.right() + 1 - expected.width()));
+        expected.moveTop(
+            std::clamp(expected.top(), free.top(), free.bottom() + 1 - expected.height()));
+        const QPoint offset = dlg.frameGeometry().topLeft() - expected.topLeft();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        QVERIFY(dlg.frameGeometry().topLeft() != free.topLeft());
+    }
+
     // Only the schema's columns are offered (flags and binary columns left out), and the
     // detail views add their parent's column.
     void columnsAndDetailViews_data() { ty3test::addEngineRows(); }
