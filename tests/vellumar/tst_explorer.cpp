@@ -11,6 +11,7 @@
 #include "api/TdmAPI.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Sql.h"
+#include "platform/settings/FormStorage.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "reports/Data_Main.h"
@@ -160,7 +161,8 @@ private slots:
         QVERIFY(!frmAbout); // the splash is gone
         TrbReportExplorerForm* window = frmReportExplorer;
         QVERIFY(window && window->isVisible());
-        QCOMPARE(window->windowTitle(), S("Vellumar"));
+        QCOMPARE(window->windowTitle(), S("Report Explorer"));
+        QCOMPARE(ty3::shownTitle(window), S("Report Explorer \u2014 Vellumar 3.0"));
         QCOMPARE(window->outBar->currentIndex(), 0);
         QCOMPARE(window->outBar->itemText(0), S("Analysis"));
         QVERIFY(window->Sample());
