@@ -310,7 +310,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QCOMPARE(sample.scrSample->viewport()->size(), visible);
         QCOMPARE(sample.imgSample->pos(), origin);
-        QCOMPARE(sample.labSampleOnly->pos(), QPoint(100, 100));
+        // The mark keeps its place on the page, wherever the page sits.
+        QCOMPARE(sample.labSampleOnly->pos(), origin + QPoint(100, 100));
+        QVERIFY(sample.imgSample->geometry().contains(sample.labSampleOnly->geometry()));
         QCOMPARE(sample.labSampleOnly->text(), S("Sample Only"));
     }
 
