@@ -22,6 +22,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
@@ -180,6 +181,13 @@ private slots:
         QVERIFY(editor);
         QVERIFY(editor->IsNewRecord());
         QVERIFY(!editor->HasUserChanges());
+        // The title band of a new individual or product says what it is before it is saved.
+        if (word == QLatin1String("CONTACT") || word == QLatin1String("SOFTWARE")) {
+            const auto* band = editor->currentPane()->findChild<QLabel*>(S("labDescription"));
+            QVERIFY(band);
+            QCOMPARE(band->text(), word == QLatin1String("CONTACT") ? S("New Individual")
+                                                                    : S("New Software Product"));
+        }
         QPointer<TfrmDlgMenu> alive(editor);
         editor->close();
         processDeletes();

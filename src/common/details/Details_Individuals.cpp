@@ -156,10 +156,13 @@ void TfrmDetails_Individuals::srcItemDataChange()
     lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
     // A new individual is named as the save will name it, and until a name is typed says what it
     // is: the band is never an empty grey bar.
-    QString shown = ty3::details::fieldText(ds, kDescription).trimmed();
-    if (shown.isEmpty() && hasRow(ds) && ds->hasField(kFirstName) && ds->hasField(kLastName))
-        shown = DescriptionFor(ds->value(kFirstName), ds->value(kLastName)).toString().trimmed();
-    if (shown.isEmpty() && hasRow(ds) && ds->state() == ty3::DataSet::State::Insert)
-        shown = QStringLiteral("New Individual");
+    QString shown = ty3::details::fieldText(ds, kDescription);
+    if (shown.trimmed().isEmpty() && hasRow(ds) && ds->hasField(kFirstName) &&
+        ds->hasField(kLastName))
+        shown = DescriptionFor(ds->value(kFirstName), ds->value(kLastName)).toString();
+    if (shown.trimmed().isEmpty())
+        shown = hasRow(ds) && ds->state() == ty3::DataSet::State::Insert
+                    ? QStringLiteral("New Individual")
+                    : QString();
     labDescription->setText(shown);
 }

@@ -115,10 +115,12 @@ void TfrmDetails_Software::srcItemDataChange()
     lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
     // A new product is named as the save will name it, and until something is typed says what it
     // is: the band is never an empty grey bar.
-    QString shown = ty3::details::fieldText(ds, kDescription).trimmed();
-    if (shown.isEmpty() && hasRow(ds) && ds->hasField(kProduct) && ds->hasField(kVersion))
-        shown = DescriptionFor(ds->value(kProduct), ds->value(kVersion)).trimmed();
-    if (shown.isEmpty() && hasRow(ds) && ds->state() == ty3::DataSet::State::Insert)
-        shown = QStringLiteral("New Software Product");
+    QString shown = ty3::details::fieldText(ds, kDescription);
+    if (shown.trimmed().isEmpty() && hasRow(ds) && ds->hasField(kProduct) && ds->hasField(kVersion))
+        shown = DescriptionFor(ds->value(kProduct), ds->value(kVersion));
+    if (shown.trimmed().isEmpty())
+        shown = hasRow(ds) && ds->state() == ty3::DataSet::State::Insert
+                    ? QStringLiteral("New Software Product")
+                    : QString();
     labDescription->setText(shown);
 }
