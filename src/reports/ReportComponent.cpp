@@ -14,23 +14,6 @@ ReportComponent::ReportComponent(const QString& objectName, QObject* parent) : Q
     setObjectName(objectName);
 }
 
-namespace {
-
-// The text of the title the heading band prints, when the layout has one.
-QString titleOf(const report::ReportLayout& layout)
-{
-    for (const report::ReportBand& band : layout.bands) {
-        for (const report::ReportElement& e : band.elements) {
-            if (e.kind == report::ElementKind::Label && e.visible &&
-                e.id == QLatin1String("lblTitle"))
-                return e.text.simplified();
-        }
-    }
-    return {};
-}
-
-} // namespace
-
 report::ReportDocument ReportComponent::layOut()
 {
     return layOut(m_layout);
@@ -49,11 +32,7 @@ report::ReportDocument ReportComponent::layOut(const report::ReportLayout& layou
     if (m_printerSetup.paperSize.isValid() && !m_printerSetup.paperSize.isEmpty())
         engine.setPrinterPaper(m_printerSetup.paperName, m_printerSetup.paperSize);
     BusyCursor busy;
-    report::ReportDocument document = engine.run();
-    // The preview and the file are named as the page is titled; the layout keeps its own name.
-    if (const QString title = titleOf(layout); !title.isEmpty())
-        document.name = title;
-    return document;
+    return engine.run();
 }
 
 void ReportComponent::Print()

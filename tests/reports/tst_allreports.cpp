@@ -8,7 +8,6 @@
 #include "api/DataSetSchemaSupport.h"
 #include "api/ModalDriver.h"
 #include "api/ReportPluginEntry.h"
-#include "platform/report/ReportPreview.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,7 +17,6 @@
 #include <QLibrary>
 #include <QLocale>
 #include <QMap>
-#include <QSet>
 #include <QSqlDriver>
 #include <QTest>
 
@@ -493,7 +491,6 @@ class TestAllReports : public QObject {
     Q_OBJECT
 
     QMap<QString, EngineDb> m_engines;
-    QSet<QString> m_longMedium; // the engines whose inventory has the medium of a long name
     QMap<QString, QString> m_sqliteText; // by report, for comparing the engines
 
     // Makes the engine's database the host's: its connection, globals and settings.
@@ -621,13 +618,10 @@ private slots:
         QVERIFY2(!run.text.startsWith(u'<'), qPrintable(run.text));
         QCOMPARE(host.prompter().beeps(), 0);
         QVERIFY2(host.prompter().asks().isEmpty(), qPrintable(host.prompter().describe()));
-        // The preview is titled as the page is: the organisation layout keeps its stored name,
-        // its page and preview say "Organization Details" alike.
-        const QString shownName = report == QLatin1String("OrganizationDetails")
-                                      ? QStringLiteral("Organization Details")
-                                      : QLatin1String(r.layoutName);
-        QCOMPARE(run.title, *r.layoutName ? QStringLiteral("Print Preview - %1").arg(shownName)
-                                          : QStringLiteral("Print Preview"));
+        QCOMPARE(run.title,
+                 *r.layoutName
+                     ? QStringLiteral("Print Preview - %1").arg(QLatin1String(r.layoutName))
+                     : QStringLiteral("Print Preview"));
         QCOMPARE(connectionNames(), before);
         // The plug-in's own connection while it runs; none for the two that use the host's.
         const QString own = QStringLiteral("VR3_%1.adoMain").arg(report);
@@ -701,92 +695,6 @@ private slots:
         for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
             symbols.append(line.section(u' ', 0, 0));
         QCOMPARE(symbols, QStringList{QStringLiteral("TY3_Report_") + report});
-    }
-
-    // Total cost of ownership, with more assets than a page holds and descriptions longer than
-    // their column: a description wraps inside its column (the medium's clear of Licenses), and
-    // an asset's "Cost Of Ownership" row is always on the page of the asset's line. Each row adds
-    // machines to the inventory, so that page breaks fall at other places.
-    void costOfOwnershipKeepsAssetsWhole_data()
-    {
-        ty3test::addEngineColumn();
-        QTest::addColumn<int>("machines");
-        for (const char* engine : {"sqlite", "postgres"}) {
-            for (int more : {23, 1, 1, 1}) {
-                ty3test::newEngineRow(QString::fromLatin1(engine),
-                                      qPrintable(QStringLiteral("%1 +%2 (%3)")
-                                                     .arg(QLatin1String(engine))
-                                                     .arg(more)
-                                                     .arg(QTest::currentTestFunction())))
-                    << more;
-            }
-        }
-    }
-    void costOfOwnershipKeepsAssetsWhole()
-    {
-        QFETCH(QString, engine);
-        QFETCH(int, machines);
-        TY3_REQUIRE_ENGINE(engine);
-        const Inventory& inv = use(engine);
-        const QSqlDatabase db = QSqlDatabase::database(m_engines[engine].connection, false);
-        const QString medium =
-            QStringLiteral("Installation media of the office suite, second copy for the branch");
-        if (!m_longMedium.contains(engine)) {
-            m_longMedium.insert(engine);
-            reporttest::record(db, "MEDIUM", "Media", medium,
-                               {{QStringLiteral("SoftwareID"), inv.id["suite"]},
-                                {QStringLiteral("Licenses"), 12345}});
-        }
-        for (int i = 0; i < machines; ++i) {
-            // Every third one with a description of two lines, to move the page breaks.
-            reporttest::record(db, "MACHINE", "Machines",
-                               i % 3 ? QStringLiteral("Workstation %1").arg(i)
-                                     : QStringLiteral("Workstation %1 of the drawing office on "
-                                                      "the second floor")
-                                           .arg(i));
-        }
-        use(engine);
-        Host host(QStringLiteral("tco-%1-%2").arg(engine).arg(QTest::currentDataTag()));
-        ty3::report::ReportDocument document;
-        ModalDriver driver;
-        driver.expect(QStringLiteral("dlgTotalCostOfOwnership"), [](QWidget* w) {
-            for (QCheckBox* box : w->findChildren<QCheckBox*>())
-                box->setChecked(true);
-            w->findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
-        });
-        driver.expect(QStringLiteral("ReportPreview"), [&](QWidget* w) {
-            document = static_cast<ty3::report::ReportPreview*>(w)->document();
-            w->findChild<QAction*>(QStringLiteral("actClose"))->trigger();
-        });
-        Data_Reports_Report(QStringLiteral("TotalCostOfOwnership"), rmPreview, QString());
-        QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join(u'\n')));
-        QVERIFY(document.pages.size() > 1);
-
-        QStringList mediumLines;
-        for (qsizetype page = 0; page < document.pages.size(); ++page) {
-            QString lastAssetPrefix;
-            qsizetype lastAssetPage = -1;
-            for (const ty3::report::DrawOp& op : document.pages.at(page).ops) {
-                if (op.elementId == QLatin1String("soffldDescription") && !op.text.isEmpty() &&
-                    medium.contains(op.text)) {
-                    mediumLines << op.text;
-                    // Inside its column: left of Licenses.
-                    QVERIFY2(op.rect.right() <= 52 + 0.01, qPrintable(op.text));
-                }
-                if (op.elementId.endsWith(QLatin1String("fldID"))) {
-                    lastAssetPrefix = op.elementId.left(3);
-                    lastAssetPage = page;
-                }
-                if (op.elementId.endsWith(QLatin1String("lblCost"))) {
-                    QVERIFY2(
-                        lastAssetPage == page && op.elementId.startsWith(lastAssetPrefix),
-                        qPrintable(QStringLiteral("a cost row alone on page %1").arg(page + 1)));
-                }
-            }
-        }
-        // Wrapped, and nothing of it lost.
-        QVERIFY2(mediumLines.size() > 1, qPrintable(mediumLines.join(u'|')));
-        QCOMPARE(mediumLines.join(u' ').simplified(), medium);
     }
 };
 

@@ -110,35 +110,18 @@ std::shared_ptr<ReportLayout> category(const QString& name, const QString& pipel
     heading.elements.append(
         line(p + QStringLiteral("linHeading"), QRectF(0, 20.2, kPrintableWidth, 0), Qt::darkGray));
 
-    // One asset: its line, then its costs below the description, which wraps within its
-    // column; kept together on one page.
     ReportBand asset{BandKind::Detail, 10, true, {}, {}};
-    ReportElement whole = region(p + QStringLiteral("regAsset"), QRectF(0, 0, kPrintableWidth, 10));
-    whole.keepTogether = true;
-    whole.stretch = true; // as deep as the wrapped description makes the asset
-    asset.elements.append(whole);
-    const QString description = p + QStringLiteral("fldDescription");
-    for (const Column& c : columns) {
-        ReportElement value = valueOf(c, 1, p);
-        if (value.id == description)
-            value.stretch = true;
-        asset.elements.append(value);
-    }
-    ReportElement cost = label(p + QStringLiteral("lblCost"), QRectF(14, 5.2, 48, 4),
-                               QStringLiteral("Cost Of Ownership"), arial(8, true));
-    cost.shiftRelativeTo = description;
-    asset.elements.append(cost);
+    for (const Column& c : columns)
+        asset.elements.append(valueOf(c, 1, p));
+    asset.elements.append(label(p + QStringLiteral("lblCost"), QRectF(14, 5.2, 48, 4),
+                                QStringLiteral("Cost Of Ownership"), arial(8, true)));
     for (int i = 0; i < 6; ++i) {
         const double left = kPairs[i / 2] + (i % 2) * (kAmountWidth + 1);
-        ReportElement amount =
-            valueOf({kAmounts[i], kAmounts[i], left, kAmountWidth, kMoney, true}, 5.2, p);
-        amount.shiftRelativeTo = description;
-        asset.elements.append(amount);
+        asset.elements.append(
+            valueOf({kAmounts[i], kAmounts[i], left, kAmountWidth, kMoney, true}, 5.2, p));
     }
-    ReportElement rule =
-        line(p + QStringLiteral("linAsset"), QRectF(0, 9.7, kPrintableWidth, 0), Qt::lightGray);
-    rule.shiftRelativeTo = description;
-    asset.elements.append(rule);
+    asset.elements.append(
+        line(p + QStringLiteral("linAsset"), QRectF(0, 9.7, kPrintableWidth, 0), Qt::lightGray));
 
     auto sub = std::make_shared<ReportLayout>();
     sub->name = name;
