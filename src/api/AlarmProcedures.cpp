@@ -268,10 +268,12 @@ QString dataVersionColumn(const Dialect& dialect)
 
 QString newAlarmsFlag(const Renderer& r, bool sinceLastCheck)
 {
+    // A removed alarm has no time: it is never new.
     return existsFlag(
         sinceLastCheck
             ? QStringLiteral("SELECT 1 FROM %1 WHERE %2 > ?").arg(r.alarms(), r.name("AlarmTime"))
-            : QStringLiteral("SELECT 1 FROM %1").arg(r.alarms()));
+            : QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL")
+                  .arg(r.alarms(), r.name("AlarmTime")));
 }
 
 // The columns the decision is read from: [time, data version, re-arm, the kinds, new alarms]. The
@@ -580,15 +582,42 @@ Decision decide(const QSqlDatabase& db, const std::function<bool(const QString&)
 
 QString newAlarmsQuery(const Dialect& dialect, const QDateTime& lastChecked)
 {
+    const QString time = dialect.quoteIdentifier(QStringLiteral("AlarmTime"));
     QString sql = QStringLiteral("SELECT %1 FROM %2")
                       .arg(dialect.quoteIdentifier(QStringLiteral("ID")),
                            dialect.quoteIdentifier(QStringLiteral("Alarms")));
-    if (lastChecked.isValid()) {
-        sql += QStringLiteral(" WHERE %1 > %2")
-                   .arg(dialect.quoteIdentifier(QStringLiteral("AlarmTime")),
-                        dialect.dateTimeLiteral(lastChecked));
-    }
+    if (lastChecked.isValid())
+        sql += QStringLiteral(" WHERE %1 > %2").arg(time, dialect.dateTimeLiteral(lastChecked));
+    else
+        sql += QStringLiteral(" WHERE %1 IS NOT NULL").arg(time);
     return sql + dialect.limit(1);
+}
+
+QString shownCondition()
+{
+    return QStringLiteral("AlarmTime Is Not Null");
+}
+
+void dismiss(const QSqlDatabase& db, int alarmId)
+{
+    const Dialect& d = Dialect::forDatabase(db);
+    const QString alarms = d.quoteIdentifier(QStringLiteral("Alarms"));
+    const QString id = d.quoteIdentifier(QStringLiteral("ID"));
+    const QString type =
+        sql::scalar(db,
+                    QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                        .arg(d.quoteIdentifier(QStringLiteral("AlarmType")), alarms, id),
+                    {alarmId})
+            .toString();
+    if (isRaisedKind(type)) {
+        sql::exec(db,
+                  QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE %4 = ?")
+                      .arg(alarms, d.quoteIdentifier(QStringLiteral("AlarmTime")),
+                           d.quoteIdentifier(QStringLiteral("RemindMe")), id),
+                  {alarmId});
+    } else {
+        sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(alarms, id), {alarmId});
+    }
 }
 
 CheckResult runCheck(const QSqlDatabase& db, const std::function<bool(const QString&)>& raise,

@@ -42,6 +42,16 @@ struct Statement {
     QString sql;
 };
 
+/// The condition, in the text of a query over `Alarms`, that keeps out the alarms a user removed.
+/// A removed alarm of a kind the check raises stays as a row without a time while its cause
+/// holds: the check then raises no other for the same record, and clears it once the cause has
+/// ended, so that a cause that comes back raises a new alarm.
+QString shownCondition();
+
+/// Removes the alarm with that ID at the user's request, as shownCondition() describes; an alarm
+/// of a kind the check never raises is deleted. Throws DatabaseError.
+void dismiss(const QSqlDatabase& db, int alarmId);
+
 /// The statements of one check in the order they run: the lock (server engine), re-arming,
 /// clearing each kind whatever its flag, then raising each kind whose flag `raise` says is set.
 /// `now` is the time of the check: every comparison and every new alarm uses it.

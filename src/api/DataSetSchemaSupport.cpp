@@ -43,6 +43,7 @@ ColumnInfo columnInfo(const schema::Column& c)
     info.type = fieldType(c.type);
     info.width = c.type == schema::Type::Text ? c.width : 0;
     info.required = c.notNull;
+    info.caption = c.displayName();
     return info;
 }
 

@@ -67,6 +67,14 @@ Column blob(const QString& name)
     return makeColumn(name, Type::Blob);
 }
 
+// Stored so spelled; users read it right.
+Column contractExpiry()
+{
+    Column c = dateTime(QStringLiteral("ContractExpirey"));
+    c.caption = QStringLiteral("Contract Expiry");
+    return c;
+}
+
 QList<Index> indexesOn(const QString& table, const QStringList& columns)
 {
     QList<Index> out;
@@ -317,10 +325,9 @@ QList<Table> buildTables()
                           real(S("LaborHours")), currency(S("EstimatedCost")),
                           currency(S("ActualCost")), flag(S("Closed"))},
                          {S("MachineID")}));
-    t.append(
-        recordTable(S("Software"), S("SOFTWARE"),
-                    {text(S("Product"), 255), integer(S("PublisherID")), text(S("Version"), 50),
-                     text(S("Platform"), 50), dateTime(S("ContractExpirey"))}));
+    t.append(recordTable(S("Software"), S("SOFTWARE"),
+                         {text(S("Product"), 255), integer(S("PublisherID")),
+                          text(S("Version"), 50), text(S("Platform"), 50), contractExpiry()}));
     t.append(recordTable(S("SoftwareInstalls"), S("SOFTWARE_INSTALL"),
                          {integer(S("ContainerID")), integer(S("SoftwareID")),
                           integer(S("InstalledByID")), dateTime(S("DateInstalled"))},
@@ -451,8 +458,10 @@ View makeView(const QString& name, const QString& base, const QList<Lookup>& loo
     const Table* table = findTable(base);
     Q_ASSERT(table);
     for (const Column& c : table->columns) {
-        v.columns.append(
-            makeColumn(c.name, c.type == Type::AutoNumber ? Type::Integer : c.type, c.width));
+        Column shown =
+            makeColumn(c.name, c.type == Type::AutoNumber ? Type::Integer : c.type, c.width);
+        shown.caption = c.caption;
+        v.columns.append(shown);
         for (const Lookup& l : lookups) {
             if (l.reference.compare(c.name, Qt::CaseInsensitive) == 0)
                 v.columns.append(text(l.name, 255));
@@ -662,6 +671,37 @@ int Table::columnIndex(const QString& name) const
             return i;
     }
     return -1;
+}
+
+QString wordsOf(const QString& name)
+{
+    QString out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == QLatin1Char('_')) {
+            if (!out.endsWith(QLatin1Char(' ')))
+                out += QLatin1Char(' ');
+            continue;
+        }
+        if (c.isUpper() && i > 0 && !out.endsWith(QLatin1Char(' '))) {
+            const QChar before = name.at(i - 1);
+            const bool nextLower = i + 1 < name.size() && name.at(i + 1).isLower();
+            // "InUse": after a small letter or digit; "IPAddress": the last capital of a run
+            // that a small letter follows.
+            if (before.isLower() || before.isDigit() || (before.isUpper() && nextLower))
+                out += QLatin1Char(' ');
+        }
+        out += c;
+    }
+    out = out.trimmed();
+    if (!out.isEmpty())
+        out[0] = out.at(0).toUpper();
+    return out;
+}
+
+QString Column::displayName() const
+{
+    return caption.isEmpty() ? wordsOf(name) : caption;
 }
 
 const Column* Table::column(const QString& name) const

@@ -50,6 +50,11 @@ struct Column {
     QString replaces; // the column of the same type it took the place of in older formats
     Step widenedIn = Step::Core; // the step that gave a text column its width, when it had another
     int oldWidth = 0;            // the width before that step
+    QString caption; // how lists and headings name the column, where its words are not enough
+
+    /// The name users read: `caption`, else the name's words ("DateInstalled" -> "Date
+    /// Installed"). Only for showing: SQL and settings keep `name`.
+    QString displayName() const;
 
     /// The text width a database of the given format has (`width` from `widenedIn` on).
     int widthIn(Step format) const { return format < widenedIn ? oldWidth : width; }
@@ -124,6 +129,10 @@ const Table* findTable(const QString& name);
 const View* findView(const QString& name);
 /// A column of a table or view, found without regard to case; nullptr when absent.
 const Column* findColumn(const QString& tableOrView, const QString& column);
+
+/// A column name as words: a space before each word that begins with a capital, underscores as
+/// spaces, the first letter a capital ("InUse" -> "In Use", "MachineUNC" -> "Machine UNC").
+QString wordsOf(const QString& name);
 
 // Rendering. `format` gives a database as an older format had it (for upgrade tests): tables and
 // columns added by a later step are left out and the columns they replaced put back.

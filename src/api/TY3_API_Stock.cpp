@@ -48,12 +48,23 @@ Figures lockedFigures(const QSqlDatabase& db, int AMiscID)
 
 } // namespace
 
-TStockShortage::TStockShortage() : ty3::Error(Text())
+TStockShortage::TStockShortage(const QString& AMessage) : ty3::Error(AMessage)
 {}
 
-QString TStockShortage::Text()
+QString TStockShortage::Text(const QString& AVerb, qlonglong AAsked, qlonglong AAvailable,
+                             qlonglong AInUse)
 {
-    return QStringLiteral("That amount of miscellany doesn't even exist");
+    return QStringLiteral("Cannot %1 %2: %3 available, %4 in use, %5 in total.")
+        .arg(AVerb)
+        .arg(AAsked)
+        .arg(AAvailable)
+        .arg(AInUse)
+        .arg(AAvailable + AInUse);
+}
+
+QString TStockShortage::ReturnText(qlonglong AAsked, qlonglong AHeld)
+{
+    return QStringLiteral("Cannot return %1: this loan holds %2.").arg(AAsked).arg(AHeld);
 }
 
 QVariant TY3_API_Miscellany_InUse(const QSqlDatabase& db, const QVariant& AMiscID)
@@ -91,8 +102,9 @@ void TY3_API_Miscellany_Loan(int AMiscID, int AUserID, const QString& AName, int
         return;
     const QSqlDatabase db = ty3::mainConnection();
     ty3::Transaction tx(db);
-    if (AAmount > lockedFigures(db, AMiscID).available)
-        throw TStockShortage();
+    if (const Figures f = lockedFigures(db, AMiscID); AAmount > f.available)
+        throw TStockShortage(TStockShortage::Text(QStringLiteral("loan"), AAmount, f.available,
+                                                  f.total - f.available));
     const QVariant due =
         ADueBack.isValid()
             ? ty3::Dialect::forDatabase(db).dateTimeValue(QDateTime(ADueBack, QTime(0, 0)))
@@ -117,7 +129,7 @@ void TY3_API_Miscellany_Return(int AUsesID, int AAmount)
         gone("loan");
     const qlonglong count = loan.first().value(0).toLongLong();
     if (AAmount > count)
-        throw TStockShortage();
+        throw TStockShortage(TStockShortage::ReturnText(AAmount, count));
     // All of it back: the loan is over.
     if (AAmount == count) {
         ty3::sql::exec(db, QStringLiteral("Delete from MiscUses where ID=?"), {AUsesID});
@@ -134,8 +146,9 @@ void TY3_API_Miscellany_WriteOff(int AMiscID, int AAmount)
         return;
     const QSqlDatabase db = ty3::mainConnection();
     ty3::Transaction tx(db);
-    if (AAmount > lockedFigures(db, AMiscID).available)
-        throw TStockShortage();
+    if (const Figures f = lockedFigures(db, AMiscID); AAmount > f.available)
+        throw TStockShortage(TStockShortage::Text(QStringLiteral("write off"), AAmount, f.available,
+                                                  f.total - f.available));
     ty3::sql::exec(db, QStringLiteral("Update Miscellany Set Total=Total-? Where ID=?"),
                    {AAmount, AMiscID});
     tx.commit();

@@ -13,12 +13,17 @@
 // asking for more than there is changes nothing and throws TStockShortage. An amount of 0 or
 // less changes nothing. The callers refresh the speakers of Miscellany and MiscUses.
 
-/// More was asked for than the category has available (or the loan holds).
+/// More was asked for than the category has available (or the loan holds). The message says how
+/// many there are.
 class TStockShortage : public ty3::Error {
 public:
-    TStockShortage();
-    /// "That amount of miscellany doesn't even exist"
-    static QString Text();
+    explicit TStockShortage(const QString& AMessage);
+    /// "Cannot write off 11: 10 available, 2 in use, 12 in total."; `AVerb` is "loan" or
+    /// "write off".
+    static QString Text(const QString& AVerb, qlonglong AAsked, qlonglong AAvailable,
+                        qlonglong AInUse);
+    /// "Cannot return 6: this loan holds 5."
+    static QString ReturnText(qlonglong AAsked, qlonglong AHeld);
 };
 
 /// How many of the category's items are on loan: the sum of its loans' counts, Null when it has

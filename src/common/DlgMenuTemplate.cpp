@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -72,6 +73,29 @@ QList<QPointer<TfrmDlgMenu>>& editors()
 {
     static QList<QPointer<TfrmDlgMenu>> list;
     return list;
+}
+
+// Values, or lists of them, alike; an empty text is taken for Null, as a box shows both alike.
+bool sameContents(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!sameContents(x.at(i), y.at(i)))
+                return false;
+        }
+        return true;
+    }
+    const auto blank = [](const QVariant& v) {
+        return v.isNull() || !v.isValid() ||
+               (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    if (blank(a) || blank(b))
+        return blank(a) && blank(b);
+    return a == b;
 }
 
 } // namespace
@@ -159,6 +183,8 @@ TfrmDlgMenu::TfrmDlgMenu(const QString& ATableName, const QString& AItemType)
                 TY3_API_DataRefresh_Refresh(ds);
         }
     });
+    // Each page, when first shown, gets the room it needs.
+    connect(this, &TfrmMenu::paneShown, this, [this] { growToShow(); });
 }
 
 TfrmDlgMenu::~TfrmDlgMenu()
@@ -286,6 +312,7 @@ void TfrmDlgMenu::startNewRecord()
     rebindPages();
     if (const QString caption = NewItemCaption(); !caption.isEmpty())
         setWindowTitle(caption);
+    m_newRecordStart = newRecordContents();
 }
 
 void TfrmDlgMenu::placeOnScreen()
@@ -293,8 +320,25 @@ void TfrmDlgMenu::placeOnScreen()
     // Centred until the user has placed it; then where it was left.
     if (!ty3::Settings(FormPlacement1->storageKey()).valueNames().isEmpty())
         return;
+    growToShow();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    ty3::fitToScreen(this);
+}
+
+void TfrmDlgMenu::growToShow()
+{
+    if (!isWindow() || isMaximized() || isFullScreen())
+        return;
+    if (QLayout* l = layout())
+        l->activate();
+    // Every tab of the bar, and the page's fields at the width they ask for; never smaller than
+    // the user made it.
+    const QSize grown = size().expandedTo(sizeHint()).expandedTo(minimumSizeHint());
+    if (grown == size())
+        return;
+    resize(grown);
+    ty3::fitToScreen(this);
 }
 
 void TfrmDlgMenu::qryItemNewRecord(ty3::DataSet& ADataSet)
@@ -533,6 +577,48 @@ bool TfrmDlgMenu::HasPendingChanges() const
         return true;
     for (ty3::DataSet* ds : editedDataSets()) {
         if (ds && ds->isEditing())
+            return true;
+    }
+    return false;
+}
+
+QVariantList TfrmDlgMenu::newRecordContents() const
+{
+    QVariantList out;
+    const auto rowOf = [&out](const ty3::DataSet* ds) {
+        QVariantList row;
+        for (int i = 0; i < ds->fieldCount(); ++i) {
+            if (ds->field(i).kind == ty3::DataSet::FieldKind::Data)
+                row.append(ds->value(i));
+        }
+        out.append(QVariant(row));
+    };
+    rowOf(qryItem);
+    for (const ty3::DataSet* ds : {static_cast<const ty3::DataSet*>(memCustom),
+                                   static_cast<const ty3::DataSet*>(memLinks)}) {
+        QVariantList rows;
+        for (int r = 0; r < ds->recordCount(); ++r) {
+            QVariantList row;
+            for (int i = 0; i < ds->fieldCount(); ++i)
+                row.append(ds->valueAt(r, i));
+            rows.append(QVariant(row));
+        }
+        out.append(QVariant(rows));
+    }
+    for (ty3::DataSet* ds : SubLists())
+        out.append(ds && ds->isEditing());
+    return out;
+}
+
+bool TfrmDlgMenu::HasUserChanges() const
+{
+    if (!IsNewRecord())
+        return HasPendingChanges();
+    const QVariantList now = newRecordContents();
+    if (now.size() != m_newRecordStart.size())
+        return true;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        if (!sameContents(now.at(i), m_newRecordStart.at(i)))
             return true;
     }
     return false;
@@ -808,10 +894,15 @@ void TfrmDlgMenu::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    if (HasPendingChanges()) {
+    if (HasUserChanges()) {
         const auto answer = ty3::prompter().question(
             QStringLiteral("Save changes before closing this window?"), QString(),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
+            // Back to the editor, with everything as it was.
+            event->ignore();
+            return;
+        }
         hide();
         if (answer == QMessageBox::Yes) {
             try {
@@ -827,6 +918,8 @@ void TfrmDlgMenu::closeEvent(QCloseEvent* event)
             CancelChanges();
         }
     } else {
+        // Nothing the user entered: a new record is dropped with whatever it started with.
+        CancelChanges();
         hide();
     }
     m_closing = true;

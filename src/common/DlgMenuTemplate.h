@@ -72,7 +72,11 @@ public:
     /// the record or a sub-list was written. Throws on failure, with every entry back as it was.
     void SaveChanges();
     /// Whether the record, its custom fields, its links or a sub-list holds an unsaved change.
+    /// A new record always counts as one: saving it writes it.
     bool HasPendingChanges() const;
+    /// Whether the user changed anything since the editor opened or last saved: a new record
+    /// that still holds only what it started with (its template's values) has no changes.
+    bool HasUserChanges() const;
     /// Drops every unsaved change.
     void CancelChanges();
     /// Whether the editor is on a new record that is not saved yet.
@@ -184,12 +188,17 @@ private:
     ty3::DataSet* activeLinks() const;
     QList<ty3::DataSet*> editedDataSets() const;
     QList<Snapshot> capture() const;
+    /// What a new record holds: its row, its custom fields and links, and whether a sub-list is
+    /// in edit.
+    QVariantList newRecordContents() const;
     static bool restore(const QList<Snapshot>& snapshots);
     void runReport(TReportMethod method);
     /// Print and Preview enabled when the report's plug-in is there, else greyed with the reason.
     void offerReport();
     void srcItemDataChange();
     void placeOnScreen();
+    /// Grows the window, within its screen, to show the whole tab bar and the page shown.
+    void growToShow();
 
     QString m_tableName;
     QString m_itemType;
@@ -198,6 +207,8 @@ private:
     QList<ty3::DataSet*> m_controlsDisabled;
     QAction* m_printSeparator = nullptr;
     ty3::ToolBarLayout* FToolBarLayout = nullptr;
+    /// newRecordContents() when the new record was started.
+    QVariantList m_newRecordStart;
     bool m_closing = false;
     bool m_created = false;
 };

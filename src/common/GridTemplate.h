@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +17,9 @@ class GridView;
 struct ListGridColumn {
     QString field;
     QString caption;
+    /// The text shown for a value, where the stored value is a code ("1" -> "High"); unset: the
+    /// value itself.
+    std::function<QString(const QVariant& value)> text = {};
 };
 
 /// A list grid hosted by the main window: the rows of one of the main data module's lists, with a

@@ -64,8 +64,9 @@ TdlgReportChoices::TdlgReportChoices(const QString& objectName, const QString& c
     connect(btnOK, &QToolButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QToolButton::clicked, this, [this] { btnCancelClick(); });
 
-    // The designed size, grown where the fonts here need more; centred on the screen.
-    resize(designSize.expandedTo(sizeHint()));
+    // The designed size, grown where the fonts here need more and wide enough for the whole
+    // title; centred on the screen.
+    resize(designSize.expandedTo(sizeHint()).expandedTo(QSize(ty3::titleWidth(this), 0)));
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -117,7 +118,7 @@ void TdlgReportChoices::reject()
 }
 
 TdlgInProgress::TdlgInProgress()
-    : TdlgReportChoices(QStringLiteral("dlgInProgress"), QStringLiteral("Select Activities"),
+    : TdlgReportChoices(QStringLiteral("dlgInProgress"), QStringLiteral("Work In Progress"),
                         QSize(265, 150), QStringLiteral("Include which items in report?"),
                         {{"chkServicing", "Current Servicing"},
                          {"chkTasks", "Outstanding Tasks"},
@@ -128,7 +129,7 @@ TdlgInProgress::TdlgInProgress()
 
 TdlgBarcodes::TdlgBarcodes()
     : TdlgReportChoices(
-          QStringLiteral("dlgBarcodes"), QStringLiteral("Select Asset Categories"), QSize(288, 149),
+          QStringLiteral("dlgBarcodes"), QStringLiteral("Barcodes"), QSize(288, 149),
           QStringLiteral("Generate bar codes for which items?"),
           {{"chkMachines", "Machines"}, {"chkParts", "Parts"}, {"chkSoftware", "Software Media"}},
           QStringLiteral("Dialog_Barcodes")),
@@ -137,7 +138,7 @@ TdlgBarcodes::TdlgBarcodes()
 
 TdlgTotalCostOfOwnership::TdlgTotalCostOfOwnership()
     : TdlgReportChoices(
-          QStringLiteral("dlgTotalCostOfOwnership"), QStringLiteral("Select Asset Categories"),
+          QStringLiteral("dlgTotalCostOfOwnership"), QStringLiteral("Total Cost of Ownership"),
           QSize(288, 149), QStringLiteral("Include which items in report?"),
           {{"chkMachines", "Machines"}, {"chkParts", "Parts"}, {"chkSoftware", "Software"}},
           QStringLiteral("Dialog_TotalCostOfOwnership")),

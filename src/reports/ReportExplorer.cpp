@@ -18,6 +18,7 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Prompter.h"
 #include "reports/Data_Main.h"
+#include "reports/ReportTemplate.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -411,7 +412,7 @@ void ReportExplorer::runDesigner(ReportLayout layout, const QString& name, int f
     ty3::report::ReportDesigner designer(std::move(layout), name, host,
                                          QApplication::activeWindow());
     designer.setObjectName(QStringLiteral("rbDesigner"));
-    designer.setWindowTitle(QStringLiteral("Vellumar"));
+    designer.setWindowTitle(ty3::reports::designerTitle(name));
     designer.setSettingsKey(QStringLiteral("Vellumar\\Designer"));
     designer.setWindowState(Qt::WindowMaximized);
     designer.exec();

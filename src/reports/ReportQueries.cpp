@@ -68,7 +68,7 @@ QString alarmTypeDescription(const QString& alarmType)
         {"Alarm_UnderStock_Miscellany", "Below minimum stock level"},
         {"Alarm_NoWarranty_Machine", "Machine warranty expired"},
         {"Alarm_NoWarranty_Part", "Part warranty expired"},
-        {"Alarm_ContractExpired", "Maintenence contract expired"}, // spelled so
+        {"Alarm_ContractExpired", "Maintenance contract expired"},
     };
     for (const auto& t : kTypes) {
         if (alarmType == QLatin1String(t.type))

@@ -254,7 +254,7 @@ void TfrmReport::ShowDesigner()
     ty3::report::ReportDesigner designer(repMain->layout(), m_layoutName, host,
                                          QApplication::activeWindow());
     designer.setObjectName(QStringLiteral("ppDesigner"));
-    designer.setWindowTitle(QStringLiteral("Vellumar"));
+    designer.setWindowTitle(ty3::reports::designerTitle(m_layoutName));
     designer.setSettingsKey(QStringLiteral("Vellumar\\Designer"));
     designer.setWindowState(Qt::WindowMaximized);
     designer.exec();
@@ -266,6 +266,13 @@ void TfrmReport::mnuContentsClick()
 }
 
 namespace ty3::reports {
+
+QString designerTitle(const QString& reportName)
+{
+    const QString name = reportName.simplified();
+    return name.isEmpty() ? QStringLiteral("Report Designer")
+                          : QStringLiteral("Report Designer - ") + name;
+}
 
 void addSqlLine(DataSet& query, const QString& line)
 {

@@ -106,6 +106,10 @@ namespace ty3::reports {
 /// Adds a line of its own at the end of a query's SQL text.
 void addSqlLine(DataSet& query, const QString& line);
 
+/// The designer's window title: what it is and the report it shows ("Report Designer - Machine
+/// Details"; a new report without a name yet: "Report Designer").
+QString designerTitle(const QString& reportName);
+
 /// The order in which a report lists its records: as they were made, on both engines alike
 /// (a server returns unordered rows in any order).
 inline const QString kRecordOrder = QStringLiteral(" ORDER BY ID");

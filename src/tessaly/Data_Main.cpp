@@ -1008,8 +1008,8 @@ void TdmMain::qryMiscellanyCalcFields(DataSet& DataSet)
                            "MiscUses.MiscID=?"),
             {DataSet.value(kID)});
         const qlonglong total = DataSet.value(QStringLiteral("Total")).toLongLong();
-        DataSet.setValue(QStringLiteral("InUse"),
-                         inUse.isNull() ? QVariant() : QVariant(inUse.toLongLong()));
+        // Nothing lent: none in use.
+        DataSet.setValue(QStringLiteral("InUse"), inUse.isNull() ? 0 : inUse.toLongLong());
         DataSet.setValue(QStringLiteral("Available"), total - inUse.toLongLong());
     } catch (const ty3::Error&) {
         // The figures are only shown; a failure must not stop the list from showing.

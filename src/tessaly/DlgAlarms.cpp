@@ -151,7 +151,8 @@ TfrmDlgAlarms::TfrmDlgAlarms(QObject* AOwner)
         connect(AOwner, &QObject::destroyed, this, &QWidget::close);
     FormStorage1->setPlacement(true);
 
-    qryAlarms->setSql(S("Select * From Alarms"));
+    // Alarms the user removed while their cause holds are kept out of sight.
+    qryAlarms->setSql(S("Select * From Alarms Where ") + ty3::alarms::shownCondition());
     if (dmLookup)
         qryAlarms->addLookupField(S("Item"), kItemID, dmLookup->qryItems);
 
@@ -316,11 +317,26 @@ void TfrmDlgAlarms::actDeleteExecute()
     if (qryAlarms->isEmpty() || qryAlarms->currentRow() < 0)
         return;
     const QString type = qryAlarms->value(kAlarmType).toString();
-    const auto answer = ty3::prompter().question(
-        S("Do you wish to receive reminders of this type in future?"), S("Confirm"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     // Only a kind the check raises has a flag; the other kinds leave the options as they are.
-    if (answer != QMessageBox::Yes && dmMain && ty3::alarms::isRaisedKind(type)) {
+    const bool raised = ty3::alarms::isRaisedKind(type);
+    const QString kind = TY3_Alarms_Caption(type);
+    QString text = S("Do you wish to receive reminders of this type in future?\n\n");
+    if (raised) {
+        text += S("Yes: this alarm is removed, and \"%1\" alarms go on for other records. This one "
+                  "comes back only once its cause has ended and arisen again.\n"
+                  "No: this alarm is removed, and \"%1\" alarms are switched off in the program "
+                  "options, for every user.\n")
+                    .arg(kind);
+    } else {
+        text += S("Yes or No: this alarm is removed.\n");
+    }
+    text += S("Cancel: the alarm stays.");
+    const auto answer = ty3::prompter().question(
+        text, S("Remove alarm"), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::Yes);
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+        return;
+    if (answer == QMessageBox::No && dmMain && raised) {
         ty3::DataSet* options = dmMain->qryOptions;
         if (!options->isOpen())
             options->open();
@@ -335,7 +351,11 @@ void TfrmDlgAlarms::actDeleteExecute()
     }
     if (qryAlarms->isEditing())
         qryAlarms->cancel();
-    qryAlarms->remove();
+    ty3::alarms::dismiss(qryAlarms->database(), qryAlarms->value(S("ID")).toInt());
+    if (dmRefresh)
+        dmRefresh->FrsAlarms.Refresh();
+    else
+        TY3_API_DataRefresh_Refresh(qryAlarms);
 }
 
 void TfrmDlgAlarms::RemindMeButtonClick()

@@ -1,11 +1,13 @@
 #include "tessaly/DlgExport.h"
 
 #include "platform/core/Errors.h"
+#include "platform/settings/FormStorage.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 
 #include <QApplication>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -287,7 +290,7 @@ TfrmDlgExport::TfrmDlgExport(QWidget* AOwner)
       btnOK(new QPushButton(S("OK"), this)), btnCancel(new QPushButton(S("Cancel"), this))
 {
     setObjectName(S("frmDlgExport"));
-    setWindowTitle(S("Select data to Export"));
+    setWindowTitle(kCaption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     labTable->setObjectName(S("labTable"));
     cboTable->setObjectName(S("cboTable"));
@@ -309,7 +312,8 @@ TfrmDlgExport::TfrmDlgExport(QWidget* AOwner)
     layout->addWidget(cboTable);
     layout->addSpacing(6);
     layout->addLayout(buttons);
-    setFixedSize(qMax(300, sizeHint().width()), sizeHint().height());
+    // Wide enough for the whole title too.
+    setFixedSize(std::max({300, sizeHint().width(), ty3::titleWidth(this)}), sizeHint().height());
 
     connect(btnOK, &QPushButton::clicked, this, ty3::handler([this] { btnOKClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });

@@ -141,7 +141,7 @@ void TfrmDlgGetDateTime::btnOKClick()
     const QDateTime midnight(day, QTime(0, 0));
     if (!day.isValid() || now >= midnight) {
         ty3::prompter().message(S("Please select a date and time which has not already passed."),
-                                S("Date preceeds today"), ty3::Prompter::Icon::Warning);
+                                S("Date precedes today"), ty3::Prompter::Icon::Warning);
         return;
     }
     SelectedDate = midnight;

@@ -125,7 +125,7 @@ const Flag kFlags[] = {
     {3, "", "Miscellany Stock Shortages", "Alarm_UnderStock_Miscellany"},
     {3, "", "Expired Machine Warranties", "Alarm_NoWarranty_Machine"},
     {3, "", "Expired Part Warranties", "Alarm_NoWarranty_Part"},
-    {3, "", "Expired Software Maintenence Contract", "Alarm_ContractExpired"},
+    {3, "", "Expired Software Maintenance Contract", "Alarm_ContractExpired"},
 };
 
 // The pages: the entry in the list and the heading of the page.
@@ -136,7 +136,7 @@ const struct {
 } kPages[] = {
     {"Journal Entries", "Create journal entries for the following",
      QStyle::SP_FileDialogDetailedView},
-    {"Service Logs", "Create service automatically logs when you...",
+    {"Service Logs", "Automatically create service logs when you...",
      QStyle::SP_FileDialogContentsView},
     {"Confirmations", "Request confirmation when you...", QStyle::SP_MessageBoxQuestion},
     {"Alarms", "Trigger alarms for the following...", QStyle::SP_MessageBoxWarning},
@@ -421,7 +421,7 @@ QWidget* TfrmDlgOptions::makeDatabasePage()
     settingsGrid->addWidget(ebRefreshInterval, 3, 1, Qt::AlignLeft);
     settingsGrid->setColumnStretch(1, 1);
 
-    auto* barcodes = new QGroupBox(S("Barcord automation"), tabOptions);
+    auto* barcodes = new QGroupBox(S("Barcode automation"), tabOptions);
     barcodes->setObjectName(S("grpBarcodes"));
     auto* generate =
         new QCheckBox(S("Automatically generate bar codes for database items"), barcodes);

@@ -120,6 +120,10 @@ QString TfrmDlgSearch::TableFromAlias(const QString& AAlias)
         if (AAlias == S(alias))
             return S(table);
     }
+    for (const DetailView& d : kDetailViews) {
+        if (AAlias == ty3::schema::wordsOf(S(d.view)))
+            return S(d.view);
+    }
     return AAlias;
 }
 
@@ -130,8 +134,9 @@ QStringList TfrmDlgSearch::StandardTables()
         S("Miscellany"), S("Networks"),     S("Network Installations"),  S("Organizations"),
         S("Parts"),      S("Service Logs"), S("Software Installations"), S("Media"),
         S("Software"),   S("Tasks")};
+    // The detail views by their words ("Part Details"), as users read them.
     for (const DetailView& d : kDetailViews)
-        list << S(d.view);
+        list << ty3::schema::wordsOf(S(d.view));
     return list;
 }
 
@@ -157,6 +162,9 @@ TfrmDlgSearch::TfrmDlgSearch(QObject* AOwner)
     resize(460, 380);
     if (AOwner)
         connect(AOwner, &QObject::destroyed, this, &QWidget::close);
+    // Where the user left it; at first over the window it was opened from.
+    FormPlacement1->setPlacement(true);
+    FormPlacement1->setCentredOn(qobject_cast<QWidget*>(AOwner));
     qrySearch->setReadOnly(true);
     ty3::helpKey(this, ty3::help::kSearch);
 

@@ -39,7 +39,8 @@ public:
 
     /// The table or view of an alias ("Individuals" is Contacts); other names stand for themselves.
     static QString TableFromAlias(const QString& AAlias);
-    /// The aliases of the standard search, then the detail views it accepts.
+    /// The aliases of the standard search, then the detail views it accepts, named in words
+    /// ("Part Details").
     static QStringList StandardTables();
     /// The aliases of the extended search.
     static QStringList ExtendedTables();

@@ -439,7 +439,7 @@ TfrmHeirarchy::TfrmHeirarchy() : webHeirarchy(new QTextBrowser(this))
     setObjectName(QStringLiteral("frmHeirarchy"));
     webHeirarchy->setObjectName(QStringLiteral("webHeirarchy"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Heirarchy"));
+    setWindowTitle(QStringLiteral("Hierarchy"));
     resize(640, 460);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

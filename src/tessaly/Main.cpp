@@ -643,7 +643,7 @@ void TfrmMain::createActions()
     actHelpContents =
         make("actHelpContents", QStringLiteral("Contents"), "Help", {}, QKeySequence(Qt::Key_F1));
     actPerformanceTips = make("actPerformanceTips", QStringLiteral("Performance Tips"), "Help");
-    actHeirarchy = make("actHeirarchy", QStringLiteral("Heirarchy Diagram"), "Help");
+    actHeirarchy = make("actHeirarchy", QStringLiteral("Hierarchy Diagram"), "Help");
     actAbout = make("actAbout", QStringLiteral("About"), "Help",
                     QStringLiteral("Show information about Tessaly"));
     on(actHelpContents, [] { ty3::desktop().showHelp(ty3::help::kContents); });

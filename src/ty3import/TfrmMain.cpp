@@ -77,7 +77,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent), loginPrompt(askSourceLogin), targetLoginPrompt(askSourceLogin)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Tessaly 3.0 Ferrywell"));
+    // Named as the program is: the window system adds nothing to a title that ends so.
+    setWindowTitle(QStringLiteral("Tessaly Import"));
 
     pgMain = named(new QTabWidget(this), "pgMain");
     tabDetails = named(new QWidget(pgMain), "tabDetails");

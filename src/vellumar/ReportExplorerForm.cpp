@@ -159,7 +159,8 @@ TrbReportExplorerForm::TrbReportExplorerForm(QWidget* parent)
       RunReport(&Data_Reports_Report)
 {
     setObjectName(S("rbReportExplorerForm"));
-    setWindowTitle(S("Vellumar"));
+    // What the window is; the window system adds the program's name after it.
+    setWindowTitle(S("Report Explorer"));
     FormPlacement1->setObjectName(S("FormPlacement1"));
     FormPlacement1->setPlacement(true);
 

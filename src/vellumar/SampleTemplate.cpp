@@ -94,7 +94,6 @@ TfrmSample::TfrmSample(const TSampleClass& sampleClass, QWidget* owner)
     imgSample->setPixmap(TY3_SamplePicture(m_class));
     imgSample->resize(imgSample->pixmap().size());
     labSampleOnly->setParent(m_canvas);
-    labSampleOnly->move(kMarkAt);
     labSampleOnly->raise();
     scrSample->viewport()->installEventFilter(this);
     scrSampleResize();
@@ -114,7 +113,10 @@ void TfrmSample::scrSampleResize()
 {
     const QSize visible = scrSample->viewport()->size();
     const QSize picture = imgSample->size();
-    imgSample->move(PictureOrigin(picture, visible));
+    const QPoint origin = PictureOrigin(picture, visible);
+    imgSample->move(origin);
+    // The mark stays on the page wherever the page sits.
+    labSampleOnly->move(origin + kMarkAt);
     m_canvas->resize(std::max(visible.width(), picture.width()),
                      std::max(visible.height(), picture.height()));
 }

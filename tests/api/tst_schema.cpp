@@ -572,6 +572,52 @@ private slots:
         QVERIFY(schema::findTable(QStringLiteral("Options"))->singleRow);
     }
 
+    // The names users read come from the declaration: the column's words, or its own caption
+    // where the stored name is misspelt; the stored name is what SQL and settings keep.
+    void displayNames_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("two words") << "SoftwareInstalls"
+                                   << "DateInstalled"
+                                   << "Date Installed";
+        QTest::newRow("one word") << "Journal"
+                                  << "Description"
+                                  << "Description";
+        QTest::newRow("capitals") << "Items"
+                                  << "ID"
+                                  << "ID";
+        QTest::newRow("ID at the end") << "Media"
+                                       << "SoftwareID"
+                                       << "Software ID";
+        QTest::newRow("capitals run") << "MonitorMachines"
+                                      << "MachineUNC"
+                                      << "Machine UNC";
+        QTest::newRow("underscores") << "Options"
+                                     << "Alarm_Overdue_Task"
+                                     << "Alarm Overdue Task";
+        QTest::newRow("stored misspelt") << "Software"
+                                         << "ContractExpirey"
+                                         << "Contract Expiry";
+        QTest::newRow("through a view") << "SoftwareDetails"
+                                        << "ContractExpirey"
+                                        << "Contract Expiry";
+        QTest::newRow("small first letter") << "rbFolder"
+                                            << "folderName"
+                                            << "Folder Name";
+    }
+    void displayNames()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, shown);
+        const ty3::schema::Column* c = ty3::schema::findColumn(table, column);
+        QVERIFY(c);
+        QCOMPARE(c->name, column);
+        QCOMPARE(c->displayName(), shown);
+    }
+
     void tablesAndViews_data() { ty3test::addEngineRows(); }
 
     // A new database has exactly the listed tables and views with their columns in order.

@@ -187,8 +187,11 @@ class TestActivityForms : public QObject {
     void pickServicer(TfrmDetails_Servicing* page, const QVariant& servicer)
     {
         ty3test::ModalDriver driver;
+        bool editorShown = false;
         driver.expect(S("frmDlgGetContact"), [&](QWidget* w) {
             auto* dlg = static_cast<TfrmDlgGetContact*>(w);
+            // The editor stays in sight behind the picker.
+            editorShown = page->window()->isVisible();
             if (isNull(servicer)) {
                 dlg->btnCancel->click();
                 return;
@@ -199,6 +202,7 @@ class TestActivityForms : public QObject {
         });
         page->cboServicedBy->showPopup();
         QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join(u'\n')));
+        QVERIFY(editorShown);
     }
 
     void saveAndClose(TfrmDlgMenu* editor)

@@ -247,26 +247,30 @@ private slots:
         QTest::addColumn<int>("amount");
         QTest::addColumn<int>("total");
         QTest::addColumn<Loans>("after");
-        QTest::addColumn<bool>("refused");
+        // Why an amount is refused; empty: it is not.
+        QTest::addColumn<QString>("refusal");
         const Loans start{{S("Ann Archer"), 4}};
         for (const QString& e : {S("sqlite"), S("postgres")}) {
             const auto row = [&](const char* tag) -> QTestData& {
                 return ty3test::newEngineRow(e, qPrintable(e + u' ' + QLatin1String(tag)));
             };
-            row("restock 5") << S("Restock") << 5 << 15 << start << false;
-            row("restock 0") << S("Restock") << 0 << 10 << start << false;
+            row("restock 5") << S("Restock") << 5 << 15 << start << QString();
+            row("restock 0") << S("Restock") << 0 << 10 << start << QString();
             row("loan 3") << S("Loan") << 3 << 10
-                          << Loans{{S("Ann Archer"), 4}, {S("Bob Brown"), 3}} << false;
+                          << Loans{{S("Ann Archer"), 4}, {S("Bob Brown"), 3}} << QString();
             row("loan all 6") << S("Loan") << 6 << 10
-                              << Loans{{S("Ann Archer"), 4}, {S("Bob Brown"), 6}} << false;
-            row("loan 7") << S("Loan") << 7 << 10 << start << true;
-            row("return 1") << S("Return") << 1 << 10 << Loans{{S("Ann Archer"), 3}} << false;
-            row("return All") << S("All") << 0 << 10 << Loans{} << false;
-            row("return 5") << S("Return") << 5 << 10 << start << true;
-            row("write off 2") << S("Write Off") << 2 << 8 << start << false;
-            row("write off 6") << S("Write Off") << 6 << 4 << start << false;
-            row("write off 7") << S("Write Off") << 7 << 10 << start << true;
-            row("loans page write-off") << S("Page Write Off") << 0 << 6 << Loans{} << false;
+                              << Loans{{S("Ann Archer"), 4}, {S("Bob Brown"), 6}} << QString();
+            row("loan 7") << S("Loan") << 7 << 10 << start
+                          << S("Cannot loan 7: 6 available, 4 in use, 10 in total.");
+            row("return 1") << S("Return") << 1 << 10 << Loans{{S("Ann Archer"), 3}} << QString();
+            row("return All") << S("All") << 0 << 10 << Loans{} << QString();
+            row("return 5") << S("Return") << 5 << 10 << start
+                            << S("Cannot return 5: this loan holds 4.");
+            row("write off 2") << S("Write Off") << 2 << 8 << start << QString();
+            row("write off 6") << S("Write Off") << 6 << 4 << start << QString();
+            row("write off 7") << S("Write Off") << 7 << 10 << start
+                               << S("Cannot write off 7: 6 available, 4 in use, 10 in total.");
+            row("loans page write-off") << S("Page Write Off") << 0 << 6 << Loans{} << QString();
         }
     }
     void stockActions()
@@ -276,7 +280,8 @@ private slots:
         QFETCH(int, amount);
         QFETCH(int, total);
         QFETCH(Loans, after);
-        QFETCH(bool, refused);
+        QFETCH(QString, refusal);
+        const bool refused = !refusal.isEmpty();
         TY3_REQUIRE_ENGINE(engine);
         open(engine);
         const int acme = organisation(S("Acme"));
@@ -340,8 +345,7 @@ private slots:
         if (refused) {
             QCOMPARE(fixtures::dump(m_db, {S("Miscellany"), S("MiscUses")}), before);
             QCOMPARE(m_prompter->asks().size(), 1);
-            QCOMPARE(m_prompter->asks().first().text,
-                     S("That amount of miscellany doesn't even exist"));
+            QCOMPARE(m_prompter->asks().first().text, refusal);
             QVERIFY(openDialogs().contains(dialog));
         } else {
             QVERIFY(openDialogs().isEmpty());
@@ -659,8 +663,9 @@ private slots:
         dialog->spnHowMany->setValue(3);
         dialog->btnOK->click();
         QCOMPARE(m_prompter->asks().size(), 1);
+        // The figures as they are now, not as the dialog last showed them.
         QCOMPARE(m_prompter->asks().first().text,
-                 S("That amount of miscellany doesn't even exist"));
+                 S("Cannot loan 3: 1 available, 14 in use, 15 in total."));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->labAvailable->text(), S("1"));
         QCOMPARE(dialog->spnHowMany->value(), 1);

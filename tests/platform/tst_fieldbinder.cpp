@@ -158,6 +158,33 @@ private slots:
         QVERIFY(!p.ebDescription->isReadOnly());
     }
 
+    // A text longer than its box shows its start, on every row; the user typing keeps the
+    // cursor where the typing is.
+    void longTextShowsItsStart()
+    {
+        Page p;
+        const QString longText = QStringLiteral("A very long description of the drill press");
+        p.ebDescription->setMaximumWidth(60);
+        p.machines.edit();
+        p.machines.setValue(QStringLiteral("Description"), longText.left(20));
+        p.machines.post();
+        // The user is in another box.
+        p.memNotes->setFocus();
+        QVERIFY(showActive(p.form));
+        QVERIFY(!p.ebDescription->hasFocus());
+        QCOMPARE(p.ebDescription->text(), longText.left(20));
+        QCOMPARE(p.ebDescription->cursorPosition(), 0);
+        p.machines.next();
+        p.machines.prior();
+        QCOMPARE(p.ebDescription->cursorPosition(), 0);
+
+        p.ebDescription->setFocus();
+        p.ebDescription->end(false);
+        QTest::keyClick(p.ebDescription, Qt::Key_Backspace);
+        QCOMPARE(p.ebDescription->text(), longText.left(19));
+        QCOMPARE(p.ebDescription->cursorPosition(), 19);
+    }
+
     void typingEditsPostWritesCancelRestores()
     {
         Page p;

@@ -4,14 +4,18 @@
 #include "support/TestMain.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+
+#include <algorithm>
 
 using ty3::FormStorage;
 using ty3::Settings;
@@ -194,6 +198,98 @@ private slots:
         QCOMPARE(grid->horizontalHeader()->logicalIndex(3), 0);
         QVERIFY(grid->horizontalHeader()->isSectionHidden(1));
         QVERIFY(!storage.restoreHeader(grid->horizontalHeader(), QStringLiteral("other")));
+    }
+
+    // A window stored on a larger screen, or partly off this one, comes back inside the screen it
+    // opens on, as large as it fits; one that fits is left where it was.
+    void restoredPlacementFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("stored"); // relative to the screen's free area
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("wider than the screen") << QRect(0, 40, 1920 * 4, 300) << false;
+        QTest::newRow("taller than the screen") << QRect(40, 40, 300, 1200 * 4) << false;
+        QTest::newRow("past the right edge") << QRect(-1, 40, 300, 200) << false;
+        QTest::newRow("above and left") << QRect(-5000, -5000, 300, 200) << false;
+        QTest::newRow("inside") << QRect(60, 70, 300, 200) << true;
+    }
+    void restoredPlacementFitsTheScreen()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(bool, unchanged);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QRect free = screen->availableGeometry();
+        QRect placed = stored.translated(free.topLeft());
+        if (stored.left() == -1) // its left edge half a window before the right edge
+            placed.moveLeft(free.right() - stored.width() / 2);
+        const QString section = QStringLiteral("Fit %1").arg(QTest::currentDataTag());
+        {
+            QWidget window;
+            window.setMinimumSize(120, 80);
+            FormStorage storage(&window, kTessalyKey, section);
+            storage.setPlacement(true);
+            window.setGeometry(placed);
+            window.show();
+            QCoreApplication::processEvents();
+            window.setGeometry(placed);
+            storage.save();
+        }
+        QWidget window;
+        window.setMinimumSize(120, 80);
+        FormStorage storage(&window, kTessalyKey, section);
+        storage.setPlacement(true);
+        storage.restore();
+        window.show();
+        QCoreApplication::processEvents();
+        const QRect frame = window.frameGeometry();
+        QVERIFY2(free.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                      .arg(frame.x())
+                                                      .arg(frame.y())
+                                                      .arg(frame.width())
+                                                      .arg(frame.height())));
+        if (unchanged)
+            QCOMPARE(window.geometry(), placed);
+        else
+            QVERIFY(window.width() >= std::min(stored.width(), 120));
+    }
+
+    // fitToScreen on its own: too large for the screen it is on, a window is made to fit, but
+    // never below its minimum size.
+    void fitToScreenShrinksAndMoves()
+    {
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.setMinimumSize(100, 60);
+        window.setGeometry(free.left() + 50, free.top() + 50, free.width() * 2, free.height() + 10);
+        ty3::fitToScreen(&window);
+        QVERIFY(free.contains(window.geometry()));
+        QVERIFY(window.width() > free.width() / 2);
+
+        QWidget small;
+        small.setMinimumSize(100, 60);
+        small.setGeometry(free.right() - 10, free.bottom() - 10, 100, 60);
+        ty3::fitToScreen(&small);
+        QCOMPARE(small.size(), QSize(100, 60));
+        QVERIFY(free.contains(small.geometry()));
+    }
+
+    // A dialog without a stored place opens centred on the window it was opened from.
+    void firstOpeningIsCentredOnTheOwner()
+    {
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget owner;
+        owner.setGeometry(free.left() + 40, free.top() + 60, 400, 300);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QWidget dialog;
+        dialog.resize(200, 100);
+        FormStorage storage(&dialog, kTessalyKey, QStringLiteral("Centred"));
+        storage.setPlacement(true);
+        storage.setCentredOn(&owner);
+        storage.restore();
+        const QPoint offset = dialog.geometry().center() - owner.frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     }
 
     void namedValues()

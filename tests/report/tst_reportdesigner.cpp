@@ -363,6 +363,16 @@ private slots:
             action(&designer, name)->trigger();
             QVERIFY2(designer.layout().bands[1].elements.size() == count + 1, name);
         }
+        // Each new element lands below the ones before it, inside its band: none hides another.
+        const ReportBand& band = designer.layout().bands[1];
+        for (qsizetype i = 2; i < band.elements.size(); ++i) {
+            const QRectF placed = band.elements.at(i).rect;
+            QVERIFY2(placed.bottom() <= band.height, qPrintable(band.elements.at(i).id));
+            for (qsizetype j = 0; j < i; ++j) {
+                QVERIFY2(!placed.intersects(band.elements.at(j).rect),
+                         qPrintable(band.elements.at(i).id + S(" on ") + band.elements.at(j).id));
+            }
+        }
         designer.refreshPage();
         QVERIFY2(designer.pageView()->message().isEmpty(),
                  qPrintable(designer.pageView()->message()));

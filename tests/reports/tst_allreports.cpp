@@ -165,7 +165,7 @@ Expected expected(const QString& report, const Inventory& inv)
                  {"Description", "Order toner"},
                  {"Alarms"},
                  {"Task overdue", "Fix noise", "6-May-24 2:30 PM"},
-                 {"Maintenence contract expired", "Office Suite 2021", "7-May-24 9:05 AM"},
+                 {"Maintenance contract expired", "Office Suite 2021", "7-May-24 9:05 AM"},
                  {"USB Sticks", "8-May-24 12:00 PM"},
                  {"Machine warranty expired", "Old Server", "9-May-24 12:15 AM"}},
                 // The closed log, the closed task and the task not started yet.
@@ -287,7 +287,7 @@ Expected expected(const QString& report, const Inventory& inv)
         return {{{"Alarms"},
                  {"Alarm Type", "Description", "Reminder"},
                  {"Task overdue", "Fix noise", "6-May-24 2:30 PM"},
-                 {"Maintenence contract expired", "Office Suite 2021", "7-May-24 9:05 AM"},
+                 {"Maintenance contract expired", "Office Suite 2021", "7-May-24 9:05 AM"},
                  {"USB Sticks", "8-May-24 12:00 PM"},
                  {"Machine warranty expired", "Old Server", "9-May-24 12:15 AM"}},
                 {"Alarm_"}};
@@ -348,7 +348,7 @@ Expected expected(const QString& report, const Inventory& inv)
                 {}};
     if (report == QLatin1String("TechnicianPerformance"))
         return {
-            Lines{{"Technican Performance"}, {"Bert Jones", "Technician ID", id("bert")}} +
+            Lines{{"Technician Performance"}, {"Bert Jones", "Technician ID", id("bert")}} +
                 statistics("1", "1.50", "1.50", "0", "$80.00", "$95.25", "$80.00", "$95.25") +
                 Lines{{"Carla Diaz", "Technician ID", id("carla")}} +
                 statistics("2", "3.00", "1.50", "2", "$200.00", "$180.50", "$100.00", "$90.25") +

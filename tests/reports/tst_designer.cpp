@@ -204,7 +204,7 @@ private slots:
             QVERIFY2(driver.allHandled(), qPrintable(driver.failures().join(u'\n')));
             QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join(u'\n')));
         }
-        QCOMPARE(caption, S("Vellumar"));
+        QCOMPARE(caption, S("Report Designer - Machine Details"));
         QCOMPARE(host.prompter().beeps(), 0);
         QVERIFY2(host.prompter().asks().isEmpty(), qPrintable(host.prompter().describe()));
         QCOMPARE(m_desktop->helpTopics(), QList<int>{600});

@@ -808,7 +808,7 @@ private slots:
                 const CloseAtEnd close{w};
                 auto* designer = qobject_cast<ReportDesigner*>(w);
                 QVERIFY(designer);
-                QCOMPARE(designer->windowTitle(), S("Vellumar"));
+                QCOMPARE(designer->windowTitle(), S("Report Designer"));
                 auto* centre = designer->findChild<QTabWidget*>(S("tabCentre"));
                 centre->setCurrentIndex(1);
                 auto* page = designer->findChild<DesignerDataPage*>(S("pgData"));

@@ -5,6 +5,7 @@
 #include "Activity.h"
 #include "ReportHost.h"
 #include "api/ModalDriver.h"
+#include "platform/settings/FormStorage.h"
 #include "platform/settings/Settings.h"
 #include "reports/ReportDialogs.h"
 
@@ -117,7 +118,8 @@ private slots:
     }
 
     // At first run (nothing stored) each dialog has its designed size or more, with its
-    // caption, every box unchecked and every control inside the window.
+    // caption (the report it is for) shown whole after the program's name, every box unchecked
+    // and every control inside the window.
     void firstRunSize_data()
     {
         QTest::addColumn<QString>("kind");
@@ -126,13 +128,13 @@ private slots:
         QTest::addColumn<QStringList>("choices");
         QTest::newRow("InProgress")
             << "InProgress"
-            << "Select Activities" << QSize(265, 150)
+            << "Work In Progress" << QSize(265, 150)
             << QStringList{"Current Servicing", "Outstanding Tasks", "Alarms"};
         QTest::newRow("Barcodes") << "Barcodes"
-                                  << "Select Asset Categories" << QSize(288, 149)
+                                  << "Barcodes" << QSize(288, 149)
                                   << QStringList{"Machines", "Parts", "Software Media"};
         QTest::newRow("TotalCostOfOwnership") << "TotalCostOfOwnership"
-                                              << "Select Asset Categories" << QSize(288, 149)
+                                              << "Total Cost of Ownership" << QSize(288, 149)
                                               << QStringList{"Machines", "Parts", "Software"};
     }
     void firstRunSize()
@@ -142,10 +144,15 @@ private slots:
         QFETCH(QSize, designed);
         QFETCH(QStringList, choices);
         TY3_SetProgramFolder(ty3test::tempRoot() + QStringLiteral("/first-") + kind);
+        const QString program = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellumar 3.0"));
         const auto dialog = makeDialog(kind);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QCOMPARE(dialog->windowTitle(), caption);
+        QCOMPARE(ty3::shownTitle(dialog.get()), caption + QStringLiteral(" \u2014 Vellumar 3.0"));
+        QVERIFY(dialog->width() >= ty3::titleWidth(dialog.get()));
+        QGuiApplication::setApplicationDisplayName(program);
         QVERIFY(dialog->width() >= designed.width() && dialog->height() >= designed.height());
         QStringList shown;
         for (QCheckBox* box : boxes(dialog.get())) {

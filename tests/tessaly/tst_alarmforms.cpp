@@ -3,6 +3,7 @@
 // alarm's record, snoozing with the reminder dialog; the reminder's choices; the bell, tray and
 // sound on new alarms until the list is opened; a failing check shown once.
 
+#include "api/AlarmProcedures.h"
 #include "api/Data_Lookup.h"
 #include "api/ModalDriver.h"
 #include "api/RecordFixtures.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -262,22 +264,26 @@ private slots:
         QCOMPARE(m_refresh->FrsAlarms.ListenerIndex(query), -1);
     }
 
-    // "Remove alarm": Yes deletes the alarm only; No also switches its kind off for everybody;
-    // No for a kind the check never raises leaves the options alone (and not in edit).
+    // "Remove alarm" says what each answer does. Yes removes the alarm only: it stays away at the
+    // next check while its cause holds. No also switches its kind off for everybody; No for a
+    // kind the check never raises leaves the options alone (and not in edit). Cancel keeps it.
     void removeAlarm_data()
     {
         ty3test::addEngineColumn();
         QTest::addColumn<QString>("type");
         QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("removed");
         QTest::addColumn<bool>("flagAfter");
         for (const char* engine : {"sqlite", "postgres"}) {
             const QString e = S(engine);
             ty3test::newEngineRow(e, qPrintable(e + S(" yes")))
-                << S("Alarm_Overdue_Task") << int(QMessageBox::Yes) << true;
+                << S("Alarm_Overdue_Task") << int(QMessageBox::Yes) << true << true;
             ty3test::newEngineRow(e, qPrintable(e + S(" no")))
-                << S("Alarm_Overdue_Task") << int(QMessageBox::No) << false;
+                << S("Alarm_Overdue_Task") << int(QMessageBox::No) << true << false;
+            ty3test::newEngineRow(e, qPrintable(e + S(" cancel")))
+                << S("Alarm_Overdue_Task") << int(QMessageBox::Cancel) << false << true;
             ty3test::newEngineRow(e, qPrintable(e + S(" no, never raised")))
-                << S("Alarm_Missing_Software") << int(QMessageBox::No) << true;
+                << S("Alarm_Missing_Software") << int(QMessageBox::No) << true << true;
         }
     }
     void removeAlarm()
@@ -285,6 +291,7 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(QString, type);
         QFETCH(int, answer);
+        QFETCH(bool, removed);
         QFETCH(bool, flagAfter);
         TY3_REQUIRE_ENGINE(engine);
         open(engine);
@@ -299,19 +306,33 @@ private slots:
         list.actDelete->trigger();
         QCOMPARE(m_prompter->asks().size(), 1);
         const auto& ask = m_prompter->asks().first();
-        QCOMPARE(ask.text, S("Do you wish to receive reminders of this type in future?"));
-        QCOMPARE(ask.buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY2(ask.text.startsWith(S("Do you wish to receive reminders of this type in future?")),
+                 qPrintable(ask.text));
+        // Each answer is explained; the kind is named where No switches it off.
+        for (const char* said : {"Yes", "Cancel: the alarm stays."})
+            QVERIFY2(ask.text.contains(S(said)), said);
+        if (ty3::alarms::isRaisedKind(type)) {
+            QVERIFY(ask.text.contains(S("No: this alarm is removed, and \"Task overdue\" alarms "
+                                        "are switched off in the program options, for every "
+                                        "user.")));
+        }
+        QCOMPARE(ask.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QVERIFY(m_prompter->unexpected().isEmpty());
 
-        QCOMPARE(fixtures::count(m_db, S("Alarms")), 1);
-        QCOMPARE(fixtures::count(m_db, S("Alarms WHERE AlarmType = ?"), {type}), 0);
-        QCOMPARE(list.qryAlarms->recordCount(), 1);
+        const QString shown = S("Alarms WHERE AlarmType = ? AND ") + ty3::alarms::shownCondition();
+        QCOMPARE(fixtures::count(m_db, shown, {type}), removed ? 0 : 1);
+        QCOMPARE(fixtures::count(m_db, shown, {S("Alarm_NoWarranty_Part")}), 1);
+        QCOMPARE(list.qryAlarms->recordCount(), removed ? 1 : 2);
         QCOMPARE(optionFlag(m_db, S("Alarm_Overdue_Task")), flagAfter);
         QVERIFY(!m_main->qryOptions->isEditing());
         QCOMPARE(m_main->qryOptions->value(S("Alarm_Overdue_Task")).toBool(), flagAfter);
         // Every other flag as it was.
         QVERIFY(optionFlag(m_db, S("Alarm_NoWarranty_Part")));
         QVERIFY(optionFlag(m_db, S("Alarm_Overdue_Service")));
+
+        // The next check, with the task still overdue, brings no removed alarm back.
+        TY3_Alarms_NewAlarms();
+        QCOMPARE(fixtures::count(m_db, shown, {type}), removed ? 0 : 1);
     }
 
     // "Open alarm item" and a double-click open the alarm's record in its editor; an archived
@@ -471,7 +492,7 @@ private slots:
         dialog.btnOKClick();
         const QDateTime after = QDateTime::currentDateTime();
         if (expectedDays == -1) {
-            QCOMPARE(messages(), QStringList{S("Date preceeds today: Please select a date and time "
+            QCOMPARE(messages(), QStringList{S("Date precedes today: Please select a date and time "
                                                "which has not already passed.")});
             QVERIFY(dialog.isVisible());
             QVERIFY(dialog.SelectedDate.isNull());
@@ -701,6 +722,16 @@ private slots:
         list->show();
         QCoreApplication::processEvents();
         list->grab().save(dir + S("/h31-alarm-list.png"));
+        // The removal question as the box shows it.
+        m_prompter->answerButton(QMessageBox::Cancel);
+        list->actDelete->trigger();
+        if (!m_prompter->asks().isEmpty()) {
+            const auto& ask = m_prompter->asks().last();
+            QMessageBox box(QMessageBox::Question, ask.caption, ask.text, ask.buttons);
+            box.show();
+            QCoreApplication::processEvents();
+            box.grab().save(dir + S("/h50-remove-alarm.png"));
+        }
         TfrmDlgGetDateTime reminder;
         reminder.show();
         QCoreApplication::processEvents();

@@ -417,6 +417,71 @@ private slots:
         QCOMPARE(describe(alarmRows(m_db)), describe(expected));
     }
 
+    // An alarm the user removed while its cause holds stays removed: later checks neither raise
+    // it again nor count it as new, and lists do not show it. Once the cause has ended the check
+    // clears it, and when the cause comes back a new alarm is raised. Per kind, on both engines.
+    void removedAlarmStaysRemoved_data() { casesPerKind_data(); }
+    void removedAlarmStaysRemoved()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const KindCase& k = kindCases()[kind];
+        const QString type = S(k.type);
+        const int id = fixtures::makeRecord(m_db, S(k.word), S(k.table), S("Due"));
+        k.shape(m_db, id, State::Due);
+        const QString shown =
+            S("Alarms WHERE ItemID = ? AND AlarmType = ? AND ") + ty3::alarms::shownCondition();
+
+        QVERIFY(TY3_Alarms_NewAlarms());
+        QCOMPARE(fixtures::count(m_db, shown, {id, type}), 1);
+        const int alarm = ty3::sql::scalar(m_db, S("SELECT ID FROM Alarms")).toInt();
+        ty3::alarms::dismiss(m_db, alarm);
+        QCOMPARE(fixtures::count(m_db, shown, {id, type}), 0);
+
+        // The cause holds: not raised again, not new, not shown; never checked before counts
+        // only the alarms shown.
+        for (int check = 0; check < 2; ++check) {
+            QVERIFY(!TY3_Alarms_NewAlarms());
+            QCOMPARE(fixtures::count(m_db, S("Alarms")), 1);
+            QCOMPARE(fixtures::count(m_db, shown, {id, type}), 0);
+        }
+        clearSettings();
+        QVERIFY(!TY3_Alarms_NewAlarms());
+
+        // The cause ends: the removed alarm goes with it.
+        if (type == QLatin1String("Alarm_Overdue_Miscellany"))
+            ty3::sql::exec(m_db, S("DELETE FROM MiscUses WHERE MiscID = ?"), {id});
+        else
+            k.shape(m_db, id, State::NotDue);
+        QVERIFY(!TY3_Alarms_NewAlarms());
+        QCOMPARE(fixtures::count(m_db, S("Alarms")), 0);
+
+        // The cause comes back: a new alarm, shown.
+        k.shape(m_db, id, State::Due);
+        QVERIFY(TY3_Alarms_NewAlarms());
+        QCOMPARE(fixtures::count(m_db, shown, {id, type}), 1);
+    }
+
+    // An alarm of a kind the check never raises has no cause to wait for: removing it deletes it.
+    void removedUnraisedKindIsDeleted_data() { ty3test::addEngineRows(); }
+    void removedUnraisedKindIsDeleted()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        addAlarm(m_db, 12345, S("Alarm_New_Device"));
+        addAlarm(m_db, 12345, S("Alarm_Missing_Software"));
+        const int alarm =
+            ty3::sql::scalar(m_db, S("SELECT ID FROM Alarms WHERE AlarmType = 'Alarm_New_Device'"))
+                .toInt();
+        ty3::alarms::dismiss(m_db, alarm);
+        QCOMPARE(fixtures::count(m_db, S("Alarms")), 1);
+        QCOMPARE(fixtures::count(m_db, S("Alarms WHERE AlarmType = ?"), {S("Alarm_New_Device")}),
+                 0);
+    }
+
     // Rows with a Null reference (an alarm without its record, a loan without its stock) stop
     // no kind from being raised or cleared: the alarm without a record goes.
     void nullReferencesStopNothing_data() { ty3test::addEngineRows(); }
@@ -799,7 +864,7 @@ private slots:
         QCOMPARE(TY3_Alarms_GetAlarmSound(), S("/usr/share/sounds/bell one.wav"));
 
         QCOMPARE(TY3_Alarms_Caption(S("Alarm_ContractExpired")),
-                 S("Software maintenence contract expired"));
+                 S("Software maintenance contract expired"));
         QCOMPARE(TY3_Alarms_ImageIndex(S("Alarm_UnderStock_Miscellany")), 3);
         QCOMPARE(TY3_Alarms_ImageIndex(S("Alarm_Missing_Software")), 10);
         QCOMPARE(TY3_Alarms_Caption(S("Alarm_Unheard_Of")), S("Alarm_Unheard_Of"));

@@ -468,7 +468,7 @@ private slots:
         QVERIFY(diagram);
         QVERIFY(diagram->isVisible());
         QVERIFY(!diagram->parentWidget());
-        QCOMPARE(diagram->windowTitle(), S("Heirarchy"));
+        QCOMPARE(diagram->windowTitle(), S("Hierarchy"));
         QCOMPARE(diagram->size(), QSize(640, 460));
         const QString page = diagram->webHeirarchy->toPlainText();
         for (const char* kind :

@@ -94,7 +94,7 @@ const Kind kKinds[] = {
     {"software", ListGridKind::Software, "SOFTWARE", "Software", "TfrmGrid_Software",
      "ID|Description|Product|Publisher|Version", "Products", nullptr},
     {"miscellany", ListGridKind::Miscellany, "MISCELLANY", "Miscellany", "TfrmGrid_Miscellany",
-     "ID|Description|Total|InUse|Available", "Items", nullptr},
+     "ID|Description|Total|In Use|Available", "Items", nullptr},
     {"organisations", ListGridKind::Organisations, "ORGANISATION", "Organisations",
      "TfrmGrid_Organisations", "ID|Description|Phone|Fax", "Organizations", nullptr},
     {"individuals", ListGridKind::Individuals, "CONTACT", "Contacts", "TfrmGrid_Individuals",
@@ -104,10 +104,10 @@ const Kind kKinds[] = {
     {"servicing", ListGridKind::Servicing, "SERVICE", "Service", "TfrmGrid_Servicing",
      "ID|Description|Task|Service Date|Date Promised", "Entries", nullptr},
     {"journal", ListGridKind::Journal, "JOURNAL", "Journal", "TfrmGrid_Journal",
-     "ID|Description|Item|EventDate", "Entries", nullptr},
+     "ID|Description|Item|Event Date", "Entries", nullptr},
     {"installs", ListGridKind::SoftwareInstalls, "SOFTWARE_INSTALL", "SoftwareInstalls",
-     "TfrmGrid_Software_Installs", "ID|Machine|Software|InstalledBy|DateInstalled", "Installations",
-     nullptr},
+     "TfrmGrid_Software_Installs", "ID|Machine|Software|Installed By|Date Installed",
+     "Installations", nullptr},
 };
 
 std::unique_ptr<TfrmListGrid> makeGrid(ListGridKind kind, TdmMain* module)
@@ -368,6 +368,65 @@ private slots:
         QCOMPARE(cell("User"), S("Jo User"));
         QCOMPARE(cell("Vendor"), S("Acme"));
         QCOMPARE(cell("PurchasePrice"), S("$1,000.00"));
+    }
+
+    // What the lists show is what users read: a task's priority by its word, the count of one
+    // record in the singular, none in use as 0, and column names as words.
+    void listsShowWords_data() { ty3test::addEngineRows(); }
+    void listsShowWords()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const char* const words[] = {"Urgent", "High", "Normal", "Low", "Lowest"};
+        QList<int> tasks;
+        for (int code = 0; code < 5; ++code) {
+            tasks << record("TASK", "Tasks", S("Task %1").arg(code));
+            set("Tasks", tasks.last(), {S("Priority")}, {code});
+        }
+        const int none = record("TASK", "Tasks", S("No priority"));
+        record("MACHINE", "Machines", S("The only machine"));
+        const int idle = record("MISCELLANY", "Miscellany", S("Idle cables"));
+        set("Miscellany", idle, {S("Total")}, {5});
+        const int lent = record("MISCELLANY", "Miscellany", S("Lent cables"));
+        set("Miscellany", lent, {S("Total")}, {5});
+        ty3::sql::exec(m_db,
+                       S("INSERT INTO MiscUses (Description, MiscID, UsageCount) VALUES (?, ?, ?)"),
+                       {S("Someone"), lent, 3});
+        create();
+
+        TfrmGrid_Tasks taskGrid(m_main.get());
+        const ty3::DataSetModel* model = taskGrid.dxDBGrid->model();
+        const auto cell = [](const ty3::DataSetModel* m, DataSet* ds, int id, const char* field) {
+            if (!ds->locate(S("ID"), id))
+                return S("(no row)");
+            return m->index(ds->currentRow(), m->columnOf(S(field))).data().toString();
+        };
+        for (int code = 0; code < 5; ++code)
+            QCOMPARE(cell(model, m_main->qryTasks, tasks.at(code), "Priority"), S(words[code]));
+        QCOMPARE(cell(model, m_main->qryTasks, none, "Priority"), QString());
+        // A hidden column without a caption of its own is named in words.
+        QCOMPARE(model->headerData(model->columnOf(S("EstimatedHours")), Qt::Horizontal).toString(),
+                 S("Estimated Hours"));
+
+        TfrmGrid_Machines machineGrid(m_main.get());
+        QCOMPARE(machineGrid.dxDBGrid->footerText(S("ID")), S("(1 record)"));
+        record("MACHINE", "Machines", S("The second machine"));
+        TY3_API_DataRefresh_Refresh(m_main->qryMachines);
+        QCOMPARE(machineGrid.dxDBGrid->footerText(S("ID")), S("(2 records)"));
+
+        TfrmGrid_Miscellany stockGrid(m_main.get());
+        const ty3::DataSetModel* stock = stockGrid.dxDBGrid->model();
+        QCOMPARE(cell(stock, m_main->qryMiscellany, idle, "InUse"), S("0"));
+        QCOMPARE(cell(stock, m_main->qryMiscellany, idle, "Available"), S("5"));
+        QCOMPARE(cell(stock, m_main->qryMiscellany, lent, "InUse"), S("3"));
+        QCOMPARE(cell(stock, m_main->qryMiscellany, lent, "Available"), S("2"));
+
+        TfrmGrid_Software softwareGrid(m_main.get());
+        const ty3::DataSetModel* products = softwareGrid.dxDBGrid->model();
+        QCOMPARE(products->headerData(products->columnOf(S("ContractExpirey")), Qt::Horizontal)
+                     .toString(),
+                 S("Contract Expiry"));
     }
 
     // Pop-up items run the main data module's actions; a double click edits.

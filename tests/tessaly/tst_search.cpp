@@ -26,14 +26,18 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 using fixtures::S;
@@ -455,6 +459,33 @@ private slots:
         QCOMPARE(column(dlg.qrySearch, "ID"), QStringList{QString::number(archived)});
     }
 
+    // The first time, the window opens over the window it was opened from, inside the screen.
+    void opensCentredOnItsOwner()
+    {
+        open(S("sqlite"));
+        modules();
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget owner;
+        owner.setGeometry(free.left() + free.width() / 2, free.top() + 30, 500, 420);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        TfrmDlgSearch dlg(&owner);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(free.contains(dlg.frameGeometry()));
+        // Centred where the screen leaves room: the owner's centre, kept inside the screen.
+        QRect expected(QPoint(), dlg.frameGeometry().size());
+        expected.moveCenter(owner.frameGeometry().center());
+        expected.moveLeft(
+            std::clamp(expected.left(), free.left(), free.right() + 1 - expected.width()));
+        expected.moveTop(
+            std::clamp(expected.top(), free.top(), free.bottom() + 1 - expected.height()));
+        const QPoint offset = dlg.frameGeometry().topLeft() - expected.topLeft();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        QVERIFY(dlg.frameGeometry().topLeft() != free.topLeft());
+    }
+
     // Only the schema's columns are offered (flags and binary columns left out), and the
     // detail views add their parent's column.
     void columnsAndDetailViews_data() { ty3test::addEngineRows(); }
@@ -470,6 +501,12 @@ private slots:
         modules();
         TfrmDlgSearch dlg;
         QVERIFY(!TfrmDlgSearch::StandardTables().contains(S("Items")));
+        // The list names tables and views in words, never by a name run together.
+        QVERIFY(TfrmDlgSearch::StandardTables().contains(S("Part Details")));
+        for (int i = 0; i < dlg.cboTable->count(); ++i) {
+            const QString item = dlg.cboTable->itemText(i);
+            QVERIFY2(!item.contains(QRegularExpression(S("[a-z][A-Z]"))), qPrintable(item));
+        }
         dlg.cboTable->setCurrentText(S("Machines"));
         QStringList offered;
         for (int i = 0; i < dlg.cboField->count(); ++i)
@@ -480,7 +517,7 @@ private slots:
         QVERIFY(offered.contains(S("Notes")));
 
         const QStringList found =
-            search(dlg, "PartDetails", {"Description", "Is equal to", "disk", "", {}});
+            search(dlg, "Part Details", {"Description", "Is equal to", "disk", "", {}});
         QCOMPARE(found, QStringList{S("Disk")});
         QCOMPARE(dlg.qrySearch->value(S("AttachmentID")).toInt(), machine);
         const auto* model = dlg.grdResults->view()->model();
@@ -692,7 +729,7 @@ private slots:
         QCoreApplication::processEvents();
         dlg.grab().save(dir + S("/i14s-search-results.png"));
         dlg.SpeedButton1->click();
-        search(dlg, "PartDetails", {"Description", "Contains", "disk", "", {}});
+        search(dlg, "Part Details", {"Description", "Contains", "disk", "", {}});
         QCoreApplication::processEvents();
         dlg.grab().save(dir + S("/i14s-search-detailview.png"));
         dlg.SpeedButton1->click();

@@ -4,6 +4,7 @@
 
 #include "api/Connection.h"
 #include "api/HelpTopics.h"
+#include "platform/settings/FormStorage.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
@@ -119,9 +120,15 @@ private slots:
 
     void initialState()
     {
+        // The program's name as it runs: the title says no more than that, and fits whole.
+        const QString program = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessaly Import"));
         TfrmMain frm;
         frm.show();
-        QCOMPARE(frm.windowTitle(), QStringLiteral("Tessaly 3.0 Ferrywell"));
+        QCOMPARE(frm.windowTitle(), QStringLiteral("Tessaly Import"));
+        QCOMPARE(ty3::shownTitle(&frm), QStringLiteral("Tessaly Import"));
+        QVERIFY(frm.width() >= ty3::titleWidth(&frm));
+        QGuiApplication::setApplicationDisplayName(program);
         QCOMPARE(frm.size(), QSize(384, 366));
         QCOMPARE(frm.minimumSize(), frm.maximumSize()); // not resizable
         QVERIFY(!frm.pgMain->tabBar()->isVisible());

@@ -13,6 +13,7 @@
 #include "api/TdmAPI.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Sql.h"
+#include "platform/settings/FormStorage.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/widgets/ToolBarLayout.h"
@@ -166,7 +167,8 @@ private slots:
         QVERIFY(!frmAbout); // the splash is gone
         TrbReportExplorerForm* window = frmReportExplorer;
         QVERIFY(window && window->isVisible());
-        QCOMPARE(window->windowTitle(), S("Vellumar"));
+        QCOMPARE(window->windowTitle(), S("Report Explorer"));
+        QCOMPARE(ty3::shownTitle(window), S("Report Explorer \u2014 Vellumar 3.0"));
         QCOMPARE(window->outBar->currentIndex(), 0);
         QCOMPARE(window->outBar->itemText(0), S("Analysis"));
         QVERIFY(window->Sample());
@@ -314,7 +316,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QCOMPARE(sample.scrSample->viewport()->size(), visible);
         QCOMPARE(sample.imgSample->pos(), origin);
-        QCOMPARE(sample.labSampleOnly->pos(), QPoint(100, 100));
+        // The mark keeps its place on the page, wherever the page sits.
+        QCOMPARE(sample.labSampleOnly->pos(), origin + QPoint(100, 100));
+        QVERIFY(sample.imgSample->geometry().contains(sample.labSampleOnly->geometry()));
         QCOMPARE(sample.labSampleOnly->text(), S("Sample Only"));
     }
 

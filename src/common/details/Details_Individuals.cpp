@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+using ty3::details::hasRow;
 using ty3::details::journalWanted;
 using ty3::details::named;
 using ty3::details::textOf;
@@ -153,5 +154,15 @@ void TfrmDetails_Individuals::srcItemDataChange()
     const ty3::DataSet* ds = srcItem->dataSet();
     // A new row has its ID only once it is saved.
     lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
-    labDescription->setText(ty3::details::fieldText(ds, kDescription));
+    // A new individual is named as the save will name it, and until a name is typed says what it
+    // is: the band is never an empty grey bar.
+    QString shown = ty3::details::fieldText(ds, kDescription);
+    if (shown.trimmed().isEmpty() && hasRow(ds) && ds->hasField(kFirstName) &&
+        ds->hasField(kLastName))
+        shown = DescriptionFor(ds->value(kFirstName), ds->value(kLastName)).toString();
+    if (shown.trimmed().isEmpty())
+        shown = hasRow(ds) && ds->state() == ty3::DataSet::State::Insert
+                    ? QStringLiteral("New Individual")
+                    : QString();
+    labDescription->setText(shown);
 }

@@ -278,25 +278,9 @@ void TfrmDetails_Servicing::cboServicedByDropDown()
     ty3::DataSet* ds = srcItem->dataSet();
     if (!hasRow(ds) || ds->isReadOnly())
         return;
-    // The editor steps aside while the picker is up, and comes back to the front after.
-    QPointer<TfrmDlgMenu> editor = qobject_cast<TfrmDlgMenu*>(window());
+    // The picker sits over the editor, which stays in sight behind it.
     QPointer<TfrmDetails_Servicing> self = this;
-    if (editor)
-        editor->hide();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QVariant chosen;
-    try {
-        chosen = TY3_GetServicor(this);
-    } catch (...) {
-        if (editor)
-            editor->show();
-        throw;
-    }
-    if (editor) {
-        editor->show();
-        editor->raise();
-        editor->activateWindow();
-    }
+    const QVariant chosen = TY3_GetServicor(this);
     if (!self || chosen.isNull() || !hasRow(ds))
         return;
     if (!ds->isEditing())

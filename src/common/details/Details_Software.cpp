@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+using ty3::details::hasRow;
 using ty3::details::named;
 using ty3::details::shownText;
 using ty3::details::textOf;
@@ -112,5 +113,14 @@ void TfrmDetails_Software::srcItemDataChange()
     const ty3::DataSet* ds = srcItem->dataSet();
     // A new row has its ID only once it is saved.
     lblID->setText(ty3::details::fieldText(ds, QStringLiteral("ID")));
-    labDescription->setText(ty3::details::fieldText(ds, kDescription));
+    // A new product is named as the save will name it, and until something is typed says what it
+    // is: the band is never an empty grey bar.
+    QString shown = ty3::details::fieldText(ds, kDescription);
+    if (shown.trimmed().isEmpty() && hasRow(ds) && ds->hasField(kProduct) && ds->hasField(kVersion))
+        shown = DescriptionFor(ds->value(kProduct), ds->value(kVersion));
+    if (shown.trimmed().isEmpty())
+        shown = hasRow(ds) && ds->state() == ty3::DataSet::State::Insert
+                    ? QStringLiteral("New Software Product")
+                    : QString();
+    labDescription->setText(shown);
 }

@@ -8,7 +8,11 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace ty3::details {
 
@@ -19,6 +23,29 @@ ItemLinkLabel::ItemLinkLabel(QWidget* parent) : QLabel(parent)
     QPalette p = palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
     setPalette(p);
+}
+
+QSize ItemLinkLabel::minimumSizeHint() const
+{
+    QSize size = QLabel::minimumSizeHint();
+    const QMargins m = contentsMargins();
+    size.setWidth(
+        std::min(size.width(), fontMetrics().averageCharWidth() * 8 + m.left() + m.right()));
+    return size;
+}
+
+void ItemLinkLabel::paintEvent(QPaintEvent*)
+{
+    const QRect room = contentsRect();
+    const QString whole = text();
+    const QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, room.width());
+    // The whole name where the label shows less of it.
+    const QString tip = shown == whole ? QString() : whole;
+    if (toolTip() != tip)
+        setToolTip(tip);
+    QPainter painter(this);
+    style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 void ItemLinkLabel::mouseDoubleClickEvent(QMouseEvent* event)

@@ -18,6 +18,9 @@ class ItemLinkLabel : public QLabel {
 public:
     explicit ItemLinkLabel(QWidget* parent = nullptr);
 
+    /// A long name never widens the page: the label shrinks, its name cut short with "...".
+    QSize minimumSizeHint() const override;
+
 signals:
     void doubleClicked();
     void menuRequested(const QPoint& globalPos);
@@ -25,6 +28,7 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 /// The record labels of a page and their pop-up menu `mnuLookup` ("Locate", "Open"), which act on

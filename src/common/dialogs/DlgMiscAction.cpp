@@ -100,7 +100,8 @@ TfrmDlgMiscAction::TfrmDlgMiscAction(const Texts& ATexts)
       spnHowMany(new TStockSpinBox), btnOK(new QPushButton(S("OK"))),
       btnCancel(new QPushButton(S("Cancel"))), btnHelp(new QPushButton(S("Help"))),
       FormPlacement(new ty3::FormStorage(this, ty3::programProfile().settingsKey(), S("Misc"))),
-      m_caption(ATexts.caption), m_helpTopic(ATexts.helpTopic), m_extra(new QWidget)
+      m_caption(ATexts.caption), m_verb(ATexts.verb), m_helpTopic(ATexts.helpTopic),
+      m_extra(new QWidget)
 {
     // A window of its own, not kept above the one it was opened from.
     setWindowFlag(Qt::Window, true);
@@ -252,7 +253,7 @@ void TfrmDlgMiscAction::btnOKClick()
     spnHowMany->interpretText();
     const int amount = spnHowMany->value();
     if (Limited() && amount > FMaximum) {
-        ty3::prompter().message(TStockShortage::Text());
+        ty3::prompter().message(ShortageText(amount));
         return;
     }
     if (!CanStore())
@@ -270,7 +271,7 @@ void TfrmDlgMiscAction::btnOKClick()
         if (dynamic_cast<const TStockShortage*>(&e)) {
             // Another user took some meanwhile: show the figures as they are now.
             TY3_API_DataRefresh_Refresh(qryCurrent);
-            ty3::prompter().message(TStockShortage::Text());
+            ty3::prompter().message(QString::fromUtf8(e.what()));
         } else {
             ty3::showError(e);
         }
@@ -308,6 +309,12 @@ void TfrmDlgMiscAction::keyPressEvent(QKeyEvent* event)
     }
 }
 
+QString TfrmDlgMiscAction::ShortageText(int AAmount) const
+{
+    return TStockShortage::Text(S(m_verb), AAmount, labAvailable->text().toLongLong(),
+                                labUsing->text().toLongLong());
+}
+
 QString TfrmDlgMiscAction::CaptionFor() const
 {
     const QString description =
@@ -320,7 +327,7 @@ QString TfrmDlgMiscAction::CaptionFor() const
 // --- Restock ---------------------------------------------------------------------------------
 
 TfrmDlgMiscAction_Restock::TfrmDlgMiscAction_Restock()
-    : TfrmDlgMiscAction({"frmDlgMiscAction_Restock", "Restock", "Add how many to total?",
+    : TfrmDlgMiscAction({"frmDlgMiscAction_Restock", "Restock", "Add how many to total?", "restock",
                          "Misc Restock", ty3::help::kRestock})
 {
     FormCreate();
@@ -346,8 +353,8 @@ void TfrmDlgMiscAction_Restock::Store(int AAmount)
 // --- Loan ------------------------------------------------------------------------------------
 
 TfrmDlgMiscActionLoan::TfrmDlgMiscActionLoan()
-    : TfrmDlgMiscAction(
-          {"frmDlgMiscActionLoan", "Loan", "Loan how many?", "Misc Loan", ty3::help::kLoan}),
+    : TfrmDlgMiscAction({"frmDlgMiscActionLoan", "Loan", "Loan how many?", "loan", "Misc Loan",
+                         ty3::help::kLoan}),
       ltvLoanTo(new ty3::TreeCombo), ebDueBack(new ty3::DateBox)
 {
     ltvLoanTo->setObjectName(S("ltvLoanTo"));
@@ -417,8 +424,8 @@ void TfrmDlgMiscActionLoan::Store(int AAmount)
 // --- Return ----------------------------------------------------------------------------------
 
 TfrmDlgMiscActionReturn::TfrmDlgMiscActionReturn()
-    : TfrmDlgMiscAction({"frmDlgMiscActionReturn", "Return", "Return how many?", "Misc Return",
-                         ty3::help::kReturn}),
+    : TfrmDlgMiscAction({"frmDlgMiscActionReturn", "Return", "Return how many?", "return",
+                         "Misc Return", ty3::help::kReturn}),
       btnAll(new QPushButton(S("All")))
 {
     btnAll->setObjectName(S("btnAll"));
@@ -449,6 +456,11 @@ int TfrmDlgMiscActionReturn::WorkOutMaximum(qlonglong, qlonglong)
     return clampToInt(count.toLongLong());
 }
 
+QString TfrmDlgMiscActionReturn::ShortageText(int AAmount) const
+{
+    return TStockShortage::ReturnText(AAmount, Maximum());
+}
+
 void TfrmDlgMiscActionReturn::Store(int AAmount)
 {
     TY3_API_Miscellany_Return(UsesID.toInt(), AAmount);
@@ -458,7 +470,7 @@ void TfrmDlgMiscActionReturn::Store(int AAmount)
 
 TfrmDlgMiscActionWriteOff::TfrmDlgMiscActionWriteOff()
     : TfrmDlgMiscAction({"frmDlgMiscActionWriteOff", "Write off", "Write off how many?",
-                         "Misc Write Off", ty3::help::kWriteOff})
+                         "write off", "Misc Write Off", ty3::help::kWriteOff})
 {
     // The amount box takes the window's width.
     auto* howMany = static_cast<QHBoxLayout*>(grpHowMany->layout());

@@ -42,8 +42,8 @@ private:
 /// itself when closed; Cancel only closes.
 ///
 /// OK hides the dialog and makes the change; when the change fails the dialog comes back with
-/// its entries and the reason (an amount larger than what exists: "That amount of miscellany
-/// doesn't even exist").
+/// its entries and the reason (an amount larger than what exists is refused with how many are
+/// available and in use).
 class TfrmDlgMiscAction : public QWidget {
     Q_OBJECT
 public:
@@ -87,6 +87,7 @@ protected:
         const char* objectName;
         const char* caption;   // the window's caption, and its word before the description
         const char* spinLabel; // "Loan how many?"
+        const char* verb;      // "loan", in the shortage message
         const char* section;   // placement section
         int helpTopic;
     };
@@ -99,6 +100,8 @@ protected:
     virtual int WorkOutMaximum(qlonglong ATotal, qlonglong AAvailable) = 0;
     /// Whether an amount above the maximum is refused with the shortage message.
     virtual bool Limited() const { return true; }
+    /// Why `AAmount` is more than there is, from the figures shown.
+    virtual QString ShortageText(int AAmount) const;
     /// Checks made before the dialog hides; false keeps it open (the dialog has said why).
     virtual bool CanStore() { return true; }
     /// Makes the change of `AAmount`; throws on failure.
@@ -115,6 +118,7 @@ private:
     void setMaximum(int maximum);
 
     const char* m_caption;
+    const char* m_verb;
     int m_helpTopic;
     int FMaximum = 0;
     QWidget* m_extra;
@@ -170,6 +174,7 @@ public:
 
 protected:
     int WorkOutMaximum(qlonglong ATotal, qlonglong AAvailable) override;
+    QString ShortageText(int AAmount) const override;
     void Store(int AAmount) override;
 };
 

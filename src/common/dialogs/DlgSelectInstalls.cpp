@@ -55,6 +55,8 @@ TfrmDlgSelectInstalls::TfrmDlgSelectInstalls()
     setMinimumSize(400, 300);
     resize(460, 420);
     FormPlacement1->setPlacement(true);
+    // Over the window it was opened from (the active one) until the user places it.
+    FormPlacement1->setCentredOn(nullptr);
     cboInstalledBy->setObjectName(QStringLiteral("cboInstalledBy"));
     dteDateInstalled->setObjectName(QStringLiteral("dteDateInstalled"));
     labSoftware->setObjectName(QStringLiteral("labSoftware"));

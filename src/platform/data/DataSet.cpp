@@ -631,6 +631,7 @@ DataSet::Result DataSet::fetch()
                 f.type = info->type;
                 f.width = info->width;
                 f.required = info->required;
+                f.caption = info->caption;
             } else if (column.driverType.isValid() || fromDriver) {
                 f.type = typeFromMeta(column.driverType);
             } else if (declared == m_declaredTypes.cend()) {

@@ -59,6 +59,7 @@ public:
         int width = 0;         // characters for text, 0 when unlimited
         bool required = false; // declared NOT NULL
         bool writable = false; // a column of the base table that a post may write
+        QString caption;       // how lists head it, from the declaration; empty: its name
         // Lookup fields only: the key field of this data set, the data set looked in, the field
         // matched there and the field shown.
         QString keyField;

@@ -20,6 +20,7 @@ struct ColumnInfo {
     FieldType type = FieldType::Unknown;
     int width = 0; // characters for text, 0 when unlimited
     bool required = false;
+    QString caption; // how lists head the column; empty: its name
 };
 
 /// How posted rows are written back to a table.

@@ -562,7 +562,10 @@ bool ReportDesigner::addElement(ElementKind kind, const QString& pipeline, const
     ReportElement e;
     e.kind = kind;
     e.id = designer::uniqueId(m_layout, designer::idPrefix(kind));
-    const double top = std::min(1.0, std::max(0.0, band->height - 5));
+    // Below what the band holds already, so that a new element never hides another.
+    double top = std::min(1.0, std::max(0.0, band->height - 5));
+    for (const ReportElement& other : std::as_const(band->elements))
+        top = std::max(top, other.rect.bottom() + 1);
     e.rect = QRectF(2, top, 40, 5);
     switch (kind) {
     case ElementKind::Label:
@@ -635,6 +638,8 @@ bool ReportDesigner::addElement(ElementKind kind, const QString& pipeline, const
         break;
     }
     }
+    // The band grows to hold it.
+    band->height = std::max(band->height, e.rect.bottom() + 1);
     band->elements.append(std::move(e));
     m_selection = NodePath(bandPath) << int(band->elements.size() - 1);
     changed(true);

@@ -2,11 +2,17 @@
 
 #include "platform/settings/Settings.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMetaProperty>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 namespace ty3 {
@@ -41,7 +47,96 @@ void setSplitterExtent(QSplitter* splitter, QWidget* widget, int extent)
     splitter->setSizes(sizes);
 }
 
+// The frame the window manager puts around the window: known once it has been shown, else a
+// title bar's height above it.
+QMargins frameOf(const QWidget* window)
+{
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    if (outer != inner && outer.contains(inner)) {
+        return {inner.left() - outer.left(), inner.top() - outer.top(),
+                outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    }
+    const int side = window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, window);
+    return {side, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), side,
+            side};
+}
+
 } // namespace
+
+QString shownTitle(const QWidget* window)
+{
+    QString title = window ? window->windowTitle() : QString();
+    // Without a display name of its own the program's name is given back, and nothing is added.
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && program != QCoreApplication::applicationName() &&
+        !title.endsWith(program)) {
+        if (!title.isEmpty())
+            title += QStringLiteral(" \u2014 ");
+        title += program;
+    }
+    return title;
+}
+
+int titleWidth(const QWidget* window)
+{
+    QFont bold = window ? window->font() : QGuiApplication::font();
+    bold.setBold(true);
+    // The picture, the buttons and the margins of a title bar.
+    constexpr int kTitleBarRest = 160;
+    return QFontMetrics(bold).horizontalAdvance(shownTitle(window)) + kTitleBarRest;
+}
+
+void fitToScreen(QWidget* window)
+{
+    if (!window || window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect inner = window->geometry();
+    const QScreen* screen = QGuiApplication::screenAt(inner.center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QMargins frame = frameOf(window);
+    const QRect room = free.marginsRemoved(frame);
+    // Never below what the window needs at least, nor above what it may have.
+    const QSize size = inner.size()
+                           .boundedTo(room.size())
+                           .expandedTo(window->minimumSize())
+                           .boundedTo(window->maximumSize());
+    QPoint at = inner.topLeft();
+    at.setX(qMax(room.left(), qMin(at.x(), room.right() + 1 - size.width())));
+    at.setY(qMax(room.top(), qMin(at.y(), room.bottom() + 1 - size.height())));
+    const QRect fitted(at, size);
+    if (fitted != inner)
+        window->setGeometry(fitted);
+}
+
+void centreOn(QWidget* window, const QWidget* owner)
+{
+    if (!window)
+        return;
+    if (!owner || !owner->isVisible() || owner == window) {
+        owner = QApplication::activeWindow();
+        if (owner == window)
+            owner = nullptr;
+    }
+    QRect frame(window->geometry().topLeft(), window->size());
+    if (owner && owner->isVisible()) {
+        frame.moveCenter(owner->window()->frameGeometry().center());
+    } else {
+        const QScreen* screen = window->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            frame.moveCenter(screen->availableGeometry().center());
+    }
+    window->move(frame.topLeft());
+    fitToScreen(window);
+}
 
 FormStorage::FormStorage(QWidget* form, const QString& keyPath, const QString& section)
     : QObject(form), m_form(form), m_keyPath(keyPath), m_section(section)
@@ -105,6 +200,11 @@ void FormStorage::restore()
         const QByteArray geometry = settings.readVariant(kGeometry).toByteArray();
         if (!geometry.isEmpty())
             m_form->restoreGeometry(geometry);
+        else if (m_centre)
+            centreOn(m_form, m_owner);
+        // Stored on another screen, or a larger one: inside this one.
+        if (m_form->isWindow())
+            fitToScreen(m_form);
         if (auto* main = qobject_cast<QMainWindow*>(m_form.data())) {
             const QByteArray state = settings.readVariant(kState).toByteArray();
             if (!state.isEmpty())
@@ -201,7 +301,18 @@ bool FormStorage::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_form) {
         if (event->type() == QEvent::Show && !m_restored)
             restore();
-        else if (event->type() == QEvent::Close)
+        if (event->type() == QEvent::Show && !m_refitted) {
+            m_refitted = true;
+            // Once shown, the window system has put its frame around the window: fitted again
+            // with the frame it really has.
+            if (m_placement && m_form->isWindow()) {
+                QTimer::singleShot(0, m_form, [form = m_form] {
+                    if (form)
+                        fitToScreen(form);
+                });
+            }
+        }
+        if (event->type() == QEvent::Close)
             save();
     }
     return QObject::eventFilter(watched, event);

@@ -12,6 +12,23 @@ class QWidget;
 
 namespace ty3 {
 
+/// Keeps the window inside the screen it opens on (the one under its centre, else its own):
+/// a window larger than that screen's free area is made to fit, one reaching past an edge is
+/// moved in. Room is kept for the frame the window manager puts around it.
+void fitToScreen(QWidget* window);
+
+/// Centres the window on `owner` (when it is shown; else on the active window, else on the
+/// screen), then fits it to the screen.
+void centreOn(QWidget* window, const QWidget* owner);
+
+/// The title as the window system shows it: the window's own, then " \u2014 " and the program's
+/// display name unless the title ends with that already (as Qt composes it).
+QString shownTitle(const QWidget* window);
+
+/// The width a window needs to show its whole title (in the bold face title bars use) beside the
+/// title bar's picture and buttons.
+int titleWidth(const QWidget* window);
+
 /// Keeps a form's placement and a few named values in the settings, under a key and a section
 /// ("\Software\Corvane\Tessaly 3\Tessaly" and "Explorer" give the key "Tessaly\Explorer").
 ///
@@ -42,6 +59,13 @@ public:
     QStringList storedProperties() const { return m_properties; }
     void setPlacement(bool on) { m_placement = on; }
     bool placement() const { return m_placement; }
+    /// With placement on and nothing stored yet, the window opens centred on `owner` (see
+    /// centreOn()). Restored or not, a window is always fitted to its screen.
+    void setCentredOn(const QWidget* owner)
+    {
+        m_centre = true;
+        m_owner = owner;
+    }
 
     /// Writes placement and stored properties now.
     void save();
@@ -80,6 +104,9 @@ private:
     QStringList m_properties;
     bool m_placement = false;
     bool m_restored = false;
+    bool m_refitted = false; // fitted again after the first showing
+    bool m_centre = false;
+    QPointer<const QWidget> m_owner;
 };
 
 } // namespace ty3

@@ -70,8 +70,13 @@ void DataSetModel::resetFields()
         }
     }
     m_fieldIndex.clear();
-    for (const GridColumn& c : std::as_const(m_columns))
-        m_fieldIndex.append(ds ? ds->fieldIndex(c.field) : -1);
+    for (GridColumn& c : m_columns) {
+        const int field = ds ? ds->fieldIndex(c.field) : -1;
+        m_fieldIndex.append(field);
+        // A column without a caption of its own is headed as its field is declared.
+        if (c.caption.isEmpty() && field >= 0)
+            c.caption = ds->field(field).caption;
+    }
 }
 
 int DataSetModel::columnOf(const QString& field) const
@@ -110,6 +115,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (value.typeId() == QMetaType::Bool)
             return {};
+        if (const GridColumn& column = m_columns.at(index.column()); column.text)
+            return column.text(value);
         return display::formatValue(m_columns.at(index.column()).displayFormat, value);
     case Qt::DecorationRole: {
         const GridColumn& column = m_columns.at(index.column());

@@ -23,9 +23,14 @@ struct GridColumn {
     bool readOnly = false;
     int width = 0; ///< pixels; 0 leaves it to the view
     QString displayFormat;
-    /// The footer's summary of the column and its format ("'('0' records)'").
+    /// The footer's summary of the column and its format ("'('0' records)'"), and the format of
+    /// a count of one where the words differ ("'('0' record)'"; empty: the same).
     Summary footer = Summary::None;
     QString footerFormat;
+    QString footerFormatOne;
+    /// The text shown for a value, where the stored value is a code; unset: the value as the
+    /// display format gives it.
+    std::function<QString(const QVariant& value)> text;
     /// A picture beside the value (an icon, or an invalid QVariant for none), worked out from the
     /// value; none when not set.
     std::function<QVariant(const QVariant& value)> picture;

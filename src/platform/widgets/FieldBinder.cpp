@@ -38,6 +38,13 @@ protected:
         const QString text = isNull(value) ? QString() : value.toString();
         if (text != m_edit->text())
             m_edit->setText(text);
+        // A text longer than the box shows its start, unless the user is at work in it; one that
+        // fits keeps the cursor at its end, where typing goes on. (Setting the width limit puts
+        // the cursor at the end again: this runs on every showing.)
+        constexpr int kTextMargins = 8;
+        if (!m_edit->hasFocus() && m_edit->fontMetrics().horizontalAdvance(text) >
+                                       m_edit->contentsRect().width() - kTextMargins)
+            m_edit->setCursorPosition(0);
     }
     void setWritable(bool writable) override { m_edit->setReadOnly(!writable); }
     void fieldsChanged() override

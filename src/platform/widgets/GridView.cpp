@@ -858,7 +858,8 @@ void GridView::updateFooter()
         const int field = m_model->fieldIndex(c);
         const int rows = ds && ds->isOpen() ? ds->recordCount() : 0;
         if (col.footer == GridColumn::Summary::Count) {
-            text = display::formatNumber(col.footerFormat, rows);
+            const bool one = rows == 1 && !col.footerFormatOne.isEmpty();
+            text = display::formatNumber(one ? col.footerFormatOne : col.footerFormat, rows);
         } else if (col.footer != GridColumn::Summary::None && field >= 0) {
             Money money;
             double sum = 0;

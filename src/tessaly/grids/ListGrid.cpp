@@ -106,10 +106,12 @@ void TfrmListGrid::buildColumns()
 {
     const DataSet* own = FModule ? (FModule->*FMember.source)->boundDataSet() : nullptr;
     QList<GridColumn> columns;
-    const auto add = [&](const QString& field, const QString& caption, bool visible) {
+    const auto add = [&](const ListGridColumn& given, bool visible) {
+        const QString& field = given.field;
         GridColumn c;
         c.field = field;
-        c.caption = caption;
+        c.caption = given.caption;
+        c.text = given.text;
         c.visible = visible;
         if (FModule)
             c.displayFormat = FModule->FieldDisplayFormat(own, field);
@@ -117,21 +119,22 @@ void TfrmListGrid::buildColumns()
             if (f.field.compare(field, Qt::CaseInsensitive) == 0) {
                 c.footer = f.summary;
                 c.footerFormat = f.format;
+                c.footerFormatOne = f.formatOne;
             }
         }
         columns.append(c);
     };
     for (const ListGridColumn& c : FMember.visible)
-        add(c.field, c.caption, true);
+        add(c, true);
     for (const ListGridColumn& c : FMember.hidden)
-        add(c.field, c.caption, false);
+        add(c, false);
     if (FMember.otherFieldsHidden && own) {
         for (const QString& field : own->fieldNames()) {
             const bool listed = std::any_of(columns.cbegin(), columns.cend(), [&](const auto& c) {
                 return c.field.compare(field, Qt::CaseInsensitive) == 0;
             });
             if (!listed && !neverShown(field))
-                add(field, QString(), false);
+                add({field, QString()}, false);
         }
     }
     dxDBGrid->setColumns(columns);

@@ -27,6 +27,7 @@ struct ListGridFooter {
     QString field;
     ty3::GridColumn::Summary summary = ty3::GridColumn::Summary::None;
     QString format;
+    QString formatOne; // a count of one, where the words differ
 };
 
 /// What one member of the list grid family shows and does; the family is one class read from a

@@ -3,6 +3,7 @@
 #include "api/TY3_API_Archive.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "common/FormRegistry.h"
+#include "common/details/Details_Tasks.h"
 #include "common/dialogs/DlgSelectTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -23,6 +24,17 @@ using Summary = ty3::GridColumn::Summary;
 QString S(const char* text)
 {
     return QString::fromLatin1(text);
+}
+
+// A task's priority as the task editor names it; an unknown code as it is stored.
+QString priorityText(const QVariant& value)
+{
+    const QString code = value.toString().trimmed();
+    for (const auto& [stored, words] : TfrmDetails_Tasks::Priorities()) {
+        if (stored == code)
+            return words;
+    }
+    return code;
 }
 
 // Where the statements of the table say ":SQLFALSE", SQL_FALSE stands; the pieces are joined
@@ -78,8 +90,8 @@ const QList<ListGridMember>& members()
           {S("WarrantyExpires"), S("Warranty Expires")},
           {S("WarrantyDetails"), S("Warranty Details")}},
          false,
-         {{S("ID"), Summary::Count, S("'('0' records)'")},
-          {S("PurchasePrice"), Summary::Average, S("'(Avg: $'0')'")}}},
+         {{S("ID"), Summary::Count, S("'('0' records)'"), S("'('0' record)'")},
+          {S("PurchasePrice"), Summary::Average, S("'(Avg: $'0')'"), {}}}},
         // Parts
         {S("Parts"),
          &TdmMain::srcParts,
@@ -129,7 +141,7 @@ const QList<ListGridMember>& members()
          {{S("ID"), {}},
           {S("Description"), {}},
           {S("Total"), {}},
-          {S("InUse"), {}},
+          {S("InUse"), S("In Use")},
           {S("Available"), {}}},
          {},
          true,
@@ -181,7 +193,7 @@ const QList<ListGridMember>& members()
          {&TdmMain::actServiceTask},
          {{S("ID"), {}},
           {S("Description"), {}},
-          {S("Priority"), {}},
+          {S("Priority"), {}, &priorityText},
           {S("ServiceLog"), S("Service Log")},
           {S("AssignedTo"), S("Assigned To")},
           {S("ActivationDate"), S("Activation Date")},
@@ -219,7 +231,10 @@ const QList<ListGridMember>& members()
          &TdmMain::actNewJournalEntry,
          &TdmMain::actEditJournalEntry,
          {},
-         {{S("ID"), {}}, {S("Description"), {}}, {S("Item"), {}}, {S("EventDate"), {}}},
+         {{S("ID"), {}},
+          {S("Description"), {}},
+          {S("Item"), {}},
+          {S("EventDate"), S("Event Date")}},
          {},
          true,
          {}},
@@ -237,8 +252,8 @@ const QList<ListGridMember>& members()
          {{S("ID"), {}},
           {S("Machine"), {}},
           {S("Software"), {}},
-          {S("InstalledBy"), {}},
-          {S("DateInstalled"), {}}},
+          {S("InstalledBy"), S("Installed By")},
+          {S("DateInstalled"), S("Date Installed")}},
          {{S("SoftwareID"), S("Software ID")}, {S("ContainerID"), S("Machine ID")}},
          false,
          {}},

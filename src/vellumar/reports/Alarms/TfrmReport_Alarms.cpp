@@ -1,4 +1,5 @@
 // The alarms report: the current alarms with a readable type and the record each is about.
+#include "api/AlarmProcedures.h"
 #include "platform/data/DataSet.h"
 #include "reports/ReportEntry.h"
 #include "reports/ReportLayouts.h"
@@ -61,7 +62,9 @@ public:
           qryInventory(addQuery(QStringLiteral("qryInventory"), inventorySql()))
     {
         repMain->addLookupSource(qryInventory);
-        qryMain->setSql(QStringLiteral("Select * From Alarms") + kRecordOrder);
+        // Not the alarms a user removed while their cause holds.
+        qryMain->setSql(QStringLiteral("Select * From Alarms Where ") +
+                        ty3::alarms::shownCondition() + kRecordOrder);
         addAlarmFields(*qryMain, qryInventory);
         repMain->setLayout(layout());
         repMain->data().add(QStringLiteral("pipAlarms"), qryMain);

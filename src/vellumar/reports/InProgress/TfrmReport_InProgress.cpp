@@ -1,5 +1,6 @@
 // The work-in-progress report: the service logs that are not closed, the tasks that are not
 // closed and have started, and the current alarms; the user picks the sections first.
+#include "api/AlarmProcedures.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "reports/ReportDialogs.h"
@@ -129,7 +130,8 @@ public:
                                            ":SQLNow)\nAnd 1=:ShowThese"))),
           srcTasks(new DataSource(QStringLiteral("srcTasks"), qryTasks, this)),
           qryAlarms(addQuery(QStringLiteral("qryAlarms"),
-                             QStringLiteral("Select * From Alarms Where 1=:ShowThese"))),
+                             QStringLiteral("Select * From Alarms Where 1=:ShowThese And ") +
+                                 ty3::alarms::shownCondition())),
           // The descriptions of archived records too: an alarm may outlive its record.
           qryInventory(addQuery(QStringLiteral("qryInventory"), inventorySql())),
           qryServiceCustom(addDetailQuery(QStringLiteral("qryServiceCustom"), customFieldsSql(),

@@ -1,5 +1,5 @@
-// The technician performance report (titled "Technican Performance"): per technician how many
-// requests they handled, at what cost and how punctually, technicians without any too.
+// The technician performance report: per technician how many requests they handled, at what
+// cost and how punctually, technicians without any too.
 #include "api/Dialect.h"
 #include "platform/data/DataSet.h"
 #include "reports/PerformanceReport.h"
@@ -56,7 +56,7 @@ public:
         qryAction->setFieldType(QStringLiteral("Timeliness"), FieldType::Double);
         qryMain->hooks().onCalcFields = [this](DataSet& row) { qryMainCalcFields(row); };
         repMain->setLayout(performanceLayout(
-            QStringLiteral("Technician Performance"), QStringLiteral("Technican Performance"),
+            QStringLiteral("Technician Performance"), QStringLiteral("Technician Performance"),
             HeadingBand::Header, 2, QStringLiteral("Technician ID"), QStringLiteral("0")));
         repMain->data().add(QStringLiteral("pipMain"), qryMain);
     }
