@@ -779,7 +779,8 @@ private slots:
         dlg.btnStandardSearch->click();
         QCoreApplication::processEvents();
         dlg.grab().save(dir + S("/search-number-frame.png"));
-        QCOMPARE(messages(), QStringList{S("Tessaly: EstimatedCost: '2,00.5' is not a number")});
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks().first().text, S("EstimatedCost: '2,00.5' is not a number"));
     }
 
     // The dialog with results, for a look.
