@@ -6,14 +6,16 @@
 #include "common/criteria/Criterion.h"
 #include "platform/core/Errors.h"
 #include "platform/widgets/DateBox.h"
+#include "platform/widgets/NumberBox.h"
 
-#include <QDoubleSpinBox>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -33,12 +35,10 @@ void setValue(TfrmCriterion* frame, const char* editor, const QString& value)
     QVERIFY2(w, editor);
     if (auto* e = qobject_cast<ty3::DateBox*>(w))
         e->setDate(QDate::fromString(value, Qt::ISODate));
+    else if (auto* e = qobject_cast<ty3::NumberBox*>(w))
+        e->setValue(value.toDouble());
     else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(value);
-    else if (auto* e = qobject_cast<QSpinBox*>(w))
-        e->setValue(value.toInt());
-    else if (auto* e = qobject_cast<QDoubleSpinBox*>(w))
-        e->setValue(value.toDouble());
     else
         QFAIL(editor);
 }
@@ -232,6 +232,137 @@ private slots:
         s.ebCri1->setValue(-2.25);
         s.ebCri2->setValue(1234567.125);
         QCOMPARE(s.GetCriterion(S("P")), S("P Between -2.25 And 1234567.125"));
+    }
+
+    // A number frame typed into as a user does, the focus then on a button: the condition holds
+    // the value typed, whole, with all its decimals and read through a currency sign and
+    // thousands separators. Text that is no value of the column's kind, and an emptied box, stay
+    // as typed and marked, and the search is refused naming the column, never searched with the
+    // value the box held before (5).
+    void numberFramesTyped_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("expected"); // the condition, or the message of the refusal
+        const auto row = [](const char* tag, const char* frame, const char* typed, bool refused,
+                            const char* expected) {
+            QTest::newRow(tag) << S(frame) << S(typed) << refused << S(expected);
+        };
+        row("whole", "LongInteger", "2147483647", false, "P = 2147483647");
+        row("whole grouped, negative", "LongInteger", "-1,234", false, "P = -1234");
+        row("whole past its column", "LongInteger", "3000000000", true,
+            "Cost: '3000000000' is too large (at most 2,147,483,647)");
+        row("whole with a fraction", "LongInteger", "2.5", true,
+            "Cost: '2.5' is not a whole number");
+        row("whole, letters", "LongInteger", "12x", true, "Cost: '12x' is not a number");
+        row("whole emptied", "LongInteger", "", true, "Cost: enter a number.");
+        row("number, ten digits", "Single", "3000000000", false, "P = 3000000000");
+        row("number, eight decimals", "Single", "1.23456789", false, "P = 1.23456789");
+        row("number, seventeen digits", "Single", "0.30000000000000004", false,
+            "P = 0.30000000000000004");
+        row("number grouped", "Single", "-12,345.5", false, "P = -12345.5");
+        row("number, two points", "Single", "1.2.3", true, "Cost: '1.2.3' is not a number");
+        row("number emptied", "Single", "", true, "Cost: enter a number.");
+        row("money, sign and groups", "Currency", "$1,234,567.89", false, "P = 1234567.89");
+        row("money, negative", "Currency", "-$12.50", false, "P = -12.5");
+        row("money, ten-thousandths", "Currency", "0.0001", false, "P = 0.0001");
+        row("money, groups of two", "Currency", "12,34", true, "Cost: '12,34' is not a number");
+        row("money past its column", "Currency", "1000000000000000", true,
+            "Cost: '1000000000000000' is too large (at most 922,337,203,685,477)");
+        row("money emptied", "Currency", "", true, "Cost: enter a number.");
+    }
+    void numberFramesTyped()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        TfrmCriterion* f = nullptr;
+        if (frame == QLatin1String("LongInteger"))
+            f = new TfrmCriterion_LongInteger(&window);
+        else if (frame == QLatin1String("Single"))
+            f = new TfrmCriterion_Single(&window);
+        else
+            f = new TfrmCriterion_Currency(&window);
+        f->FieldCaption = S("Cost");
+        layout->addWidget(f);
+        auto* search = new QPushButton(S("Search"), &window);
+        layout->addWidget(search);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* box = f->findChild<ty3::NumberBox*>(S("ebCri1"));
+        QVERIFY(box);
+        box->setValue(5);
+        QCOMPARE(f->GetCriterion(S("P")), S("P = 5"));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, typed);
+        search->setFocus();
+        QVERIFY(!box->hasFocus());
+        if (!refused) {
+            QCOMPARE(f->GetCriterion(S("P")), expected);
+            QVERIFY(!box->isMarked());
+            return;
+        }
+        QString message;
+        try {
+            f->GetCriterion(S("P"));
+        } catch (const ty3::InputError& e) {
+            message = e.message();
+        }
+        QCOMPARE(message, expected);
+        QCOMPARE(box->text(), typed);
+        QVERIFY(box->isMarked());
+        // Mended, the same box searches again and loses its mark.
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, S("7"));
+        search->setFocus();
+        QCOMPARE(f->GetCriterion(S("P")), S("P = 7"));
+        QVERIFY(!box->isMarked());
+    }
+
+    // The second box of "Is between" is read and refused the same way, by the column's name.
+    void numberFrameBetweenTyped()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* f = new TfrmCriterion_Single(&window);
+        f->FieldCaption = S("LaborHours");
+        layout->addWidget(f);
+        auto* search = new QPushButton(S("Search"), &window);
+        layout->addWidget(search);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(f->SelectOperator(S("Is between")));
+        f->ebCri1->setFocus();
+        f->ebCri1->selectAll();
+        QTest::keyClicks(f->ebCri1, S("0.125"));
+        f->ebCri2->setFocus();
+        f->ebCri2->selectAll();
+        QTest::keyClicks(f->ebCri2, S("9o"));
+        search->setFocus();
+        QString message;
+        try {
+            f->GetCriterion(S("P"));
+        } catch (const ty3::InputError& e) {
+            message = e.message();
+        }
+        QCOMPARE(message, S("LaborHours: '9o' is not a number"));
+        QVERIFY(!f->ebCri1->isMarked());
+        QVERIFY(f->ebCri2->isMarked());
+        f->ebCri2->setFocus();
+        QTest::keyClick(f->ebCri2, Qt::Key_Backspace);
+        QTest::keyClicks(f->ebCri2, S("0"));
+        search->setFocus();
+        QCOMPARE(f->GetCriterion(S("P")), S("P Between 0.125 And 90"));
     }
 
     // A value no statement can hold, and a date box that holds no whole date, are refused with

@@ -14,6 +14,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/GridView.h"
+#include "platform/widgets/NumberBox.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/Data_Explorer.h"
@@ -71,12 +72,10 @@ void setEditor(TfrmCriterion* frame, const char* name, const QString& value)
     QWidget* w = frame->findChild<QWidget*>(S(name));
     if (auto* e = qobject_cast<ty3::DateBox*>(w))
         e->setDate(QDate::fromString(value, Qt::ISODate));
+    else if (auto* e = qobject_cast<ty3::NumberBox*>(w))
+        e->setValue(value.toDouble());
     else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(value);
-    else if (auto* e = qobject_cast<QSpinBox*>(w))
-        e->setValue(value.toInt());
-    else if (auto* e = qobject_cast<QDoubleSpinBox*>(w))
-        e->setValue(value.toDouble());
     else if (auto* r = frame->findChild<QRadioButton*>(
                  value == QLatin1String("True") ? S("radTrue") : S("RadioButton2")))
         r->setChecked(true);
@@ -326,6 +325,91 @@ private slots:
         dlg.btnStandardSearch->setFocus();
         dlg.btnStandardSearch->click();
         QLocale::setDefault(before);
+        if (message.isEmpty()) {
+            QVERIFY(messages().isEmpty());
+            QCOMPARE(column(dlg.qrySearch, "Description"), found);
+            return;
+        }
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks().first().text, message);
+        QCOMPARE(box->text(), typed);
+        QVERIFY(box->isMarked());
+        QVERIFY(!dlg.tabResults->isVisible());
+        QVERIFY(!dlg.qrySearch->isOpen());
+    }
+
+    // The number frames typed into as a user does, the focus then on "Search": the value typed
+    // is the value searched (ten digits, eight decimals, an amount with its currency sign and
+    // thousands separators); text that is no value of the column's kind, one past an integer
+    // column, and an emptied box refuse the search naming the column and stay in the box,
+    // marked, never searched as the value the box held before (5, which "Decoy" holds).
+    void numberFramesTyped_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QString>("message");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            const QString e = S(engine);
+            const auto row = [&](const char* tag, const char* field, const char* typed,
+                                 const QStringList& found, const char* message) {
+                ty3test::newEngineRow(e, qPrintable(e + S(": ") + S(tag)))
+                    << S(field) << S(typed) << found << S(message);
+            };
+            row("whole", "TaskID", "7", {S("Seven")}, "");
+            row("whole, grouped", "TaskID", "1,000,000", {S("Million")}, "");
+            row("whole past the column", "TaskID", "3000000000", {},
+                "TaskID: '3000000000' is too large (at most 2,147,483,647)");
+            row("whole emptied", "TaskID", "", {}, "TaskID: enter a number.");
+            row("number, ten digits", "LaborHours", "3000000000", {S("Ten digits")}, "");
+            row("number, eight decimals", "LaborHours", "1.23456789", {S("Precise")}, "");
+            row("number, letters", "LaborHours", "12x", {}, "LaborHours: '12x' is not a number");
+            row("money, sign and groups", "EstimatedCost", "$1,234,567.89", {S("Costly")}, "");
+            row("money, groups of two", "EstimatedCost", "1,23", {},
+                "EstimatedCost: '1,23' is not a number");
+            row("money emptied", "EstimatedCost", "", {}, "EstimatedCost: enter a number.");
+        }
+    }
+    void numberFramesTyped()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QStringList cols{S("TaskID"), S("LaborHours"), S("EstimatedCost")};
+        service("Decoy", cols, {5, 5.0, 5.0});
+        service("Seven", {S("TaskID")}, {7});
+        service("Million", {S("TaskID")}, {1000000});
+        // What the ten digits would have been with the last one lost.
+        service("Nine digits", {S("TaskID"), S("LaborHours")}, {300000000, 300000000.0});
+        service("Ten digits", {S("LaborHours")}, {3000000000.0});
+        service("Precise", {S("LaborHours")}, {1.23456789});
+        // What the eight decimals would have been cut to six.
+        service("Rounded", {S("LaborHours")}, {1.234568});
+        service("Costly", {S("EstimatedCost")}, {1234567.89});
+        modules();
+        TfrmDlgSearch dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.cboTable->setCurrentText(S("Service Logs"));
+        dlg.cboField->setCurrentText(field);
+        QCOMPARE(dlg.frmCriterion->SelectedOperator(), S("Is equal to"));
+        auto* box = dlg.frmCriterion->findChild<ty3::NumberBox*>(S("ebCri1"));
+        QVERIFY(box);
+        box->setValue(5);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, typed);
+        dlg.btnStandardSearch->setFocus();
+        QVERIFY(!box->hasFocus());
+        dlg.btnStandardSearch->click();
         if (message.isEmpty()) {
             QVERIFY(messages().isEmpty());
             QCOMPARE(column(dlg.qrySearch, "Description"), found);
@@ -707,6 +791,38 @@ private slots:
     }
 
 #ifdef TY3_SCREENSHOTS
+    // The number frame holding an amount that was refused, for a look.
+    void numberFrameScreenshot()
+    {
+        const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TY3_SHOT_DIR not set");
+        open(S("sqlite"));
+        modules();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        TfrmDlgSearch dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.cboTable->setCurrentText(S("Service Logs"));
+        dlg.cboField->setCurrentText(S("EstimatedCost"));
+        dlg.frmCriterion->SelectOperator(S("Is between"));
+        auto* first = dlg.frmCriterion->findChild<ty3::NumberBox*>(S("ebCri1"));
+        auto* second = dlg.frmCriterion->findChild<ty3::NumberBox*>(S("ebCri2"));
+        first->setFocus();
+        first->selectAll();
+        QTest::keyClicks(first, S("$1,234.56"));
+        second->setFocus();
+        second->selectAll();
+        QTest::keyClicks(second, S("2,00.5"));
+        dlg.btnStandardSearch->setFocus();
+        dlg.btnStandardSearch->click();
+        QCoreApplication::processEvents();
+        dlg.grab().save(dir + S("/search-number-frame.png"));
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks().first().text, S("EstimatedCost: '2,00.5' is not a number"));
+    }
+
     // The dialog with results, for a look.
     void screenshots()
     {

@@ -5,17 +5,15 @@
 #include "api/TY3_Constants.h"
 #include "platform/core/Errors.h"
 #include "platform/widgets/DateBox.h"
+#include "platform/widgets/EntryMark.h"
+#include "platform/widgets/NumberBox.h"
 
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
-
-#include <limits>
 
 namespace {
 
@@ -52,10 +50,23 @@ QString containsCondition(const QString& field, const QString& text)
     return TY3_API_Common_SQLContains(field, text);
 }
 
-// Written in the C locale: a decimal comma would change the meaning of the condition.
+// Written in the C locale: a decimal comma would change the meaning of the condition. Fifteen
+// digits where they give the same number back, else as many as it takes.
 QString numberLiteral(double value)
 {
-    return QString::number(value, 'g', 15);
+    const QString text = QString::number(value, 'g', 15);
+    return text.toDouble() == value ? text : QString::number(value, 'g', 17);
+}
+
+// The exact amount, without the trailing zeros of its four decimals.
+QString moneyLiteral(const ty3::Money& value)
+{
+    QString text = value.toString();
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 QLineEdit* textEditor(QWidget* owner)
@@ -65,13 +76,16 @@ QLineEdit* textEditor(QWidget* owner)
     return e;
 }
 
-QDoubleSpinBox* doubleEditor(QWidget* owner, const char* name, int decimals)
+// The editors' number box, so that the search reads typed text as a save would: whole numbers,
+// numbers or amounts by the column, text that is no such value kept and refused by name.
+ty3::NumberBox* numberEditor(QWidget* owner, const char* name, ty3::NumberBox::Kind kind,
+                             const char* format)
 {
-    auto* e = new QDoubleSpinBox(owner);
+    auto* e = new ty3::NumberBox(owner);
     e->setObjectName(S(name));
-    e->setDecimals(decimals);
-    e->setRange(-1e15, 1e15);
-    e->setLocale(QLocale::c());
+    e->setKind(kind);
+    e->setDisplayFormat(S(format));
+    e->setValue(0);
     return e;
 }
 
@@ -255,46 +269,54 @@ QString TfrmCriterion_Range::GetCriterion(const QString& AFieldName) const
     return {};
 }
 
+QVariant TfrmCriterion_Range::NumberValue(ty3::NumberBox* ABox) const
+{
+    const QVariant value = ABox->checkedValue(FieldCaption);
+    if (value.isNull()) {
+        // An emptied box is no value: never the one it showed before.
+        ty3::markEntry(ABox, S("Enter a number"));
+        throw ty3::InputError(S("%1: enter a number.").arg(FieldCaption));
+    }
+    return value;
+}
+
 TfrmCriterion_LongInteger::TfrmCriterion_LongInteger(QWidget* parent) : TfrmCriterion_Range(parent)
 {
-    const auto make = [this](const char* name) {
-        auto* e = new QSpinBox(this);
-        e->setObjectName(S(name));
-        e->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-        return e;
-    };
-    ebCri1 = make("ebCri1");
-    ebCri2 = make("ebCri2");
+    using Kind = ty3::NumberBox::Kind;
+    ebCri1 = numberEditor(this, "ebCri1", Kind::WholeNumber, "0");
+    ebCri2 = numberEditor(this, "ebCri2", Kind::WholeNumber, "0");
     PlaceEditors(ebCri1, ebCri2);
 }
 
 QString TfrmCriterion_LongInteger::Literal(int AEditor) const
 {
-    return QString::number((AEditor == 0 ? ebCri1 : ebCri2)->value());
+    return QString::number(NumberValue(AEditor == 0 ? ebCri1 : ebCri2).toInt());
 }
 
 TfrmCriterion_Single::TfrmCriterion_Single(QWidget* parent) : TfrmCriterion_Range(parent)
 {
-    ebCri1 = doubleEditor(this, "ebCri1", 6);
-    ebCri2 = doubleEditor(this, "ebCri2", 6);
+    using Kind = ty3::NumberBox::Kind;
+    ebCri1 = numberEditor(this, "ebCri1", Kind::Number, "0.###############");
+    ebCri2 = numberEditor(this, "ebCri2", Kind::Number, "0.###############");
     PlaceEditors(ebCri1, ebCri2);
 }
 
 QString TfrmCriterion_Single::Literal(int AEditor) const
 {
-    return numberLiteral((AEditor == 0 ? ebCri1 : ebCri2)->value());
+    return numberLiteral(NumberValue(AEditor == 0 ? ebCri1 : ebCri2).toDouble());
 }
 
 TfrmCriterion_Currency::TfrmCriterion_Currency(QWidget* parent) : TfrmCriterion_Range(parent)
 {
-    ebCri1 = doubleEditor(this, "ebCri1", 4);
-    ebCri2 = doubleEditor(this, "ebCri2", 4);
+    using Kind = ty3::NumberBox::Kind;
+    ebCri1 = numberEditor(this, "ebCri1", Kind::Money, "0.####");
+    ebCri2 = numberEditor(this, "ebCri2", Kind::Money, "0.####");
     PlaceEditors(ebCri1, ebCri2);
 }
 
 QString TfrmCriterion_Currency::Literal(int AEditor) const
 {
-    return numberLiteral((AEditor == 0 ? ebCri1 : ebCri2)->value());
+    return moneyLiteral(NumberValue(AEditor == 0 ? ebCri1 : ebCri2).value<ty3::Money>());
 }
 
 TfrmCriterion_DateTime::TfrmCriterion_DateTime(QWidget* parent) : TfrmCriterion_Range(parent)

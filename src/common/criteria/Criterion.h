@@ -6,16 +6,15 @@
 #include <QStringList>
 #include <QWidget>
 
-class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
-class QSpinBox;
 
 namespace ty3 {
 class DateBox;
+class NumberBox;
 } // namespace ty3
 
 /// One condition on one column, as the search dialog asks for it: an operator picked from a list
@@ -101,6 +100,9 @@ protected:
     void PlaceEditors(QWidget* AEditor1, QWidget* AEditor2);
     /// The SQL literal of the first (0) or second (1) editor's value.
     virtual QString Literal(int AEditor) const = 0;
+    /// The value of a number box as the search takes it: text that is no value of its kind, or
+    /// an empty box, marks the box and throws ty3::InputError naming the column.
+    QVariant NumberValue(ty3::NumberBox* ABox) const;
 
 private:
     QWidget* m_editor1 = nullptr;
@@ -111,8 +113,8 @@ class TfrmCriterion_LongInteger : public TfrmCriterion_Range {
     Q_OBJECT
 public:
     explicit TfrmCriterion_LongInteger(QWidget* parent = nullptr);
-    QSpinBox* ebCri1;
-    QSpinBox* ebCri2;
+    ty3::NumberBox* ebCri1;
+    ty3::NumberBox* ebCri2;
 
 protected:
     QString Literal(int AEditor) const override;
@@ -122,8 +124,8 @@ class TfrmCriterion_Single : public TfrmCriterion_Range {
     Q_OBJECT
 public:
     explicit TfrmCriterion_Single(QWidget* parent = nullptr);
-    QDoubleSpinBox* ebCri1;
-    QDoubleSpinBox* ebCri2;
+    ty3::NumberBox* ebCri1;
+    ty3::NumberBox* ebCri2;
 
 protected:
     QString Literal(int AEditor) const override;
@@ -133,8 +135,8 @@ class TfrmCriterion_Currency : public TfrmCriterion_Range {
     Q_OBJECT
 public:
     explicit TfrmCriterion_Currency(QWidget* parent = nullptr);
-    QDoubleSpinBox* ebCri1;
-    QDoubleSpinBox* ebCri2;
+    ty3::NumberBox* ebCri1;
+    ty3::NumberBox* ebCri2;
 
 protected:
     QString Literal(int AEditor) const override;

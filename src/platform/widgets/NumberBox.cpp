@@ -1,5 +1,6 @@
 #include "platform/widgets/NumberBox.h"
 
+#include "platform/core/Errors.h"
 #include "platform/widgets/DisplayFormat.h"
 #include "platform/widgets/EntryMark.h"
 
@@ -93,6 +94,18 @@ QString NumberBox::problem() const
     QString why;
     parse(text(), &why);
     return why;
+}
+
+QVariant NumberBox::checkedValue(const QString& caption) const
+{
+    QString why;
+    const QVariant v = parse(text(), &why);
+    if (!why.isEmpty()) {
+        markEntry(const_cast<NumberBox*>(this), why);
+        throw InputError(caption + QStringLiteral(": ") + why);
+    }
+    // The value as typed: the text shown once the focus left may carry fewer digits.
+    return v.isNull() ? QVariant() : m_value;
 }
 
 bool NumberBox::isMarked() const

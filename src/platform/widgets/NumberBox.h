@@ -46,6 +46,9 @@ public:
     bool isAcceptable() const;
     /// What is wrong with the text ("'12x' is not a number"); empty while it is a value.
     QString problem() const;
+    /// value() while the text is a value, Null while it is empty, or, after marking the box,
+    /// ty3::InputError "<caption>: '<text>' is not a number".
+    QVariant checkedValue(const QString& caption) const;
     /// Whether the box is marked as holding no value.
     bool isMarked() const;
     /// Replaces the text as the user typing it would (the calculator's result).
