@@ -290,19 +290,21 @@ int main(int argc, char** argv)
             static_cast<long long>(rows), static_cast<long long>(last.imported),
             static_cast<long long>(last.failures.size()), bench::engineName(engine),
             options.rounds);
-        bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:", anchors);
-        bench::printRatio("Brimfeed import:", imports, anchor, 3.0);
+        // Against psql the server does most of the work, which neither processor time counts:
+        // only the wall times compare.
+        bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:", anchors,
+                           !server);
+        bench::printRatio("Brimfeed import:", imports, anchor, 3.0, !server);
         if (floors.size() == imports.size()) {
             std::printf("  for information: psql \\copy of the rows the import made into the "
                         "tables themselves\n");
-            bench::printRatio("against the anchor:", floors, anchor, 0.0);
-            bench::printRatio("the import against it:", imports, bench::median(floors), 0.0);
+            bench::printRatio("against the anchor:", floors, anchor, 0.0, false);
+            bench::printRatio("the import against it:", imports, bench::median(floors), 0.0, false);
         }
         std::printf("  rows per second: %s %.0f, Brimfeed %.0f; peak memory %ld KB above the "
-                    "start%s\n",
+                    "start\n",
                     server ? "psql" : "sqlite3", double(rows) / anchor.wallMs * 1e3,
-                    double(rows) / import.wallMs * 1e3, peak - before,
-                    server ? " (processor time: the client only; the anchor's is psql's)" : "");
+                    double(rows) / import.wallMs * 1e3, peak - before);
         if (!last.failures.isEmpty())
             std::printf("  first failure: line %lld: %s\n",
                         static_cast<long long>(last.failures[0].line),
