@@ -1,12 +1,16 @@
 // Importing machines from a CSV file, against the anchor of the sqlite3 shell's .import of the same
 // file into a plain table (SQLite) or psql's \copy of it into a plain table (PostgreSQL, when the
 // test server is set up), side by side in interleaved rounds (--rounds=N, default 3;
-// --engine=sqlite|postgres|both). The file is as real ones are: a User column with 5,000 distinct
-// names, locations and vendors by name, every machine column, quoted fields with commas, doubled
-// quotes and line breaks, non-Latin text, empty cells. --rows=N sets its length (default
-// 100,000). Prints the medians of wall and processor time and their ratio ours / anchor (target
-// <= 3), the rows per second, and the peak memory. On PostgreSQL also, for information, psql's
-// \copy of the rows the import made into the real tables: what the server alone must do.
+// --engine=sqlite|postgres|both). Two files (--input=bench|realistic|both, default both), each as
+// real ones are: one with a User column of the inventory's 5,000 distinct names and a few dozen
+// locations and vendors; one as another asset system exports its machines, with 8,000 users,
+// 3,000 locations and 2,500 vendors of distinct names in several scripts. Both have every machine
+// column, quoted fields with commas, doubled quotes and line breaks, CJK and accented text, empty
+// cells. --rows=N sets their length (default 100,000). Prints the medians of wall and processor
+// time and their ratio ours / anchor (target <= 3), the rows per second, the peak memory, and how
+// many rows went the direct way and the general way, with why. On PostgreSQL also, for
+// information, psql's \copy of the rows the import made into the real tables: what the server
+// alone must do.
 //
 // Instruction counts, steady on a busy machine:
 //   valgrind --tool=callgrind bench_import --rows=20000 --rounds=1 --engine=sqlite
@@ -20,7 +24,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -122,6 +128,135 @@ void writeCsv(const QString& file, qint64 rows)
                                         "noisy – check it.")
                              .arg(QString::fromUtf8(bench::kLastNames[std::size_t(i % 125)]),
                                   usDate(acquired.addDays(400)))
+                       : QString()};
+        QStringList fields;
+        for (const QString& c : cells)
+            fields << csvField(c);
+        chunk += fields.join(u',').toUtf8() + "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+    }
+    f.write(chunk);
+}
+
+// The realistic file's names: thousands of distinct users, vendors and locations, in several
+// scripts, as another asset system exports them.
+const char* const kCities[] = {"Zürich",   "Genève",   "São Paulo", "Москва",   "東京",
+                               "大阪",     "Kraków",   "Malmö",     "Besançon", "Αθήνα",
+                               "서울",     "Köln",     "Reykjavík", "Łódź",     "İstanbul",
+                               "Valencia", "Den Haag", "上海",      "Brno",     "Dublin"};
+const char* const kStreets[] = {
+    "Bahnhofstrasse", "Rue du Rhône", "Avenida Paulista", "Тверская улица", "丸の内",
+    "ul. Floriańska", "Storgatan",    "Grande Rue",       "Main Street",    "Hauptstraße"};
+const char* const kVendorForms[] = {"GmbH",     "Ltd.", "S.A.",     "株式会社", "ООО",
+                                    "& Co. KG", "Inc.", "S.à r.l.", "AB",       "有限公司"};
+
+QString realisticUser(int i)
+{
+    // "Last, First M." as directory exports write them: 40 x 125 x 2 names.
+    return QStringLiteral("%1, %2%3")
+        .arg(QString::fromUtf8(bench::kLastNames[std::size_t(i / 80 % 125)]),
+             QString::fromUtf8(bench::kFirstNames[std::size_t(i % 40)]),
+             i / 40 % 2 ? QStringLiteral(" ") + QChar(u'A' + i % 26) + QLatin1Char('.')
+                        : QString());
+}
+
+QString realisticLocation(int i)
+{
+    return QStringLiteral("%1, %2 %3, floor %4")
+        .arg(QString::fromUtf8(kCities[std::size_t(i % 20)]),
+             QString::fromUtf8(kStreets[std::size_t(i / 20 % 10)]))
+        .arg(1 + i / 200)
+        .arg(i % 7);
+}
+
+QString realisticVendor(int i)
+{
+    const QString form = QString::fromUtf8(kVendorForms[std::size_t(i % 10)]);
+    const QString name = QStringLiteral("%1 %2").arg(
+        QString::fromUtf8(bench::kLastNames[std::size_t(i / 10 % 125)]),
+        i % 3 == 0 ? QStringLiteral("\"%1\"").arg(QString::fromUtf8(kCities[std::size_t(i % 20)]))
+                   : QStringLiteral("Systems %1").arg(i / 1250 + 1));
+    // Some legal forms come first.
+    return form.at(0).unicode() > 0x2E7F ? form + QLatin1Char(' ') + name
+                                         : name + QLatin1Char(' ') + form;
+}
+
+/// A machines file as another asset system exports them: 8,000 users, 3,000 locations and 2,500
+/// vendors by name, every one a distinct name in several scripts; CJK and accented descriptions;
+/// quoted fields with commas, doubled quotes and line breaks; dates as an SQL export writes
+/// them; amounts with and without thousands separators; empty cells; a fixed-width column padded
+/// with spaces and names typed with a space after them.
+void writeRealisticCsv(const QString& file, qint64 rows)
+{
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(kColumns.join(u',').toUtf8() + "\r\n");
+    const QDate base(2003, 6, 1);
+    QByteArray chunk;
+    for (qint64 i = 0; i < rows; ++i) {
+        const QDate acquired = base.addDays(int(i * 53 % 7000));
+        const int user = int(i * 7919 % 8000);
+        const int location = user % 3000;
+        const int vendor = int(i * 104729 % 2500);
+        QString description;
+        switch (i % 6) {
+        case 0:
+            description = QStringLiteral("ノートパソコン %1（%2）")
+                              .arg(i)
+                              .arg(QString::fromUtf8(kCities[std::size_t(location % 20)]));
+            break;
+        case 1:
+            description = QStringLiteral("Poste de travail n° %1 – comptabilité").arg(i);
+            break;
+        case 2:
+            description = QStringLiteral("Arbeitsplatz %1, Büro „Süd“").arg(i);
+            break;
+        case 3:
+            description = QStringLiteral("办公电脑 %1 号").arg(i);
+            break;
+        case 4:
+            description = QStringLiteral("Рабочая станция %1").arg(i);
+            break;
+        default:
+            description = QStringLiteral("%1 \"%2\" %3")
+                              .arg(QLatin1String(bench::kMachineTypes[std::size_t(i % 9)]),
+                                   QString::fromUtf8(bench::kLastNames[std::size_t(i % 125)]))
+                              .arg(i);
+        }
+        const QString sqlDate =
+            acquired.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+        const QStringList cells{
+            description, QString::fromLatin1(bench::kMachineTypes[std::size_t(i % 9)]),
+            QStringLiteral("WS-%1").arg(i, 6, 10, QLatin1Char('0')),
+            i % 12 == 11 ? QString() : realisticUser(user),
+            // Some names as typed, with a space after them.
+            realisticLocation(location) + (location % 3 ? QString() : QStringLiteral(" ")),
+            i % 15 == 14 ? QString() : realisticVendor(vendor),
+            QString::fromLatin1(bench::kMakes[std::size_t(i % 8)]),
+            QStringLiteral("%1 %2")
+                .arg(i % 2 ? QStringLiteral("OptiPlex") : QStringLiteral("ThinkPad"))
+                .arg(7000 + i % 97),
+            i % 4 ? QStringLiteral("MN-%1").arg(i % 4999) : QString(),
+            QStringLiteral("%1%2")
+                    .arg(QChar(u'A' + int(i % 26)))
+                    .arg(i * 7919 % 10000000, 8, 10, QLatin1Char('0')) +
+                // A fixed-width column of the exporting database, padded with spaces.
+                QStringLiteral("    "),
+            i % 3 ? QString() : QString::number(400000000000LL + i), sqlDate,
+            i % 5
+                ? QStringLiteral("%1.%2").arg(200 + i % 2800).arg(i % 100, 2, 10, QLatin1Char('0'))
+                : QStringLiteral("%1,%2.00").arg(1 + i % 9).arg(i % 1000, 3, 10, QLatin1Char('0')),
+            i % 25 ? QString() : usDate(acquired.addYears(5)),
+            i % 25 ? QString() : QStringLiteral("%1.00").arg(i % 300),
+            i % 3 ? QStringLiteral("Straight Line") : QStringLiteral("Declining Balance"),
+            QStringLiteral("0.%1").arg(1 + i % 4), i % 3 ? usDate(acquired.addYears(3)) : QString(),
+            i % 5 ? QString() : QStringLiteral("3 Jahre Vor-Ort-Service, „nächster Werktag“"),
+            i % 3 == 1 ? QStringLiteral("Übernommen von %1.\r\nRAM auf 16 GB erweitert; "
+                                        "\"Lüfter\" laut.\r\n保守契約あり")
+                             .arg(realisticUser(int((user + 17) % 8000)))
                        : QString()};
         QStringList fields;
         for (const QString& c : cells)
@@ -239,76 +374,121 @@ TImportResult importOnce(ty3::Engine engine, const QString& csv, const QString& 
     return result;
 }
 
+/// The rows that went each way, and why the others did not go the direct way.
+void printWays(const TImportResult& r)
+{
+    std::printf("  rows the direct way: %d; the general way: %d\n", r.directRows,
+                r.rows() - r.directRows);
+    QList<std::pair<int, QString>> reasons;
+    for (auto it = r.generalReasons.cbegin(); it != r.generalReasons.cend(); ++it)
+        reasons.append({it.value(), it.key()});
+    std::sort(reasons.begin(), reasons.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (qsizetype k = 0; k < reasons.size() && k < 8; ++k)
+        std::printf("    %7d  %s\n", reasons[k].first, qPrintable(reasons[k].second));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // --input=bench|realistic|both: the file of the inventory's names, a file as another asset
+    // system exports one, or each in turn (the default).
+    QByteArray input = "both";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--input=", 8) == 0) {
+            input = argv[i] + 8;
+            for (int k = i; k < argc; ++k)
+                argv[k] = argv[k + 1];
+            --argc;
+            break;
+        }
+    }
     const bench::Options options = bench::takeOptions(argc, argv, 3);
     QCoreApplication app(argc, argv);
     const qint64 rows = options.sizes.value(0, 100000);
     QTemporaryDir dir;
-    const QString csv = dir.filePath(QStringLiteral("machines.csv"));
-    writeCsv(csv, rows);
-    if (qEnvironmentVariableIsSet("TY3_BENCH_KEEP")) {
-        // For a profiler: the file stays, and the anchor can be run on its own.
-        dir.setAutoRemove(false);
-        std::printf("file kept: %s\n", qPrintable(csv));
+    struct Input {
+        const char* name;
+        QString csv;
+    };
+    QList<Input> inputs;
+    if (input == "bench" || input == "both") {
+        inputs.append({"the inventory's names", dir.filePath(QStringLiteral("machines.csv"))});
+        writeCsv(inputs.last().csv, rows);
     }
-    for (const ty3::Engine engine : options.engines) {
-        const bool server = engine == ty3::Engine::Postgres;
-        std::vector<bench::Took> anchors;
-        std::vector<bench::Took> imports;
-        std::vector<bench::Took> floors;
-        TImportResult last;
-        bench::resetPeak();
-        const long before = bench::statusKb("VmRSS");
-        for (int i = 0; i < options.rounds; ++i) {
-            bench::Took a;
-            if (!(server ? psqlOnce(csv, dir.path(), &a)
-                         : anchorOnce(csv, dir.filePath(QStringLiteral("anchor.db")), &a))) {
-                std::fprintf(stderr, "the %s is needed for the anchor\n",
-                             server ? "psql client" : "sqlite3 shell");
-                return 1;
+    if (input == "realistic" || input == "both") {
+        inputs.append(
+            {"as another asset system exports it", dir.filePath(QStringLiteral("realistic.csv"))});
+        writeRealisticCsv(inputs.last().csv, rows);
+    }
+    if (qEnvironmentVariableIsSet("TY3_BENCH_KEEP")) {
+        // For a profiler: the files stay, and the anchor can be run on its own.
+        dir.setAutoRemove(false);
+        for (const Input& in : std::as_const(inputs))
+            std::printf("file kept: %s\n", qPrintable(in.csv));
+    }
+    for (const Input& in : std::as_const(inputs)) {
+        const QString& csv = in.csv;
+        for (const ty3::Engine engine : options.engines) {
+            const bool server = engine == ty3::Engine::Postgres;
+            std::vector<bench::Took> anchors;
+            std::vector<bench::Took> imports;
+            std::vector<bench::Took> floors;
+            TImportResult last;
+            bench::resetPeak();
+            const long before = bench::statusKb("VmRSS");
+            for (int i = 0; i < options.rounds; ++i) {
+                bench::Took a;
+                if (!(server ? psqlOnce(csv, dir.path(), &a)
+                             : anchorOnce(csv, dir.filePath(QStringLiteral("anchor.db")), &a))) {
+                    std::fprintf(stderr, "the %s is needed for the anchor\n",
+                                 server ? "psql client" : "sqlite3 shell");
+                    return 1;
+                }
+                anchors.push_back(a);
+                bench::Took t;
+                QString database;
+                last = importOnce(engine, csv, dir.path(), &t, &database);
+                imports.push_back(t);
+                if (server && (i > 0 || exportImported(database, dir.path()))) {
+                    bench::Took f;
+                    if (floorOnce(dir.path(), &f))
+                        floors.push_back(f);
+                }
             }
-            anchors.push_back(a);
-            bench::Took t;
-            QString database;
-            last = importOnce(engine, csv, dir.path(), &t, &database);
-            imports.push_back(t);
-            if (server && (i > 0 || exportImported(database, dir.path()))) {
-                bench::Took f;
-                if (floorOnce(dir.path(), &f))
-                    floors.push_back(f);
+            const long peak = bench::statusKb("VmHWM");
+            const bench::Took anchor = bench::median(anchors);
+            const bench::Took import = bench::median(imports);
+            std::printf(
+                "\nCSV import of %lld machine rows %s (%lld imported, %lld failed), %s; medians "
+                "of %d interleaved rounds (range)\n",
+                static_cast<long long>(rows), in.name, static_cast<long long>(last.imported),
+                static_cast<long long>(last.failures.size()), bench::engineName(engine),
+                options.rounds);
+            // Against psql the server does most of the work, which neither processor time
+            // counts: only the wall times compare.
+            bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:",
+                               anchors, !server);
+            bench::printRatio("Brimfeed import:", imports, anchor, 3.0, !server);
+            if (floors.size() == imports.size()) {
+                std::printf("  for information: psql \\copy of the rows the import made into the "
+                            "tables themselves\n");
+                bench::printRatio("against the anchor:", floors, anchor, 0.0, false);
+                bench::printRatio("the import against it:", imports, bench::median(floors), 0.0,
+                                  false);
             }
+            std::printf("  rows per second: %s %.0f, Brimfeed %.0f (%.1f us a row); peak memory "
+                        "%ld KB above the start\n",
+                        server ? "psql" : "sqlite3", double(rows) / anchor.wallMs * 1e3,
+                        double(rows) / import.wallMs * 1e3, import.wallMs * 1e3 / double(rows),
+                        peak - before);
+            printWays(last);
+            if (!last.failures.isEmpty())
+                std::printf("  first failure: line %lld: %s\n",
+                            static_cast<long long>(last.failures[0].line),
+                            qPrintable(last.failures[0].reason));
         }
-        const long peak = bench::statusKb("VmHWM");
-        const bench::Took anchor = bench::median(anchors);
-        const bench::Took import = bench::median(imports);
-        std::printf(
-            "\nCSV import of %lld machine rows (%lld imported, %lld failed), %s; medians of "
-            "%d interleaved rounds (range)\n",
-            static_cast<long long>(rows), static_cast<long long>(last.imported),
-            static_cast<long long>(last.failures.size()), bench::engineName(engine),
-            options.rounds);
-        // Against psql the server does most of the work, which neither processor time counts:
-        // only the wall times compare.
-        bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:", anchors,
-                           !server);
-        bench::printRatio("Brimfeed import:", imports, anchor, 3.0, !server);
-        if (floors.size() == imports.size()) {
-            std::printf("  for information: psql \\copy of the rows the import made into the "
-                        "tables themselves\n");
-            bench::printRatio("against the anchor:", floors, anchor, 0.0, false);
-            bench::printRatio("the import against it:", imports, bench::median(floors), 0.0, false);
-        }
-        std::printf("  rows per second: %s %.0f, Brimfeed %.0f; peak memory %ld KB above the "
-                    "start\n",
-                    server ? "psql" : "sqlite3", double(rows) / anchor.wallMs * 1e3,
-                    double(rows) / import.wallMs * 1e3, peak - before);
-        if (!last.failures.isEmpty())
-            std::printf("  first failure: line %lld: %s\n",
-                        static_cast<long long>(last.failures[0].line),
-                        qPrintable(last.failures[0].reason));
     }
     return 0;
 }

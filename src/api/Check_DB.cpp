@@ -55,7 +55,7 @@ bool containsName(const QStringList& names, const QString& name)
 QStringList tableNames(const QSqlDatabase& db)
 {
     if (!db.isOpen())
-        throw ty3::DatabaseError(QStringLiteral("The database connection is not open."));
+        throw ty3::sql::notOpen(db);
     return db.tables(QSql::Tables);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/data/Sql.h"
+#include "platform/data/StatementWatch.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace ty3 {
@@ -25,6 +27,16 @@ QString g_mainConnectionName = QStringLiteral("adoMain");
 QHash<QString, int>& transactionDepth()
 {
     static QHash<QString, int> depth;
+    return depth;
+}
+
+// One transaction level less; none below zero (a connection opened again meanwhile starts
+// over at zero). The levels left.
+int leaveLevel(const QString& connectionName)
+{
+    int& depth = transactionDepth()[connectionName];
+    if (depth > 0)
+        --depth;
     return depth;
 }
 
@@ -91,6 +103,13 @@ void setSessionTimeZone(const QSqlDatabase& db)
                                  .arg(mins % 60, 2, 10, QLatin1Char('0'));
     sql::exec(db, QStringLiteral("SET TIME ZONE INTERVAL '%1' HOUR TO MINUTE").arg(interval));
 }
+
+// How a server connection notices a server or network that went away without a word: TCP
+// keepalives on an idle connection, and a bound on how long sent data may stay unanswered
+// (libpq's names; a socket folder ignores them).
+const QString kServerOptions =
+    QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=30;keepalives_interval=10;"
+                   "keepalives_count=3;tcp_user_timeout=60000");
 
 // The settings every server session has.
 void setUpSession(const QSqlDatabase& db)
@@ -182,7 +201,20 @@ QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& logi
 
     QString host = login.server.trimmed();
     int port = -1;
-    if (!host.startsWith(QLatin1Char('/'))) {
+    if (host.startsWith(QLatin1Char('/'))) {
+        // A socket folder, with the server's port after a colon where it is not the default:
+        // the port names the socket file in that folder.
+        const int colon = host.lastIndexOf(QLatin1Char(':'));
+        if (colon > 0 && host.indexOf(QLatin1Char('/'), colon) < 0) {
+            bool ok = false;
+            const int p = host.mid(colon + 1).toInt(&ok);
+            if (!ok || p <= 0 || p > 65535)
+                throw DatabaseError(
+                    QStringLiteral("\"%1\" is not a valid server address.").arg(login.server));
+            port = p;
+            host = host.left(colon);
+        }
+    } else {
         // "host:port", "[::1]:port" or a bare host.
         const int colon = host.lastIndexOf(QLatin1Char(':'));
         const bool bracketed = host.startsWith(QLatin1Char('['));
@@ -213,7 +245,7 @@ QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& logi
             db.setUserName(login.user);
         if (!login.integratedSecurity && !login.password.isEmpty())
             db.setPassword(login.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(kServerOptions);
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!db.open()) {
             failure =
@@ -265,6 +297,53 @@ QSqlDatabase openCopy(const QString& connectionName, const QSqlDatabase& source)
     return QSqlDatabase::database(connectionName, false);
 }
 
+bool connectionBroken(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen())
+        return true;
+    if (Dialect::forDatabase(db).engine() != Engine::Postgres)
+        return false;
+    pg_conn* conn = postgresHandle(db);
+    return !conn || PQstatus(conn) != CONNECTION_OK;
+}
+
+void reopenConnection(const QString& connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        throw DatabaseError(QStringLiteral("There is no database connection to open again."));
+    // Nothing of the old session carries over: its prepared statements, its transaction and the
+    // work that waited for that transaction's end are gone with it.
+    keptStatements().remove(connectionName);
+    transactionDepth().remove(connectionName);
+    commitQueue().remove(connectionName);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+        if (!db.open()) {
+            failure = QStringLiteral("Tessaly could not connect to the database \"%1\" again: %2")
+                          .arg(db.databaseName(), sql::errorText(db.lastError()));
+        } else if (Dialect::forDatabase(db).engine() == Engine::Postgres) {
+            try {
+                setUpSession(db);
+            } catch (const DatabaseError& e) {
+                failure = e.message();
+            }
+        } else {
+            disableQuotedStringFallback(db);
+        }
+        if (!failure.isEmpty())
+            db.close();
+    }
+    if (!failure.isEmpty())
+        throw DatabaseError(failure, DbFailure::ConnectionLost);
+}
+
+bool transactionUnderWay(const QSqlDatabase& db)
+{
+    return transactionDepth().value(db.connectionName()) > 0;
+}
+
 void closeConnection(const QString& connectionName)
 {
     // Finalized while the driver still has the connection.
@@ -282,7 +361,8 @@ void closeConnection(const QString& connectionName)
 QSqlRecord keptStatementRow(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
     if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("The database connection is not open."));
+        throw sql::notOpen(db);
+    const StatementWatch watch(db);
     auto& kept = keptStatements()[db.connectionName()];
     std::shared_ptr<KeptStatement> s = kept.value(sql);
     if (!s || s->driver != db.driver()) {
@@ -417,7 +497,7 @@ void Transaction::commit()
         throw;
     }
     m_done = true;
-    if (--transactionDepth()[m_db.connectionName()] > 0)
+    if (leaveLevel(m_db.connectionName()) > 0)
         return;
     // Kept for good: what waited for it runs now, in the order queued.
     const QList<std::function<void()>> work = commitQueue().take(m_db.connectionName());
@@ -430,7 +510,7 @@ void Transaction::rollback()
     if (m_done)
         return;
     m_done = true;
-    --transactionDepth()[m_db.connectionName()];
+    leaveLevel(m_db.connectionName());
     {
         auto it = commitQueue().find(m_db.connectionName());
         if (it != commitQueue().end() && it->size() > m_queuedBefore)

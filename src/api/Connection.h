@@ -51,6 +51,19 @@ QSqlDatabase openPostgres(const QString& connectionName, const ServerLogin& logi
 /// login and the same session settings, without asking anything. Throws DatabaseError.
 QSqlDatabase openCopy(const QString& connectionName, const QSqlDatabase& source);
 
+/// Whether the connection can no longer reach its database: closed, or a server connection
+/// that the driver found broken (the server stopped, the network failed).
+bool connectionBroken(const QSqlDatabase& db);
+
+/// Opens a named connection again with the same login and session settings, after the server
+/// connection broke. What the old session held (kept statements, an open transaction) is
+/// dropped. Throws DatabaseError (DbFailure::ConnectionLost) while the database cannot be
+/// reached; the connection then stays closed.
+void reopenConnection(const QString& connectionName);
+
+/// Whether a Transaction is under way on the connection.
+bool transactionUnderWay(const QSqlDatabase& db);
+
 /// Closes and forgets a named connection, with the statements kept on it.
 void closeConnection(const QString& connectionName);
 

@@ -63,6 +63,10 @@ void describeBase(const schema::Table& t, TableInfo& info)
     }
     info.singleRow = t.singleRow;
     info.baseColumns = t.columnNames();
+    // "Delete" archives a record: to another client the row is gone from then on.
+    if (const schema::Column* archive = t.column(QStringLiteral("Archive"));
+        archive && archive->type == schema::Type::Boolean)
+        info.deletedFlag = archive->name;
 }
 
 class SchemaSupport final : public DataSetSupport {

@@ -4,6 +4,7 @@
 #include "platform/core/Errors.h"
 #include "platform/ui/Prompter.h"
 
+#include <QAction>
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
@@ -112,6 +113,24 @@ bool Data_Reports_Available(const QString& AReportName)
     return QFileInfo(QDir(TY3_ProgramFolder())
                          .filePath(QStringLiteral("VR3_") + AReportName + QStringLiteral(".so")))
         .isFile();
+}
+
+QString Data_Reports_Unavailable(const QString& AReportName)
+{
+    if (Data_Reports_Available(AReportName))
+        return {};
+    return QStringLiteral("This report is not installed: %1 is missing from %2.")
+        .arg(QStringLiteral("VR3_") + AReportName + QStringLiteral(".so"),
+             QDir::toNativeSeparators(TY3_ProgramFolder()));
+}
+
+void Data_Reports_Offer(QAction* ACommand, const QString& AReportName, bool AOtherwiseEnabled,
+                        const QString& AHint)
+{
+    const QString missing =
+        AReportName.isEmpty() ? QString() : Data_Reports_Unavailable(AReportName);
+    ACommand->setEnabled(AOtherwiseEnabled && !AReportName.isEmpty() && missing.isEmpty());
+    ACommand->setToolTip(missing.isEmpty() ? AHint : missing);
 }
 
 void Data_Reports_Report(const QString& AReportName, TReportMethod AReportType,

@@ -4,6 +4,8 @@
 #include "api/TdmAPI.h"
 
 #include <QObject>
+
+class QAction;
 #include <QString>
 
 /// The report data module: only the dialog that looks for the template editor.
@@ -28,3 +30,12 @@ void Data_Reports_Report(const QString& AReportName, TReportMethod AReportType,
 /// Whether the report's plug-in ("VR3_" + AReportName + ".so") is there beside the program, so
 /// that the commands that run it can be offered.
 bool Data_Reports_Available(const QString& AReportName);
+
+/// Why the report cannot be run here (its plug-in is missing), for the tool tip of a greyed
+/// command; empty when it can.
+QString Data_Reports_Unavailable(const QString& AReportName);
+
+/// A command that runs a report: enabled when `AOtherwiseEnabled` and the report's plug-in is
+/// there; its tool tip is `AHint`, or the reason when the plug-in is missing.
+void Data_Reports_Offer(QAction* ACommand, const QString& AReportName, bool AOtherwiseEnabled,
+                        const QString& AHint);

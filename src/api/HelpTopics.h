@@ -12,7 +12,8 @@
 /// help/ (topics() lists them, and a test opens each one).
 namespace ty3::help {
 
-/// The contents page: Help > Contents of Tessaly and Vellumar, and Tessaly's first run.
+/// The contents page: Help > Contents of Tessaly and of the report designer of My Reports, and
+/// Tessaly's first run.
 inline constexpr int kContents = Desktop::kHelpContents;
 
 // Tessaly's own windows.
@@ -64,6 +65,9 @@ inline constexpr int kReportDesigner = 600;
 // Topics of our own, for Help buttons that were given no topic: numbered apart from the rest.
 inline constexpr int kDatabaseLogin = 1001; ///< "Database Login"
 inline constexpr int kTransfer = 1002;      ///< the transfer program (TY3Import)
+inline constexpr int kBrimfeed = 1020;      ///< the file import program (Brimfeed)
+inline constexpr int kSearch = 1010;        ///< the search window (F1)
+inline constexpr int kVellumar = 1011;      ///< Vellumar's Help > Contents and F1
 
 /// One topic: its number, its page in the collection and the page's title.
 struct Topic {

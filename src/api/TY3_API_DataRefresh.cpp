@@ -1,5 +1,6 @@
 #include "api/TY3_API_DataRefresh.h"
 
+#include "api/ConnectionWatch.h"
 #include "api/DataSetSchemaSupport.h"
 
 #include <QStatusBar>
@@ -7,6 +8,11 @@
 #include <climits>
 
 TdmRefresh* dmRefresh = nullptr;
+
+namespace {
+const QString kDisconnectedText =
+    QStringLiteral("Not connected to the database server: the lists show what was read before.");
+} // namespace
 
 TRefreshListener::TRefreshListener(ty3::DataSet* ADataSet) : FDataSet(ADataSet)
 {}
@@ -175,8 +181,25 @@ TdmRefresh::TdmRefresh(QObject* parent) : QObject(parent)
     FtmRefresh.setObjectName(QStringLiteral("tmRefresh"));
     FtmRefresh.setParent(this);
     connect(&FtmRefresh, &QTimer::timeout, this, &TdmRefresh::tmRefreshTimer);
+    // The lists say that they may be old while the server cannot be reached, and are read again
+    // once it can.
+    TConnectionWatch& watch = TConnectionWatch::instance();
+    connect(&watch, &TConnectionWatch::lost, this, [this] {
+        if (FStatusBar)
+            FStatusBar->showMessage(kDisconnectedText);
+    });
+    connect(&watch, &TConnectionWatch::restored, this, [this] {
+        if (FStatusBar)
+            FStatusBar->clearMessage();
+        RefreshAll();
+    });
     if (!dmRefresh)
         dmRefresh = this;
+}
+
+void TdmRefresh::SetOptions(ty3::DataSet* AOptions)
+{
+    FOptions = AOptions;
 }
 
 TdmRefresh::~TdmRefresh()
@@ -228,10 +251,16 @@ void TdmRefresh::SetRefreshOptions(bool AEnabled, int AInterval)
 void TdmRefresh::SetStatusBar(QStatusBar* AStatusBar)
 {
     FStatusBar = AStatusBar;
+    if (FStatusBar && TConnectionWatch::instance().isLost())
+        FStatusBar->showMessage(kDisconnectedText);
 }
 
 void TdmRefresh::tmRefreshTimer()
 {
+    // Without a server every list would fail and ask about it again: the user has been asked,
+    // and the next thing they do that needs the server asks again.
+    if (TConnectionWatch::instance().isLost())
+        return;
     if (FStatusBar)
         FStatusBar->showMessage(QStringLiteral("Auto refreshing databases..."));
     FtmRefresh.stop();
@@ -239,7 +268,7 @@ void TdmRefresh::tmRefreshTimer()
     // Enabled again only when nothing switched the refresh off meanwhile.
     if (FEnabled)
         FtmRefresh.start();
-    if (FStatusBar)
+    if (FStatusBar && !TConnectionWatch::instance().isLost())
         FStatusBar->clearMessage();
 }
 
@@ -262,4 +291,13 @@ void TdmRefresh::RefreshAll(const QList<const TRefreshSpeaker*>& done)
     }
     all.Refresh();
     all.ClearListeners();
+    // The options another client changed (the refresh interval among them) take effect here
+    // too; their data set passes the refresh settings on when it opens.
+    if (FOptions) {
+        try {
+            TY3_API_DataRefresh_Refresh(FOptions);
+        } catch (...) {
+            // As for every list: the refresh never reports.
+        }
+    }
 }

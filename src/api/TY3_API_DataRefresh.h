@@ -139,20 +139,25 @@ public:
     /// Timer interval := AInterval seconds, then enabled := AEnabled. An interval of 0 or less
     /// means no automatic refresh.
     void SetRefreshOptions(bool AEnabled, int AInterval);
-    /// The status bar the timer writes to (not owned; nullptr for none).
+    /// The status bar the timer writes to (not owned; nullptr for none). It also says when the
+    /// server cannot be reached.
     void SetStatusBar(QStatusBar* AStatusBar);
+    /// The Options row, read again at every refresh of all lists (not owned; nullptr for none).
+    void SetOptions(ty3::DataSet* AOptions);
 
     QTimer* tmRefresh() { return &FtmRefresh; }
 
     /// The timer's work: RefreshAll(), with a word in the status bar.
     void tmRefreshTimer();
     /// Re-queries every listener of every speaker but Alarms, once each, leaving out the data
-    /// sets of the speakers in `done` (refreshed already); the speakers' own queued flags stay.
+    /// sets of the speakers in `done` (refreshed already), then the Options row; the speakers'
+    /// own queued flags stay.
     void RefreshAll(const QList<const TRefreshSpeaker*>& done = {});
 
 private:
     QTimer FtmRefresh;
     QPointer<QStatusBar> FStatusBar;
+    QPointer<ty3::DataSet> FOptions;
     bool FEnabled = false;
 };
 

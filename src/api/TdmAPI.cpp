@@ -2,10 +2,14 @@
 
 #include "api/Check_DB.h"
 #include "api/Connection.h"
+#include "api/ConnectionWatch.h"
 #include "api/DataSetSchemaSupport.h"
 #include "api/TY3_API_Records.h"
 #include "api/TfrmDlgDBLogin.h"
+#include "api/TfrmDlgReconnect.h"
 #include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
+#include "platform/data/StatementWatch.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Prompter.h"
 
@@ -210,8 +214,17 @@ void TdmAPI::DataModuleCreate()
                                         "The database stays without its newer indexes: %1")
                                         .arg(e.message());
         }
-        if (TY3_IsServerEngine())
+        if (TY3_IsServerEngine()) {
             CheckSQLDateFormat(adoMain());
+            if (TY3_CurrentProgram() != TY3_Program::Report &&
+                m_connectionName == ty3::mainConnectionName()) {
+                // A program's windows wait for the server on one thread: a paused or unreachable
+                // server gives them back after a bounded wait, and a lost connection is noticed
+                // once and connected again.
+                ty3::StatementWatch::setLimit(std::chrono::seconds(kStatementWaitSeconds));
+                TConnectionWatch::instance().watch(m_connectionName, &TY3_ReconnectPrompt);
+            }
+        }
     } catch (const ty3::Error& e) {
         showError(e.message());
     } catch (const std::exception& e) {
@@ -268,6 +281,11 @@ bool TdmAPI::openServerDatabase(bool askFirst)
             refuseForeignDatabase();
             return true;
         } catch (const ty3::DatabaseError& e) {
+            if (e.failure() == ty3::DbFailure::NoPermission) {
+                // The login worked: another password would not help, the role's rights would.
+                ty3::prompter().message(noPermissionMessage(e), {}, ty3::Prompter::Icon::Critical);
+                return false;
+            }
             ty3::prompter().message(e.message(), {}, ty3::Prompter::Icon::Warning);
             if (!DlgDBLogin_GetLogon(DBServer, DBName, DBUserID, DBIntegratedSecurity, DBPassword))
                 return false;
@@ -279,15 +297,40 @@ void TdmAPI::refuseForeignDatabase()
 {
     try {
         TY3_CheckTessalyDatabase(adoMain());
-    } catch (const ty3::DatabaseError&) {
+    } catch (const ty3::DatabaseError& e) {
+        if (e.failure() == ty3::DbFailure::NoPermission) {
+            // The role the server took the login for, asked while the session is still there.
+            try {
+                m_deniedRole =
+                    ty3::sql::scalar(adoMain(), QStringLiteral("SELECT current_user")).toString();
+            } catch (const ty3::DatabaseError&) {
+                m_deniedRole.clear();
+            }
+        }
         ty3::closeConnection(m_connectionName);
         throw;
     }
 }
 
+QString TdmAPI::noPermissionMessage(const ty3::DatabaseError& e) const
+{
+    const QString role = m_deniedRole.isEmpty() ? DBUserID : m_deniedRole;
+    return QStringLiteral("%1 could log in to the server \"%2\" as \"%3\", but the database "
+                          "\"%4\" refused that role the rights Tessaly's users need (a "
+                          "permission error: %5). Ask the database's owner to give them to the "
+                          "role, for example with \"ty3initdb grant --server %2 --database %4 "
+                          "--role %3\" (or to a group role of which it is a member).")
+        .arg(TY3_ProgramMessageName(), DBServer, role, DBName,
+             e.engineText().isEmpty() ? e.message() : e.engineText());
+}
+
 void TdmAPI::DataModuleDestroy() noexcept
 {
     try {
+        if (TConnectionWatch::instance().connectionName() == m_connectionName) {
+            TConnectionWatch::instance().unwatch();
+            ty3::StatementWatch::setLimit(std::chrono::milliseconds(0));
+        }
         ty3::closeConnection(m_connectionName);
     } catch (...) {
         // Closing at the end never troubles the user.

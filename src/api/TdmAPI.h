@@ -6,6 +6,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace ty3 {
+class DatabaseError;
+}
+
 /// The deliverables that carry the connection module; each starts its messages with its own name.
 enum class TY3_Program { Tessaly, Moldwell, Vellumar, Brimfeed, Report };
 
@@ -77,9 +81,16 @@ private:
     bool openServerDatabase(bool askFirst);
     /// Closes the connection and throws when it reaches no Tessaly database.
     void refuseForeignDatabase();
+    /// What the user reads when the login worked but the role may not use the tables.
+    QString noPermissionMessage(const ty3::DatabaseError& e) const;
 
     QString m_connectionName;
+    QString m_deniedRole; // the role a permission error was met with
 };
+
+/// How long a program's window waits for the server on one statement before the statement is
+/// cancelled (and the connection given up when the server does not answer that either).
+inline constexpr int kStatementWaitSeconds = 30;
 
 /// The connection module of this program (or of the running report call).
 extern TdmAPI* dmAPI;

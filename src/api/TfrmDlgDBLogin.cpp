@@ -111,6 +111,7 @@ TfrmDlgDBLogin::TfrmDlgDBLogin(QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &TfrmDlgDBLogin::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this,
             [] { ty3::desktop().showHelp(ty3::help::kDatabaseLogin); });
+    ty3::helpKey(this, btnHelp);
     chkIntegratedClick();
 }
 
@@ -153,6 +154,10 @@ bool DlgDBLogin_GetLogon(QString& AServerName, QString& ADBName, QString& AUserN
     dlg.chkIntegratedClick();
     dlg.ebUserID->setText(AUserName);
     dlg.ebPassword->clear();
+
+    // The name is what the user types first; the server and database are filled in already.
+    if (dlg.ebUserID->isEnabled())
+        dlg.ebUserID->setFocus();
 
     dlg.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -115,6 +115,19 @@ bool isAsciiSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+/// True when clean UTF-8 holds nothing but white space, as a text's trimming sees it.
+bool onlySpaces(const char* bytes, qsizetype n)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype i = 0;
+    while (i < n) {
+        if (!QChar::isSpace(firstCodePoint(p + i)))
+            return false;
+        i += p[i] < 0x80 ? 1 : p[i] < 0xE0 ? 2 : p[i] < 0xF0 ? 3 : 4;
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<TDirectImport> TDirectImport::forTable(const QString& ATable,
@@ -241,15 +254,22 @@ bool TDirectImport::readText(const ty3::fileio::RawCell& ACell, qsizetype AChars
     if (ACell.size == 0)
         return true; // Null
     const qsizetype chars = AChars;
-    // Spaces around a text (or a text of spaces) are the general path's business.
+    // Spaces around a text stay, as the general path keeps them (a name is looked up without
+    // them); a text of spaces alone is Null.
     const auto* p = reinterpret_cast<const unsigned char*>(ACell.data);
-    if (QChar::isSpace(firstCodePoint(p)) || QChar::isSpace(lastCodePoint(ACell.data, ACell.size)))
+    m_padded =
+        QChar::isSpace(firstCodePoint(p)) || QChar::isSpace(lastCodePoint(ACell.data, ACell.size));
+    if (m_padded && onlySpaces(ACell.data, ACell.size))
+        return true; // Null
+    if (AColumn.width > 0 && chars > AColumn.width) {
+        m_unusual = Unusual::TooLong;
         return false;
-    if (AColumn.width > 0 && chars > AColumn.width)
-        return false;
+    }
     // A memo's CR LF would be stored as LF; the reader gives none, but a text is never guessed.
-    if (AColumn.role == Role::Memo && std::memchr(ACell.data, '\r', size_t(ACell.size)))
+    if (AColumn.role == Role::Memo && std::memchr(ACell.data, '\r', size_t(ACell.size))) {
+        m_unusual = Unusual::CarriageReturn;
         return false;
+    }
     AOut.kind = Bound::Kind::Text;
     AOut.text = ACell.data;
     // A zero byte inside the text: bound with its length, so that nothing after it is lost.
@@ -327,8 +347,9 @@ bool TDirectImport::readDate(int AField, const ty3::fileio::RawCell& ACell, Boun
 bool TDirectImport::readAmount(const ty3::fileio::RawCell& ACell, Bound& AOut) const
 {
     // As the amount parser reads it once the thousands separators are taken out: digits, one
-    // point, at most four decimals counted (the fifth rounds), and nothing else. Anything else
-    // is read the general way.
+    // point, at most four decimals counted (the fifth rounds), separators only between groups
+    // of three digits of the whole part, and nothing else. Anything else is read the general
+    // way.
     const char* p = ACell.data;
     const qsizetype n = ACell.size;
     if (!m_plainAmounts || n == 0 || isAsciiSpace(p[0]) || isAsciiSpace(p[n - 1]))
@@ -339,6 +360,8 @@ bool TDirectImport::readAmount(const ty3::fileio::RawCell& ACell, Bound& AOut) c
     int fracDigits = 0;
     bool point = false;
     bool roundUp = false;
+    int group = 0; // digits since the last thousands separator
+    bool grouped = false;
     for (qsizetype i = 0; i < n; ++i) {
         const char c = p[i];
         if (c >= '0' && c <= '9') {
@@ -346,6 +369,7 @@ bool TDirectImport::readAmount(const ty3::fileio::RawCell& ACell, Bound& AOut) c
             if (!point) {
                 if (++wholeDigits > 13)
                     return false;
+                ++group;
                 whole = whole * 10 + d;
             } else if (fracDigits < 4) {
                 frac = frac * 10 + d;
@@ -355,12 +379,18 @@ bool TDirectImport::readAmount(const ty3::fileio::RawCell& ACell, Bound& AOut) c
                 ++fracDigits;
             }
         } else if (c == '.' && !point) {
+            if (grouped && group != 3)
+                return false;
             point = true;
-        } else if (c != m_thousands || m_thousands == 0) {
+        } else if (c == m_thousands && m_thousands != 0 && !point &&
+                   (grouped ? group == 3 : group >= 1 && group <= 3)) {
+            grouped = true;
+            group = 0;
+        } else {
             return false;
         }
     }
-    if (wholeDigits + fracDigits == 0)
+    if (wholeDigits + fracDigits == 0 || (grouped && !point && group != 3))
         return false;
     for (int k = std::min(fracDigits, 4); k < 4; ++k)
         frac *= 10;
@@ -414,10 +444,46 @@ bool TDirectImport::readOther(int AField, const ty3::fileio::RawCell& ACell, Bou
     return made.accepted;
 }
 
+QString TDirectImport::refusal() const
+{
+    QString column;
+    if (m_unusual == Unusual::NotUtf8)
+        column = QStringLiteral("file column %1").arg(m_unusualColumn + 1);
+    else if (m_unusualColumn >= 0)
+        column = m_converter.fields().at(m_unusualColumn).name;
+    switch (m_unusual) {
+    case Unusual::None:
+        break;
+    case Unusual::RowError:
+        return QStringLiteral("the row cannot be read");
+    case Unusual::FieldCount:
+        return QStringLiteral("fields not as many as the columns");
+    case Unusual::NotUtf8:
+        return column + QStringLiteral(": not clean UTF-8");
+    case Unusual::TooLong:
+        return column + QStringLiteral(": too long for the column");
+    case Unusual::CarriageReturn:
+        return column + QStringLiteral(": a carriage return");
+    case Unusual::Date:
+        return column + QStringLiteral(": a date the lane does not read");
+    case Unusual::Value:
+        return column + QStringLiteral(": a value the lane does not read");
+    }
+    return QString();
+}
+
 bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
 {
-    if (!ARow.error.isEmpty() || ARow.cells.size() != m_converter.fileColumns())
+    m_unusual = Unusual::None;
+    m_unusualColumn = -1;
+    if (!ARow.error.isEmpty()) {
+        m_unusual = Unusual::RowError;
         return false;
+    }
+    if (ARow.cells.size() != m_converter.fileColumns()) {
+        m_unusual = Unusual::FieldCount;
+        return false;
+    }
     // The dates of several decades fit; the caches are emptied only between rows, while no
     // value of the row points into them.
     if (m_dateTexts.size() >= kDateRoom) {
@@ -433,8 +499,11 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
         const ty3::fileio::RawCell& c = ARow.cells[i];
         qsizetype& chars = m_chars[std::size_t(i)];
         chars = c.size;
-        if (!isPlainAscii(c.data, c.size) && !cleanUtf8(c.data, c.size, &chars))
+        if (!isPlainAscii(c.data, c.size) && !cleanUtf8(c.data, c.size, &chars)) {
+            m_unusual = Unusual::NotUtf8;
+            m_unusualColumn = int(i);
             return false;
+        }
     }
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const Column& c = m_columns[i];
@@ -473,12 +542,18 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
                                                          : m_vendor;
                 name = out.kind == Bound::Kind::Null ? QString()
                                                      : QString::fromUtf8(cell.data, cell.size);
+                if (m_padded)
+                    name = name.trimmed();
             }
             break;
         }
         }
-        if (!ok)
+        if (!ok) {
+            if (m_unusual == Unusual::None)
+                m_unusual = c.role == Role::DateTime ? Unusual::Date : Unusual::Value;
+            m_unusualColumn = int(i);
             return false;
+        }
     }
     return true;
 }

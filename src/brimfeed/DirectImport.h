@@ -22,9 +22,9 @@ struct sqlite3_stmt;
 /// without a text object, a value or a machine object for each cell and row. It writes what the
 /// machine builder and writer write (the same columns, references found or made in the same
 /// order, the same new ID), and only rows it can judge alike: a row with anything unusual (a
-/// text with spaces around it, too long for its column, bytes that are not clean UTF-8, a date or
-/// number the file format refuses) is left to the general path, which then converts, checks and
-/// reports it as always.
+/// text too long for its column, bytes that are not clean UTF-8, a date or number the file
+/// format refuses) is left to the general path, which then converts, checks and reports it as
+/// always.
 class TDirectImport {
 public:
     /// The lane for the table on the connection; nullptr where it does not apply (another table,
@@ -37,8 +37,11 @@ public:
     TDirectImport& operator=(const TDirectImport&) = delete;
 
     /// Reads the row's cells for write(); false (nothing done) when the row is one for the
-    /// general path.
+    /// general path, and refusal() says why.
     bool accepts(const ty3::fileio::RawRow& ARow);
+    /// Why the row given last to accepts() was left to the general path: the cell and what is
+    /// unusual in it ("Make: spaces around the text"), or what of the row.
+    QString refusal() const;
     /// Finds or makes the accepted row's references, and holds the row back to be written with
     /// the next ones in one statement. Throws ty3::Error as the writers do; the caller undoes
     /// what the batch began (the rows held back are then dropped).
@@ -83,12 +86,24 @@ private:
     };
     /// The kind of each import column, for the lane.
     enum class Role { Text, Memo, DateTime, Other, Location, User, Vendor };
+    /// Why a row is left to the general path.
+    enum class Unusual {
+        None,
+        RowError,
+        FieldCount,
+        NotUtf8,
+        TooLong,
+        CarriageReturn,
+        Date,
+        Value
+    };
     struct Column {
         int source; // the file column, -1 for none
         Role role;
         int width;     // characters, for texts; 0 for none
         int parameter; // of the insert, 0 for references (bound from the look-ups)
     };
+    /// Sets m_unusual when the text is left to the general path.
     bool readText(const ty3::fileio::RawCell& ACell, qsizetype AChars, const Column& AColumn,
                   Bound& AOut);
     bool readDate(int AField, const ty3::fileio::RawCell& ACell, Bound& AOut);
@@ -100,6 +115,9 @@ private:
 
     const TImportConverter& m_converter;
     sqlite3* m_db;
+    Unusual m_unusual = Unusual::None;
+    bool m_padded = false;                // the text read last has spaces around it
+    int m_unusualColumn = -1;             // the import column, or the file column for NotUtf8
     QByteArray m_insertHead;              // INSERT INTO Machines (...) VALUES
     QByteArray m_insertRow;               // (?,?,...)
     std::vector<sqlite3_stmt*> m_items;   // by the number of rows

@@ -37,15 +37,85 @@ QChar textChar(const QJsonValue& v, QChar fallback)
     return s.isEmpty() ? QChar() : s.at(0);
 }
 
-/// The number text with grouping removed and a '.' decimal mark.
-QString plainNumber(QString text, const TImportFormats& f)
+bool isAsciiDigit(QChar c)
 {
-    text = text.trimmed();
-    if (!f.thousandSeparator.isNull() && f.thousandSeparator != f.decimalSeparator)
-        text.remove(f.thousandSeparator);
-    if (!f.decimalSeparator.isNull() && f.decimalSeparator != QLatin1Char('.'))
-        text.replace(f.decimalSeparator, QLatin1Char('.'));
-    return text;
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+/// The number text with its grouping taken out and a '.' decimal mark; nothing when a thousands
+/// separator stands anywhere but between groups of three digits of the whole part ("1,234.5"
+/// but neither "12,34.5" nor "1,2" nor "1.5,000").
+std::optional<QString> plainNumber(const QString& text, QChar decimal, QChar thousands)
+{
+    QString out = text;
+    if (!thousands.isNull() && thousands != decimal && text.contains(thousands)) {
+        qsizetype i = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'));
+        int group = 0;
+        bool grouped = false;
+        for (; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == thousands) {
+                if (grouped ? group != 3 : group < 1 || group > 3)
+                    return std::nullopt;
+                grouped = true;
+                group = 0;
+            } else if (isAsciiDigit(c)) {
+                ++group;
+            } else {
+                break;
+            }
+        }
+        // The whole part ends here: its last group has three digits, and no separator follows.
+        if (group != 3 || text.indexOf(thousands, i) >= 0)
+            return std::nullopt;
+        out.remove(thousands);
+    }
+    if (!decimal.isNull() && decimal != QLatin1Char('.'))
+        out.replace(decimal, QLatin1Char('.'));
+    return out;
+}
+
+/// A number text read into a value of the column's type; nothing when it is not one.
+std::optional<QVariant> readNumber(const QString& text, ty3::schema::Type type, QChar decimal,
+                                   QChar thousands, bool moneyAsValue)
+{
+    using ty3::schema::Type;
+    const std::optional<QString> plain = plainNumber(text, decimal, thousands);
+    if (!plain)
+        return std::nullopt;
+    bool ok = false;
+    switch (type) {
+    case Type::Integer:
+    case Type::AutoNumber: {
+        const int v = QLocale::c().toInt(*plain, &ok);
+        return ok ? std::optional<QVariant>(v) : std::nullopt;
+    }
+    case Type::SmallInteger: {
+        const short v = QLocale::c().toShort(*plain, &ok);
+        return ok ? std::optional<QVariant>(int(v)) : std::nullopt;
+    }
+    case Type::Double: {
+        const double v = QLocale::c().toDouble(*plain, &ok);
+        return ok ? std::optional<QVariant>(v) : std::nullopt;
+    }
+    case Type::Currency: {
+        const auto v = ty3::Money::parse(*plain);
+        if (!v)
+            return std::nullopt;
+        return moneyAsValue ? QVariant::fromValue(*v) : QVariant(v->toString());
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+/// "1,234.56" as the convention of the decimal mark and the thousands separator writes it.
+QString numberExample(QChar decimal, QChar thousands)
+{
+    QString example = QStringLiteral("1");
+    if (!thousands.isNull())
+        example += thousands;
+    return example + QStringLiteral("234") + decimal + QStringLiteral("56");
 }
 
 struct DateParts {
@@ -161,6 +231,19 @@ bool quickDateParts(QStringView s, const TImportFormats& f, int& year, int& mont
     if (i == s.size())
         return true;
     return charAt(s, i, f.timeSeparator) && digitsAt(s, i, 1, 9, second) && i == s.size();
+}
+
+const char* orderName(TImportFormats::DateOrder order)
+{
+    switch (order) {
+    case TImportFormats::DateOrder::DayMonthYear:
+        return "day/month/year";
+    case TImportFormats::DateOrder::MonthDayYear:
+        return "month/day/year";
+    case TImportFormats::DateOrder::YearMonthDay:
+        break;
+    }
+    return "year/month/day";
 }
 
 /// The date and time a text gives; nothing when it is not a date.
@@ -425,6 +508,28 @@ QVariant TImportConverter::parseValue(const QString& AText, const TImportField& 
     return parse(AText, AField, AFormats, nullptr, false);
 }
 
+std::uint8_t TY3_DateOrdersOf(const QString& AText, const TImportFormats& AFormats)
+{
+    std::uint8_t orders = 0;
+    const QString text = AText.trimmed();
+    if (text.isEmpty())
+        return 0;
+    for (const auto order :
+         {TImportFormats::DateOrder::DayMonthYear, TImportFormats::DateOrder::MonthDayYear,
+          TImportFormats::DateOrder::YearMonthDay}) {
+        TImportFormats f = AFormats;
+        f.dateOrder = order;
+        if (parseDateParts(text, f))
+            orders |= std::uint8_t(1u << int(order));
+    }
+    return orders;
+}
+
+QString TY3_DateOrderName(TImportFormats::DateOrder AOrder)
+{
+    return QLatin1String(orderName(AOrder));
+}
+
 QDateTime TImportConverter::DateCache::localDateTime(QDate ADate, QTime ATime)
 {
     constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
@@ -454,7 +559,6 @@ QVariant TImportConverter::parse(const QString& AText, const TImportField& AFiel
         return TImportRowError(
             QStringLiteral("%1 holds %2, which is not %3.").arg(q(AField.name), q(trimmed), what));
     };
-    bool ok = false;
     switch (AField.type) {
     case Type::Text:
         // Characters as the engines count them, not UTF-16 units.
@@ -467,38 +571,49 @@ QVariant TImportConverter::parse(const QString& AText, const TImportField& AFiel
     case Type::Memo:
         return AText;
     case Type::Integer:
-    case Type::AutoNumber: {
-        const int v = QLocale::c().toInt(plainNumber(trimmed, AFormats), &ok);
-        if (!ok)
-            throw refuse(QStringLiteral("a whole number"));
-        return v;
-    }
-    case Type::SmallInteger: {
-        const short v = QLocale::c().toShort(plainNumber(trimmed, AFormats), &ok);
-        if (!ok)
-            throw refuse(QStringLiteral("a whole number from -32768 to 32767"));
-        return int(v);
-    }
-    case Type::Double: {
-        const double v = QLocale::c().toDouble(plainNumber(trimmed, AFormats), &ok);
-        if (!ok)
-            throw refuse(QStringLiteral("a number"));
-        return v;
-    }
+    case Type::AutoNumber:
+    case Type::SmallInteger:
+    case Type::Double:
     case Type::Currency: {
-        const auto v = ty3::Money::parse(plainNumber(trimmed, AFormats));
-        if (!v)
-            throw refuse(QStringLiteral("an amount"));
-        return AMoneyAsValue ? QVariant::fromValue(*v) : QVariant(v->toString());
+        const QChar decimal = AFormats.decimalSeparator;
+        const QChar thousands = AFormats.thousandSeparator;
+        if (const auto v = readNumber(trimmed, AField.type, decimal, thousands, AMoneyAsValue))
+            return *v;
+        const QString what = AField.type == Type::Currency ? QStringLiteral("an amount")
+                             : AField.type == Type::Double ? QStringLiteral("a number")
+                             : AField.type == Type::SmallInteger
+                                 ? QStringLiteral("a whole number from -32768 to 32767")
+                                 : QStringLiteral("a whole number");
+        // Written the other way round, the likely cause is named: never read that way.
+        if (!decimal.isNull() && !thousands.isNull() && decimal != thousands &&
+            readNumber(trimmed, AField.type, thousands, decimal, false))
+            throw TImportRowError(
+                QStringLiteral("%1 holds %2, which is not %3 with %4 as the decimal mark; it "
+                               "looks like one with %5 as the decimal mark (choose %6 under "
+                               "Numbers).")
+                    .arg(q(AField.name), q(trimmed), what, q(decimal), q(thousands),
+                         numberExample(thousands, decimal)));
+        throw refuse(what);
     }
     case Type::DateTime: {
         const std::optional<DateParts> parts = parseDateParts(trimmed, AFormats);
         if (!parts) {
-            const char* order =
-                AFormats.dateOrder == TImportFormats::DateOrder::DayMonthYear   ? "day/month/year"
-                : AFormats.dateOrder == TImportFormats::DateOrder::MonthDayYear ? "month/day/year"
-                                                                                : "year/month/day";
-            throw refuse(QStringLiteral("a date in the order %1").arg(QLatin1String(order)));
+            QString refusal = QStringLiteral("a date in the order %1")
+                                  .arg(QLatin1String(orderName(AFormats.dateOrder)));
+            // Never read in another order; but where it is a date in one, that one is named.
+            for (const auto other :
+                 {TImportFormats::DateOrder::DayMonthYear, TImportFormats::DateOrder::MonthDayYear,
+                  TImportFormats::DateOrder::YearMonthDay}) {
+                TImportFormats f = AFormats;
+                f.dateOrder = other;
+                if (other != AFormats.dateOrder && parseDateParts(trimmed, f)) {
+                    refusal += QStringLiteral("; it would be one in the order %1 (choose it "
+                                              "under Date order)")
+                                   .arg(QLatin1String(orderName(other)));
+                    break;
+                }
+            }
+            throw refuse(refusal);
         }
         const QDateTime v = ADates ? ADates->localDateTime(parts->date, parts->time)
                                    : QDateTime(parts->date, parts->time);

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 // The mapping profile of an import: how the file is read, how its texts become values and which
 // file column fills which column of the import table. Saved under a name for the next import.
 
@@ -28,6 +30,12 @@ struct TImportFormats {
     QString trueText = QStringLiteral("True");
     QString falseText = QStringLiteral("False");
 };
+
+/// The date orders in which a text is a date, a bit each (1 << int(order)); 0 for a text that is
+/// no date. A date written year first with dashes ("2004-03-02") fits every order.
+std::uint8_t TY3_DateOrdersOf(const QString& AText, const TImportFormats& AFormats);
+/// "day/month/year", "month/day/year" or "year/month/day".
+QString TY3_DateOrderName(TImportFormats::DateOrder AOrder);
 
 /// A saved import profile.
 struct TImportProfile {

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -90,6 +91,16 @@ private:
     QSqlDatabase m_db;
     QVariant m_old;
 };
+
+/// The result with its failures in the order of their lines: rows held back to be written
+/// together are refused by the engine after later rows were refused on reading.
+TImportResult inFileOrder(TImportResult result)
+{
+    std::stable_sort(
+        result.failures.begin(), result.failures.end(),
+        [](const TImportFailure& a, const TImportFailure& b) { return a.line < b.line; });
+    return result;
+}
 
 } // namespace
 
@@ -318,6 +329,10 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         while (lane ? text->nextRaw(raw) : AReader.next(row)) {
             ++rowsSeen;
             const bool direct = lane && lane->accepts(raw);
+            if (direct)
+                ++result.directRows;
+            else if (lane)
+                ++result.generalReasons[lane->refusal()];
             if (lane && !direct)
                 text->toReadRow(raw, row);
             const qint64 line = lane ? raw.line : row.line;
@@ -398,7 +413,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         result.ignoredCells = AReader.ignoredCells();
         result.ignoredRows = AReader.ignoredRows();
         if (partial)
-            *partial = result;
+            *partial = inFileOrder(result);
         throw;
     } catch (...) {
         // The server's answer to the machines sent last is read before the batch is undone.
@@ -407,9 +422,10 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         batch.reset();
         result.imported -= int(batchLines.size());
         if (partial)
-            *partial = result;
+            *partial = inFileOrder(result);
         throw;
     }
+    result = inFileOrder(std::move(result));
     if (m_progress)
         m_progress(1.0, result);
     return result;

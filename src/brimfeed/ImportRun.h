@@ -5,6 +5,7 @@
 #include "platform/fileio/TableReader.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,10 @@ struct TImportResult {
     bool stopped() const { return stoppedBy != ty3::DbFailure::Other; }
     /// Rows seen in the file (imported and failed).
     int rows() const { return imported + int(failures.size()); }
+    /// Rows read and written the direct way (machines from delimited text into SQLite); the
+    /// others went the general way, those the direct way could have taken counted by why not.
+    int directRows = 0;
+    QMap<QString, int> generalReasons;
 };
 
 /// Reads every row of a file into a table: each row is converted, built and written whole or not

@@ -1,6 +1,8 @@
 #include "brimfeed/ImportWizard.h"
 
+#include "api/HelpTopics.h"
 #include "brimfeed/ImportCheck.h"
+#include "brimfeed/ImportPreview.h"
 #include "platform/fileio/Encodings.h"
 #include "platform/fileio/TextReader.h"
 #include "platform/fileio/XmlReader.h"
@@ -19,6 +21,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -135,6 +138,12 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     setObjectName(QStringLiteral("SMIWizard"));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::HaveCustomButton1);
+    // Brimfeed's page in the help, from the Help button and F1.
+    setOption(QWizard::HaveHelpButton);
+    connect(this, &QWizard::helpRequested, this,
+            [] { ty3::desktop().showHelp(ty3::help::kBrimfeed); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [] { ty3::desktop().showHelp(ty3::help::kBrimfeed); });
     btnSaveProfile = named(new QPushButton(QStringLiteral("&Save Profile...")), "btnSaveProfile");
     setButton(QWizard::CustomButton1, btnSaveProfile);
     connect(btnSaveProfile, &QPushButton::clicked, this, [this] { saveProfile(); });
@@ -164,7 +173,10 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     connect(btnBrowse, &QPushButton::clicked, this, [this] { browse(); });
     connect(cboProfile, &QComboBox::activated, this, [this] { loadChosenProfile(); });
     connect(cboFormat, &QComboBox::activated, this, [this] { m_kindChosen = true; });
-    connect(edFileName, &QLineEdit::textEdited, this, [this] { m_guessed = false; });
+    connect(edFileName, &QLineEdit::textEdited, this, [this] {
+        m_guessed = false;
+        m_dateOrderChosen = false;
+    });
     setPage(FilePage, file);
 
     // Preview and options.
@@ -189,7 +201,7 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     cboQualifier = named(new QComboBox, "cboQualifier");
     fill(cboQualifier, kQualifiers);
     chkHeader =
-        named(new QCheckBox(QStringLiteral("The first row holds the column &names")), "chkHeader");
+        named(new QCheckBox(QStringLiteral("The first row holds the column na&mes")), "chkHeader");
     chkHeader->setChecked(true);
     edWidths = named(new QLineEdit, "edWidths");
     edWidths->setPlaceholderText(QStringLiteral("Widths in characters, e.g. 20, 10, 8"));
@@ -224,12 +236,13 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     optionsForm->addRow(QStringLiteral("Column names &in:"), cboHeaderRow);
     optionsForm->addRow(QStringLiteral("&Records:"), cboXmlRecord);
     optionsForm->addRow(QStringLiteral("Date &order:"), cboDateOrder);
-    optionsForm->addRow(QStringLiteral("&Numbers:"), cboDecimal);
+    // Alt+N is the Next button's.
+    optionsForm->addRow(QStringLiteral("N&umbers:"), cboDecimal);
     auto* optionsBox = new QVBoxLayout(options);
     optionsBox->addLayout(optionsForm);
     optionsBox->addWidget(labPreview);
     optionsBox->addWidget(grdPreview, 1);
-    for (QComboBox* c : {cboEncoding, cboDelimiter, cboQualifier})
+    for (QComboBox* c : {cboEncoding, cboDelimiter, cboQualifier, cboDecimal})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { refreshPreview(); });
     connect(chkHeader, &QCheckBox::toggled, this, [this] {
         cboHeaderRow->setEnabled(chkHeader->isChecked() && cboHeaderRow->count() > 0);
@@ -238,6 +251,12 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     connect(cboHeaderRow, &QComboBox::activated, this, [this] { refreshPreview(); });
     connect(cboXmlRecord, &QComboBox::activated, this, [this] {
         fillSheetChoices();
+        refreshPreview();
+    });
+    // The date order the file's dates fit is proposed until the user chooses one (the wizard's
+    // own changes are made with the signals blocked).
+    connect(cboDateOrder, &QComboBox::currentIndexChanged, this, [this] {
+        m_dateOrderChosen = true;
         refreshPreview();
     });
     connect(edWidths, &QLineEdit::editingFinished, this, [this] { refreshPreview(); });
@@ -272,6 +291,7 @@ void TImportWizard::setFileName(const QString& AFileName)
     edFileName->setText(AFileName);
     m_guessed = false;
     m_kindChosen = false;
+    m_dateOrderChosen = false;
 }
 
 ty3::fileio::FileKind TImportWizard::fileKind() const
@@ -410,7 +430,8 @@ TImportProfile TImportWizard::profile() const
 
 void TImportWizard::applyProfile(const TImportProfile& AProfile)
 {
-    const QSignalBlocker b1(cboEncoding), b2(cboDelimiter), b3(cboQualifier), b4(chkHeader);
+    const QSignalBlocker b1(cboEncoding), b2(cboDelimiter), b3(cboQualifier), b4(chkHeader),
+        b5(cboDateOrder), b6(cboDecimal);
     if (AProfile.text.layout == ty3::fileio::TextOptions::Layout::FixedWidth) {
         cboFormat->setCurrentIndex(cboFormat->findData(int(ty3::fileio::FileKind::FixedWidthText)));
         m_kindChosen = true;
@@ -429,6 +450,7 @@ void TImportWizard::applyProfile(const TImportProfile& AProfile)
     m_pendingSheet = AProfile.sheet;
     grdMapping->setRowCount(0);
     m_guessed = true; // the profile's options stand over a guess
+    m_dateOrderChosen = true;
 }
 
 void TImportWizard::selectEncoding(const QString& AName)
@@ -502,56 +524,96 @@ void TImportWizard::refreshPreview()
     grdPreview->clear();
     grdPreview->setRowCount(0);
     grdPreview->setColumnCount(0);
+    QStringList columns;
+    QList<ty3::fileio::ReadRow> shown;
+    int read = 0;
+    int faulty = 0;
+    QString stopped; // why reading stopped before the end of the sample
+    TDateOrderSampler dates(formats());
     try {
         const std::unique_ptr<ty3::fileio::TableReader> opened = openReader();
         ty3::fileio::TableReader& reader = *opened;
-        const QStringList columns = reader.columnNames();
-        grdPreview->setColumnCount(int(columns.size()));
-        grdPreview->setHorizontalHeaderLabels(columns);
+        columns = reader.columnNames();
         ty3::fileio::ReadRow row;
-        int read = 0;
-        int faulty = 0;
         int faultyShown = 0;
         // The first rows as they will be read, then the rows further on that cannot be read,
-        // marked, so that a wrong character set or broken quoting shows before the import.
-        while (read < kPreviewScanRows && reader.next(row)) {
-            ++read;
-            const bool bad = !row.error.isEmpty();
-            faulty += bad ? 1 : 0;
-            if (read > kPreviewRows && (!bad || faultyShown >= kPreviewFaultyRows))
-                continue;
-            faultyShown += bad ? 1 : 0;
-            const int r = grdPreview->rowCount();
-            grdPreview->insertRow(r);
-            auto* header = new QTableWidgetItem(QString::number(row.line));
-            grdPreview->setVerticalHeaderItem(r, header);
-            if (bad && row.cells.isEmpty())
-                row.cells << row.error;
-            for (int c = 0; c < columns.size(); ++c) {
-                auto* item =
-                    new QTableWidgetItem(c < row.cells.size() ? row.cells.at(c) : QString());
-                if (bad) {
-                    item->setBackground(QColor(255, 222, 222));
-                    item->setToolTip(QStringLiteral("Line %1: %2").arg(row.line).arg(row.error));
-                }
-                grdPreview->setItem(r, c, item);
+        // so that a wrong character set or broken quoting shows before the import; the dates
+        // of all of them.
+        try {
+            while (read < kPreviewScanRows && reader.next(row)) {
+                ++read;
+                const bool bad = !row.error.isEmpty();
+                faulty += bad ? 1 : 0;
+                if (!bad)
+                    dates.add(row.cells);
+                if (read > kPreviewRows && (!bad || faultyShown >= kPreviewFaultyRows))
+                    continue;
+                faultyShown += bad ? 1 : 0;
+                shown << row;
             }
-            if (bad) {
-                header->setText(QStringLiteral("%1 !").arg(row.line));
-                header->setToolTip(row.error);
-            }
+        } catch (const ty3::Error& e) {
+            stopped = e.message();
         }
-        labPreview->setText(
-            faulty ? QStringLiteral("%1 of the first %2 rows cannot be read as they stand; they "
-                                    "are marked below (point at one to see why). Bytes that are "
-                                    "not valid in the character set show as \uFFFD: choose the "
-                                    "file's character set above.")
-                         .arg(faulty)
-                         .arg(read)
-                   : QStringLiteral("The first rows of the file, as they will be read:"));
     } catch (const ty3::Error& e) {
         labPreview->setText(e.message());
+        return;
     }
+    // The order the dates fit, unless the user or a profile chose one.
+    QString datesNote;
+    const TImportFormats chosen = formats();
+    const TDateOrderSampler::Proposal proposal = dates.propose(chosen.dateOrder, columns);
+    if (!m_dateOrderChosen && proposal.order != chosen.dateOrder) {
+        const QSignalBlocker block(cboDateOrder);
+        cboDateOrder->setCurrentIndex(cboDateOrder->findData(int(proposal.order)));
+    }
+    if (!m_dateOrderChosen)
+        datesNote = proposal.reason;
+    const TImportFormats f = formats();
+    grdPreview->setColumnCount(int(columns.size()));
+    grdPreview->setHorizontalHeaderLabels(columns);
+    for (ty3::fileio::ReadRow& row : shown) {
+        const bool bad = !row.error.isEmpty();
+        const int r = grdPreview->rowCount();
+        grdPreview->insertRow(r);
+        auto* header = new QTableWidgetItem(QString::number(row.line));
+        grdPreview->setVerticalHeaderItem(r, header);
+        if (bad && row.cells.isEmpty())
+            row.cells << row.error;
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString text = c < row.cells.size() ? row.cells.at(c) : QString();
+            // Numbers and dates as they will be stored, should their column take them.
+            const TPreviewCell cell =
+                bad ? TPreviewCell{text, QString()} : TY3_PreviewCell(text, columns.at(c), f);
+            auto* item = new QTableWidgetItem(cell.text);
+            if (bad) {
+                item->setBackground(QColor(255, 222, 222));
+                item->setToolTip(QStringLiteral("Line %1: %2").arg(row.line).arg(row.error));
+            } else if (!cell.refusal.isEmpty()) {
+                item->setBackground(QColor(255, 236, 200));
+                item->setToolTip(cell.refusal);
+            }
+            grdPreview->setItem(r, c, item);
+        }
+        if (bad) {
+            header->setText(QStringLiteral("%1 !").arg(row.line));
+            header->setToolTip(row.error);
+        }
+    }
+    QString text =
+        faulty ? QStringLiteral("%1 of the first %2 rows cannot be read as they stand; they "
+                                "are marked below (point at one to see why). Bytes that are "
+                                "not valid in the character set show as \uFFFD: choose the "
+                                "file's character set above.")
+                     .arg(faulty)
+                     .arg(read)
+               : QStringLiteral("The first rows of the file, as they will be read; a date or "
+                                "a number shows after \u2192 how it is stored in a date or "
+                                "number column:");
+    if (!datesNote.isEmpty())
+        text += QLatin1Char(' ') + datesNote;
+    if (!stopped.isEmpty())
+        text += QLatin1Char(' ') + stopped;
+    labPreview->setText(text);
 }
 
 void TImportWizard::initializePage(int id)

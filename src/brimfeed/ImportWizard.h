@@ -62,7 +62,8 @@ private:
     QMap<QString, QString> m_pendingMap;      // from a loaded profile, until the mapping page
     ty3::fileio::SheetOptions m_pendingSheet; // from a loaded profile, until the choices are filled
     bool m_guessed = false;
-    bool m_kindChosen = false; // the user picked the kind: no guess from the file overrides it
+    bool m_kindChosen = false;      // the user picked the kind: no guess from the file overrides it
+    bool m_dateOrderChosen = false; // the user or a profile chose it: the file's dates propose none
 
     QLineEdit* edFileName;
     QPushButton* btnBrowse;

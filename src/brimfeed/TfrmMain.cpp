@@ -1,5 +1,6 @@
 #include "brimfeed/TfrmMain.h"
 
+#include "api/HelpTopics.h"
 #include "brimfeed/ImportRun.h"
 #include "brimfeed/ImportWizard.h"
 #include "platform/core/Errors.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -30,7 +32,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       labTable(new QLabel(QStringLiteral("Import into which table?"))), cboTable(new QComboBox),
       btnOK(new QPushButton(QStringLiteral("OK"))),
-      btnClose(new QPushButton(QStringLiteral("Close"))), statBar(new QStatusBar),
+      btnClose(new QPushButton(QStringLiteral("Close"))),
+      btnHelp(new QPushButton(QStringLiteral("&Help"))), statBar(new QStatusBar),
       m_runWizard([](TImportWizard& w) { return w.exec(); })
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -39,6 +42,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     cboTable->setObjectName(QStringLiteral("cboTable"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setAutoDefault(false);
     statBar->setObjectName(QStringLiteral("statBar"));
     statBar->setSizeGripEnabled(false);
 
@@ -48,6 +53,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     btnOK->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnHelp);
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnClose);
@@ -76,6 +82,10 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     connect(btnOK, &QPushButton::clicked, this, ty3::handler([this] { btnOKClick(); }));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    // Brimfeed's page in the help, from the Help button and F1.
+    const auto help = [] { ty3::desktop().showHelp(ty3::help::kBrimfeed); };
+    connect(btnHelp, &QPushButton::clicked, this, help);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, help);
 }
 
 void TfrmMain::btnOKClick()
@@ -88,11 +98,9 @@ void TfrmMain::btnOKClick()
     TImportWizard wizard(table, importFields(table), this);
     wizard.setFileName(QDir::current().absoluteFilePath(table + QStringLiteral(".txt")));
     statBar->showMessage(QStringLiteral("Getting source data..."));
-    if (m_runWizard(wizard) != QDialog::Accepted) {
-        ty3::prompter().message(QStringLiteral("Nothing to import!"));
-    } else {
+    // Cancelled: the user knows that nothing was imported.
+    if (m_runWizard(wizard) == QDialog::Accepted)
         ImportRecords(wizard);
-    }
     statBar->showMessage(QStringLiteral("Done."));
     close();
 }

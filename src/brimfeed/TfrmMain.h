@@ -32,6 +32,7 @@ private:
     QComboBox* cboTable;
     QPushButton* btnOK;
     QPushButton* btnClose;
+    QPushButton* btnHelp;
     QStatusBar* statBar;
     WizardRunner m_runWizard;
 };

@@ -1,6 +1,7 @@
 #include "common/DlgMenuTemplate.h"
 
 #include "api/Connection.h"
+#include "api/ConnectionWatch.h"
 #include "api/Data_Lookup.h"
 #include "api/Data_Reports.h"
 #include "api/TY3_API_CustomFields.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
+#include "platform/widgets/ToolBarLayout.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -72,22 +74,12 @@ QList<QPointer<TfrmDlgMenu>>& editors()
     return list;
 }
 
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b;
-}
-
 } // namespace
 
 /// What a data set in edit held before a save, to give it back when the save fails.
 struct TfrmDlgMenu::Snapshot {
     QPointer<ty3::DataSet> dataSet;
-    ty3::DataSet::State state = ty3::DataSet::State::Browse;
-    QString keyField;
-    QVariant key;
-    QList<QPair<int, QVariant>> values;
+    ty3::DataSet::PendingEdit edit;
 };
 
 TfrmDlgMenu::TfrmDlgMenu(const QString& ATableName, const QString& AItemType)
@@ -158,6 +150,15 @@ TfrmDlgMenu::TfrmDlgMenu(const QString& ATableName, const QString& AItemType)
     connect(actDelete, &QAction::triggered, this, ty3::handler([this] { actDeleteExecute(); }));
     connect(actHelp, &QAction::triggered, this, ty3::handler([this] { actHelpExecute(); }));
     connect(srcItem, &ty3::DataSource::dataChanged, this, [this] { srcItemDataChange(); });
+    // Connected again after the server went: what the editor shows is read afresh, except what
+    // the user is changing.
+    connect(&TConnectionWatch::instance(), &TConnectionWatch::restored, this, [this] {
+        for (ty3::DataSet* ds : findChildren<ty3::DataSet*>(Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<ty3::MemDataSet*>(ds) && ds->isOpen() && !ds->isEditing() &&
+                !(ds == qryItem && IsNewRecord()))
+                TY3_API_DataRefresh_Refresh(ds);
+        }
+    });
 }
 
 TfrmDlgMenu::~TfrmDlgMenu()
@@ -209,7 +210,19 @@ void TfrmDlgMenu::FormCreate()
         return;
     m_created = true;
     // An editor without a report shows no Print and Preview, nor the line before them.
+    if (ReportName().isEmpty()) {
+        actPrint->setVisible(false);
+        actPreview->setVisible(false);
+    }
     m_printSeparator->setVisible(actPrint->isVisible() || actPreview->isVisible());
+    offerReport();
+    // The bar as the user left it in the last editor of this kind.
+    if (!m_toolbarKey.isEmpty()) {
+        FToolBarLayout = new ty3::ToolBarLayout(dxBarManager1,
+                                                QString::fromLatin1(ty3::kProductKey) +
+                                                    QStringLiteral("\\Dialogs\\") + m_toolbarKey,
+                                                true, this);
+    }
     // Every data set of the editor, the descendant's included, in the order they were made; the
     // memory sets take the fields of the queries they stand in for.
     for (ty3::DataSet* ds : findChildren<ty3::DataSet*>(Qt::FindDirectChildrenOnly)) {
@@ -237,6 +250,7 @@ void TfrmDlgMenu::NewItem(std::unique_ptr<TInventoryItem> ATemplate)
     else
         FTemplate = std::move(ATemplate);
     startNewRecord();
+    offerReport();
     placeOnScreen();
     show();
 }
@@ -255,6 +269,7 @@ bool TfrmDlgMenu::EditItem(int AItemID)
     actDelete->setEnabled(true);
     rebindPages();
     srcItemDataChange();
+    offerReport();
     placeOnScreen();
     show();
     return true;
@@ -543,57 +558,23 @@ QList<TfrmDlgMenu::Snapshot> TfrmDlgMenu::capture() const
         // Memory sets keep what they hold whatever happens to the transaction.
         if (!ds || !ds->isEditing() || qobject_cast<ty3::MemDataSet*>(ds))
             continue;
-        Snapshot s;
-        s.dataSet = ds;
-        s.state = ds->state();
-        s.keyField = ds->keyField();
-        if (!s.keyField.isEmpty())
-            s.key = ds->value(s.keyField);
-        for (int i = 0; i < ds->fieldCount(); ++i) {
-            const ty3::DataSet::Field& f = ds->field(i);
-            if (f.kind == ty3::DataSet::FieldKind::Data && f.writable)
-                s.values.append({i, ds->value(i)});
-        }
-        out.append(s);
+        out.append({ds, ds->pendingEdit()});
     }
     return out;
 }
 
-void TfrmDlgMenu::restore(const QList<Snapshot>& snapshots)
+bool TfrmDlgMenu::restore(const QList<Snapshot>& snapshots)
 {
+    // Posted inside the transaction that was undone: each data set takes its edit back as it
+    // was, from memory. Nothing is read, so this holds on a broken connection too, and nothing
+    // posted in vain is ever taken for saved.
+    bool all = true;
     for (const Snapshot& s : snapshots) {
         ty3::DataSet* ds = s.dataSet.data();
-        if (!ds)
-            continue;
-        try {
-            if (!ds->isEditing()) {
-                // Posted inside the transaction that was rolled back: read the row as the database
-                // has it again and put the user's values back on it.
-                ds->refresh();
-                if (s.state == ty3::DataSet::State::Edit) {
-                    if (!s.keyField.isEmpty() && !ds->locate(s.keyField, s.key))
-                        continue;
-                    ds->edit();
-                } else {
-                    const ty3::DataSet::Handler onNew = ds->hooks().onNewRecord;
-                    ds->hooks().onNewRecord = nullptr;
-                    try {
-                        ds->append();
-                    } catch (...) {
-                        ds->hooks().onNewRecord = onNew;
-                        throw;
-                    }
-                    ds->hooks().onNewRecord = onNew;
-                }
-            }
-            for (const auto& [index, value] : s.values) {
-                if (!sameValue(ds->value(index), value))
-                    ds->setValue(index, value);
-            }
-        } catch (const std::exception&) {
-            // Keep going: the other data sets still get their entries back.
-        }
+        if (ds && !ds->restoreEdit(s.edit))
+            all = false;
     }
+    return all;
 }
 
 void TfrmDlgMenu::SaveChanges()
@@ -652,7 +633,10 @@ void TfrmDlgMenu::SaveChanges()
         }
         tx.commit();
     } catch (...) {
-        restore(snapshots);
+        if (!restore(snapshots)) {
+            // Not expected: an entry that could not be put back must not pass for saved.
+            qWarning("An editor could not take back every entry of a failed save.");
+        }
         throw;
     }
 
@@ -725,6 +709,16 @@ void TfrmDlgMenu::runReport(TReportMethod method)
     if (name.isEmpty() || IsNewRecord())
         return;
     Data_Reports_Report(name, method, ReportCriterion(qryItem->value(kID).toInt()));
+}
+
+void TfrmDlgMenu::offerReport()
+{
+    // Greyed, with the reason, when the report's plug-in is missing: as the lists offer it.
+    const QString name = ReportName();
+    if (name.isEmpty())
+        return;
+    Data_Reports_Offer(actPrint, name, true, QStringLiteral("Print"));
+    Data_Reports_Offer(actPreview, name, true, QStringLiteral("Print preview"));
 }
 
 void TfrmDlgMenu::actPrintExecute()

@@ -24,6 +24,7 @@ class DataSet;
 class DataSource;
 class FormStorage;
 class MemDataSet;
+class ToolBarLayout;
 } // namespace ty3
 
 /// The base of every record editor: a window of its own that edits one row of one record table,
@@ -122,7 +123,8 @@ signals:
     void saved(int id);
 
 protected:
-    /// The toolbar's settings sub-key below "\Dialogs" ("Machines") and the placement section
+    /// The toolbar's settings sub-key below "\Dialogs" ("Machines"), where the layout the user
+    /// chose for the bar is kept (set before FormCreate()), and the placement section
     /// ("Edit Machine").
     void setToolbarKey(const QString& key) { m_toolbarKey = key; }
     QString toolbarKey() const { return m_toolbarKey; }
@@ -182,8 +184,10 @@ private:
     ty3::DataSet* activeLinks() const;
     QList<ty3::DataSet*> editedDataSets() const;
     QList<Snapshot> capture() const;
-    static void restore(const QList<Snapshot>& snapshots);
+    static bool restore(const QList<Snapshot>& snapshots);
     void runReport(TReportMethod method);
+    /// Print and Preview enabled when the report's plug-in is there, else greyed with the reason.
+    void offerReport();
     void srcItemDataChange();
     void placeOnScreen();
 
@@ -193,6 +197,7 @@ private:
     QHash<QString, QPointer<TfrmDetails>> m_pages;
     QList<ty3::DataSet*> m_controlsDisabled;
     QAction* m_printSeparator = nullptr;
+    ty3::ToolBarLayout* FToolBarLayout = nullptr;
     bool m_closing = false;
     bool m_created = false;
 };

@@ -168,6 +168,11 @@ void TfrmSubDetails::srcItemDataChange()
     const bool editing = ds && ds->isEditing();
     actPrint->setEnabled(hasRows && (report || editing));
     actPreview->setEnabled(hasRows && (report || editing));
+    // Greyed for a missing report's plug-in: the tool tip says why.
+    const QString missing =
+        FReportName.isEmpty() ? QString() : Data_Reports_Unavailable(FReportName);
+    actPrint->setToolTip(missing.isEmpty() ? actPrint->text() : missing);
+    actPreview->setToolTip(missing.isEmpty() ? actPreview->text() : missing);
     updateNavigator();
 }
 

@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
@@ -100,6 +101,8 @@ QWidget* makePanel(const char* name, QWidget* parent)
     return w;
 }
 
+// The list's pane as tall as asked, the details taking the rest. Before the window is laid out
+// the splitter keeps the sizes for its first layout, where the details pane takes what is left.
 void setPaneHeight(QSplitter* splitter, int height)
 {
     QList<int> sizes = splitter->sizes();
@@ -111,6 +114,12 @@ void setPaneHeight(QSplitter* splitter, int height)
     height = qBound(0, height, qMax(total, height));
     splitter->setSizes({height, qMax(0, total - height)});
 }
+
+// The window's own storage ("Main Form") of the two panes.
+const QString kGridHeight = QStringLiteral("panGrid.Height");
+const QString kGridVisible = QStringLiteral("panGrid.Visible");
+const QString kDetailsVisible = QStringLiteral("panDetails.Visible");
+const QString kDetailsHeight = QStringLiteral("panDetails.Height");
 
 QIcon themeIcon(const char* name)
 {
@@ -132,6 +141,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     // placement here.
     FormStorage1 = new ty3::FormStorage(this, kViewKey, QStringLiteral("Main Form"));
     FormStorage1->setPlacement(true);
+    // The panes as the window last left them, once it is laid out (the placement comes first).
+    connect(FormStorage1, &ty3::FormStorage::restored, this, [this] { restorePanes(); });
+    connect(splitMain, &QSplitter::splitterMoved, this,
+            [this] { m_gridHeight = gridPaneHeight(); });
 
     QRect screen(0, 0, 1024, 768);
     if (const QScreen* s = QGuiApplication::primaryScreen())
@@ -145,6 +158,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    if (m_laidOut && !m_panesSaved)
+        savePanes();
     // The pane's pages before the grid whose list they show.
     delete FMenu.data();
     delete FGrid.data();
@@ -228,7 +243,8 @@ void TfrmMain::createActions()
         make("actInventoryExit", QStringLiteral("E&xit"), QStringLiteral("Exit Moldwell"));
     actInventoryDelete =
         make("actInventoryDelete", QStringLiteral("Delete"), QStringLiteral("Delete item"));
-    actInventoryDelete->setIcon(themeIcon("archive-insert"));
+    // A cross: the page with a plus that Tessaly archives with reads as New here.
+    actInventoryDelete->setIcon(themeIcon("edit-delete"));
     actViewGrid = make("actViewGrid", QStringLiteral("Show Data Grid"));
     actViewDetails = make("actViewDetails", QStringLiteral("Show Details"));
     actViewGroups = make("actViewGroups", QStringLiteral("Show Groups"));
@@ -439,13 +455,70 @@ void TfrmMain::UpdateGUIElements()
 
 // --- View settings ------------------------------------------------------------------------------
 
+int TfrmMain::gridPaneHeight() const
+{
+    // Until the window is laid out, and while either pane is hidden (the other then fills the
+    // window), the height the list is to have with the details below it.
+    if (m_laidOut && !panGrid->isHidden() && !panDetails->isHidden())
+        return splitMain->sizes().value(0, m_gridHeight);
+    return m_gridHeight;
+}
+
+void TfrmMain::setGridPaneHeight(int height)
+{
+    m_gridHeight = qMax(0, height);
+    setPaneHeight(splitMain, m_gridHeight);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_laidOut)
+        return;
+    m_laidOut = true;
+    // The heights asked for before the window had its size, now that it has one.
+    setPaneHeight(splitMain, m_gridHeight);
+}
+
+void TfrmMain::restorePanes()
+{
+    m_laidOut = true;
+    const ty3::Settings reg(FormStorage1->storageKey());
+    if (reg.valueExists(kDetailsVisible)) {
+        const bool shown = reg.readBool(kDetailsVisible, true);
+        panDetails->setVisible(shown);
+        actViewDetails->setChecked(shown);
+    }
+    if (reg.valueExists(kGridVisible)) {
+        const bool shown = reg.readBool(kGridVisible, true);
+        panGrid->setVisible(shown);
+        actViewGrid->setChecked(shown);
+        actViewColumns->setVisible(shown);
+    }
+    setGridPaneHeight(reg.readInteger(kGridHeight, m_gridHeight));
+    updateNavigator();
+}
+
+void TfrmMain::savePanes()
+{
+    ty3::Settings reg(FormStorage1->storageKey());
+    const int grid = gridPaneHeight();
+    reg.writeInteger(kGridHeight, grid);
+    reg.writeBool(kGridVisible, !panGrid->isHidden());
+    reg.writeBool(kDetailsVisible, !panDetails->isHidden());
+    reg.writeInteger(kDetailsHeight, panGrid->isHidden() ? splitMain->height()
+                                                         : qMax(0, splitMain->height() - grid));
+    reg.sync();
+    m_panesSaved = true;
+}
+
 void TfrmMain::SaveViewSettings()
 {
     const QString caption = HeaderCaption();
     if (caption.isEmpty())
         return;
     ty3::Settings reg(kViewKey);
-    reg.writeInteger(caption + QStringLiteral("_Size_Grid"), panGrid->height());
+    reg.writeInteger(caption + QStringLiteral("_Size_Grid"), gridPaneHeight());
     reg.writeBool(caption + QStringLiteral("_View_Grid"), !panGrid->isHidden());
     reg.writeBool(caption + QStringLiteral("_View_Details"), !panDetails->isHidden());
     reg.sync();
@@ -457,7 +530,7 @@ void TfrmMain::LoadViewSettings(const QString& ACaption)
     actViewDetails->setChecked(reg.readBool(ACaption + QStringLiteral("_View_Details"), true));
     panDetails->setVisible(actViewDetails->isChecked());
     if (reg.valueExists(ACaption + QStringLiteral("_Size_Grid")))
-        setPaneHeight(splitMain, reg.readInteger(ACaption + QStringLiteral("_Size_Grid"), 169));
+        setGridPaneHeight(reg.readInteger(ACaption + QStringLiteral("_Size_Grid"), m_gridHeight));
     actViewGrid->setChecked(reg.readBool(ACaption + QStringLiteral("_View_Grid"), true));
     panGrid->setVisible(actViewGrid->isChecked());
     actViewColumns->setVisible(actViewGrid->isChecked());
@@ -481,7 +554,10 @@ void TfrmMain::actInventoryDeleteExecute()
 
 void TfrmMain::actViewGridExecute()
 {
+    m_gridHeight = gridPaneHeight();
     panGrid->setVisible(panGrid->isHidden());
+    // Back at the height it had.
+    setPaneHeight(splitMain, m_gridHeight);
     actViewGrid->setChecked(!panGrid->isHidden());
     actViewColumns->setVisible(!panGrid->isHidden());
     updateNavigator();
@@ -489,7 +565,9 @@ void TfrmMain::actViewGridExecute()
 
 void TfrmMain::actViewDetailsExecute()
 {
+    m_gridHeight = gridPaneHeight();
     panDetails->setVisible(panDetails->isHidden());
+    setPaneHeight(splitMain, m_gridHeight);
     actViewDetails->setChecked(!panDetails->isHidden());
 }
 
@@ -583,8 +661,11 @@ void TfrmMain::dxBarBDBNavLastClick()
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        emit closed();
+    if (!event->isAccepted())
+        return;
+    if (m_laidOut)
+        savePanes();
+    emit closed();
 }
 
 } // namespace moldwell

@@ -46,6 +46,9 @@ public:
     TfrmMenu* hostedDetails() const { return FMenu; }
     /// The header's caption, which New reads.
     QString HeaderCaption() const;
+    /// The list pane's height with the details below it: as laid out, or the one it is to have
+    /// (before the window is laid out, and while either pane is hidden).
+    int gridPaneHeight() const;
 
     void dxBarButtonNewClick();
     void actInventoryDeleteExecute();
@@ -90,8 +93,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void setGridPaneHeight(int height);
+    /// The window's own storage of the panes ("Main Form"): restored when it is first shown,
+    /// saved when it closes or goes.
+    void restorePanes();
+    void savePanes();
     void createWidgets();
     void createActions();
     void updateNavigator();
@@ -105,6 +114,10 @@ private:
     ty3::DataSource* m_navigator = nullptr;
     int m_shownTab = -1;
     bool m_changing = false;
+    /// The list pane's height as first laid out.
+    int m_gridHeight = 169;
+    bool m_laidOut = false;
+    bool m_panesSaved = false;
 };
 
 /// The program's main window: set while it exists.

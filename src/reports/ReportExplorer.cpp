@@ -192,6 +192,7 @@ public:
     }
 
     void help() override { ty3::desktop().showHelp(ty3::help::kReportDesigner); }
+    void helpContents() override { ty3::desktop().showHelp(ty3::help::kContents); }
 
     bool sqlEditing() const override { return true; }
     ty3::report::DataDictionary dictionary() override { return m_explorer.Dictionary(); }

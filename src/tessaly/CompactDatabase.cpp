@@ -1,21 +1,20 @@
 #include "tessaly/CompactDatabase.h"
 
 #include "api/Connection.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Errors.h"
 #include "platform/data/Sql.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -27,24 +26,27 @@ QString candidate(const QDir& folder, const QString& prefix, int n)
     return folder.filePath(prefix + QString::number(n) + QStringLiteral(".mdb"));
 }
 
-QString systemError(int error)
+QString size(qint64 bytes)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-/// Writes what the system still holds of a file or folder to the disk.
-void flush(const QString& path)
+/// Writes the open database into the file, by the engine's own compacting copy. A disk that
+/// fills up is told as what it is: the room the copy itself took.
+void vacuumInto(const QSqlDatabase& db, ty3::AtomicFile& file, const char* what)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw ty3::FileError(QStringLiteral("\"%1\" could not be opened to be written to the "
-                                            "disk: %2")
-                                 .arg(path, systemError(errno)));
-    const int failed = ::fsync(fd) != 0 ? errno : 0;
-    ::close(fd);
-    if (failed != 0)
-        throw ty3::FileError(QStringLiteral("\"%1\" could not be written to the disk: %2")
-                                 .arg(path, systemError(failed)));
+    try {
+        ty3::sql::exec(db, QStringLiteral("VACUUM INTO ?"), {file.temporaryName()});
+    } catch (const ty3::DatabaseError& e) {
+        if (e.failure() != ty3::DbFailure::DiskFull)
+            throw;
+        throw ty3::FileError(
+            QStringLiteral("The disk is full: %1 that Compact and Repair writes beside the "
+                           "database did not fit (it needs about %2 free for its two copies). "
+                           "The space it took has been freed again; the database file has "
+                           "not been replaced.")
+                .arg(QLatin1String(what), size(TY3_Compact_SpaceNeeded(db))));
+    }
 }
 
 /// Whether a fresh connection finds the file sound.
@@ -97,22 +99,55 @@ QString TY3_Compact_FreeFileName(const QString& AFolder, const QString& APrefix)
                              .arg(APrefix, QDir::toNativeSeparators(folder.absolutePath())));
 }
 
+qint64 TY3_Compact_SpaceNeeded(const QSqlDatabase& ADb)
+{
+    const qint64 pageSize = ty3::sql::scalar(ADb, QStringLiteral("PRAGMA page_size")).toLongLong();
+    const qint64 pages = ty3::sql::scalar(ADb, QStringLiteral("PRAGMA page_count")).toLongLong();
+    const qint64 unused =
+        ty3::sql::scalar(ADb, QStringLiteral("PRAGMA freelist_count")).toLongLong();
+    const qint64 copy = pageSize * std::max<qint64>(pages - unused, 1);
+    // Two copies, and for each a journal and a few pages more that the engine may take.
+    return 2 * copy + copy / 50 + 2 * 1024 * 1024;
+}
+
+void TY3_Compact_CheckSpace(const QSqlDatabase& ADb, const QString& AFolder)
+{
+    ty3::AtomicFile::removeLeftovers(AFolder);
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(AFolder).constData(), &disk) != 0)
+        return; // the copies themselves will tell
+    const qint64 available = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    const qint64 needed = TY3_Compact_SpaceNeeded(ADb);
+    if (available >= needed)
+        return;
+    throw ty3::FileError(
+        QStringLiteral("There is not enough free space on the disk: Compact and Repair writes a "
+                       "backup and a compacted copy of the database beside it, about %1 "
+                       "together, and the disk has %2 free. Free at least %3 more and try "
+                       "again; nothing has been changed.")
+            .arg(size(needed), size(available), size(needed - available)));
+}
+
 void TY3_Compact_Backup(const QSqlDatabase& ADb, const QString& ABackup)
 {
-    // The engine refuses to write over a file that exists, so nobody's file is overwritten.
-    ty3::sql::exec(ADb, QStringLiteral("VACUUM INTO ?"), {ABackup});
-    flush(ABackup);
+    ty3::AtomicFile backup(ABackup);
+    vacuumInto(ADb, backup, "the backup copy");
+    // Under its name only when whole; a file that took the name meanwhile is left alone.
+    backup.commitNew();
 }
 
 namespace {
 
 /// Steps 1 to 3 of TY3_Compact_Replace, on a connection of its own scope: closing it later must
 /// find no copy of it still held.
-void compactInto(const QString& AConnectionName, const QString& AFile, const QString& ANewFile)
+void compactInto(const QString& AConnectionName, const QString& AFile, bool* AReplaced)
 {
     const QSqlDatabase db = QSqlDatabase::database(AConnectionName, false);
     if (!db.isOpen())
         throw ty3::DatabaseError(QStringLiteral("The database is not open."));
+    // The place of the copy first: a folder that takes no files fails here, before the file
+    // is touched.
+    ty3::AtomicFile copy(AFile);
     // Leaving the write-ahead log moves everything into the file and fails while another
     // connection has it open; a rename under such a connection would lose its work.
     QString mode;
@@ -132,31 +167,25 @@ void compactInto(const QString& AConnectionName, const QString& AFile, const QSt
     ty3::sql::exec(db, QStringLiteral("BEGIN EXCLUSIVE"));
     ty3::sql::exec(db, QStringLiteral("COMMIT"));
 
-    ty3::sql::exec(db, QStringLiteral("VACUUM INTO ?"), {ANewFile});
-    flush(ANewFile);
-    checkIntegrity(ANewFile);
+    vacuumInto(db, copy, "the compacted copy");
+    checkIntegrity(copy.temporaryName());
 
     // Left from the old file (nothing should be, and nobody else can have it open): beside the
     // new one they would be taken for its own and damage it.
     for (const QString& companion : companionFiles(AFile))
         QFile::remove(companion);
-    const QByteArray from = QFile::encodeName(ANewFile);
-    const QByteArray to = QFile::encodeName(AFile);
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        throw ty3::FileError(QStringLiteral("\"%1\" could not take the place of \"%2\": %3")
-                                 .arg(ANewFile, AFile, systemError(errno)));
-    }
+    copy.commit();
+    if (AReplaced)
+        *AReplaced = true;
 }
 
 } // namespace
 
-void TY3_Compact_Replace(const QString& AConnectionName, const QString& AFile,
-                         const QString& ANewFile)
+void TY3_Compact_Replace(const QString& AConnectionName, const QString& AFile, bool* AReplaced)
 {
     try {
-        compactInto(AConnectionName, AFile, ANewFile);
+        compactInto(AConnectionName, AFile, AReplaced);
     } catch (const std::exception& e) {
-        QFile::remove(ANewFile);
         // Closing gives up the lock; the old file is opened again as it was.
         ty3::closeConnection(AConnectionName);
         try {
@@ -168,12 +197,6 @@ void TY3_Compact_Replace(const QString& AConnectionName, const QString& AFile,
                                      reopen.message());
         }
         throw;
-    }
-    // The rename is done; a folder that cannot be flushed does not undo it.
-    try {
-        flush(QFileInfo(AFile).absolutePath());
-    } catch (const ty3::FileError&) {
-        // The system writes the folder out in its own time.
     }
     ty3::closeConnection(AConnectionName);
     ty3::useWriteAheadLog(ty3::openSqlite(AConnectionName, AFile));

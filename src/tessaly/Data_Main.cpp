@@ -801,6 +801,8 @@ void TdmMain::createQueries()
 
     qryOptions->hooks().afterOpen = [](DataSet& d) { TY3_API_DataRefresh_ApplyOptions(d); };
     qryOptions->hooks().afterPost = [](DataSet& d) { TY3_API_DataRefresh_ApplyOptions(d); };
+    if (dmRefresh)
+        dmRefresh->SetOptions(qryOptions);
 }
 
 void TdmMain::createActions()

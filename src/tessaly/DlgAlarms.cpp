@@ -14,6 +14,7 @@
 #include "platform/widgets/DataSetModel.h"
 #include "platform/widgets/DisplayFormat.h"
 #include "platform/widgets/GridView.h"
+#include "platform/widgets/ToolBarLayout.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgGetDateTime.h"
 #include "tessaly/TY3_Alarms.h"
@@ -208,6 +209,8 @@ TfrmDlgAlarms::TfrmDlgAlarms(QObject* AOwner)
         new EllipsisDelegate(ty3::handler([this] { RemindMeButtonClick(); }), view));
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     view->installEventFilter(this);
+
+    new ty3::ToolBarLayout(tbMain, S(ty3::kProductKey) + S("\\Common\\Alarms"), true, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -44,16 +44,18 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption)
 // --- Wizard -------------------------------------------------------------------------------------
 
 TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
-    : QDialog(AParent), lstFormat(new QListWidget(this)), ebFileName(new QLineEdit(this)),
-      btnBrowse(button(this, "btnBrowse", "Browse...")), lstColumns(new QListWidget(this)),
-      btnAll(button(this, "btnAll", "All")), btnNone(button(this, "btnNone", "None")),
-      btnExport(button(this, "btnExport", "Export")),
+    : QDialog(AParent), lstFormat(new QListWidget(this)), labDates(new QLabel(this)),
+      ebFileName(new QLineEdit(this)), btnBrowse(button(this, "btnBrowse", "Browse...")),
+      lstColumns(new QListWidget(this)), btnAll(button(this, "btnAll", "All")),
+      btnNone(button(this, "btnNone", "None")), btnExport(button(this, "btnExport", "Export")),
       btnCancel(button(this, "btnCancel", "Cancel")), FRun(ARun)
 {
     setObjectName(S("smeExport"));
     setWindowTitle(kCaption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     lstFormat->setObjectName(S("lstFormat"));
+    labDates->setObjectName(S("labDates"));
+    labDates->setWordWrap(true);
     ebFileName->setObjectName(S("ebFileName"));
     lstColumns->setObjectName(S("lstColumns"));
     btnExport->setDefault(true);
@@ -63,6 +65,7 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
         item->setData(Qt::UserRole, int(f));
     }
     lstFormat->setCurrentRow(0);
+    labDates->setText(ty3::fileio::exportDateNote(Format()));
     for (const TExportColumn& c : FRun.AllColumns()) {
         auto* item = new QListWidgetItem(c.name, lstColumns);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -74,6 +77,7 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     auto* formatBox = new QGroupBox(S("Format"), this);
     auto* formatLayout = new QVBoxLayout(formatBox);
     formatLayout->addWidget(lstFormat);
+    formatLayout->addWidget(labDates);
     auto* columnBox = new QGroupBox(S("Columns"), this);
     auto* columnLayout = new QVBoxLayout(columnBox);
     columnLayout->addWidget(lstColumns, 1);
@@ -149,6 +153,7 @@ QStringList TfrmExportWizard::CheckedColumns() const
 void TfrmExportWizard::lstFormatChange()
 {
     const ExportFormat format = Format();
+    labDates->setText(ty3::fileio::exportDateNote(format));
     const bool toFile = format != ExportFormat::Clipboard;
     ebFileName->setEnabled(toFile);
     btnBrowse->setEnabled(toFile);

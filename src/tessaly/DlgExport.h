@@ -39,6 +39,8 @@ public:
     const TExportResult& Result() const { return FResult; }
 
     QListWidget* lstFormat;
+    /// How the chosen format writes dates.
+    QLabel* labDates;
     QLineEdit* ebFileName;
     QPushButton* btnBrowse;
     QListWidget* lstColumns;

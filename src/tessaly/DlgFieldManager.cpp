@@ -12,11 +12,13 @@
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 #include "platform/widgets/GridView.h"
+#include "platform/widgets/ToolBarLayout.h"
 #include "tessaly/DlgGeneric.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -121,10 +123,18 @@ TfrmDlgFieldManager::TfrmDlgFieldManager(QObject* AOwner)
     for (const ItemTypeEntry& e : kItemTypes)
         dxBarComboItemType->addItem(S(e.caption), S(e.word));
     dxBarComboItemType->setCurrentIndex(0);
-    auto* typeCaption = new QLabel(S("Item Type "), this);
+    // The caption and its box come and go on the bar together.
+    auto* itemType = new QWidget(this);
+    auto* itemTypeLayout = new QHBoxLayout(itemType);
+    itemTypeLayout->setContentsMargins(0, 0, 0, 0);
+    itemTypeLayout->setSpacing(0);
+    auto* typeCaption = new QLabel(S("Item Type "), itemType);
     typeCaption->setBuddy(dxBarComboItemType);
-    barMain->addWidget(typeCaption);
-    barMain->addWidget(dxBarComboItemType);
+    itemTypeLayout->addWidget(typeCaption);
+    itemTypeLayout->addWidget(dxBarComboItemType);
+    QAction* itemTypeItem = barMain->addWidget(itemType);
+    itemTypeItem->setObjectName(S("dxBarComboItemTypeItem"));
+    itemTypeItem->setText(S("Item Type"));
     barMain->addSeparator();
     btnAdd->setObjectName(S("btnAdd"));
     btnAdd->setAutoRaise(true);
@@ -133,12 +143,16 @@ TfrmDlgFieldManager::TfrmDlgFieldManager(QObject* AOwner)
     btnAdd->setMinimumWidth(btnAdd->sizeHint().width() +
                             btnAdd->fontMetrics().horizontalAdvance(actAddLink->text()) -
                             btnAdd->fontMetrics().horizontalAdvance(actAddField->text()));
-    barMain->addWidget(btnAdd);
+    QAction* addItem = barMain->addWidget(btnAdd);
+    addItem->setObjectName(S("btnAddItem"));
+    addItem->setText(S("Add"));
     barMain->addActions({actRename, actRemove});
     barMain->addSeparator();
     barMain->addActions({dxBarDBNavPost, dxBarDBNavCancel, dxBarDBNavRefresh});
     barMain->addSeparator();
     barMain->addAction(actHelp);
+    new ty3::ToolBarLayout(barMain, S(ty3::kProductKey) + S("\\Dialogs\\Field Manager"), true,
+                           this);
 
     tabMenu->setObjectName(S("tabMenu"));
     tabMenu->addTab(S("Fields"));
@@ -184,9 +198,7 @@ TfrmDlgFieldManager::TfrmDlgFieldManager(QObject* AOwner)
     on(dxBarDBNavRefresh, &TfrmDlgFieldManager::dxBarDBNavRefreshClick);
     connect(actHelp, &QAction::triggered, this,
             [] { ty3::desktop().showHelp(ty3::help::kGenericFields); });
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this,
-            [] { ty3::desktop().showHelp(ty3::help::kFieldManager); });
+    ty3::helpKey(this, ty3::help::kFieldManager);
     connect(dxBarComboItemType, &QComboBox::currentIndexChanged, this,
             ty3::handler([this] { dxBarComboItemTypeChange(); }));
     connect(tabMenu, &QTabBar::currentChanged, this, ty3::handler([this] { tabMenuChange(); }));

@@ -87,6 +87,7 @@ TfrmDlgNewGeneric::TfrmDlgNewGeneric(QWidget* AOwner)
     connect(btnCreate, &QPushButton::clicked, this, ty3::handler([this] { btnCreateClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnHelp, &QPushButton::clicked, this, ty3::handler([this] { btnHelpClick(); }));
+    ty3::helpKey(this, btnHelp);
     fixHeight(this);
 }
 
@@ -211,6 +212,7 @@ TfrmDlgDeleteGeneric::TfrmDlgDeleteGeneric(QWidget* AOwner)
     connect(btnOK, &QPushButton::clicked, this, ty3::handler([this] { btnOKClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnHelp, &QPushButton::clicked, this, ty3::handler([this] { btnHelpClick(); }));
+    ty3::helpKey(this, btnHelp);
     fixHeight(this);
 }
 

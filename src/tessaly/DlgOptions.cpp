@@ -264,6 +264,7 @@ TfrmDlgOptions::TfrmDlgOptions(QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, ty3::handler([this] { btnOKClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(btnHelp, &QPushButton::clicked, this, ty3::handler([this] { btnHelpClick(); }));
+    ty3::helpKey(this, btnHelp);
 
     // Create: the first page; the database as the program opened it; the user's own settings.
     FormStorage1 = new ty3::FormStorage(

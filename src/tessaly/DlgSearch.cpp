@@ -1,6 +1,7 @@
 #include "tessaly/DlgSearch.h"
 
 #include "api/Connection.h"
+#include "api/HelpTopics.h"
 #include "api/Schema.h"
 #include "api/TY3_API_Common.h"
 #include "api/TY3_Constants.h"
@@ -10,6 +11,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/widgets/GridView.h"
 #include "tessaly/TY3_Search.h"
@@ -156,6 +158,7 @@ TfrmDlgSearch::TfrmDlgSearch(QObject* AOwner)
     if (AOwner)
         connect(AOwner, &QObject::destroyed, this, &QWidget::close);
     qrySearch->setReadOnly(true);
+    ty3::helpKey(this, ty3::help::kSearch);
 
     auto* layout = new QVBoxLayout(this);
     pgSearch = new QTabWidget(this);

@@ -742,10 +742,11 @@ void TfrmMain::createMenus()
         QAction* item = sub->addAction(QString::fromLatin1(r.caption));
         const QString report = QString::fromLatin1(r.report);
         item->setObjectName(QStringLiteral("mnuReport") + report);
-        // A report whose plug-in is not there is not offered.
-        item->setEnabled(Data_Reports_Available(report));
+        // A report whose plug-in is not there is not offered; its tool tip says why.
+        Data_Reports_Offer(item, report, true, QString());
+        sub->setToolTipsVisible(true);
         connect(sub, &QMenu::aboutToShow, item,
-                [item, report] { item->setEnabled(Data_Reports_Available(report)); });
+                [item, report] { Data_Reports_Offer(item, report, true, QString()); });
         connect(item, &QAction::triggered, this,
                 ty3::handler([report] { Data_Reports_Report(report, rmPreview, QString()); }));
     }
@@ -1347,12 +1348,15 @@ void TfrmMain::srcMainDataChange()
     dxBarButtonTask->setEnabled(rows && info && usable(info->taskAction));
     for (const auto& [item, target] : forwardedButtons())
         item->setEnabled(rows && usable(target));
-    // A details report needs a row to report on and its plug-in.
+    // A details report needs a row to report on and its plug-in (greyed with the reason when it
+    // is missing).
     const DataSet* list = info && dmMain ? dmMain->*info->listQuery : nullptr;
-    const bool report = list && list->recordCount() > 0 &&
-                        Data_Reports_Available(QString::fromLatin1(info->report));
-    actInventoryPrint->setEnabled(report);
-    actInventoryPreview->setEnabled(report);
+    const bool row = list && list->recordCount() > 0;
+    const QString report = info ? QString::fromLatin1(info->report) : QString();
+    Data_Reports_Offer(actInventoryPrint, report, row,
+                       QStringLiteral("Print details for the selected item"));
+    Data_Reports_Offer(actInventoryPreview, report, row,
+                       QStringLiteral("Create print preview the selected item"));
 }
 
 QList<std::pair<QAction*, QAction * TdmMain::*>> TfrmMain::forwardedButtons() const
@@ -1663,9 +1667,8 @@ void TfrmMain::actCompactAndRepairExecute()
     const bool refreshOn = refresh && refresh->isActive();
     bool timersOff = false;
     QString backup;
+    bool replaced = false;
     try {
-        if (dmAPI && dmAPI->Connected())
-            dmAPI->TidyUpDatabases();
         // The file this window works on; the settings name it too, unless another database has
         // been chosen for the next start.
         QString file =
@@ -1675,16 +1678,25 @@ void TfrmMain::actCompactAndRepairExecute()
             ty3::openSqlite(ty3::mainConnectionName(), file);
         }
         const QString folder = QFileInfo(file).absolutePath();
-        const QString compacted = TY3_Compact_FreeFileName(folder, QStringLiteral("TY3"));
-        backup = TY3_Compact_FreeFileName(folder, QStringLiteral("Backup"));
-        TY3_Compact_Backup(ty3::mainConnection(), backup);
+        // The room for both copies before anything is done: a disk filled by the backup helps
+        // nobody.
+        TY3_Compact_CheckSpace(ty3::mainConnection(), folder);
+        if (dmAPI && dmAPI->Connected())
+            dmAPI->TidyUpDatabases();
+        const QString name = TY3_Compact_FreeFileName(folder, QStringLiteral("Backup"));
+        TY3_Compact_Backup(ty3::mainConnection(), name);
+        backup = name;
 
         tmAlarms->stop();
         if (refresh)
             refresh->stop();
         timersOff = true;
-        TY3_Compact_Replace(ty3::mainConnectionName(), file, compacted);
+        TY3_Compact_Replace(ty3::mainConnectionName(), file, &replaced);
     } catch (const std::exception& e) {
+        // Nothing the failed run made stays, unless the compacted copy has taken the old
+        // file's place: then the backup is the old database.
+        if (!backup.isEmpty() && !replaced)
+            QFile::remove(backup);
         // The file is as it was and open again: the user goes on working on it.
         if (timersOff) {
             if (alarmsOn)

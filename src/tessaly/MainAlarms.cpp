@@ -1,5 +1,6 @@
 #include "tessaly/MainAlarms.h"
 
+#include "api/ConnectionWatch.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "tessaly/DlgAlarms.h"
@@ -111,7 +112,9 @@ TMainAlarms::~TMainAlarms()
 
 void TMainAlarms::tmAlarmsTimer()
 {
-    if (m_checking)
+    // Without the server the check cannot run; the user knows, and is asked again by what they
+    // do next, not by this timer.
+    if (m_checking || TConnectionWatch::instance().isLost())
         return;
     // The window may go while the error box below is open: the flag is reset only while it is
     // still there.

@@ -54,6 +54,7 @@ TfrmSelectImportFormat::TfrmSelectImportFormat(QWidget* AOwner)
             ty3::handler([this] { btnOKClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+    ty3::helpKey(this, btnHelp);
 }
 
 TfrmSelectImportFormat::~TfrmSelectImportFormat() = default;

@@ -100,6 +100,7 @@ TfrmLogin::TfrmLogin(QWidget* AOwner)
     connect(btnLogin, &QPushButton::clicked, this, ty3::handler([this] { btnLoginClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, ty3::handler([this] { btnCancelClick(); }));
     connect(btnHelp, &QPushButton::clicked, this, ty3::handler([this] { btnHelpClick(); }));
+    ty3::helpKey(this, btnHelp);
     FormCreate();
 }
 

@@ -4,7 +4,9 @@
 
 #include "api/Connection.h"
 #include "api/Schema.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,12 +23,6 @@ int fail(const QString& message)
 {
     QTextStream(stderr) << "ty3initdb: " << message << Qt::endl;
     return 1;
-}
-
-void removeDatabaseFiles(const QString& file)
-{
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(file + QLatin1String(suffix));
 }
 
 int createSqlite(const QString& file, bool ifMissing)
@@ -51,33 +47,25 @@ int createSqlite(const QString& file, bool ifMissing)
     if (!folder.exists())
         return fail(QStringLiteral("The folder \"%1\" does not exist.").arg(folder.path()));
 
-    // Built under another name and renamed when complete: an interrupted run never leaves a file
-    // that a later "--if-missing" would take for a finished database.
-    const QString partial = info.absoluteFilePath() +
-                            QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
-    removeDatabaseFiles(partial);
-    {
-        QFile f(partial);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return fail(
-                QStringLiteral("\"%1\" could not be created: %2").arg(file, f.errorString()));
-    }
+    // Built as a temporary file and put in place when complete: an interrupted run never
+    // leaves a file that a later "--if-missing" would take for a finished database.
     try {
-        {
-            const QSqlDatabase db = ty3::openSqlite(kConnection, partial, false, true);
-            ty3::schema::createDatabase(db);
+        ty3::AtomicFile target(file);
+        const QString partial = target.temporaryName();
+        try {
+            {
+                const QSqlDatabase db = ty3::openSqlite(kConnection, partial, false, true);
+                ty3::schema::createDatabase(db);
+            }
+            ty3::closeConnection(kConnection); // checkpoints the journal into the file
+        } catch (...) {
+            ty3::closeConnection(kConnection);
+            throw;
         }
-        ty3::closeConnection(kConnection); // checkpoints the journal into the file
+        // Never over a file that another program made meanwhile.
+        target.commitNew();
     } catch (const ty3::Error& e) {
-        ty3::closeConnection(kConnection);
-        removeDatabaseFiles(partial);
         return fail(e.message());
-    }
-    if (!QFile::rename(partial, file)) {
-        removeDatabaseFiles(partial);
-        return fail(QStringLiteral("\"%1\" could not be written (did another program create it "
-                                   "meanwhile?).")
-                        .arg(file));
     }
     return 0;
 }
@@ -104,6 +92,79 @@ int createPostgres(const QString& server, const QString& database, const QString
     return 0;
 }
 
+// What Tessaly's users do in the database: read and write every table and view, take new
+// keys from the sequences and run the alarm functions. Objects the owner makes later (a newer
+// version's tables, made when the owner opens the database after an upgrade) get the same by
+// default. No right to create or drop anything.
+const char* const kUserRights[] = {
+    "GRANT CONNECT, TEMPORARY ON DATABASE %DB% TO %ROLE%",
+    "GRANT USAGE ON SCHEMA public TO %ROLE%",
+    "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %ROLE%",
+    "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %ROLE%",
+    "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %ROLE%",
+    "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES "
+    "TO %ROLE%",
+    "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO %ROLE%",
+    "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT EXECUTE ON FUNCTIONS TO %ROLE%",
+};
+
+// A name put into a statement as a quoted identifier ('"' doubled), as PostgreSQL reads it.
+QString quotedName(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+int grantRights(const QString& server, const QString& database, const QString& user,
+                const QString& role)
+{
+    ty3::ServerLogin login;
+    login.server = server;
+    login.database = database;
+    login.user = user;
+    login.integratedSecurity = true;
+    try {
+        {
+            const QSqlDatabase db = ty3::openPostgres(kConnection, login);
+            // The role as the server spells it: a name typed in capitals names the role the
+            // server folded to lower case when it was created without quotes.
+            QString name;
+            for (const QString& candidate : {role, role.toLower()}) {
+                name = ty3::sql::scalar(db,
+                                        QStringLiteral("SELECT rolname FROM pg_roles WHERE "
+                                                       "rolname = ?"),
+                                        {candidate})
+                           .toString();
+                if (!name.isEmpty())
+                    break;
+            }
+            if (name.isEmpty()) {
+                throw ty3::Error(
+                    QStringLiteral("There is no role \"%1\" on the server. Create it first (for "
+                                   "example CREATE ROLE %1 NOLOGIN, then CREATE ROLE <user> "
+                                   "LOGIN PASSWORD '...' IN ROLE %1).")
+                        .arg(role));
+            }
+            const QString dbName =
+                ty3::sql::scalar(db, QStringLiteral("SELECT current_database()")).toString();
+            ty3::Transaction tx(db);
+            for (const char* statement : kUserRights) {
+                QString text = QString::fromLatin1(statement);
+                text.replace(QStringLiteral("%DB%"), quotedName(dbName));
+                text.replace(QStringLiteral("%ROLE%"), quotedName(name));
+                ty3::sql::exec(db, text);
+            }
+            tx.commit();
+        }
+        ty3::closeConnection(kConnection);
+    } catch (const ty3::Error& e) {
+        ty3::closeConnection(kConnection);
+        return fail(e.message());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,15 +175,19 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Creates a new Tessaly database with the full schema.\n\n"
+        QStringLiteral("Creates a new Tessaly database with the full schema, or gives a role "
+                       "the rights Tessaly's users need.\n\n"
                        "  ty3initdb sqlite <file> [--if-missing]\n"
-                       "  ty3initdb postgres --server <host[:port] or socket folder> "
-                       "--database <name> [--user <user>]\n\n"
-                       "The PostgreSQL database must exist and be empty. The password comes from "
-                       "PGPASSWORD or ~/.pgpass."));
+                       "  ty3initdb postgres --server <host[:port] or socket folder[:port]> "
+                       "--database <name> [--user <user>]\n"
+                       "  ty3initdb grant --server <host[:port] or socket folder[:port]> "
+                       "--database <name> [--user <owner>] --role <role>\n\n"
+                       "The PostgreSQL database must exist and be empty. grant is run by the "
+                       "database's owner. The password comes from PGPASSWORD or ~/.pgpass."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("engine"), QStringLiteral("sqlite or postgres"));
+    parser.addPositionalArgument(QStringLiteral("engine"),
+                                 QStringLiteral("sqlite, postgres or grant"));
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("the new database file (sqlite)"), {});
     const QCommandLineOption ifMissing(
@@ -136,7 +201,11 @@ int main(int argc, char** argv)
                                       QStringLiteral("name"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("PostgreSQL login name."),
                                   QStringLiteral("user"));
-    parser.addOptions({ifMissing, server, database, user});
+    const QCommandLineOption roleOption(
+        QStringLiteral("role"),
+        QStringLiteral("grant: the role (a user or a group of users) to give the rights to."),
+        QStringLiteral("role"));
+    parser.addOptions({ifMissing, server, database, user, roleOption});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -148,6 +217,19 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("--server, --database and --user are for postgres."));
         return createSqlite(args.at(1), parser.isSet(ifMissing));
     }
+    if (parser.isSet(roleOption) && engine != QLatin1String("grant"))
+        return fail(QStringLiteral("--role is for grant."));
+    if (engine == QLatin1String("grant")) {
+        if (args.size() != 1)
+            return fail(QStringLiteral("grant takes no file; use --server and --database."));
+        if (parser.isSet(ifMissing))
+            return fail(QStringLiteral("--if-missing is for sqlite."));
+        if (parser.value(server).isEmpty() || parser.value(database).isEmpty() ||
+            parser.value(roleOption).isEmpty())
+            return fail(QStringLiteral("grant needs --server, --database and --role."));
+        return grantRights(parser.value(server), parser.value(database), parser.value(user),
+                           parser.value(roleOption));
+    }
     if (engine == QLatin1String("postgres")) {
         if (args.size() != 1)
             return fail(QStringLiteral("postgres takes no file; use --server and --database."));
@@ -158,6 +240,7 @@ int main(int argc, char** argv)
         return createPostgres(parser.value(server), parser.value(database), parser.value(user));
     }
     return fail(engine.isEmpty()
-                    ? QStringLiteral("Name the engine: sqlite or postgres (see --help).")
-                    : QStringLiteral("Unknown engine \"%1\": use sqlite or postgres.").arg(engine));
+                    ? QStringLiteral("Name the engine: sqlite or postgres, or grant (see --help).")
+                    : QStringLiteral("Unknown engine \"%1\": use sqlite or postgres, or grant.")
+                          .arg(engine));
 }

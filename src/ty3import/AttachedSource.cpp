@@ -3,6 +3,7 @@
 #include "TargetWriter.h"
 #include "Transfer.h"
 #include "api/Dialect.h"
+#include "api/TY3_API_Passwords.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Money.h"
 #include "platform/data/DriverHandles.h"
@@ -18,6 +19,7 @@ namespace {
 
 const char* const kIdFunction = "ty3_transfer_id";
 const char* const kMoneyFunction = "ty3_transfer_money";
+const char* const kPasswordFunction = "ty3_transfer_password";
 
 // A record ID through the run's map, as MapID() gives it: a Null reads as 0, which is no record's
 // ID; a negative or unknown ID gives Null.
@@ -58,6 +60,25 @@ void moneyFunction(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_value(context, argv[0]);
         break;
     }
+}
+
+// An individual's password as the program stores it: a hash as it is, anything else as its
+// hash, an empty one as Null.
+void passwordFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QVariant stored =
+        TY3_StoredPassword(QString::fromUtf8(text, sqlite3_value_bytes(argv[0])));
+    if (stored.isNull()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray bytes = stored.toString().toUtf8();
+    sqlite3_result_text(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
 void execQuietly(sqlite3* db, const QByteArray& text)
@@ -205,7 +226,11 @@ std::unique_ptr<AttachedSource> AttachedSource::attach(const QSqlDatabase& targe
     if (sqlite3_create_function_v2(db, kIdFunction, 1, flags, const_cast<IdMap*>(map), idFunction,
                                    nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(db, kMoneyFunction, 1, flags, nullptr, moneyFunction, nullptr,
-                                   nullptr, nullptr) != SQLITE_OK)
+                                   nullptr, nullptr) != SQLITE_OK ||
+        // A new salt each time: not deterministic.
+        sqlite3_create_function_v2(db, kPasswordFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   nullptr, passwordFunction, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK)
         return nullptr;
     sqlite3_progress_handler(db, kPollSteps, &AttachedSource::progress, self.get());
     return self;
@@ -214,7 +239,7 @@ std::unique_ptr<AttachedSource> AttachedSource::attach(const QSqlDatabase& targe
 AttachedSource::~AttachedSource()
 {
     sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
-    for (const char* name : {kIdFunction, kMoneyFunction})
+    for (const char* name : {kIdFunction, kMoneyFunction, kPasswordFunction})
         sqlite3_create_function_v2(m_db, name, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
                                    nullptr);
     if (!m_cacheBefore.isEmpty())

@@ -4,6 +4,7 @@
 #include "api/TfrmDlgDBLogin.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 
@@ -11,11 +12,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -25,6 +28,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -58,7 +63,8 @@ QProgressBar* smoothBar(QWidget* parent, const char* name)
     return bar;
 }
 
-// The source login starts empty: nobody's name is offered for a server the user chose.
+// The source login starts empty: nobody's name is offered for a server the user chose. The
+// target's starts with the server and database of the settings.
 bool askSourceLogin(ty3::ServerLogin& login)
 {
     return DlgDBLogin_GetLogon(login.server, login.database, login.user, login.integratedSecurity,
@@ -67,7 +73,8 @@ bool askSourceLogin(ty3::ServerLogin& login)
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), loginPrompt(askSourceLogin)
+TfrmMain::TfrmMain(QWidget* parent)
+    : QMainWindow(parent), loginPrompt(askSourceLogin), targetLoginPrompt(askSourceLogin)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tessaly 3.0 Ferrywell"));
@@ -204,6 +211,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), loginPrompt(askSource
             ty3::handler([this] { ebDBLocationButtonClick(); }));
     connect(btnHelp, &QToolButton::clicked, this,
             [] { ty3::desktop().showHelp(ty3::help::kTransfer); });
+    ty3::helpKey(this, btnHelp);
 
     FormCreate();
 }
@@ -222,6 +230,7 @@ void TfrmMain::FormCreate()
     FDBLocation = settings.readString(QStringLiteral("Database Location"));
     FDBServer = settings.readString(QStringLiteral("Database Server"));
     FDBName = settings.readString(QStringLiteral("Database Name"));
+    FDBIntegratedSecurity = settings.readBool(QStringLiteral("Integrated Seurity"), false);
 }
 
 int TfrmMain::methodIndex() const
@@ -251,6 +260,21 @@ void TfrmMain::pump(bool force)
     FPump.restart();
     QCoreApplication::processEvents();
 }
+
+namespace {
+
+// Replace empties the target first: never without the user's word.
+bool replaceConfirmed(const QString& target, qint64 records)
+{
+    return ty3::prompter().question(
+               QStringLiteral("Replace empties %1 before the import: %2 records of its current "
+                              "data will be removed for good.\n\nDo you want to go on?")
+                   .arg(target, QLocale().toString(records)),
+               QStringLiteral("Replace current data"), QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::No, ty3::Prompter::Icon::Warning) == QMessageBox::Yes;
+}
+
+} // namespace
 
 void TfrmMain::btnGoClick()
 {
@@ -314,11 +338,30 @@ void TfrmMain::runTransfer()
 
     QSqlDatabase target;
     if (serverTarget) {
+        // The target's login as Tessaly asks for it: the system login when the settings choose
+        // integrated security, else the login dialog; a login that fails asks again.
         ty3::ServerLogin login;
         login.server = FDBServer;
         login.database = FDBName;
-        login.integratedSecurity = true;
-        target = ty3::openPostgres(kTargetConnection, login);
+        login.user = FTargetUser;
+        login.integratedSecurity = FDBIntegratedSecurity;
+        bool ask = !login.integratedSecurity;
+        for (;;) {
+            if (ask) {
+                busy.restore();
+                login.password.clear();
+                if (!targetLoginPrompt(login))
+                    throw ty3::UserCancelled();
+                FTargetUser = login.user;
+            }
+            try {
+                target = ty3::openPostgres(kTargetConnection, login);
+                break;
+            } catch (const ty3::DatabaseError& e) {
+                ty3::prompter().message(e.message(), {}, ty3::Prompter::Icon::Warning);
+                ask = true;
+            }
+        }
     } else {
         target = ty3::openSqlite(kTargetConnection, FDBLocation);
     }
@@ -355,8 +398,20 @@ void TfrmMain::runTransfer()
 
     const auto method =
         methodIndex() == 1 ? ty3::transfer::Method::Replace : ty3::transfer::Method::Append;
+    std::optional<ty3::BusyCursor> working;
+    if (method == ty3::transfer::Method::Replace) {
+        const qint64 records = transfer.TargetRecordCount();
+        busy.restore();
+        const QString target =
+            serverTarget ? QStringLiteral("the database \"%1\" on %2").arg(FDBName, FDBServer)
+                         : QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(FDBLocation));
+        if (!replaceConfirmed(target, records))
+            throw ty3::UserCancelled();
+        working.emplace();
+    }
     transfer.run(method);
 
+    working.reset();
     busy.restore();
     ty3::prompter().message(QStringLiteral("Import completed successfully"),
                             QStringLiteral("Success"), ty3::Prompter::Icon::None);

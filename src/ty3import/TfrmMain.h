@@ -60,6 +60,10 @@ public:
     /// Asks for the login to a source server when integrated security is off; false when the
     /// user cancels. Replaceable for tests; by default the database login dialog.
     std::function<bool(ty3::ServerLogin& login)> loginPrompt;
+    /// Asks for the login to the target server when the settings do not choose integrated
+    /// security (and again after a login that failed); false when the user cancels. Replaceable
+    /// for tests; by default the database login dialog.
+    std::function<bool(ty3::ServerLogin& login)> targetLoginPrompt;
 
     /// Whether a run is in progress.
     bool isRunning() const { return FRunning; }
@@ -85,6 +89,8 @@ private:
     QString FDBLocation;
     QString FDBServer;
     QString FDBName;
+    bool FDBIntegratedSecurity = false;
+    QString FTargetUser; // the target login's name, kept for the next run; never the password
 
     bool FRunning = false;
     bool FCancel = false;

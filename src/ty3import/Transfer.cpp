@@ -5,6 +5,7 @@
 #include "api/Connection.h"
 #include "api/Dialect.h"
 #include "api/Schema.h"
+#include "api/TY3_API_Passwords.h"
 #include "platform/core/Money.h"
 #include "platform/core/TextLength.h"
 #include "platform/data/Sql.h"
@@ -229,6 +230,12 @@ QVariant toTargetType(const QVariant& value, const schema::Column& column, const
     return out;
 }
 
+bool isPasswordColumn(const QString& table, const QString& column)
+{
+    return table.compare(QLatin1String("Contacts"), Qt::CaseInsensitive) == 0 &&
+           column.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+}
+
 // A target table that refuses the copy's statement for a reason of its own (not the disk or the
 // connection, which go on as they are).
 DatabaseError cannotTakeRows(const QString& table, const DatabaseError& e)
@@ -329,6 +336,20 @@ void Transfer::EmptyTarget()
     const Dialect& d = Dialect::forDatabase(m_target);
     for (const QString& table : emptiedTables())
         sql::exec(m_target, QStringLiteral("DELETE FROM ") + d.quoteIdentifier(table));
+}
+
+qint64 Transfer::TargetRecordCount()
+{
+    const Dialect& d = Dialect::forDatabase(m_target);
+    qint64 total = 0;
+    for (const QString& table : emptiedTables()) {
+        if (table.compare(QLatin1String("Items"), Qt::CaseInsensitive) == 0)
+            continue;
+        const QVariant n = sql::scalar(m_target, QStringLiteral("SELECT COUNT(*) FROM ") +
+                                                     d.quoteIdentifier(table));
+        total += n.toLongLong();
+    }
+    return total;
 }
 
 int Transfer::NewItemID(const QString& itemType)
@@ -446,6 +467,11 @@ void Transfer::CopyItems()
 
 QVariant Transfer::converted(const ColumnPlan& plan, const QVariant& value) const
 {
+    // A password in the clear in the source is stored as its hash, as every way into the
+    // database stores it; a hash stays as it is.
+    if (plan.password)
+        return toTargetType(TY3_StoredPassword(value), *plan.column, *m_targetDialect,
+                            m_steadyDays);
     if (plan.translated) {
         // A Null reads as 0, which is no record's ID.
         bool ok = true;
@@ -473,6 +499,10 @@ bool Transfer::convertedCell(const ColumnPlan& plan, const Cell& value, Cell* ou
         *out = Cell{};
         return true;
     }
+    // Only a hash goes on as it is; anything else is hashed the long way.
+    if (plan.password && (value.kind != Kind::Text ||
+                          !TY3_IsPasswordHash(QString::fromUtf8(value.data, value.size))))
+        return false;
     switch (plan.column->type) {
     case schema::Type::Integer:
     case schema::Type::SmallInteger:
@@ -547,7 +577,7 @@ std::vector<Transfer::ColumnPlan> Transfer::plan(const CopyList& list) const
             throw DatabaseError(QStringLiteral("The column \"%1\" is not part of the table \"%2\".")
                                     .arg(name, list.table));
         }
-        out.push_back({c, list.isTranslated(name)});
+        out.push_back({c, list.isTranslated(name), isPasswordColumn(list.table, name)});
     }
     return out;
 }
@@ -739,6 +769,8 @@ void Transfer::copyTableInEngine(const CopyList& list)
         names.append(name);
         if (c.translated)
             values.append(QStringLiteral("ty3_transfer_id(%1)").arg(name));
+        else if (c.password)
+            values.append(QStringLiteral("ty3_transfer_password(%1)").arg(name));
         else if (c.column->type == schema::Type::Currency)
             values.append(QStringLiteral("ty3_transfer_money(%1)").arg(name));
         else

@@ -92,6 +92,9 @@ public:
     qint64 TotalRecordCount();
     /// Empties the twenty tables that Replace empties.
     void EmptyTarget();
+    /// The records that EmptyTarget() would remove from the target: the rows of those tables
+    /// but Items, whose rows only number the others.
+    qint64 TargetRecordCount();
     /// Adds one Items row of that type to the target and returns its ID.
     int NewItemID(const QString& itemType);
     /// The new ID of a source record ID; Null for a negative ID or one the source's Items lack.
@@ -124,6 +127,8 @@ private:
     struct ColumnPlan {
         const schema::Column* column;
         bool translated;
+        /// An individual's password: stored as its hash, whatever the source holds.
+        bool password = false;
     };
     std::vector<ColumnPlan> plan(const CopyList& list) const;
     QVariant converted(const ColumnPlan& plan, const QVariant& value) const;

@@ -263,7 +263,7 @@ void TrbReportExplorerForm::createActions()
     mniFileRename = make("mniFileRename", S("&Rename"), {}, [this] { mniRename(); });
     mniFileClose = make("mniFileClose", S("&Close"), {}, [this] { close(); });
     mniHelpTopics = make("mniHelpTopics", S("&Contents"), S("Contents"),
-                         [] { ty3::desktop().showHelp(ty3::help::kContents); });
+                         [] { ty3::desktop().showHelp(ty3::help::kVellumar); });
     mniHelpTopics->setShortcut(QKeySequence(Qt::Key_F1));
     mniHelpAbout = make("mniHelpAbout", S("&About"), {}, [] { TY3_About_ShowAbout(assNormal); });
 
@@ -582,10 +582,18 @@ void TrbReportExplorerForm::ShowSample(TfrmSample* sample)
         tabTY3->layout()->addWidget(m_sample);
         m_sample->show();
     }
+    offerSampleCommands();
+}
+
+void TrbReportExplorerForm::offerSampleCommands()
+{
+    // An enabled command always does something: without a sample there is nothing to run, and
+    // a sample whose plug-in is missing says so in the tool tip.
+    const QString report = m_sample ? m_sample->ReportName() : QString();
     const bool shown = m_sample != nullptr;
-    mniFileDesign->setEnabled(shown);
-    mniFilePrint->setEnabled(shown);
-    mniFilePrintPreview->setEnabled(shown);
+    Data_Reports_Offer(mniFileDesign, report, shown, S("Design selected Report"));
+    Data_Reports_Offer(mniFilePrint, report, shown, S("Print selected Report"));
+    Data_Reports_Offer(mniFilePrintPreview, report, shown, S("Preview selected Report"));
 }
 
 void TrbReportExplorerForm::RunSampleReport(TReportMethod method)
@@ -607,11 +615,7 @@ void TrbReportExplorerForm::outBarChange(int group)
     if (group != kCustomGroup) {
         pgDetails->setCurrentWidget(tabTY3);
         setCustomCommandsVisible(false);
-        const bool shown = m_sample != nullptr;
-        // An enabled command always does something: without a sample there is nothing to run.
-        mniFileDesign->setEnabled(shown);
-        mniFilePrint->setEnabled(shown);
-        mniFilePrintPreview->setEnabled(shown);
+        offerSampleCommands();
         return;
     }
     if (reporting::dmMain) {

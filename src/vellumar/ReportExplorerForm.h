@@ -108,7 +108,7 @@ public:
     /// An item of a group executed: shows its sample unless that one is shown already.
     void ExecuteItem(int group, const QString& caption);
     /// Frees the sample shown and shows this one (none: nullptr); Design, Print and Print
-    /// Preview are enabled exactly when a sample is shown.
+    /// Preview are enabled exactly when a sample is shown whose report's plug-in is there.
     void ShowSample(TfrmSample* sample);
     /// Runs the report of the sample shown by the report type; nothing without a sample.
     void RunSampleReport(TReportMethod method);
@@ -147,6 +147,7 @@ signals:
     void closed();
 
 private:
+    void offerSampleCommands();
     void createActions();
     void createMenus();
     void createCatalogue();

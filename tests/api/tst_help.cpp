@@ -144,9 +144,12 @@ private slots:
                                  help::kRestock,
                                  help::kReportDesigner,
                                  help::kDatabaseLogin,
-                                 help::kTransfer})
+                                 help::kTransfer,
+                                 help::kBrimfeed,
+                                 help::kSearch,
+                                 help::kVellumar})
             QVERIFY2(numbers.contains(number), qPrintable(QString::number(number)));
-        QCOMPARE(numbers.size(), 37);
+        QCOMPARE(numbers.size(), 40);
         QCOMPARE(help::topic(9999), nullptr);
     }
 

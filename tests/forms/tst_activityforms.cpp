@@ -867,7 +867,14 @@ private slots:
         type(editor->findChild<QLineEdit*>(S("ebDescription")), S("Printed"));
         LogCapture log;
         LogCapture::lines().clear();
-        editor->actPrint->trigger();
+        // No plug-in in the folder: Print and Preview are greyed and say which file is missing.
+        for (const QAction* a : {editor->actPrint, editor->actPreview}) {
+            QVERIFY(!a->isEnabled());
+            QVERIFY2(a->toolTip().contains(S("VR3_") + report + S(".so")),
+                     qPrintable(a->toolTip()));
+        }
+        // Run all the same, Print stores the record first.
+        editor->actPrintExecute();
         QVERIFY(!editor->IsNewRecord());
         const int id = editor->qryItem->value(S("ID")).toInt();
         QCOMPARE(column(table.toLatin1().constData(), id, "Description").toString(), S("Printed"));

@@ -458,7 +458,10 @@ private slots:
         QCOMPARE(fixtures::columnOf(m_db, S("Parts"), part, S("LocationID")).toInt(), m_branch);
         QCOMPARE(editor->qryMacParts->recordCount(), 1);
 
-        editor->actPreview->trigger();
+        // Its plug-in is missing here: greyed, saying so; run all the same, the call beeps.
+        QVERIFY(!editor->actPreview->isEnabled());
+        QVERIFY(editor->actPreview->toolTip().contains(S("VR3_MachineDetails.so")));
+        editor->actPreviewExecute();
         QCOMPARE(m_prompter->beeps(), 1);
         QVERIFY(!editor->HasPendingChanges());
     }

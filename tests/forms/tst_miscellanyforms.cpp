@@ -766,8 +766,12 @@ private slots:
         auto* editor = lastEditor<TfrmDlgMenu_Miscellany>();
         editor->actHelp->trigger();
         QCOMPARE(desktop.helpTopics(), QList<int>{100});
-        editor->actPrint->trigger();
-        QCOMPARE(m_prompter->beeps(), 1); // no plug-in here: the report call beeps
+        // No plug-in here: Print is greyed, saying which file is missing; run all the same, the
+        // report call beeps.
+        QVERIFY(!editor->actPrint->isEnabled());
+        QVERIFY(editor->actPrint->toolTip().contains(S("VR3_MiscellanyDetails.so")));
+        editor->actPrintExecute();
+        QCOMPARE(m_prompter->beeps(), 1);
 
         m_prompter->answerButton(QMessageBox::Ok);
         editor->actDelete->trigger();

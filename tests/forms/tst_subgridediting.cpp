@@ -49,7 +49,7 @@ const SubGrid& subGrid(Kind kind)
         {"Peripherals", "Machines", "MACHINE", "AttachmentID", "Vendor", "", "Description", true},
         // An installation is named after its network when its row is posted.
         {"Networks", "NetworkInstalls", "NETWORK_INSTALL", "MachineID", "Network", "Description",
-         "DateInstalled", false},
+         "DateInstalled", true},
     };
     return grids[int(kind)];
 }

@@ -1,8 +1,10 @@
 // Brimfeed's window and wizard, driven through their object names with scripted answers.
 #include "api/Connection.h"
+#include "api/HelpTopics.h"
 #include "brimfeed/ImportWizard.h"
 #include "brimfeed/TfrmMain.h"
 #include "platform/data/Sql.h"
+#include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -53,10 +55,81 @@ private slots:
         });
         form.findChild<QPushButton*>(S("btnOK"))->click();
         QCOMPARE(QFileInfo(proposed).fileName(), S("Networks.txt"));
-        QCOMPARE(prompter.asks().size(), 1);
-        QCOMPARE(prompter.asks()[0].text, S("Nothing to import!"));
+        // Cancelled by the user, who knows that nothing was imported: no message.
+        QVERIFY2(prompter.asks().isEmpty(), qPrintable(prompter.describe()));
         QCOMPARE(form.findChild<QStatusBar*>(S("statBar"))->currentMessage(), S("Done."));
         QVERIFY(!form.isVisible());
+    }
+
+    // A file without a row still says so.
+    void fileWithoutRows_data() { ty3test::addEngineRows(); }
+    void fileWithoutRows()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QString file = ty3test::tempRoot() + S("/header_only.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Description,Type\r\nLAN,Ethernet\r\n");
+        }
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        TfrmMain form;
+        form.show();
+        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Networks"));
+        form.setWizardRunner([&](TImportWizard& w) {
+            w.findChild<QLineEdit*>(S("edFileName"))->setText(file);
+            w.next();
+            w.next();
+            // The file loses its row before the import reads it.
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly))
+                return int(QDialog::Rejected);
+            f.write("Description,Type\r\n");
+            f.close();
+            return int(QDialog::Accepted);
+        });
+        form.findChild<QPushButton*>(S("btnOK"))->click();
+        QCOMPARE(prompter.asks().size(), 1);
+        QCOMPARE(prompter.asks()[0].text, S("Nothing to import!"));
+    }
+
+    // F1 and the Help buttons of the window and the wizard open Brimfeed's page.
+    void helpFromEveryWindow()
+    {
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        ty3::RecordingDesktop desktop;
+        const ty3::ScopedDesktop scoped(desktop);
+        TfrmMain form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* help = form.findChild<QPushButton*>(S("btnHelp"));
+        QVERIFY(help);
+        QCOMPARE(help->text(), S("&Help"));
+        help->click();
+        QTest::keyClick(&form, Qt::Key_F1);
+        QList<int> wizardTopics;
+        form.setWizardRunner([&](TImportWizard& w) {
+            w.show();
+            if (!QTest::qWaitForWindowExposed(&w))
+                return int(QDialog::Rejected);
+            w.button(QWizard::HelpButton)->click();
+            QTest::keyClick(&w, Qt::Key_F1);
+            // On the page of a file that cannot be read, once its message is closed.
+            w.next();
+            QTest::keyClick(w.currentPage(), Qt::Key_F1);
+            wizardTopics = desktop.helpTopics();
+            return int(QDialog::Rejected);
+        });
+        form.findChild<QPushButton*>(S("btnOK"))->click();
+        const QList<int> brimfeed(5, ty3::help::kBrimfeed);
+        QCOMPARE(wizardTopics, brimfeed);
+        QVERIFY(ty3::help::topic(ty3::help::kBrimfeed));
+        QCOMPARE(QString::fromLatin1(ty3::help::topic(ty3::help::kBrimfeed)->page),
+                 S("brimfeed.html"));
     }
 
     void importThroughWizard_data() { ty3test::addEngineRows(); }
@@ -80,7 +153,8 @@ private slots:
             if (w.currentId() != TImportWizard::OptionsPage)
                 return int(QDialog::Rejected);
             auto* preview = w.findChild<QTableWidget*>(S("grdPreview"));
-            if (preview->rowCount() != 3 || preview->item(2, 2)->text() != S("1,200"))
+            // The amount as it will be stored.
+            if (preview->rowCount() != 3 || preview->item(2, 2)->text() != S("1,200 \u2192 1200"))
                 return int(QDialog::Rejected);
             shoot(&w, S("wizard-options"));
             w.next();

@@ -1,6 +1,7 @@
 // The import core on both engines: the import table of each target, the find-or-create rules, and
 // whole files imported row by row, each row whole or not at all.
 #include "api/Connection.h"
+#include "brimfeed/ImportPreview.h"
 #include "brimfeed/ImportProfile.h"
 #include "brimfeed/ImportRun.h"
 #include "brimfeed/ImportTable.h"
@@ -603,6 +604,245 @@ private slots:
             QVERIFY2(refused, qPrintable(e.message()));
             QVERIFY(e.message().contains(text.trimmed()));
         }
+    }
+
+    // Numbers as the file means them: a thousands separator only between groups of three digits
+    // of the whole part; a value that fits the other convention is refused with the likely
+    // decimal mark named, and never read as another number.
+    void numbersAsTheFileMeansThem_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("decimal");
+        QTest::addColumn<QVariant>("value"); // invalid: refused
+        QTest::addColumn<QString>("hint");   // in the refusal; empty: no other mark is named
+        using T = ty3::schema::Type;
+        const QVariant bad;
+        const QString comma = S("with \u201C.\u201D as the decimal mark; it looks like one with "
+                                "\u201C,\u201D as the decimal mark (choose 1.234,56 under "
+                                "Numbers)");
+        const QString point = S("with \u201C,\u201D as the decimal mark; it looks like one with "
+                                "\u201C.\u201D as the decimal mark (choose 1,234.56 under "
+                                "Numbers)");
+        // Point decimals, comma thousands (the default).
+        QTest::newRow(". grouped")
+            << int(T::Currency) << S("1,234.56") << S(".") << QVariant(S("1234.5600")) << QString();
+        QTest::newRow(". two groups")
+            << int(T::Double) << S("-1,234,567.5") << S(".") << QVariant(-1234567.5) << QString();
+        QTest::newRow(". whole grouped")
+            << int(T::Integer) << S("1,234") << S(".") << QVariant(1234) << QString();
+        QTest::newRow(". plain") << int(T::Currency) << S("1234.5") << S(".")
+                                 << QVariant(S("1234.5000")) << QString();
+        QTest::newRow(". decimal comma")
+            << int(T::Currency) << S("1234,56") << S(".") << bad << comma;
+        QTest::newRow(". 2,5") << int(T::Double) << S("2,5") << S(".") << bad << comma;
+        QTest::newRow(". both the other way")
+            << int(T::Currency) << S("1.234,45") << S(".") << bad << comma;
+        QTest::newRow(". 1,2 whole") << int(T::Integer) << S("1,2") << S(".") << bad << QString();
+        QTest::newRow(". group of two")
+            << int(T::Currency) << S("12,34.5") << S(".") << bad << QString();
+        QTest::newRow(". separators everywhere")
+            << int(T::Currency) << S("1,2,3") << S(".") << bad << QString();
+        QTest::newRow(". separator in the fraction")
+            << int(T::Double) << S("1,000.1,5") << S(".") << bad << QString();
+        QTest::newRow(". group of four") << int(T::Double) << S("1,2345") << S(".") << bad << comma;
+        QTest::newRow(". group of four before the point")
+            << int(T::Double) << S("1,2345.5") << S(".") << bad << QString();
+        QTest::newRow(". leading separator")
+            << int(T::Double) << S(",123") << S(".") << bad << comma;
+        // Comma decimals, point thousands.
+        QTest::newRow(", grouped")
+            << int(T::Currency) << S("1.234,56") << S(",") << QVariant(S("1234.5600")) << QString();
+        QTest::newRow(", plain") << int(T::Double) << S("2,5") << S(",") << QVariant(2.5)
+                                 << QString();
+        QTest::newRow(", whole grouped")
+            << int(T::Integer) << S("1.500") << S(",") << QVariant(1500) << QString();
+        QTest::newRow(", point decimals") << int(T::Double) << S("1.5") << S(",") << bad << point;
+        QTest::newRow(", both the other way")
+            << int(T::Currency) << S("1,234.56") << S(",") << bad << point;
+    }
+    void numbersAsTheFileMeansThem()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(QString, decimal);
+        QFETCH(QVariant, value);
+        QFETCH(QString, hint);
+        TImportFormats formats;
+        formats.decimalSeparator = decimal.at(0);
+        formats.thousandSeparator = decimal == S(".") ? QLatin1Char(',') : QLatin1Char('.');
+        const TImportField field{S("PurchasePrice"), S("PurchasePrice"), ty3::schema::Type(type),
+                                 0};
+        try {
+            const QVariant got = TImportConverter::parseValue(text, field, formats);
+            QVERIFY2(value.isValid(), qPrintable(got.toString()));
+            QCOMPARE(got, value);
+        } catch (const TImportRowError& e) {
+            QVERIFY2(!value.isValid(), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(S("\u201CPurchasePrice\u201D holds \u201C") + text +
+                                            S("\u201D, which is not ")),
+                     qPrintable(e.message()));
+            if (hint.isEmpty())
+                QVERIFY2(!e.message().contains(S("decimal mark")), qPrintable(e.message()));
+            else
+                QVERIFY2(e.message().contains(hint), qPrintable(e.message()));
+        }
+    }
+
+    // A date is read in the order chosen or not at all: one that is a date only in another
+    // order is refused, naming that order.
+    void datesOnlyInTheOrderChosen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QDate>("date"); // invalid: refused
+        QTest::addColumn<QString>("hint");
+        using O = TImportFormats::DateOrder;
+        QTest::newRow("05/06 month first")
+            << S("05/06/2023") << int(O::MonthDayYear) << QDate(2023, 5, 6) << QString();
+        QTest::newRow("05/06 day first")
+            << S("05/06/2023") << int(O::DayMonthYear) << QDate(2023, 6, 5) << QString();
+        QTest::newRow("23/01 month first")
+            << S("23/01/2023") << int(O::MonthDayYear) << QDate()
+            << S("not a date in the order month/day/year; it would be one in the order "
+                 "day/month/year (choose it under Date order)");
+        QTest::newRow("01/23 day first") << S("01/23/2023") << int(O::DayMonthYear) << QDate()
+                                         << S("it would be one in the order month/day/year");
+        QTest::newRow("no date in any order")
+            << S("31/31/2020") << int(O::DayMonthYear) << QDate() << QString();
+        QTest::newRow("iso in any order")
+            << S("2023-01-23") << int(O::MonthDayYear) << QDate(2023, 1, 23) << QString();
+    }
+    void datesOnlyInTheOrderChosen()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, order);
+        QFETCH(QDate, date);
+        QFETCH(QString, hint);
+        TImportFormats formats;
+        formats.dateOrder = TImportFormats::DateOrder(order);
+        const TImportField field{S("DateAcquired"), S("DateAcquired"), ty3::schema::Type::DateTime,
+                                 0};
+        try {
+            const QVariant got = TImportConverter::parseValue(text, field, formats);
+            QVERIFY2(date.isValid(), qPrintable(got.toString()));
+            QCOMPARE(got.toDateTime(), QDateTime(date, QTime(0, 0)));
+        } catch (const TImportRowError& e) {
+            QVERIFY2(!date.isValid(), qPrintable(e.message()));
+            if (hint.isEmpty())
+                QVERIFY2(!e.message().contains(S("would be")), qPrintable(e.message()));
+            else
+                QVERIFY2(e.message().contains(hint), qPrintable(e.message()));
+        }
+    }
+
+    // The wizard's proposal: the order all the dates of every date column fit, the current one
+    // when it does; a first part over 12 rules month first out.
+    void dateOrderProposal_data()
+    {
+        QTest::addColumn<QStringList>("columns"); // each column's cells joined by '|'
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("proposed");
+        QTest::addColumn<QString>("reason"); // in the reason; empty: none given
+        using O = TImportFormats::DateOrder;
+        QTest::newRow("day first ruled in")
+            << QStringList{S("PC-1|PC-2|PC-3"), S("05/06/2023|23/01/2023|01/02/2023")}
+            << int(O::MonthDayYear) << int(O::DayMonthYear)
+            << S("Dates are read in the order day/month/year: \u201C23/01/2023\u201D in the "
+                 "column \u201CDate Acquired\u201D is no date in the order month/day/year.");
+        QTest::newRow("all ambiguous keep the current")
+            << QStringList{S("05/06/2023|01/02/2023"), S("x|y")} << int(O::MonthDayYear)
+            << int(O::MonthDayYear) << QString();
+        QTest::newRow("current fits")
+            << QStringList{S("1/23/2023|12/1/2020")} << int(O::MonthDayYear) << int(O::MonthDayYear)
+            << S("is no date in the order day/month/year");
+        QTest::newRow("two columns decide together")
+            << QStringList{S("05/06/2023|07/08/2023"), S("3/4/2020|13/4/2020")}
+            << int(O::MonthDayYear) << int(O::DayMonthYear) << S("\u201C13/4/2020\u201D");
+        QTest::newRow("year first")
+            << QStringList{S("2023/01/23|2020/12/31")} << int(O::MonthDayYear)
+            << int(O::YearMonthDay) << S("is no date in the order month/day/year");
+        QTest::newRow("none fits every value: the most")
+            << QStringList{S("23/01/2023|24/01/2023|01/25/2023")} << int(O::MonthDayYear)
+            << int(O::DayMonthYear) << S("No date order fits every date");
+        QTest::newRow("a column with other values is no date column")
+            << QStringList{S("23/01/2023|not a date"), S("1/23/2023")} << int(O::DayMonthYear)
+            << int(O::MonthDayYear) << S("\u201C1/23/2023\u201D");
+        QTest::newRow("iso dates fit every order")
+            << QStringList{S("2023-01-23|2020-12-31")} << int(O::DayMonthYear)
+            << int(O::DayMonthYear) << QString();
+    }
+    void dateOrderProposal()
+    {
+        QFETCH(QStringList, columns);
+        QFETCH(int, current);
+        QFETCH(int, proposed);
+        QFETCH(QString, reason);
+        TDateOrderSampler sampler{TImportFormats()};
+        const qsizetype rows = columns.first().split(u'|').size();
+        for (qsizetype r = 0; r < rows; ++r) {
+            QStringList cells;
+            for (const QString& c : std::as_const(columns))
+                cells << c.split(u'|').value(r);
+            sampler.add(cells);
+        }
+        QStringList captions{S("Name")};
+        for (int i = 1; i < columns.size(); ++i)
+            captions << S("Date Acquired");
+        const TDateOrderSampler::Proposal p =
+            sampler.propose(TImportFormats::DateOrder(current), captions);
+        QCOMPARE(int(p.order), proposed);
+        if (reason.isEmpty())
+            QVERIFY2(p.reason.isEmpty(), qPrintable(p.reason));
+        else
+            QVERIFY2(p.reason.contains(reason), qPrintable(p.reason));
+    }
+
+    // The preview shows how a cell's number or date is stored, and marks one that would be
+    // refused.
+    void previewCells_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("decimal");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("refused");
+        using O = TImportFormats::DateOrder;
+        QTest::newRow("date") << S("05/06/2023") << S(".") << int(O::DayMonthYear)
+                              << S("05/06/2023 \u2192 2023-06-05") << false;
+        QTest::newRow("date and time")
+            << S("3/14/2021 13:45:10") << S(".") << int(O::MonthDayYear)
+            << S("3/14/2021 13:45:10 \u2192 2021-03-14 13:45:10") << false;
+        QTest::newRow("date in another order")
+            << S("23/01/2023") << S(".") << int(O::MonthDayYear) << S("23/01/2023") << true;
+        QTest::newRow("amount") << S("1,234.50") << S(".") << int(O::MonthDayYear)
+                                << S("1,234.50 \u2192 1234.5") << false;
+        QTest::newRow("comma amount") << S("1.234,56") << S(",") << int(O::MonthDayYear)
+                                      << S("1.234,56 \u2192 1234.56") << false;
+        QTest::newRow("decimal comma under points")
+            << S("1234,56") << S(".") << int(O::MonthDayYear) << S("1234,56") << true;
+        QTest::newRow("plain number")
+            << S("42") << S(".") << int(O::MonthDayYear) << S("42") << false;
+        QTest::newRow("text") << S("T14, Gen 2") << S(".") << int(O::MonthDayYear)
+                              << S("T14, Gen 2") << false;
+    }
+    void previewCells()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, decimal);
+        QFETCH(int, order);
+        QFETCH(QString, shown);
+        QFETCH(bool, refused);
+        TImportFormats formats;
+        formats.dateOrder = TImportFormats::DateOrder(order);
+        formats.decimalSeparator = decimal.at(0);
+        formats.thousandSeparator = decimal == S(".") ? QLatin1Char(',') : QLatin1Char('.');
+        const TPreviewCell cell = TY3_PreviewCell(text, S("Price"), formats);
+        QCOMPARE(cell.text, shown);
+        QCOMPARE(!cell.refusal.isEmpty(), refused);
+        if (refused)
+            QVERIFY2(cell.refusal.startsWith(S("\u201CPrice\u201D holds")),
+                     qPrintable(cell.refusal));
     }
 
     void savedProfiles()

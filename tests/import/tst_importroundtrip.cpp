@@ -189,6 +189,23 @@ QByteArray richFile()
         {104, 14, "1,000,000.1,5"},
         {105, 12, "1.2.3"},
         {106, 16, "1e-1"},
+        // Spaces around texts and names, as fixed-width exports leave them, in several scripts;
+        // texts of spaces alone.
+        {110, 3, "  王小明\t"},
+        {111, 4, "\xE3\x80\x80Zürich HQ"}, // an ideographic space first
+        {112, 5, " \xC2\xA0 "},            // a vendor of spaces only
+        {113, 8, "MN 113  "},
+        {114, 19, "  \r\n "},
+        {115, 6, "\tDell"},
+        {116, 4, "  "},
+        // Thousands separators between groups of three only; the other convention refused.
+        {117, 12, "1,234,567.89"},
+        {117, 14, "12,345"},
+        {118, 12, "12,34"},
+        {119, 14, "1234,56"},
+        {120, 12, "1,2345.5"},
+        // A date of the other order.
+        {121, 11, "23/1/2020"},
     };
     QByteArray out = "Description,Type,Name,User,Location,Vendor,Make,Model,ModelNumber,"
                      "SerialNumber,BarcodeNumber,DateAcquired,PurchasePrice,DateSold,SalePrice,"
@@ -421,7 +438,14 @@ private slots:
         }
         const TImportResult& direct = results[0];
         const TImportResult& general = results[1];
-        QVERIFY2(direct.imported == 240 - 9, qPrintable(TY3_ImportReport(direct)));
+        // Refused: rows 40, 45, 50, 60, 65 (too few fields), 80, 81 and 150 (by the database),
+        // 105; 55 (UTF-8 for no character) and 104 (separators between groups of one digit),
+        // which were imported before strict UTF-8 and thousands separators; 118, 119, 120, 121.
+        QVERIFY2(direct.imported == 240 - 15, qPrintable(TY3_ImportReport(direct)));
+        // Into SQLite, the unusual rows aside, every row went the direct way; the others did not.
+        QVERIFY2(direct.directRows >= (server ? 0 : 240 - 20),
+                 qPrintable(QString::number(direct.directRows)));
+        QCOMPARE(general.directRows, 0);
         for (int way : {0, 2}) {
             QCOMPARE(firstIds[way], firstIds[1]);
             const TImportResult& other = results[way];
@@ -444,6 +468,28 @@ private slots:
         const QSqlDatabase db = ty3::mainConnection();
         const auto value = [&db](const char* sql) { return ty3::sql::scalar(db, S(sql)); };
         QCOMPARE(value("SELECT Make FROM Machines WHERE Name='PC-17'").toString(), S("  Dell  "));
+        QCOMPARE(value("SELECT Make FROM Machines WHERE Name='PC-115'").toString(), S("\tDell"));
+        QCOMPARE(value("SELECT ModelNumber FROM Machines WHERE Name='PC-113'").toString(),
+                 S("MN 113  "));
+        QVERIFY(value("SELECT Notes FROM Machines WHERE Name='PC-114'").isNull());
+        QVERIFY(value("SELECT VendorID FROM Machines WHERE Name='PC-112'").isNull());
+        QVERIFY(value("SELECT LocationID FROM Machines WHERE Name='PC-116'").isNull());
+        QCOMPARE(value("SELECT c.Description FROM Machines m JOIN Contacts c ON c.ID=m.UserID "
+                       "WHERE m.Name='PC-110'")
+                     .toString(),
+                 S("王小明"));
+        QCOMPARE(value("SELECT o.Description FROM Machines m JOIN Organisations o ON "
+                       "o.ID=m.LocationID WHERE m.Name='PC-111'")
+                     .toString(),
+                 S("Zürich HQ"));
+        QCOMPARE(value("SELECT PurchasePrice FROM Machines WHERE Name='PC-117'").toDouble(),
+                 1234567.89);
+        QCOMPARE(value("SELECT SalePrice FROM Machines WHERE Name='PC-117'").toDouble(), 12345.0);
+        for (int refused : {55, 104, 118, 119, 120, 121})
+            QCOMPARE(value(qPrintable(
+                               S("SELECT COUNT(*) FROM Machines WHERE Name='PC-%1'").arg(refused)))
+                         .toInt(),
+                     0);
         QVERIFY(value("SELECT Model FROM Machines WHERE Name='PC-23'").isNull());
         QCOMPARE(value("SELECT Description FROM Machines WHERE Name='PC-31'").toString(),
                  S("\u00A0No-break 31"));

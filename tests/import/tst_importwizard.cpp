@@ -94,9 +94,10 @@ class TestImportWizard : public QObject {
     }
 
 private slots:
-    // A file whose dates are day/month/year with two-digit years, read as month/day/year at
-    // first: the rows that cannot be read are named before anything is written, the wizard stays
-    // with its choices, and after the date order is put right every row is imported.
+    // A file whose dates are day/month/year with two-digit years: the wizard proposes that
+    // order; read as month/day/year when the user insists, the rows that cannot be read are
+    // named before anything is written, the wizard stays with its choices, and after the date
+    // order is put right every row is imported.
     void twoDigitYearsAndRunningAgain_data() { ty3test::addEngineRows(); }
     void twoDigitYearsAndRunningAgain()
     {
@@ -118,6 +119,10 @@ private slots:
             w.show();
             w.setFileName(fixture("machines_dmy_2digit.csv"));
             w.next();
+            auto* order = w.findChild<QComboBox*>(S("cboDateOrder"));
+            if (order->currentText() != S("Day/Month/Year"))
+                return fail(S("proposed %1").arg(order->currentText()));
+            choose(order, S("Month/Day/Year"));
             w.next();
             if (w.currentId() != TImportWizard::MappingPage)
                 return fail(S("not on the mapping page"));
@@ -142,7 +147,8 @@ private slots:
 
             // Put the date order right and run again: the choices are all still there.
             w.back();
-            auto* order = w.findChild<QComboBox*>(S("cboDateOrder"));
+            if (order->currentText() != S("Month/Day/Year"))
+                return fail(S("the order chosen was replaced by %1").arg(order->currentText()));
             order->setCurrentIndex(order->findText(S("Day/Month/Year")));
             w.next();
             if (mapping(w, "SerialNumber")->currentText() != S("Serial No") ||
@@ -192,6 +198,8 @@ private slots:
             w.show();
             w.setFileName(fixture("machines_dmy_2digit.csv"));
             w.next();
+            // Month first, as the user insists: "5/6/99" is 6 May, the other dates are no dates.
+            choose(w.findChild<QComboBox*>(S("cboDateOrder")), S("Month/Day/Year"));
             w.next();
             w.button(QWizard::FinishButton)->click();
             return w.result();
@@ -208,7 +216,7 @@ private slots:
 
     // A UTF-8 file with a stray byte stays UTF-8: the good rows read right, the faulty one is
     // marked in the preview with its bytes shown as such. A Mac Roman export with CR line ends
-    // is read right once its character set is chosen, backslashes and per-cent signs included.
+    // is found to be one and read right, backslashes and per-cent signs included.
     void characterSetsInThePreview_data() { ty3test::addEngineRows(); }
     void characterSetsInThePreview()
     {
@@ -248,6 +256,8 @@ private slots:
             w.next();
             auto* sets = w.findChild<QComboBox*>(S("cboEncoding"));
             seen << sets->currentData().toString() << previewColumn(w, 0).join(u'|');
+            sets->setCurrentIndex(sets->findData(S("WINDOWS-1252")));
+            seen << previewColumn(w, 0).join(u'|');
             sets->setCurrentIndex(sets->findData(S("MACINTOSH")));
             seen << previewColumn(w, 0).join(u'|') << previewColumn(w, 1).join(u'|');
             shoot(&w, S("preview-mac-roman"));
@@ -257,8 +267,9 @@ private slots:
         });
         form.findChild<QPushButton*>(S("btnOK"))->click();
         QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
-        QCOMPARE(seen, (QStringList{S("WINDOWS-1252"), S("CafŽ 50%|Na•ve"), S("Café 50%|Naïve"),
-                                    S("C:\\Temp\\a_b|100% \\ done")}));
+        // Found to be Mac Roman; the user may choose another set and back.
+        QCOMPARE(seen, (QStringList{S("MACINTOSH"), S("Café 50%|Naïve"), S("CafŽ 50%|Na•ve"),
+                                    S("Café 50%|Naïve"), S("C:\\Temp\\a_b|100% \\ done")}));
         const QList<QSqlRecord> rows =
             ty3::sql::rows(ty3::mainConnection(),
                            S("SELECT Description, Notes FROM Networks ORDER BY Description"));
@@ -267,6 +278,103 @@ private slots:
         QCOMPARE(rows[0].value(1).toString(), S("C:\\Temp\\a_b"));
         QCOMPARE(rows[1].value(0).toString(), S("Naïve"));
         QCOMPARE(rows[1].value(1).toString(), S("100% \\ done"));
+    }
+
+    // The preview shows the dates and numbers as they will be stored: the date order the file's
+    // dates fit is proposed with the value that decides it, a number in the other convention is
+    // marked with why, and each choice changes the preview at once; an order the user chose
+    // stands.
+    void datesAndNumbersInThePreview()
+    {
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        const QString file = ty3test::tempRoot() + S("/dates.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Description,Date Acquired,Purchase Price\r\n"
+                    "PC-1,05/06/2023,\"1,234.50\"\r\n"
+                    "PC-2,23/01/2023,\"1234,56\"\r\n"
+                    "PC-3,01/02/2023,99\r\n");
+        }
+        TImportWizard w(S("Machines"), importFields(S("Machines")));
+        w.show();
+        w.setFileName(file);
+        w.next();
+        QCOMPARE(w.currentId(), int(TImportWizard::OptionsPage));
+        auto* order = w.findChild<QComboBox*>(S("cboDateOrder"));
+        auto* numbers = w.findChild<QComboBox*>(S("cboDecimal"));
+        auto* label = w.findChild<QLabel*>(S("labPreview"));
+        auto* preview = w.findChild<QTableWidget*>(S("grdPreview"));
+        QCOMPARE(order->currentText(), S("Day/Month/Year"));
+        QVERIFY2(label->text().contains(S("Dates are read in the order day/month/year: "
+                                          "\u201C23/01/2023\u201D in the column \u201CDate "
+                                          "Acquired\u201D is no date in the order "
+                                          "month/day/year.")),
+                 qPrintable(label->text()));
+        QCOMPARE(previewColumn(w, 1),
+                 (QStringList{S("05/06/2023 \u2192 2023-06-05"), S("23/01/2023 \u2192 2023-01-23"),
+                              S("01/02/2023 \u2192 2023-02-01")}));
+        QCOMPARE(previewColumn(w, 2),
+                 (QStringList{S("1,234.50 \u2192 1234.5"), S("1234,56"), S("99")}));
+        QVERIFY2(preview->item(1, 2)->toolTip().contains(S("\u201C,\u201D as the decimal mark")),
+                 qPrintable(preview->item(1, 2)->toolTip()));
+        QVERIFY(preview->item(0, 2)->toolTip().isEmpty());
+        shoot(&w, S("preview-dates-numbers"));
+
+        // Comma decimals: the other amount is the one refused now.
+        choose(numbers, S("1.234,56"));
+        QCOMPARE(previewColumn(w, 2),
+                 (QStringList{S("1,234.50"), S("1234,56 \u2192 1234.56"), S("99")}));
+        QVERIFY(preview->item(0, 2)->toolTip().contains(S("\u201C.\u201D as the decimal mark")));
+
+        // Month first, chosen: the day-first date is marked, and the choice stands.
+        choose(order, S("Month/Day/Year"));
+        QCOMPARE(previewColumn(w, 1),
+                 (QStringList{S("05/06/2023 \u2192 2023-05-06"), S("23/01/2023"),
+                              S("01/02/2023 \u2192 2023-01-02")}));
+        QVERIFY(preview->item(1, 1)->toolTip().contains(S("day/month/year")));
+        QVERIFY2(!label->text().contains(S("Dates are read")), qPrintable(label->text()));
+        w.back();
+        w.next();
+        QCOMPARE(order->currentText(), S("Month/Day/Year"));
+        // Another file: its dates are looked at anew.
+        w.back();
+        w.setFileName(file);
+        w.next();
+        QCOMPARE(order->currentText(), S("Day/Month/Year"));
+    }
+
+    // Every shortcut of the options page and of the wizard's buttons is taken once (Alt+N is
+    // Next), and the pages show no literal '&'.
+    void shortcutsTakenOnce()
+    {
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        TImportWizard w(S("Machines"), importFields(S("Machines")));
+        w.show();
+        w.setFileName(fixture("machines_dmy_2digit.csv"));
+        w.next();
+        QCOMPARE(w.currentId(), int(TImportWizard::OptionsPage));
+        QStringList texts;
+        for (QLabel* l : w.currentPage()->findChildren<QLabel*>()) {
+            if (l->buddy())
+                texts << l->text();
+        }
+        for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+            if (b->isVisible())
+                texts << b->text();
+        }
+        QMap<QKeySequence, QStringList> byKey;
+        for (const QString& t : std::as_const(texts)) {
+            const QKeySequence key = QKeySequence::mnemonic(t);
+            if (!key.isEmpty())
+                byKey[key] << t;
+        }
+        QVERIFY(byKey.contains(QKeySequence::mnemonic(w.button(QWizard::NextButton)->text())));
+        for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+            QVERIFY2(it.value().size() == 1, qPrintable(it.value().join(S(" / "))));
+        QCOMPARE(literalAmpersands(w.currentPage()), QStringList());
     }
 
     // The mapping table stays where the user is: choosing in a box far down and leaving it with

@@ -2,6 +2,7 @@
 // message (for the file or for the row) and never bring the program down.
 #include "platform/core/Errors.h"
 #include "platform/fileio/TextReader.h"
+#include "support/TestDb.h"
 #include "support/TestMain.h"
 
 #include <QFile>
@@ -9,15 +10,51 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iconv.h>
+
 using ty3::fileio::ReadRow;
 using ty3::fileio::TextOptions;
 using ty3::fileio::TextReader;
 
 namespace {
 
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
 QString fixture(const QString& name)
 {
     return QStringLiteral(TY3_SOURCE_DIR "/tests/import/data/") + name;
+}
+
+/// The text in a character set, as the C library's converter writes it.
+QByteArray encoded(const QString& text, const char* encoding)
+{
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 4 + 16, Qt::Uninitialized);
+    char* from = in.data();
+    char* to = out.data();
+    size_t inLeft = size_t(in.size());
+    size_t outLeft = size_t(out.size());
+    const size_t r = iconv(cd, &from, &inLeft, &to, &outLeft);
+    iconv_close(cd);
+    if (r == size_t(-1))
+        return {};
+    out.resize(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+QString writeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString file = ty3test::tempRoot() + QLatin1Char('/') + name;
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return file;
 }
 
 QList<ReadRow> readAll(TextReader& reader)
@@ -224,7 +261,7 @@ private slots:
         QTest::addColumn<QList<qint64>>("faultyLines");
         QTest::newRow("mac roman, CR")
             << QByteArray("Description,Notes\rCaf\x8E 50%,C:\\Temp\\a_b\rNa\x95ve,100% \\ done\r")
-            << QStringLiteral("WINDOWS-1252") << QStringLiteral("MACINTOSH")
+            << QStringLiteral("MACINTOSH") << QStringLiteral("MACINTOSH")
             << QStringList{QStringLiteral("Café 50%|C:\\Temp\\a_b"),
                            QStringLiteral("Naïve|100% \\ done")}
             << QList<qint64>{};
@@ -520,6 +557,204 @@ private slots:
         }
         QVERIFY(!asBytes.nextRaw(raw));
         QCOMPARE(asBytes.progress(), 1.0);
+    }
+
+    // The character set of files that do not say it, from their bytes (written here by the C
+    // library's converter): the last row reads back as it was written.
+    void detectedCharacterSets_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("written"); // the set the file is written in
+        QTest::addColumn<QString>("detected");
+        QTest::addColumn<int>("asciiRows"); // plain rows before the last one
+        const QString western = QStringLiteral("Name,City\n") +
+                                QStringLiteral("Lefèvre,Besançon – « été »\n").repeated(3) +
+                                QStringLiteral("Jürgen Weiß,Köln – Größe\n");
+        const QString few = QStringLiteral("Müller,Zürich\n");
+        QTest::newRow("mac roman") << western << QByteArray("MACINTOSH") << S("MACINTOSH") << 0;
+        QTest::newRow("mac roman, two letters among 200 rows")
+            << few << QByteArray("MACINTOSH") << S("MACINTOSH") << 200;
+        // "“é" is D2 8E in Mac Roman, which is valid UTF-8 by chance.
+        QTest::newRow("mac roman, one pair valid as UTF-8")
+            << QStringLiteral("Name,City\nCafé,Zürich\nNaïve,Köln\n“é,ok\n")
+            << QByteArray("MACINTOSH") << S("MACINTOSH") << 0;
+        // 2 MB of plain rows before the only accented one: the sample reaches it.
+        QTest::newRow("mac roman, the letters far into the file")
+            << few << QByteArray("MACINTOSH") << S("MACINTOSH") << 80000;
+        QTest::newRow("windows-1252")
+            << western << QByteArray("WINDOWS-1252") << S("WINDOWS-1252") << 0;
+        QTest::newRow("windows-1252, two letters")
+            << few << QByteArray("WINDOWS-1252") << S("WINDOWS-1252") << 200;
+        QTest::newRow("latin-1 reads as windows-1252")
+            << QStringLiteral("Name,City\nJosé Núñez,Málaga\n").repeated(5)
+            << QByteArray("ISO-8859-1") << S("WINDOWS-1252") << 0;
+        const QString polish =
+            QStringLiteral("Imię,Miasto\n") +
+            QStringLiteral("Łukasz Wójcik,Łódź, ul. Piotrkowska, źdźbło żółć\n").repeated(20);
+        QTest::newRow("windows-1250")
+            << polish << QByteArray("WINDOWS-1250") << S("WINDOWS-1250") << 0;
+        QTest::newRow("iso-8859-2") << polish << QByteArray("ISO-8859-2") << S("ISO-8859-2") << 0;
+        QTest::newRow("dos 850") << QStringLiteral("Name,Ort\n") +
+                                        QStringLiteral("Jürgen Weiß,Köln, Größe\n").repeated(20)
+                                 << QByteArray("IBM850") << S("IBM850") << 0;
+        const QString russian = QStringLiteral("Имя,Город\n") +
+                                QStringLiteral("Иванов Пётр,Москва, улица Тверская\n").repeated(20);
+        QTest::newRow("windows-1251")
+            << russian << QByteArray("WINDOWS-1251") << S("WINDOWS-1251") << 0;
+        QTest::newRow("koi8-r") << russian << QByteArray("KOI8-R") << S("KOI8-R") << 0;
+        const QString japanese =
+            QStringLiteral("名前,場所\n") + QStringLiteral("山田太郎,東京都渋谷区\n").repeated(20);
+        QTest::newRow("shift_jis") << japanese << QByteArray("SHIFT_JIS") << S("SHIFT_JIS") << 0;
+        QTest::newRow("gb18030") << QStringLiteral("名字,城市\n") +
+                                        QStringLiteral("王小明,上海市浦东新区\n").repeated(20)
+                                 << QByteArray("GB18030") << S("GB18030") << 0;
+        // Without a byte order mark.
+        const QString mixed = QStringLiteral("Name,City\n") +
+                              QStringLiteral("Müller,東京\nΝίκος,Αθήνα\n").repeated(5);
+        QTest::newRow("utf-16le") << mixed << QByteArray("UTF-16LE") << S("UTF-16LE") << 0;
+        QTest::newRow("utf-16be") << mixed << QByteArray("UTF-16BE") << S("UTF-16BE") << 0;
+        QTest::newRow("utf-32le") << mixed << QByteArray("UTF-32LE") << S("UTF-32LE") << 0;
+        QTest::newRow("utf-32be") << mixed << QByteArray("UTF-32BE") << S("UTF-32BE") << 0;
+        // With one: the converter's UTF-32 writes it.
+        QTest::newRow("utf-32 with bom") << mixed << QByteArray("UTF-32") << S("UTF-32") << 0;
+        QTest::newRow("utf-8") << mixed << QByteArray("UTF-8") << S("UTF-8") << 0;
+    }
+    void detectedCharacterSets()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, detected);
+        QFETCH(int, asciiRows);
+        QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString header = asciiRows ? QStringLiteral("Name,City") : lines.takeFirst();
+        QString all = header + QLatin1Char('\n');
+        for (int i = 0; i < asciiRows; ++i)
+            all += QStringLiteral("Plain name %1,Plain town %1\n").arg(i);
+        all += lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        const QByteArray bytes = encoded(all, written.constData());
+        QVERIFY(!bytes.isEmpty());
+        const QString file = writeFile(QStringLiteral("detected.csv"), bytes);
+        const ty3::fileio::TextGuess guess = ty3::fileio::guessTextOptions(file);
+        QCOMPARE(guess.encoding, detected);
+        QCOMPARE(guess.delimiter, QLatin1Char(','));
+        TextOptions options;
+        options.encoding = guess.encoding;
+        TextReader reader(file, options);
+        QCOMPARE(reader.columnNames().join(QLatin1Char(',')), header);
+        const QList<ReadRow> rows = readAll(reader);
+        QCOMPARE(rows.size(), asciiRows + lines.size());
+        QVERIFY2(rows.last().error.isEmpty(), qPrintable(rows.last().error));
+        QCOMPARE(rows.last().cells.join(QLatin1Char(',')), lines.last());
+    }
+
+    // UTF-8 is valid only as the standard has it: no overlong form, no surrogate, nothing above
+    // U+10FFFF; a sequence cut off by the end of a sample is allowed only when asked for.
+    void strictUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("validCut"); // with a cut end allowed
+        QTest::newRow("ascii") << QByteArray("plain") << true << true;
+        QTest::newRow("two bytes") << QByteArray("caf\xC3\xA9") << true << true;
+        QTest::newRow("U+D7FF") << QByteArray("\xED\x9F\xBF") << true << true;
+        QTest::newRow("U+E000") << QByteArray("\xEE\x80\x80") << true << true;
+        QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << true << true;
+        QTest::newRow("emoji") << QByteArray("\xF0\x9F\x96\xA5") << true << true;
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << false << false;
+        QTest::newRow("overlong three") << QByteArray("\xE0\x80\xAF") << false << false;
+        QTest::newRow("overlong four") << QByteArray("\xF0\x80\x80\xAF") << false << false;
+        QTest::newRow("surrogate") << QByteArray("half \xED\xA0\x80 char") << false << false;
+        QTest::newRow("low surrogate") << QByteArray("\xED\xBF\xBF") << false << false;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << false;
+        QTest::newRow("F5") << QByteArray("\xF5\x80\x80\x80") << false << false;
+        QTest::newRow("lone continuation") << QByteArray("a\x80"
+                                                         "b")
+                                           << false << false;
+        QTest::newRow("cut end") << QByteArray("caf\xE2\x82") << false << true;
+        QTest::newRow("cut surrogate") << QByteArray("x\xED\xA0") << false << false;
+        QTest::newRow("cut overlong") << QByteArray("x\xE0\x80") << false << false;
+    }
+    void strictUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QFETCH(bool, validCut);
+        QCOMPARE(ty3::fileio::isValidUtf8(bytes.constData(), bytes.size(), false), valid);
+        QCOMPARE(ty3::fileio::isValidUtf8(bytes.constData(), bytes.size(), true), validCut);
+        // A row holding the bytes is read with its cells, marked faulty when they are not UTF-8.
+        if (validCut == valid) {
+            const QString file =
+                writeFile(QStringLiteral("strict.csv"), "A,B\n\"" + bytes + "\",x\n");
+            TextReader reader(file, TextOptions());
+            const QList<ReadRow> rows = readAll(reader);
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows[0].error.isEmpty(), valid);
+        }
+    }
+
+    // A row past the limits stops reading with a message that names the limit, as soon as the
+    // limit is passed: the rows before it are read, and the rows after it are not.
+    void limits_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<bool>("header"); // the row is the first of the file
+        QTest::addColumn<QString>("message");
+        QByteArray wide = "f";
+        for (int i = 1; i < 20000; ++i)
+            wide += ",f";
+        QTest::newRow("20,000 columns in the first line")
+            << wide << true
+            << QStringLiteral("Line 1 of \u201Climits.csv\u201D has more than 16,384 "
+                              "fields, the most a row may have here.");
+        QTest::newRow("20,000 fields in a row")
+            << wide << false
+            << QStringLiteral("Line 3 of \u201Climits.csv\u201D has more than 16,384 "
+                              "fields");
+        const QByteArray big(TextReader::kMaxFieldBytes + 10, 'x');
+        QTest::newRow("a quote never closed")
+            << "a,\"" + big << false
+            << QStringLiteral("Line 3 of \u201Climits.csv\u201D: field 2 is longer than 16 MB, the "
+                              "most one field may hold here. Perhaps the quote that opens it is "
+                              "never closed.");
+        QTest::newRow("a quote never closed in the header")
+            << "\"" + big << true << QStringLiteral("field 1 is longer than 16 MB");
+        QTest::newRow("a field without quotes")
+            << "a," + big << false
+            << QStringLiteral("field 2 is longer than 16 MB, the most one "
+                              "field may hold here.");
+        QByteArray manyLines;
+        const QByteArray line(1024 * 1024, 'y');
+        for (int i = 0; i < 66; ++i)
+            manyLines += (i ? "," : "") + line;
+        QTest::newRow("a row of 66 MB") << manyLines << false
+                                        << QStringLiteral("Line 3 of \u201Climits.csv\u201D is "
+                                                          "longer than 64 MB, the most one row may "
+                                                          "take here.");
+    }
+    void limits()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(bool, header);
+        QFETCH(QString, message);
+        // Much more after the row: reading must stop long before the end.
+        QByteArray rest;
+        for (int i = 0; i < 200000; ++i)
+            rest += "\nafter,the row " + QByteArray::number(i);
+        QByteArray bytes = header ? row + rest : "A,B\nfirst,row\n" + row + rest;
+        const QString file = writeFile(QStringLiteral("limits.csv"), bytes);
+        bytes.clear();
+        try {
+            TextReader reader(file, TextOptions());
+            QVERIFY(!header);
+            ReadRow first;
+            QVERIFY(reader.next(first));
+            QCOMPARE(first.cells, (QStringList{QStringLiteral("first"), QStringLiteral("row")}));
+            ReadRow next;
+            reader.next(next);
+            QFAIL("the row past the limit was read");
+        } catch (const ty3::FileError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
     }
 
     void guessDelimiter()

@@ -17,6 +17,7 @@
 #include "common/DlgMenu_Packages.h"
 #include "common/FormRegistry.h"
 #include "common/SubDetailsTemplate.h"
+#include "common/TypeImages.h"
 #include "common/details/Details_Container_Software.h"
 #include "common/details/Details_NetworkInstalls.h"
 #include "common/dialogs/DlgSelectTemplate.h"
@@ -43,6 +44,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QSqlRecord>
 #include <QTabBar>
 #include <QToolBar>
@@ -311,6 +313,63 @@ private slots:
         QVERIFY(!w->actViewDetails->isChecked());
     }
 
+    // The panes at their first-run heights on a first start, as the user left them after a
+    // restart: the window's own storage ("Main Form") is read once the window is laid out.
+    void paneHeightsAfterFirstStartAndRestart()
+    {
+        open(S("sqlite"));
+        const ty3::Settings view(S("\\Software\\Corvane\\Tessaly 3\\Moldwell"));
+        const ty3::Settings mainForm(S("\\Software\\Corvane\\Tessaly 3\\Moldwell\\Main Form"));
+        TfrmMain* w = start();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The list's pane at its first height, well more than a couple of rows.
+        QCOMPARE(w->panGrid->height(), 169);
+        QVERIFY(w->panDetails->height() > 169);
+        QCOMPARE(view.readInteger(S("Machine Templates_Size_Grid"), -1), 169);
+        QVERIFY(!mainForm.valueExists(S("panGrid.Height")));
+
+        // The user makes the list taller and hides the details; the window closes.
+        const int total = w->splitMain->sizes().at(0) + w->splitMain->sizes().at(1);
+        w->splitMain->setSizes({240, total - 240});
+        QCOMPARE(w->panGrid->height(), 240);
+        w->actViewDetails->trigger();
+        QVERIFY(w->panDetails->isHidden());
+        w->close();
+        m_window.reset();
+        QCOMPARE(mainForm.readInteger(S("panGrid.Height"), -1), 240);
+        QVERIFY(mainForm.readBool(S("panGrid.Visible"), false));
+        QVERIFY(!mainForm.readBool(S("panDetails.Visible"), true));
+
+        // The next start shows the panes so.
+        m_window = std::make_unique<TfrmMain>();
+        w = m_window.get();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->gridPaneHeight(), 240);
+        QVERIFY(w->panDetails->isHidden());
+        QVERIFY(!w->actViewDetails->isChecked());
+        QVERIFY(w->actViewGrid->isChecked());
+        // Shown again, the details take the rest below the list as it was.
+        w->actViewDetails->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(!w->panDetails->isHidden());
+        QCOMPARE(w->panGrid->height(), 240);
+        // Another list and back: each list keeps its own heights.
+        w->tabMenu->setCurrentIndex(1);
+        QCOMPARE(view.readInteger(S("Machine Templates_Size_Grid"), -1), 240);
+        w->splitMain->setSizes({200, total - 200});
+        w->tabMenu->setCurrentIndex(0);
+        QCOMPARE(view.readInteger(S("Part Templates_Size_Grid"), -1), 200);
+        QCOMPARE(w->panGrid->height(), 240);
+
+        // Delete does not look like New.
+        const QImage del = w->actInventoryDelete->icon().pixmap(16, 16).toImage();
+        const QImage add = w->dxBarButtonNew->icon().pixmap(16, 16).toImage();
+        QVERIFY(!del.isNull());
+        QVERIFY(del != add);
+        QVERIFY(del != TY3_ProgramIcon("archive-insert").pixmap(16, 16).toImage());
+    }
+
     // Without a master row, a sub-list explains itself and opens nothing.
     void subListsWithoutMaster_data() { ty3test::addEngineRows(); }
     void subListsWithoutMaster()
@@ -498,6 +557,12 @@ private slots:
         auto* editor = lastEditor<TfrmDlgMenu_Packages>();
         QVERIFY(editor);
         QCOMPARE(editor->windowTitle(), S("New Package"));
+        // There is no report of a package: neither Print nor Preview is offered.
+        QVERIFY(!editor->actPrint->isVisible() && !editor->actPreview->isVisible());
+        for (QAction* a : {editor->actPrint, editor->actPreview}) {
+            const QWidget* button = editor->dxBarManager1->widgetForAction(a);
+            QVERIFY(!button || !button->isVisible());
+        }
         editor->qryItem->setValue(S("Description"), S("Office"));
         QVERIFY(editor->selectTab(editor->tabIndex(S("Software"))));
         QVERIFY(!editor->IsNewRecord());

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -437,8 +438,9 @@ private slots:
         QVERIFY(m_prompter->unexpected().isEmpty());
 
         action(&designer, "actHelpContents")->trigger();
+        action(&designer, "actHelp")->trigger(); // F1: the designer's help, here the same
         action(&designer, "actPreview")->trigger();
-        QCOMPARE(host.helps, 1);
+        QCOMPARE(host.helps, 2);
         QCOMPARE(host.previews, 1);
     }
 
@@ -526,6 +528,34 @@ private slots:
         QCOMPARE(designer.layout().data.at(0).name, S("pipMachines"));
         QCOMPARE(designer.layout().data.at(1).master, S("pipMachines"));
         QCOMPARE(designer.layout().pipeline, S("pipMachines"));
+    }
+
+    // A pipeline name typed and saved at once (Ctrl+S while the box still has the focus) is the
+    // name saved, and the report follows it.
+    void pipelineNameSavedWhileTyped()
+    {
+        Host host;
+        host.sql = true;
+        ReportLayout layout = stockLayout();
+        layout.pipeline.clear();
+        ReportDesigner designer(layout, S("Stock"), host);
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        auto* page = designer.findChild<DesignerDataPage*>(S("pgData"));
+        QVERIFY(page);
+        child<QPushButton>(page, "btnAddDataSet")->click();
+        designer.findChild<QTabWidget*>(S("tabCentre"))->setCurrentWidget(page);
+        auto* name = child<QLineEdit>(page, "edtDataSetName");
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, S("pipStock"));
+        QCOMPARE(page->definitions().at(0).name, S("pipQuery1")); // still being typed
+        action(&designer, "actSave")->trigger();
+        QCOMPARE(host.saves.size(), 1);
+        QCOMPARE(host.saved.data.size(), 1);
+        QCOMPARE(host.saved.data.at(0).name, S("pipStock"));
+        QCOMPARE(host.saved.pipeline, S("pipStock"));
+        QVERIFY(!designer.isModified());
     }
 };
 

@@ -161,6 +161,7 @@ private slots:
     void pdfStartsInDocuments_data();
     void pdfStartsInDocuments();
     void failuresAreShown();
+    void printWithoutPrinterOffersPdf();
     void wrapsAlikeAtEveryResolution_data();
     void wrapsAlikeAtEveryResolution();
 };
@@ -362,6 +363,37 @@ void TestReportPreview::failuresAreShown()
              qPrintable(prompts.describe()));
     QVERIFY(preview.isVisible());
     QVERIFY(target.files().isEmpty());
+}
+
+// The preview's Print with no printer installed does what every Print command does then: it
+// offers the PDF file, written like Save as PDF.
+void TestReportPreview::printWithoutPrinterOffersPdf()
+{
+    const ReportDocument doc = listDocument(12);
+    QTemporaryDir dir(ty3test::tempRoot() + QStringLiteral("/noprinter-XXXXXX"));
+    ScriptedPrompter prompts;
+    ty3::ScopedPrompter scoped(prompts);
+    PdfPrintTarget target(dir.filePath(QStringLiteral("printer")), {}, false);
+    prompts.answerButton(QMessageBox::Yes).answerFile(dir.filePath(QStringLiteral("rows.pdf")));
+    prompts.answerButton(QMessageBox::No);
+    ReportPreview preview(doc, nullptr, &target);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+
+    QVERIFY(preview.print());
+    QVERIFY(!preview.print()); // declined: nothing more asked, nothing written
+    QVERIFY2(prompts.unexpected().isEmpty(), qPrintable(prompts.describe()));
+    QCOMPARE(prompts.asks().size(), 3);
+    QCOMPARE(prompts.asks().at(0).kind, ScriptedPrompter::Kind::Question);
+    QVERIFY(prompts.asks().at(0).text.contains(QStringLiteral("no printer")));
+    QCOMPARE(prompts.asks().at(1).kind, ScriptedPrompter::Kind::SaveFile);
+    QCOMPARE(prompts.asks().at(2).kind, ScriptedPrompter::Kind::Question);
+    QVERIFY(target.files().isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rows.pdf")});
+    const QString written = dir.filePath(QStringLiteral("written.pdf"));
+    writePdf(doc, written);
+    QCOMPARE(pdfText(dir.filePath(QStringLiteral("rows.pdf"))), pdfText(written));
+    QVERIFY(preview.isVisible());
 }
 
 void TestReportPreview::wrapsAlikeAtEveryResolution_data()

@@ -5,6 +5,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPrint.h"
 #include "platform/report/ReportRender.h"
+#include "platform/ui/ScriptedPrompter.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -206,6 +207,8 @@ private slots:
     void paperOfThePrinter_data();
     void paperOfThePrinter();
     void printerOutput();
+    void noPrinterOffersPdf_data();
+    void noPrinterOffersPdf();
 };
 
 void TestReportPrint::barcodesDecode_data()
@@ -481,6 +484,70 @@ void TestReportPrint::printerOutput()
     // A printer that cannot start: a FileError naming where it went.
     PdfPrintTarget nowhere(dir.filePath(QStringLiteral("missing/folder")));
     QVERIFY_THROWS_EXCEPTION(ty3::FileError, printReport(doc, nowhere));
+}
+
+void TestReportPrint::noPrinterOffersPdf_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("fileName"); // empty: the file dialog is cancelled
+    QTest::addColumn<QString>("written");  // the file that holds the report; empty: none
+    QTest::newRow("saved") << true << QStringLiteral("list.pdf") << QStringLiteral("list.pdf");
+    QTest::newRow("saved, the suffix added")
+        << true << QStringLiteral("list") << QStringLiteral("list.pdf");
+    QTest::newRow("declined") << false << QString() << QString();
+    QTest::newRow("no file chosen") << true << QString() << QString();
+    QTest::newRow("a folder that is not there")
+        << true << QStringLiteral("missing/list.pdf") << QString();
+}
+
+// With no printer installed, Print says so and offers a PDF file instead, written by the
+// report's own PDF output; never silent, and a failure to write is shown.
+void TestReportPrint::noPrinterOffersPdf()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, fileName);
+    QFETCH(QString, written);
+    auto ds = labels(someLabels(5));
+    ReportData data;
+    data.add(QStringLiteral("pipBarCodes"), ds.get());
+    ReportEngine engine(plainList(), data);
+    const ReportDocument doc = engine.run();
+    QTemporaryDir dir(ty3test::tempRoot() + QStringLiteral("/noprinter-XXXXXX"));
+    PdfPrintTarget target(dir.filePath(QStringLiteral("printer")), {}, false);
+    QVERIFY(!target.hasPrinter());
+
+    ty3::ScriptedPrompter prompter;
+    ty3::ScopedPrompter scoped(prompter);
+    prompter.answerButton(accept ? QMessageBox::Yes : QMessageBox::No);
+    if (accept)
+        prompter.answerFile(fileName.isEmpty() ? QString() : dir.filePath(fileName));
+    printReport(doc, target);
+
+    QVERIFY(target.files().isEmpty());
+    QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
+    const QList<ty3::ScriptedPrompter::Ask>& asks = prompter.asks();
+    QVERIFY(!asks.isEmpty());
+    QCOMPARE(asks.at(0).kind, ty3::ScriptedPrompter::Kind::Question);
+    QVERIFY2(asks.at(0).text.contains(QStringLiteral("no printer")), qPrintable(asks.at(0).text));
+    QVERIFY(asks.at(0).text.contains(QStringLiteral("PDF")));
+    if (!written.isEmpty()) {
+        QCOMPARE(asks.size(), 2);
+        QCOMPARE(asks.at(1).kind, ty3::ScriptedPrompter::Kind::SaveFile);
+        const QString pdf = dir.filePath(written);
+        QVERIFY2(QFile::exists(pdf), qPrintable(pdf));
+        const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        for (const Label& r : someLabels(5))
+            QVERIFY2(text.contains(r.description), qPrintable(text));
+    } else if (accept && !fileName.isEmpty()) {
+        // Writing failed: the user is told why, with the error icon.
+        QCOMPARE(asks.size(), 3);
+        QCOMPARE(asks.at(2).kind, ty3::ScriptedPrompter::Kind::Message);
+        QCOMPARE(asks.at(2).icon, ty3::Prompter::Icon::Critical);
+    } else {
+        QCOMPARE(asks.size(), accept ? 2 : 1);
+    }
+    const QStringList pdfs = QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    QCOMPARE(pdfs, written.isEmpty() ? QStringList() : QStringList{written});
 }
 
 TY3_TEST_MAIN(TestReportPrint)

@@ -4,12 +4,14 @@
 // kept from writing, the data dictionary, and the designer making, saving and reopening one.
 #include "Inventory.h"
 #include "ReportHost.h"
+#include "api/HelpTopics.h"
 #include "api/ModalDriver.h"
 #include "api/TdmAPI.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Sql.h"
 #include "platform/report/DesignerDataPage.h"
 #include "platform/report/ReportDesigner.h"
+#include "platform/ui/RecordingDesktop.h"
 #include "reports/Data_Main.h"
 #include "reports/ReportExplorer.h"
 
@@ -350,6 +352,8 @@ private slots:
         m_host->prompter()
             .answerInput(S("Networks")) // Save of the new report
             .answerInput(S("taken"));   // Save As when it is open again
+        ty3::RecordingDesktop desktop;
+        ty3::ScopedDesktop scopedDesktop(desktop);
         {
             ty3test::ModalDriver driver;
             driver.expect(S("rbDesigner"), [](QWidget* w) {
@@ -374,6 +378,9 @@ private slots:
                 designer->select({1}); // the detail band
                 emit data->itemDoubleClicked(description, 0);
                 designer->refreshPage();
+                // Help > Contents opens the contents; F1 the designer's own page.
+                designer->findChild<QAction*>(S("actHelpContents"))->trigger();
+                designer->findChild<QAction*>(S("actHelp"))->trigger();
                 QVERIFY(designer->save());
                 designer->findChild<QAction*>(S("actClose"))->trigger();
             });
@@ -381,6 +388,8 @@ private slots:
             QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
                      qPrintable(driver.failures().join(u'\n')));
         }
+        QCOMPARE(desktop.helpTopics(),
+                 (QList<int>{ty3::help::kContents, ty3::help::kReportDesigner}));
         QCOMPARE(explorer.ReportNameCount(S("Networks"), folder), 1);
         explorer.Print(S("Networks"), folder);
         const QString text = m_host->lastText();

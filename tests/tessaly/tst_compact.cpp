@@ -1,8 +1,10 @@
-// Compact and repair of the file database: the names drawn for the new file and the backup, a
-// compaction of a 100,000-machine file (every row kept, the file sound and smaller, the backup a
-// full copy), failures at each step before the new file takes the old one's place (the old file
-// as it was and the connection working), and the command of the main window, which ends the
-// program after a compaction and goes on working after a failure.
+// Compact and repair of the file database: the names drawn for the backup, a compaction of a
+// 100,000-machine file (every row kept, the file sound and smaller, the backup a full copy),
+// failures at each step before the compacted copy takes the old file's place (the old file as
+// it was, the connection working, nothing the compaction made left behind, a full disk told as
+// such), the room it needs checked first, the files of a killed compaction cleared by the next,
+// and the command of the main window, which ends the program after a compaction and goes on
+// working after a failure.
 
 #include "api/Connection.h"
 #include "api/DataSetSchemaSupport.h"
@@ -16,6 +18,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "support/FileSystems.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/CompactDatabase.h"
@@ -27,14 +30,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QStatusBar>
 #include <QTimer>
 
-#include <linux/capability.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -128,50 +136,19 @@ void seedFew(const QSqlDatabase& db, bool orphan = false)
     fixtures::makeRecord(db, S("CONTACT"), S("Contacts"), S("Ann Über"));
 }
 
-/// While alive, the folder cannot be written to by this thread: its permission bits say so,
-/// and a process running as root sets aside its power to pass over them.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& folder) : m_folder(folder)
-    {
-        ::chmod(QFile::encodeName(folder).constData(), 0555);
-        if (::geteuid() != 0)
-            return;
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        m_header.pid = 0;
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &=
-            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+/// Every file of a folder but the database and the engine's own files beside it: backups,
+/// copies and temporary files, hidden ones included.
+QStringList leftBeside(const QString& folder, const QString& database)
+{
+    const QString name = QFileInfo(database).fileName();
+    QStringList out;
+    for (const QString& f : QDir(folder).entryList(
+             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (f != name && f != name + S("-wal") && f != name + S("-shm"))
+            out << f;
     }
-    ~ReadOnlyFolder()
-    {
-        if (m_dropped)
-            syscall(SYS_capset, &m_header, m_saved);
-        ::chmod(QFile::encodeName(m_folder).constData(), 0700);
-    }
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-
-    /// Whether a file really cannot be made there.
-    bool holds() const
-    {
-        QFile probe(m_folder + S("/probe"));
-        if (!probe.open(QIODevice::WriteOnly))
-            return true;
-        probe.close();
-        probe.remove();
-        return false;
-    }
-
-private:
-    QString m_folder;
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_dropped = false;
-};
+    return out;
+}
 
 } // namespace
 
@@ -190,9 +167,10 @@ class TestCompact : public QObject {
 
     /// The program on a file of its own, as it starts: settings, connection module, data
     /// modules and main window, both timers running.
-    QString startProgram(bool orphan)
+    QString startProgram(bool orphan, QString folder = {})
     {
-        const QString folder = newFolder(S("program"));
+        if (folder.isEmpty())
+            folder = newFolder(S("program"));
         const QString file = folder + S("/TY3.mdb");
         seedFew(newDatabase(file), orphan);
         ty3::closeConnection(kMain);
@@ -304,10 +282,11 @@ private slots:
         const qint64 sizeBefore = QFileInfo(file).size();
 
         const QString backup = TY3_Compact_FreeFileName(folder, S("Backup"));
-        const QString compacted = TY3_Compact_FreeFileName(folder, S("TY3"));
         TY3_Compact_Backup(db, backup);
         db = QSqlDatabase();
-        TY3_Compact_Replace(kMain, file, compacted);
+        bool replaced = false;
+        TY3_Compact_Replace(kMain, file, &replaced);
+        QVERIFY(replaced);
 
         db = ty3::mainConnection();
         QVERIFY(db.isOpen());
@@ -320,8 +299,7 @@ private slots:
         QVERIFY2(
             QFileInfo(file).size() < sizeBefore * 3 / 4,
             qPrintable(QStringLiteral("%1 -> %2").arg(sizeBefore).arg(QFileInfo(file).size())));
-        QVERIFY(!QFileInfo::exists(compacted));
-        QCOMPARE(otherDatabases(folder, file), QStringList{QFileInfo(backup).fileName()});
+        QCOMPARE(leftBeside(folder, file), QStringList{QFileInfo(backup).fileName()});
         QCOMPARE(look(backup, [](const QSqlDatabase& b) { return counts(b); }), before);
         QCOMPARE(look(backup, [](const QSqlDatabase& b) { return integrity(b); }), S("ok"));
 
@@ -331,67 +309,217 @@ private slots:
         QCOMPARE(fixtures::count(db, S("Networks")), 1);
     }
 
-    // A failure at any step before the rename leaves the file as it was, removes the new file,
-    // and leaves the connection open, in WAL mode and unlocked.
+    // A failure at any step before the rename leaves the file as it was, removes what the
+    // compaction wrote, and leaves the connection open, in WAL mode and unlocked.
     void failureLeavesFileAsItWas_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("in use elsewhere") << S("in use elsewhere");
-        QTest::newRow("new file cannot be written") << S("new file cannot be written");
-        QTest::newRow("rename refused") << S("rename refused");
+        QTest::addColumn<QString>("words"); // of the error
+        QTest::newRow("in use elsewhere") << S("in use elsewhere") << S("in use elsewhere");
+        QTest::newRow("disk full") << S("disk full")
+                                   << S("The disk is full: the compacted copy that Compact and "
+                                        "Repair writes beside the database did not fit");
+        QTest::newRow("read-only folder")
+            << S("read-only folder") << S("cannot be written: permission denied.");
     }
     void failureLeavesFileAsItWas()
     {
         QFETCH(QString, failure);
-        const QString folder = newFolder(S("failing"));
+        QFETCH(QString, words);
+        std::unique_ptr<ty3test::SmallDisk> disk;
+        QString folder;
+        if (failure == QLatin1String("disk full")) {
+            disk = std::make_unique<ty3test::SmallDisk>(3 * 1024 * 1024);
+            TY3_REQUIRE_SMALL_DISK(*disk);
+            folder = disk->path();
+        } else {
+            folder = newFolder(S("failing"));
+        }
         const QString file = folder + S("/TY3.mdb");
         QSqlDatabase db = newDatabase(file);
         seedFew(db);
         const QStringList all = tables(db);
         const QString dumpBefore = fixtures::dump(db, all);
 
-        QString compacted = TY3_Compact_FreeFileName(folder, S("TY3"));
-        QString expected;
+        std::unique_ptr<ty3test::ReadOnlyPath> readOnly;
         if (failure == QLatin1String("in use elsewhere")) {
             ty3::openSqlite(kOther, file);
-            expected = S("in use elsewhere");
-        } else if (failure == QLatin1String("new file cannot be written")) {
-            compacted = folder + S("/no such folder/TY3.mdb");
-            expected = S("could not be read or written");
+        } else if (disk) {
+            ty3::sql::scalar(db, S("PRAGMA wal_checkpoint(TRUNCATE)"));
+            // Room for the engine's own work, not for a copy of the database.
+            disk->fill(QFileInfo(file).size() / 4);
         } else {
-            // Another file system: the rename cannot be done in one step.
-            struct stat shm {};
-            struct stat here {};
-            if (::stat("/dev/shm", &shm) != 0 ||
-                ::stat(QFile::encodeName(folder).constData(), &here) != 0 ||
-                shm.st_dev == here.st_dev)
-                QSKIP("no second file system at /dev/shm");
-            compacted = QStringLiteral("/dev/shm/ty3compact-%1.mdb").arg(::getpid());
-            expected = S("could not take the place");
+            readOnly = std::make_unique<ty3test::ReadOnlyPath>(folder);
+            if (!readOnly->holds())
+                QSKIP("a read-only folder cannot be made here");
         }
+        QStringList before = leftBeside(folder, file);
 
         db = QSqlDatabase();
+        bool replaced = false;
         try {
-            TY3_Compact_Replace(kMain, file, compacted);
+            TY3_Compact_Replace(kMain, file, &replaced);
             QFAIL("the compaction did not fail");
         } catch (const ty3::Error& e) {
-            QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(words), qPrintable(e.message()));
         }
+        readOnly.reset();
+        QVERIFY(!replaced);
         db = ty3::mainConnection();
         QVERIFY(db.isOpen());
         QCOMPARE(db.databaseName(), file);
         QCOMPARE(fixtures::dump(db, all), dumpBefore);
         QCOMPARE(ty3::sql::scalar(db, S("PRAGMA journal_mode")).toString(), S("wal"));
-        QVERIFY(!QFileInfo::exists(compacted));
-        QCOMPARE(otherDatabases(folder, file), QStringList());
+        QCOMPARE(leftBeside(folder, file), before);
 
         // Both this connection and another one can write: no lock is left behind.
+        if (disk)
+            QFile::remove(disk->filePath(S("filler")));
         fixtures::makeRecord(db, S("NETWORK"), S("Networks"), S("Mine"));
         const QSqlDatabase other = QSqlDatabase::contains(kOther)
                                        ? QSqlDatabase::database(kOther, false)
                                        : ty3::openSqlite(kOther, file);
         fixtures::makeRecord(other, S("NETWORK"), S("Networks"), S("Theirs"));
         QCOMPARE(fixtures::count(db, S("Networks")), 3);
+    }
+
+    // The backup on a full disk: nothing of it is left (no part of a copy, no journal that
+    // would later roll it back), and the message says that the backup took the room.
+    void backupOnAFullDiskLeavesNothing()
+    {
+        ty3test::SmallDisk disk(3 * 1024 * 1024);
+        TY3_REQUIRE_SMALL_DISK(disk);
+        const QString file = disk.filePath(S("TY3.mdb"));
+        QSqlDatabase db = newDatabase(file);
+        seedFew(db);
+        ty3::sql::scalar(db, S("PRAGMA wal_checkpoint(TRUNCATE)"));
+        disk.fill(QFileInfo(file).size() / 4);
+        const QStringList before = leftBeside(disk.path(), file);
+        const QString backup = TY3_Compact_FreeFileName(disk.path(), S("Backup"));
+        try {
+            TY3_Compact_Backup(db, backup);
+            QFAIL("the backup was written on a full disk");
+        } catch (const ty3::Error& e) {
+            QVERIFY2(e.message().startsWith(S("The disk is full: the backup copy that Compact "
+                                              "and Repair writes beside the database did not "
+                                              "fit (it needs about ")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(backup));
+        QCOMPARE(leftBeside(disk.path(), file), before);
+    }
+
+    // The room for both copies is checked before anything is done, and the message says how
+    // much is missing.
+    void notEnoughRoomIsToldFirst()
+    {
+        ty3test::SmallDisk disk(3 * 1024 * 1024);
+        TY3_REQUIRE_SMALL_DISK(disk);
+        const QString file = disk.filePath(S("TY3.mdb"));
+        QSqlDatabase db = newDatabase(file);
+        seedFew(db);
+        ty3::sql::scalar(db, S("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const qint64 needed = TY3_Compact_SpaceNeeded(db);
+        // Two copies of the pages in use, and a little more.
+        const qint64 pages = ty3::sql::scalar(db, S("PRAGMA page_count")).toLongLong() *
+                             ty3::sql::scalar(db, S("PRAGMA page_size")).toLongLong();
+        QVERIFY2(needed >= 2 * pages && needed < 2 * pages + 4 * 1024 * 1024,
+                 qPrintable(QStringLiteral("%1 for %2").arg(needed).arg(pages)));
+        disk.fill(needed - 512 * 1024);
+        try {
+            TY3_Compact_CheckSpace(db, disk.path());
+            QFAIL("the check let a compaction start without room");
+        } catch (const ty3::FileError& e) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(S("^There is not enough free space on the disk: Compact and "
+                                     "Repair writes a backup and a compacted copy of the "
+                                     "database beside it, about (.+) together, and the disk has "
+                                     "(.+) free\\. Free at least (.+) more and try again; "
+                                     "nothing has been changed\\.$"))
+                    .match(e.message());
+            QVERIFY2(m.hasMatch(), qPrintable(e.message()));
+            QCOMPARE(m.captured(3),
+                     QLocale().formattedDataSize(needed - disk.freeBytes(), 1,
+                                                 QLocale::DataSizeTraditionalFormat));
+        }
+        QFile::remove(disk.filePath(S("filler")));
+        TY3_Compact_CheckSpace(db, disk.path());
+    }
+
+    // A compaction killed while it writes its copy leaves it (and the engine's journal) under
+    // a temporary name, never under the backup's name; the next compaction clears them away.
+    void killedCompactionIsClearedNextTime()
+    {
+        const QString folder = newFolder(S("killed"));
+        const QString file = folder + S("/TY3.mdb");
+        QSqlDatabase db = newDatabase(file);
+        {
+            ty3::Transaction t(db);
+            ty3::sql::exec(db, S("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < 20000) INSERT INTO Items (ItemType) SELECT "
+                                 "'NETWORK' FROM n"));
+            ty3::sql::exec(db, S("INSERT INTO Networks (ID, Description, Notes) SELECT ID, "
+                                 "'Network ' || ID, hex(randomblob(300)) FROM Items"));
+            t.commit();
+        }
+        const QString backup = TY3_Compact_FreeFileName(folder, S("Backup"));
+
+        int pipeFds[2];
+        QVERIFY(::pipe(pipeFds) == 0);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            static int signalFd = pipeFds[1];
+            try {
+                const QSqlDatabase own = ty3::openSqlite(S("killedChild"), file);
+                const QVariant handle = own.driver()->handle();
+                sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
+                // Well into the copy: tell the parent, and wait to be killed.
+                sqlite3_progress_handler(
+                    raw, 1000,
+                    [](void*) -> int {
+                        static int calls = 0;
+                        if (++calls == 50) {
+                            const char one = 'x';
+                            (void)!::write(signalFd, &one, 1);
+                            for (;;)
+                                ::pause();
+                        }
+                        return 0;
+                    },
+                    nullptr);
+                TY3_Compact_Backup(own, backup);
+            } catch (...) {
+            }
+            ::_exit(3);
+        }
+        ::close(pipeFds[1]);
+        char got = 0;
+        const ssize_t n = ::read(pipeFds[0], &got, 1);
+        ::close(pipeFds[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QCOMPARE(n, ssize_t(1));
+        QVERIFY(WIFSIGNALED(status));
+
+        QVERIFY(!QFileInfo::exists(backup));
+        const QStringList left = leftBeside(folder, file);
+        QVERIFY2(left.size() == 2, qPrintable(left.join(u' ')));
+        for (const QString& name : left)
+            QVERIFY2(name.startsWith(u'.' + QFileInfo(backup).fileName() + S(".ty3tmp")),
+                     qPrintable(name));
+        QVERIFY(left.last().endsWith(S("-journal")));
+
+        TY3_Compact_CheckSpace(db, folder);
+        QCOMPARE(leftBeside(folder, file), QStringList());
+        TY3_Compact_Backup(db, backup);
+        QCOMPARE(leftBeside(folder, file), QStringList{QFileInfo(backup).fileName()});
+        QCOMPARE(
+            look(backup, [](const QSqlDatabase& b) { return fixtures::count(b, S("Networks")); }),
+            20000);
     }
 
     // The command: tidy-up, backup and compaction, the message naming the backup, and the end
@@ -412,6 +540,8 @@ private slots:
 
         const QStringList backups = otherDatabases(folder, file);
         QCOMPARE(backups.size(), 1);
+        // Nothing else: no copy, no temporary file, no journal.
+        QCOMPARE(leftBeside(folder, file), backups);
         QVERIFY2(QRegularExpression(S("^Backup\\d{1,3}\\.mdb$")).match(backups[0]).hasMatch(),
                  qPrintable(backups[0]));
         const QString backup = folder + QLatin1Char('/') + backups[0];
@@ -435,34 +565,48 @@ private slots:
                 }).isNull());
     }
 
-    // A compaction that fails (the folder is read-only, or the file is in use elsewhere): the
-    // message, the file as it was, both timers running again and the session working.
+    // A compaction that fails (the folder is read-only, the file is in use elsewhere, the disk
+    // has not the room for it): the message, the file as it was, nothing the compaction made
+    // left behind (the backup neither), both timers running again and the session working.
     void commandFailsAndGoesOn_data()
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("words"); // of the error, in the message
-        QTest::newRow("read-only folder") << S("read-only folder") << S("could not be read or written");
+        QTest::newRow("read-only folder")
+            << S("read-only folder") << S("cannot be written: permission denied.");
         QTest::newRow("in use elsewhere") << S("in use elsewhere") << S("in use elsewhere");
+        QTest::newRow("no room") << S("no room")
+                                 << S("There is not enough free space on the disk: Compact and "
+                                      "Repair writes a backup and a compacted copy");
     }
     void commandFailsAndGoesOn()
     {
         QFETCH(QString, failure);
         QFETCH(QString, words);
-        const QString file = startProgram(false);
+        std::unique_ptr<ty3test::SmallDisk> disk;
+        if (failure == QLatin1String("no room")) {
+            disk = std::make_unique<ty3test::SmallDisk>(8 * 1024 * 1024);
+            TY3_REQUIRE_SMALL_DISK(*disk);
+        }
+        // With a part of an archived machine: a tidy-up would change the file.
+        const QString file = startProgram(disk != nullptr, disk ? disk->path() : QString());
         QVERIFY(!file.isEmpty());
         const QString folder = QFileInfo(file).absolutePath();
         const QStringList all = tables(ty3::mainConnection());
         const QString dumpBefore = fixtures::dump(ty3::mainConnection(), all);
         QSignalSpy closed(m_window.get(), &TfrmMain::closed);
 
-        std::unique_ptr<ReadOnlyFolder> readOnly;
+        std::unique_ptr<ty3test::ReadOnlyPath> readOnly;
         if (failure == QLatin1String("read-only folder")) {
-            readOnly = std::make_unique<ReadOnlyFolder>(folder);
+            readOnly = std::make_unique<ty3test::ReadOnlyPath>(folder);
             if (!readOnly->holds())
                 QSKIP("a read-only folder cannot be made here");
+        } else if (disk) {
+            disk->fill(TY3_Compact_SpaceNeeded(ty3::mainConnection()) - 1024 * 1024);
         } else {
             ty3::openSqlite(kOther, file);
         }
+        const QStringList before = leftBeside(folder, file);
         m_window->findChild<QAction*>(S("dxBarButtonCompactAndRepair"))->trigger();
 
         QCOMPARE(m_prompter->asks().size(), 1);
@@ -478,12 +622,9 @@ private slots:
         QVERIFY(m_refresh->tmRefresh()->isActive());
         QVERIFY(dmAPI->Connected());
         QCOMPARE(fixtures::dump(ty3::mainConnection(), all), dumpBefore);
-        const QStringList left = otherDatabases(folder, file);
-        if (readOnly)
-            QCOMPARE(left, QStringList());
-        else
-            QVERIFY2(left.size() == 1 && left[0].startsWith(S("Backup")),
-                     qPrintable(left.join(u',')));
+        QCOMPARE(leftBeside(folder, file), before);
+        if (disk)
+            QFile::remove(disk->filePath(S("filler")));
 
         // The user goes on working: a changed option is saved, and the lists re-query.
         ty3::DataSet* options = m_main->qryOptions;

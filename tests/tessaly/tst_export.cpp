@@ -9,6 +9,7 @@
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Money.h"
+#include "platform/fileio/Encodings.h"
 #include "platform/fileio/FramedSheetReader.h"
 #include "platform/fileio/HtmlReader.h"
 #include "platform/fileio/TableWriter.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -79,9 +81,17 @@ QString serialText(double serial, bool withTime)
     return t.toString(withTime ? S("yyyy-MM-dd HH:mm:ss") : S("yyyy-MM-dd"));
 }
 
+// SYLK and DIF are written in the Windows character set, as spreadsheet programs read them.
+QString fromAnsi(const QByteArray& bytes)
+{
+    QByteArray utf8;
+    ty3::fileio::TextDecoder(S("WINDOWS-1252")).decode(bytes.constData(), bytes.size(), utf8, true);
+    return QString::fromUtf8(utf8);
+}
+
 Grid parseSylk(const QByteArray& bytes)
 {
-    const QString text = QString::fromUtf8(bytes);
+    const QString text = fromAnsi(bytes);
     QMap<QPair<int, int>, QString> cells;
     QMap<QPair<int, int>, int> formats;
     QStringList pictures;
@@ -136,11 +146,11 @@ Grid parseSylk(const QByteArray& bytes)
 }
 
 // --- DIF: a header up to DATA, then per value a "type,number" line and a text line; texts in
-// quotes with quotes doubled, line breaks kept inside them.
+// quotes with quotes doubled, line breaks written as spaces.
 
 Grid parseDif(const QByteArray& bytes)
 {
-    const QString t = QString::fromUtf8(bytes);
+    const QString t = fromAnsi(bytes);
     qsizetype pos = 0;
     const auto line = [&]() {
         const qsizetype end = t.indexOf(S("\r\n"), pos);
@@ -261,6 +271,23 @@ QString dosText(const QString& text)
     return out;
 }
 
+// The Windows character set holds the accented letters of the fixture, not the other scripts;
+// DIF holds no line breaks.
+QString ansiText(const QString& text, bool dif)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate())
+            ++i;
+        if (dif && c == u'\n')
+            out += u' ';
+        else
+            out += c.unicode() < 0x80 || S("Üïé").contains(c) ? c : QChar(u'?');
+    }
+    return out;
+}
+
 const char* const kNonLatin = "Привет 世界 😀";
 
 } // namespace
@@ -310,7 +337,7 @@ class TestExport : public QObject {
     }
 
     /// The view as the export must give it, row by row, in the compared form.
-    Grid expectedRows(const TExportRun& run, bool dos) const
+    Grid expectedRows(const TExportRun& run, ExportFormat format) const
     {
         QStringList captions;
         for (const TExportColumn& c : run.Columns())
@@ -324,7 +351,12 @@ class TestExport : public QObject {
             QStringList row;
             for (int i = 0; i < run.Columns().size(); ++i) {
                 const QString v = expected(run.Columns().at(i).type, q.value(i));
-                row << (dos ? dosText(v) : v);
+                if (format == ExportFormat::Lotus || format == ExportFormat::Quattro)
+                    row << dosText(v);
+                else if (format == ExportFormat::Sylk || format == ExportFormat::Dif)
+                    row << ansiText(v, format == ExportFormat::Dif);
+                else
+                    row << v;
             }
             rows << row;
         }
@@ -437,7 +469,8 @@ private slots:
         QVERIFY(!result.cancelled);
 
         const bool dos = f == ExportFormat::Lotus || f == ExportFormat::Quattro;
-        const Grid want = expectedRows(run, dos);
+        const bool ansi = f == ExportFormat::Sylk || f == ExportFormat::Dif;
+        const Grid want = expectedRows(run, f);
         const Grid got = canonicalRows(run, readBack(f, file));
         QCOMPARE(got.size(), want.size());
         for (qsizetype r = 0; r < want.size(); ++r) {
@@ -458,10 +491,11 @@ private slots:
         QCOMPARE(got[1][names.indexOf(S("SalePrice"))], QString());
         QCOMPARE(got[2][names.indexOf(S("DepreciationRate"))], QString());
         QCOMPARE(got[2][names.indexOf(S("SalePrice"))], S("-0.5000"));
-        if (dos) {
-            QCOMPARE(result.warnings.size(), 1);
-            QVERIFY2(result.warnings.first().contains(S("cannot hold: 1.")),
-                     qPrintable(result.warnings.first()));
+        if (dos || ansi) {
+            // The other scripts, and in DIF the line breaks.
+            QCOMPARE(result.warnings.size(), f == ExportFormat::Dif ? 2 : 1);
+            for (const QString& w : result.warnings)
+                QVERIFY2(w.contains(S("cannot hold: 1.")), qPrintable(w));
             QCOMPARE(got[1][names.indexOf(S("Name"))], S("?????? ?? ?"));
         } else {
             QVERIFY2(result.warnings.isEmpty(), qPrintable(result.warnings.join(u'\n')));
@@ -472,8 +506,8 @@ private slots:
             const QByteArray bytes = readFile(file);
             QVERIFY(bytes.startsWith("\xEF\xBB\xBFID,Archive,ArchiveDate,System,"));
             QVERIFY(bytes.contains("\r\n\r\n"));
-            QVERIFY(bytes.contains(",3/14/2021,"));
-            QVERIFY(bytes.contains(",12/1/2022 9:30:15,"));
+            QVERIFY(bytes.contains(",2021-03-14,"));
+            QVERIFY(bytes.contains(",2022-12-01 09:30:15,"));
             QVERIFY(bytes.contains(",1234.5678,"));
         }
     }
@@ -761,6 +795,29 @@ private slots:
         clip.ebFileName->clear();
         clip.btnExportClick();
         QVERIFY(QGuiApplication::clipboard()->text().startsWith(S("ID\tArchive\t")));
+    }
+
+    // The wizard says how the chosen format writes dates, and follows the choice.
+    void wizardSaysHowDatesAreWritten()
+    {
+        m_db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        TExportRun run(S("MachineDetails"));
+        TfrmExportWizard wizard(run);
+        QCOMPARE(wizard.Format(), ExportFormat::Text);
+        const QString isoText = S("Dates are written year first, as ISO 8601 gives them "
+                                  "(2024-03-15, 2024-03-15 14:30:00).");
+        QCOMPARE(wizard.labDates->text(), isoText);
+        wizard.SetFormat(ExportFormat::Excel);
+        QCOMPARE(wizard.labDates->text(), S("Dates are written as dates, shown year first "
+                                            "(2024-03-15, 2024-03-15 14:30:00)."));
+        wizard.SetFormat(ExportFormat::Quattro);
+        QVERIFY2(wizard.labDates->text().contains(S("the worksheet's own date form")),
+                 qPrintable(wizard.labDates->text()));
+        for (ExportFormat f :
+             {ExportFormat::Html, ExportFormat::Xml, ExportFormat::Dif, ExportFormat::Clipboard}) {
+            wizard.SetFormat(f);
+            QCOMPARE(wizard.labDates->text(), isoText);
+        }
     }
 };
 

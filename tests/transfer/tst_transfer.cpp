@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QPasswordDigestor>
 #include <QSet>
 #include <QTest>
 
@@ -1092,6 +1093,68 @@ private slots:
         QCOMPARE(count(tgt, QStringLiteral("Networks")), qint64(items));
         const QString wrong = verifyCopy(src, tgt, {});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // A password in the clear in the source arrives as its salted hash, as every other way into
+    // the database stores it; a hash arrives as it is; an empty one as Null. By each way of
+    // copying: inside the engine between two files, and row by row to and from a server.
+    void clearPasswordsArriveHashed_data()
+    {
+        addPairColumns();
+        addPairRows(false);
+    }
+    void clearPasswordsArriveHashed()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(Method, method);
+        TY3_REQUIRE_ENGINE(from);
+        TY3_REQUIRE_ENGINE(to);
+        QSqlDatabase src = ty3test::freshDatabase(ty3test::engineFromName(from), kSource);
+        const auto S = [](const char* s) { return QString::fromUtf8(s); };
+        const QString hash = S("pbkdf2-sha256$1000$c2FsdA==$aGFzaA==");
+        const QList<QPair<QString, QVariant>> passwords{
+            {S("P-Clear"), S("secret word")},
+            {S("P-Accents"), S("pässwörd ✓")},
+            {S("P-Almost"), S("pbkdf2-sha256$abc")},
+            {S("P-Hash"), hash},
+            {S("P-Empty"), S("")},
+            {S("P-Null"), QVariant()},
+        };
+        for (const auto& [description, password] : passwords) {
+            record(src, S("Contacts"),
+                   QVariantMap{{S("Description"), description}, {S("Password"), password}});
+        }
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
+        Transfer(src, tgt).run(method);
+
+        const auto stored = [&](const char* description) {
+            return ty3::sql::scalar(tgt, S("SELECT Password FROM Contacts WHERE Description = ?"),
+                                    {S(description)});
+        };
+        // The hash of the clear text, found again from the stored salt and iterations.
+        const auto hashes = [&](const QString& clear, const QVariant& value) {
+            const QStringList parts = value.toString().split(u'$');
+            if (parts.size() != 4 || parts.at(0) != S("pbkdf2-sha256"))
+                return false;
+            const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
+            const QByteArray want = QByteArray::fromBase64(parts.at(3).toLatin1());
+            return salt.size() == 16 && want.size() == 32 &&
+                   QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, clear.toUtf8(),
+                                                      salt, parts.at(1).toInt(), 32) == want;
+        };
+        QVERIFY2(hashes(S("secret word"), stored("P-Clear")),
+                 qPrintable(stored("P-Clear").toString()));
+        QVERIFY2(hashes(S("pässwörd ✓"), stored("P-Accents")),
+                 qPrintable(stored("P-Accents").toString()));
+        QVERIFY2(hashes(S("pbkdf2-sha256$abc"), stored("P-Almost")),
+                 qPrintable(stored("P-Almost").toString()));
+        QCOMPARE(stored("P-Hash").toString(), hash);
+        QVERIFY(stored("P-Empty").isNull());
+        QVERIFY(stored("P-Null").isNull());
+        QVERIFY(!ty3::sql::scalar(tgt, S("SELECT COUNT(*) FROM Contacts WHERE Password LIKE "
+                                         "'%secret%' OR Password LIKE 'p_sswörd%'"))
+                     .toBool());
     }
 };
 

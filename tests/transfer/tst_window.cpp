@@ -60,13 +60,14 @@ Files makeFiles()
 }
 
 void writeTargetSettings(const QString& type, const QString& location, const QString& server = {},
-                         const QString& name = {})
+                         const QString& name = {}, bool integrated = false)
 {
     ty3::Settings s;
     s.writeString(QStringLiteral("Database Type"), type);
     s.writeString(QStringLiteral("Database Location"), location);
     s.writeString(QStringLiteral("Database Server"), server);
     s.writeString(QStringLiteral("Database Name"), name);
+    s.writeBool(QStringLiteral("Integrated Seurity"), integrated);
     QVERIFY(s.sync());
 }
 
@@ -79,6 +80,19 @@ QByteArray settingsFile()
 QSqlDatabase reopen(const QString& file, const QString& name)
 {
     return ty3::openSqlite(name, file);
+}
+
+// The records Replace removes: every row of the tables it empties but the ID book Items.
+qint64 recordsToRemove(const QSqlDatabase& db)
+{
+    qint64 total = 0;
+    for (const char* table :
+         {"Contacts", "CustomFields", "GenericFields", "GenericLinks", "Hyperlinks", "Journal",
+          "Machines", "Media", "Miscellany", "MiscUses", "NetworkInstalls", "Networks",
+          "Organisations", "Parts", "Service", "Software", "SoftwareInstalls", "SoftwarePackages",
+          "Tasks"})
+        total += count(db, QString::fromLatin1(table));
+    return total;
 }
 
 QStringList messages(const ty3::ScriptedPrompter& p)
@@ -174,25 +188,46 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("method");
-        QTest::newRow("sqlite append") << QStringLiteral("sqlite") << 0;
-        QTest::newRow("sqlite replace") << QStringLiteral("sqlite") << 1;
-        QTest::newRow("postgres append") << QStringLiteral("postgres") << 0;
+        QTest::addColumn<bool>("integrated");
+        QTest::newRow("sqlite append") << QStringLiteral("sqlite") << 0 << false;
+        QTest::newRow("sqlite replace") << QStringLiteral("sqlite") << 1 << false;
+        QTest::newRow("postgres append, system login") << QStringLiteral("postgres") << 0 << true;
+        QTest::newRow("postgres append, login asked") << QStringLiteral("postgres") << 0 << false;
+        QTest::newRow("postgres replace, login asked") << QStringLiteral("postgres") << 1 << false;
     }
     void browseAndCopy()
     {
         QFETCH(QString, target);
         QFETCH(int, method);
+        QFETCH(bool, integrated);
         TY3_REQUIRE_ENGINE(target);
         const Files files = makeFiles();
         QSqlDatabase tgt;
+        QList<ty3::ServerLogin> asked;
+        std::function<bool(ty3::ServerLogin&)> answerLogin;
         if (target == QLatin1String("postgres")) {
             tgt = ty3test::freshDatabase(ty3::Engine::Postgres, QStringLiteral("check"));
             fillTarget(tgt);
             const ty3test::PgServer server = ty3test::pgServer();
-            // The server target is reached without a password of the program's own.
-            qputenv("PGUSER", server.user.toUtf8());
-            qputenv("PGPASSWORD", server.password.toUtf8());
-            writeTargetSettings(QStringLiteral("SQL"), {}, server.serverText(), tgt.databaseName());
+            if (integrated) {
+                // The system login: the name and password from the environment, as libpq takes
+                // them with integrated security.
+                qputenv("PGUSER", server.user.toUtf8());
+                qputenv("PGPASSWORD", server.password.toUtf8());
+            } else {
+                // The login the user types, as Tessaly asks for it; nothing from the
+                // environment.
+                qunsetenv("PGUSER");
+                qunsetenv("PGPASSWORD");
+                answerLogin = [&asked, server](ty3::ServerLogin& login) {
+                    asked.append(login);
+                    login.user = server.user;
+                    login.password = server.password;
+                    return true;
+                };
+            }
+            writeTargetSettings(QStringLiteral("SQL"), {}, server.serverText(), tgt.databaseName(),
+                                integrated);
         } else {
             writeTargetSettings(QStringLiteral("Access"), files.target);
             tgt = reopen(files.target, QStringLiteral("check"));
@@ -204,6 +239,9 @@ private slots:
         ty3::ScopedPrompter scope(prompter);
         prompter.answerFile(files.source);
         TfrmMain frm;
+        frm.targetLoginPrompt = [&answerLogin](ty3::ServerLogin& login) {
+            return answerLogin ? answerLogin(login) : false;
+        };
         frm.show();
         QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
         QCOMPARE(frm.ebDBLocation->text(), files.source);
@@ -212,9 +250,28 @@ private slots:
                  QStringLiteral("Please specify a set of valid Tessaly 3.0 databases"));
         QVERIFY(prompter.asks().first().filter.contains(QStringLiteral("*.mdb")));
         frm.radMethodItems->button(method)->setChecked(true);
+        const qint64 records = recordsToRemove(tgt);
+        QVERIFY(records > 0);
+        if (method == 1)
+            prompter.answerButton(QMessageBox::Yes);
 
         QTest::mouseClick(frm.btnGo, Qt::LeftButton);
-        QCOMPARE(prompter.asks().size(), 2);
+        QCOMPARE(prompter.asks().size(), method == 1 ? 3 : 2);
+        if (method == 1) {
+            // Replace asks first, naming the target and what it will remove.
+            const auto& question = prompter.asks().at(1);
+            QCOMPARE(question.kind, ty3::ScriptedPrompter::Kind::Question);
+            QCOMPARE(question.caption, QStringLiteral("Replace current data"));
+            const QString where =
+                target == QLatin1String("postgres")
+                    ? QStringLiteral("\"%1\" on %2")
+                          .arg(tgt.databaseName(), ty3test::pgServer().serverText())
+                    : QStringLiteral("\"%1\"").arg(files.target);
+            QVERIFY2(question.text.contains(where), qPrintable(question.text));
+            QVERIFY2(question.text.contains(QStringLiteral(" %1 records").arg(records)),
+                     qPrintable(question.text));
+            QCOMPARE(question.defaultButton, QMessageBox::No);
+        }
         const auto& done = prompter.asks().last();
         QCOMPARE(done.text, QStringLiteral("Import completed successfully"));
         QCOMPARE(done.caption, QStringLiteral("Success"));
@@ -222,6 +279,14 @@ private slots:
         QVERIFY(prompter.unexpected().isEmpty());
 
         QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Done"));
+        // Asked once for the target's login, with the settings' server and database, exactly
+        // when the settings do not choose the system login.
+        QCOMPARE(asked.size(), answerLogin ? 1 : 0);
+        if (answerLogin) {
+            QCOMPARE(asked.first().server, ty3test::pgServer().serverText());
+            QCOMPARE(asked.first().database, tgt.databaseName());
+            QVERIFY(!asked.first().integratedSecurity);
+        }
         QVERIFY(frm.grpStatus->isVisible());
         QVERIFY(!frm.labHint->isVisible());
         QVERIFY(!frm.imgHint->isVisible());
@@ -258,15 +323,42 @@ private slots:
         frm.show();
         QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
         frm.radMethodItems->button(1)->setChecked(true);
+        prompter.answerButton(QMessageBox::Yes);
         QTest::mouseClick(frm.btnGo, Qt::LeftButton);
 
-        QCOMPARE(prompter.asks().size(), 2);
+        QCOMPARE(prompter.asks().size(), 3);
         const auto& error = prompter.asks().last();
         QCOMPARE(error.icon, ty3::Prompter::Icon::Critical);
         QVERIFY2(error.text.contains(QStringLiteral("\"Parts\" at row 1")), qPrintable(error.text));
         QVERIFY2(error.text.contains(QStringLiteral("no parts today")), qPrintable(error.text));
         QVERIFY2(error.text.contains(QStringLiteral("left as it was")), qPrintable(error.text));
         QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Failed: nothing was imported"));
+        QVERIFY(frm.btnGo->isEnabled());
+        QCOMPARE(dump(tgt), before);
+    }
+
+    // Replace answered No: nothing is emptied or copied, and the window says so.
+    void replaceDeclined()
+    {
+        const Files files = makeFiles();
+        writeTargetSettings(QStringLiteral("Access"), files.target);
+        QSqlDatabase tgt = reopen(files.target, QStringLiteral("check"));
+        const QStringList before = dump(tgt);
+
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        prompter.answerFile(files.source);
+        TfrmMain frm;
+        frm.show();
+        QTest::mouseClick(frm.btnDBLocation, Qt::LeftButton);
+        frm.radMethodItems->button(1)->setChecked(true);
+        prompter.answerButton(QMessageBox::No);
+        QTest::mouseClick(frm.btnGo, Qt::LeftButton);
+
+        QCOMPARE(prompter.asks().size(), 2);
+        QCOMPARE(prompter.asks().last().kind, ty3::ScriptedPrompter::Kind::Question);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Cancelled: nothing was imported"));
         QVERIFY(frm.btnGo->isEnabled());
         QCOMPARE(dump(tgt), before);
     }

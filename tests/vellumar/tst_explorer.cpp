@@ -6,6 +6,7 @@
 #include "../reports/ReportHost.h"
 #include "api/About.h"
 #include "api/Data_Reports.h"
+#include "api/HelpTopics.h"
 #include "api/ModalDriver.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TdmAPI.h"
@@ -342,8 +343,9 @@ private slots:
         action("mniFilePrint")->trigger();
         QCOMPARE(m_calls, (QList<Call>{{S("MachineDetails"), 0, QString()}}));
 
+        // Vellumar's own page, not Tessaly's contents.
         action("mniHelpTopics")->trigger();
-        QCOMPARE(m_desktop->helpTopics(), QList<int>{ty3::Desktop::kHelpContents});
+        QCOMPARE(m_desktop->helpTopics(), QList<int>{ty3::help::kVellumar});
         ty3test::ModalDriver driver;
         driver.expect(S("frmAbout"), [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
         action("mniHelpAbout")->trigger();

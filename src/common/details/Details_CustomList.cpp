@@ -3,11 +3,13 @@
 #include "api/TY3_API_CustomFields.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_Hyperlinks.h"
+#include "common/FormRegistry.h"
 #include "common/details/DetailsSupport.h"
 #include "common/dialogs/DlgDeleteCustom.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/Handler.h"
 #include "platform/widgets/EditGrid.h"
+#include "platform/widgets/ToolBarLayout.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -72,6 +74,10 @@ TfrmDetails_CustomList::TfrmDetails_CustomList(TCustomType ACustomType, const Te
          {dxBarButtonNew, dxBarDBNavDelete, dxBarDBNavPost, dxBarDBNavCancel, dxBarBDBNavRefresh})
         dxBarManager1->addAction(a);
     ty3::details::nameBarButtons(dxBarManager1);
+    new ty3::ToolBarLayout(dxBarManager1,
+                           S(ty3::kProductKey) + (ACustomType == ctNewField ? S("\\Common\\Custom")
+                                                                            : S("\\Common\\Links")),
+                           true, this);
     bindButton(dxBarButtonNew, actNew);
     bindButton(dxBarDBNavDelete, actDelete);
 

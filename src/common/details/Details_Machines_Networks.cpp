@@ -43,8 +43,8 @@ TfrmDetails_Machines_Networks::TfrmDetails_Machines_Networks(QWidget* parent)
     setOwnActions({actService}, {actService});
     setOfferedWhen(actService, [] { return ty3::programHooks().CanOpenServiceLog(); });
     SetEditorKind(QStringLiteral("NETWORK_INSTALL"));
-    // Its tool bar is hidden: the grid's pop-up menu carries the commands.
-    SetToolBarKey(QStringLiteral("Networks"), false);
+    // The same bar as the other lists of the machine, so that New is found without the pop-up.
+    SetToolBarKey(QStringLiteral("Networks"));
     dropLiveCommands({actService, actPrint, actPreview});
 
     SetInnerDetails(new TfrmDetails_NetworkInstalls);

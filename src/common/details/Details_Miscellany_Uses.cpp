@@ -7,6 +7,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/ui/Handler.h"
 #include "platform/widgets/EditGrid.h"
+#include "platform/widgets/ToolBarLayout.h"
 
 #include <QAction>
 #include <QMenu>
@@ -71,6 +72,7 @@ TfrmDetails_Miscellany_Uses::TfrmDetails_Miscellany_Uses(QWidget* parent)
     for (QAction* a : {dxBarDBNavPost, dxBarDBNavCancel, dxBarBDBNavRefresh})
         dxBarManager1->addAction(a);
     ty3::details::nameBarButtons(dxBarManager1);
+    new ty3::ToolBarLayout(dxBarManager1, S(ty3::kProductKey) + S("\\Details\\Usage"), true, this);
     dxDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dxDBGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { popMain->popup(dxDBGrid->viewport()->mapToGlobal(p)); });

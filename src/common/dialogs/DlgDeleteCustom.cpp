@@ -117,6 +117,7 @@ TfrmDlgDeleteCustom::TfrmDlgDeleteCustom()
     connect(btnOK, &QToolButton::clicked, this, ty3::handler([this] { btnOKClick(); }));
     connect(btnCancel, &QToolButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnHelp, &QToolButton::clicked, this, ty3::handler([this] { btnHelpClick(); }));
+    ty3::helpKey(this, btnHelp);
     // A fixed border: the size of the design.
     setFixedSize(kDesignWidth, sizeHint().height());
 }

@@ -163,12 +163,16 @@ TfrmDlgMiscAction::TfrmDlgMiscAction(const Texts& ATexts)
     connect(btnOK, &QPushButton::clicked, this, handler([this] { btnOKClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, handler([this] { btnCancelClick(); }));
     connect(btnHelp, &QPushButton::clicked, this, handler([this] { btnHelpClick(); }));
+    ty3::helpKey(this, btnHelp);
 }
 
 TfrmDlgMiscAction::~TfrmDlgMiscAction()
 {
     if (dmRefresh)
         dmRefresh->FrsMiscellany.RemoveListener(qryCurrent);
+    // The query goes with the dialog's children: nothing of the dialog, half gone by then, may
+    // hear its list go.
+    srcCurrent->disconnect(this);
 }
 
 void TfrmDlgMiscAction::FormCreate()

@@ -134,6 +134,7 @@ TfrmDlgNewCustom::TfrmDlgNewCustom()
     connect(btnCreate, &QToolButton::clicked, this, ty3::handler([this] { btnCreateClick(); }));
     connect(btnCancel, &QToolButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnHelp, &QToolButton::clicked, this, ty3::handler([this] { btnHelpClick(); }));
+    ty3::helpKey(this, btnHelp);
 
     // The height stays as designed; the width may only grow.
     resize(kDesignWidth, sizeHint().height());

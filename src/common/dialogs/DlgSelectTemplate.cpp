@@ -104,6 +104,7 @@ TfrmDlgSelectTemplate::TfrmDlgSelectTemplate(QWidget* parent)
     connect(btnUse, &QPushButton::clicked, this, handler([this] { btnUseClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, handler([this] { btnCancelClick(); }));
     connect(btnHelp, &QPushButton::clicked, this, handler([this] { btnHelpClick(); }));
+    ty3::helpKey(this, btnHelp);
     // Use follows the list when another client adds or removes templates meanwhile.
     for (ty3::DataSet* ds :
          {FTemplates->qryMachines, FTemplates->qryParts, FTemplates->qryPackages}) {

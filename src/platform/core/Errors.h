@@ -31,6 +31,8 @@ enum class DbFailure {
     Corrupt,        // the file is damaged
     NotADatabase,   // the file is not a database at all
     WorkUndone,     // the engine ended the open transaction on its own after a failure
+    NoPermission,   // the login has no right to the table or the work
+    TimedOut,       // the server did not answer in time and the statement was cancelled
 };
 
 /// The database refused a statement or could not be reached.

@@ -5,6 +5,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/EngineReader.h"
 #include "platform/data/Sql.h"
+#include "platform/data/StatementWatch.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -21,8 +22,8 @@ namespace ty3 {
 namespace {
 
 const QString kMsgChanged = QStringLiteral(
-    "Another user changed this record after it was read, so your changes were not saved. "
-    "Cancel your edit and refresh to see the other user's changes.");
+    "Another user changed this record after it was read, so your changes were not saved. To see "
+    "the other user's changes, discard yours and open the record again.");
 const QString kMsgRemoved = QStringLiteral(
     "Another user deleted this record after it was read, so your changes were not saved.");
 const QString kMsgAmbiguous = QStringLiteral(
@@ -575,10 +576,11 @@ DataSet::Result DataSet::fetch()
 {
     const QSqlDatabase db = database();
     if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("The database connection is not open."));
+        throw sql::notOpen(db);
     if (m_sql.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("%1: no SQL statement").arg(displayName()));
     const DataSetSupport& sup = DataSetSupport::instance();
+    const StatementWatch watch(db);
     const QString text = sup.applyPlaceholders(db, m_sql);
     const ParsedSql parsed = parseParams(text);
     QVariantList binds;
@@ -652,6 +654,14 @@ DataSet::Result DataSet::fetch()
                            sup)) {
         m_base = base;
         return r;
+    }
+    // Read again through the driver, unless the wait for the server was cut short: that would
+    // only wait once more.
+    if (!db.isOpen())
+        throw sql::notOpen(db);
+    if (watch.fired()) {
+        throw sql::postgresError(QStringLiteral("57014"),
+                                 QStringLiteral("canceling statement due to user request"));
     }
 
     QSqlQuery q(db);
@@ -1503,6 +1513,82 @@ void DataSet::checkBrowseMode()
         cancel();
 }
 
+DataSet::PendingEdit DataSet::pendingEdit() const
+{
+    PendingEdit e;
+    if (!isEditing() || m_current < 0)
+        return e;
+    e.state = m_state;
+    e.row = m_current;
+    e.generation = m_generation;
+    if (const QString key = keyField(); !key.isEmpty())
+        e.key = value(key);
+    e.values = m_rows.row(m_current);
+    e.original = m_original;
+    e.changed = m_changed;
+    e.modified = m_modified;
+    e.insertReturnRow = m_insertReturnRow;
+    return e;
+}
+
+bool DataSet::restoreEdit(const PendingEdit& e)
+{
+    if (!e.isValid())
+        return true;
+    if (isEditing()) {
+        // The post did not happen; what was set on the row for it (a new key) goes again.
+        if (m_state == e.state && m_current == e.row && e.values.size() == std::size_t(m_stride)) {
+            m_rows.setRow(m_current, e.values);
+            m_changed = e.changed;
+            m_modified = e.modified;
+            calcRow(m_current);
+            if (!quiet())
+                emit rowChanged(m_current);
+        }
+        return true;
+    }
+    if (!isOpen() || e.values.size() != std::size_t(m_stride))
+        return false;
+    int row = -1;
+    if (e.generation == m_generation) {
+        // The rows are those the edit was made on (a post leaves every row where it was).
+        if (e.row >= 0 && e.row < m_rowCount)
+            row = e.row;
+    } else if (const QString key = keyField(); !key.isEmpty() && !isNullValue(e.key)) {
+        // Read again meanwhile (a refresh inside the transaction): the row by its key.
+        row = find(key, e.key);
+    }
+    if (row < 0 && e.state == State::Insert) {
+        // The new row as a new row again.
+        row = m_rowCount;
+        if (!quiet())
+            emit aboutToInsertRow(row);
+        m_rows.insertRow(row, e.values);
+        ++m_rowCount;
+        if (!quiet())
+            emit rowInserted(row);
+    }
+    if (row < 0)
+        return false;
+    m_rows.setRow(row, e.values);
+    m_original = e.original;
+    m_changed = e.changed;
+    m_modified = e.modified;
+    m_insertReturnRow = std::min(e.insertReturnRow, m_rowCount - 1);
+    const bool moved = m_current != row;
+    m_current = row;
+    m_bof = m_eof = false;
+    m_state = e.state;
+    calcRow(row);
+    emitStateChanged();
+    if (!quiet()) {
+        emit rowChanged(row);
+        if (moved)
+            emit currentRowChanged(row);
+    }
+    return true;
+}
+
 // --- Writing ------------------------------------------------------------------------------------
 
 bool DataSet::canWrite() const
@@ -1543,6 +1629,7 @@ QString DataSet::whereForRow(const std::vector<QVariant>& original, QVariantList
 void DataSet::writeInsert(int, std::vector<QVariant>& values, const std::vector<bool>& changed)
 {
     const QSqlDatabase db = database();
+    const StatementWatch watch(db);
     const DataSetSupport& sup = DataSetSupport::instance();
     QStringList cols;
     QVariantList binds;
@@ -1589,6 +1676,7 @@ void DataSet::writeUpdate(int, const std::vector<QVariant>& values,
                           const std::vector<QVariant>& original, const std::vector<bool>& changed)
 {
     const QSqlDatabase db = database();
+    const StatementWatch watch(db);
     const DataSetSupport& sup = DataSetSupport::instance();
     QStringList cols;
     QList<int> fieldsChanged;
@@ -1607,16 +1695,33 @@ void DataSet::writeUpdate(int, const std::vector<QVariant>& values,
     const QString where = whereForRow(original, whereBinds);
     const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
 
+    // A row marked deleted (archived) by another client counts as gone: its flag is read with
+    // the changed columns. A row this data set read with the mark set may still be written.
+    const QString& flag = m_base.deletedFlag;
+    bool flagWasSet = false;
+    if (!flag.isEmpty()) {
+        const int fi = fieldIndex(flag);
+        if (fi >= 0 && m_storeIndex[std::size_t(fi)] >= 0)
+            flagWasSet = original[std::size_t(m_storeIndex[std::size_t(fi)])].toBool();
+    }
+    QStringList readCols = cols;
+    if (!flag.isEmpty() && !flagWasSet)
+        readCols.append(sup.quoteIdentifier(db, flag));
+
     const auto tx = sup.beginWrite(db);
     // Read what the table holds now, inside the write transaction, and compare it with what
     // this data set read: a difference means another client wrote the row meanwhile.
     {
         QSqlQuery q =
             runQuery(db,
-                     QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+                     QStringLiteral("SELECT ") + readCols.join(QStringLiteral(", ")) +
                          QStringLiteral(" FROM ") + table + whereText + sup.lockRowsSuffix(db),
                      whereBinds);
         if (!q.next()) {
+            q.finish();
+            throw DatabaseError(kMsgRemoved);
+        }
+        if (readCols.size() > cols.size() && q.value(int(cols.size())).toBool()) {
             q.finish();
             throw DatabaseError(kMsgRemoved);
         }
@@ -1661,6 +1766,7 @@ void DataSet::writeDelete(int, const std::vector<QVariant>& values)
         throw DatabaseError(QStringLiteral("%1: the one row of %2 cannot be deleted")
                                 .arg(displayName(), m_base.name));
     const QSqlDatabase db = database();
+    const StatementWatch watch(db);
     const DataSetSupport& sup = DataSetSupport::instance();
     QVariantList binds;
     const QString where = whereForRow(values, binds);

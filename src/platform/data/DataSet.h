@@ -233,6 +233,29 @@ public:
     /// Posts when modified, cancels an unmodified edit.
     void checkBrowseMode();
 
+    /// The edit or insert under way on the current row, taken before a post inside a
+    /// transaction, so that restoreEdit() can put it back when the transaction is undone.
+    struct PendingEdit {
+        State state = State::Browse;
+        int row = -1;
+        quint64 generation = 0;
+        QVariant key; // the row's key value where the data set has a key field
+        std::vector<QVariant> values;
+        std::vector<QVariant> original;
+        std::vector<bool> changed;
+        bool modified = false;
+        int insertReturnRow = -1;
+        bool isValid() const { return state == State::Edit || state == State::Insert; }
+    };
+    PendingEdit pendingEdit() const;
+    /// Puts back an edit or insert whose post was undone with its transaction: the row holds the
+    /// user's values again, in the state it was in and with the values read before, so the next
+    /// post writes and checks what the first one did. Reads nothing from the database, so it
+    /// works on a broken connection too. A data set still editing (its post failed) gets the
+    /// values it had back, without what was set for the post; false when the row cannot be found
+    /// any more.
+    bool restoreEdit(const PendingEdit& edit);
+
     // --- Controls ---------------------------------------------------------------------------
     /// Counted: views hear nothing until every disable is matched by an enable.
     void disableControls();

@@ -35,6 +35,10 @@ struct TableInfo {
     bool singleRow = false;    // exactly one row: updated without a key
     QList<ColumnInfo> columns; // the columns of the table or view asked about, for typing
     QStringList baseColumns;   // the columns of `name` a post may write
+    /// A Boolean column of `name` that marks a row as deleted while it stays in the table (empty
+    /// when rows are deleted for real): a post into a row another client marked so fails as it
+    /// does for a row that is gone.
+    QString deletedFlag;
 
     bool isValid() const { return !name.isEmpty(); }
     const ColumnInfo* column(const QString& name) const;

@@ -1,6 +1,7 @@
 #include "platform/data/PgCopy.h"
 
 #include "platform/data/Sql.h"
+#include "platform/data/StatementWatch.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -234,6 +235,7 @@ void copyIn(PGconn* conn, const QByteArray& statement, const QByteArray& rows)
 
 void sendCopy(PGconn* conn, const QByteArray& statement, const QByteArray& rows)
 {
+    const StatementWatch watch(conn);
     {
         PgResult res(PQexec(conn, statement.constData()));
         if (PQresultStatus(res.res) != PGRES_COPY_IN)
@@ -247,6 +249,7 @@ void sendCopy(PGconn* conn, const QByteArray& statement, const QByteArray& rows)
 
 void copyDone(PGconn* conn)
 {
+    const StatementWatch watch(conn);
     std::optional<DatabaseError> failure;
     // Every result must be read, or the connection stays busy.
     while (PGresult* r = PQgetResult(conn)) {

@@ -1,9 +1,11 @@
 #include "platform/data/Sql.h"
 
 #include "platform/core/Errors.h"
+#include "platform/data/StatementWatch.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -84,6 +86,20 @@ const FailureEntry kFailures[] = {
      {},
      "the file is not a database",
      "This is not a database file, or its header is damaged."},
+    {DbFailure::NoPermission,
+     {},
+     {"42501" /* insufficient privilege */},
+     {},
+     "the login has no right to the work",
+     "The database refused the work: this login has no right to it. Ask the database's owner to "
+     "give the login the rights Tessaly's users need."},
+    {DbFailure::TimedOut,
+     {},
+     {"57014" /* query canceled */},
+     {},
+     "the database server did not answer in time",
+     "The database server did not answer in time, so the work was stopped and nothing of it was "
+     "kept. Try again in a moment."},
     {DbFailure::WorkUndone,
      {},
      {},
@@ -143,11 +159,15 @@ QString oneLine(QString text)
     return text.replace(space, QStringLiteral(" ")).trimmed();
 }
 
+FailureObserver g_observer = nullptr;
+
 DatabaseError translated(const FailureEntry* entry, const QString& engineText, const QString& code)
 {
     const QString text = oneLine(engineText);
     if (!entry)
         return DatabaseError(text.isEmpty() ? QStringLiteral("Unknown database error") : text);
+    if (g_observer)
+        g_observer(entry->failure);
     // The user reads the sentence; the engine's words stay for whoever looks into it.
     qCWarning(lcDatabase).noquote() << QStringLiteral("%1 [%2]").arg(text, code);
     return DatabaseError(QString::fromUtf8(entry->sentence), entry->failure, text);
@@ -168,7 +188,7 @@ QString engineText(const QSqlError& error)
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
     if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("The database connection is not open."));
+        throw notOpen(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     bool ok;
@@ -256,6 +276,22 @@ QString replaceWords(const QString& sql, const QList<QPair<QString, QString>>& w
     return out;
 }
 
+DatabaseError notOpen(const QSqlDatabase& db)
+{
+    if (db.isValid() && db.driverName() == QLatin1String("QPSQL") && db.driver() &&
+        !db.driver()->isOpenError()) {
+        // Opened once and broken since (the driver reports it closed once libpq has seen the
+        // connection fail).
+        return postgresError(QString(), QStringLiteral("no connection to the server"));
+    }
+    return DatabaseError(QStringLiteral("The database connection is not open."));
+}
+
+void setFailureObserver(FailureObserver observer)
+{
+    g_observer = observer;
+}
+
 QString errorText(const QSqlError& error)
 {
     return sql::error(error).message();
@@ -299,12 +335,14 @@ QString failureSummary(DbFailure failure)
 
 void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
+    const StatementWatch watch(db);
     QSqlQuery q = run(db, sql, binds);
     q.finish();
 }
 
 int execCount(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
+    const StatementWatch watch(db);
     QSqlQuery q = run(db, sql, binds);
     const int n = q.numRowsAffected();
     q.finish();
@@ -313,6 +351,7 @@ int execCount(const QSqlDatabase& db, const QString& sql, const QVariantList& bi
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
+    const StatementWatch watch(db);
     QSqlQuery q = run(db, sql, binds);
     QVariant v;
     if (q.next())
@@ -325,6 +364,7 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 
 QList<QSqlRecord> rows(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
+    const StatementWatch watch(db);
     QSqlQuery q = run(db, sql, binds);
     QList<QSqlRecord> out;
     while (q.next())

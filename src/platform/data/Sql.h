@@ -46,6 +46,14 @@ DatabaseError sqliteError(int code, const QString& engineText);
 /// A failure reported by PostgreSQL itself: its SQLSTATE (empty for a failure on the client's
 /// side, such as a broken connection) and message.
 DatabaseError postgresError(const QString& sqlState, const QString& engineText);
+/// Told of every common failure as it is translated, before anyone catches it: where a lost
+/// server connection is noticed once for the whole program, whichever statement met it. One
+/// observer per process; nullptr for none.
+using FailureObserver = void (*)(DbFailure failure);
+void setFailureObserver(FailureObserver observer);
+/// The failure of a statement on a connection that is not open. A server connection the driver
+/// found broken is not open any more: that is a lost connection, told as one.
+DatabaseError notOpen(const QSqlDatabase& db);
 /// The plain sentence of a common failure; empty for DbFailure::Other.
 QString failureSentence(DbFailure failure);
 /// What happened, in a few words for a longer message ("the disk is full"); empty for Other.

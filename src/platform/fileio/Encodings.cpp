@@ -8,11 +8,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QSysInfo>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <iconv.h>
+#include <uchardet/uchardet.h>
 
 namespace ty3::fileio {
 
@@ -235,28 +239,37 @@ bool isValidUtf8(const char* bytes, qsizetype n, bool allowCutEnd)
     qsizetype i = 0;
     while (i < n) {
         const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // The second byte's range rules out overlong forms, surrogates and code points above
+        // U+10FFFF, none of which is a character.
         int more = 0;
-        if (b < 0x80)
-            more = 0;
-        else if (b >= 0xC2 && b <= 0xDF)
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
             more = 1;
-        else if (b >= 0xE0 && b <= 0xEF)
+        } else if (b >= 0xE0 && b <= 0xEF) {
             more = 2;
-        else if (b >= 0xF0 && b <= 0xF4)
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
             more = 3;
-        else
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        } else {
             return false;
-        if (i + more >= n && more > 0) {
-            if (!allowCutEnd)
-                return false;
-            for (qsizetype k = i + 1; k < n; ++k) {
-                if ((p[k] & 0xC0) != 0x80)
-                    return false;
-            }
-            return true;
         }
         for (int k = 1; k <= more; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
+            if (i + k >= n)
+                return allowCutEnd;
+            const unsigned char c = p[i + k];
+            if (k == 1 ? (c < low || c > high) : (c & 0xC0) != 0x80)
                 return false;
         }
         i += more + 1;
@@ -264,26 +277,271 @@ bool isValidUtf8(const char* bytes, qsizetype n, bool allowCutEnd)
     return true;
 }
 
+namespace {
+
+// UTF-16 in the order of this machine, for a view of the converted text.
+const char* const kHostUtf16 =
+    QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+
+/// What each byte of a single-byte set stands for (U+FFFF where the set has no character).
+std::array<char16_t, 256> byteTable(const QString& encoding)
+{
+    std::array<char16_t, 256> table{};
+    table.fill(0xFFFF);
+    const QByteArray name = encoding.toLatin1();
+    iconv_t cd = iconv_open(kHostUtf16, name.constData());
+    if (cd == iconv_t(-1))
+        return table;
+    for (int b = 0; b < 256; ++b) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in = char(b);
+        char out[8];
+        char* from = &in;
+        char* to = out;
+        size_t inLeft = 1;
+        size_t outLeft = sizeof out;
+        if (iconv(cd, &from, &inLeft, &to, &outLeft) != size_t(-1) && sizeof out - outLeft == 2)
+            std::memcpy(&table[std::size_t(b)], out, 2);
+    }
+    iconv_close(cd);
+    return table;
+}
+
+bool isAsciiLetter(unsigned char b)
+{
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+/// True when most bytes above 127 stand next to an ASCII letter, as the accented letters of
+/// Latin-script words do ("Müller", "café"); the letters of other scripts stand among their
+/// own.
+bool inLatinWords(const QByteArray& sample)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(sample.constData());
+    const qsizetype n = sample.size();
+    qsizetype high = 0;
+    qsizetype amongLatin = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] < 0x80)
+            continue;
+        ++high;
+        if ((i > 0 && isAsciiLetter(p[i - 1])) || (i + 1 < n && isAsciiLetter(p[i + 1])))
+            ++amongLatin;
+    }
+    return high > 0 && amongLatin * 2 >= high;
+}
+
+/// How much the sample reads like Latin-script words when its bytes above 127 are taken in a
+/// single-byte set: a lower-case letter among letters counts for it; a byte the set lacks, a
+/// control character, a capital inside a word, a letter of another script inside a word or a
+/// sign between two letters counts against it.
+int wordScore(const QByteArray& sample, const std::array<char16_t, 256>& table)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(sample.constData());
+    const qsizetype n = sample.size();
+    // The neighbours of a byte as the set reads them (every set here writes ASCII as it is).
+    const auto at = [&](qsizetype i) {
+        if (i < 0 || i >= n)
+            return QChar(u' ');
+        return p[i] < 0x80 ? QChar(char16_t(p[i])) : QChar(table[p[i]]);
+    };
+    const auto word = [](QChar c) {
+        return c.isLetter() && c.category() != QChar::Letter_Modifier;
+    };
+    int score = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] < 0x80)
+            continue;
+        const QChar c(table[p[i]]);
+        const QChar before = at(i - 1);
+        const QChar after = at(i + 1);
+        const bool among = word(before) || word(after);
+        if (c.unicode() == 0xFFFF || c.category() == QChar::Other_Control) {
+            score -= 5;
+        } else if (!word(c)) {
+            if (word(before) && word(after))
+                score -= 2;
+        } else if (among && c.script() != QChar::Script_Latin) {
+            score -= 1;
+        } else if (c.isLower()) {
+            score += among ? 2 : 1;
+        } else if (c.isUpper()) {
+            score += word(before) && after.isLower() ? -1 : 1;
+        }
+    }
+    return score;
+}
+
+/// Two bytes of UTF-16 or four of UTF-32 a character, without a byte order mark: the zero bytes
+/// that plain characters (digits, delimiters, line breaks) have tell the width and the order,
+/// and the whole sample must read as text in it. Empty when the sample is none of them.
+QString wideUnicode(const QByteArray& sample)
+{
+    qsizetype zeros[4] = {0, 0, 0, 0};
+    for (qsizetype i = 0; i < sample.size(); ++i) {
+        if (sample.at(i) == '\0')
+            ++zeros[i % 4];
+    }
+    if (zeros[0] + zeros[1] + zeros[2] + zeros[3] == 0)
+        return {};
+    const QString candidates[] = {
+        zeros[3] >= zeros[0] ? QStringLiteral("UTF-32LE") : QStringLiteral("UTF-32BE"),
+        zeros[1] + zeros[3] >= zeros[0] + zeros[2] ? QStringLiteral("UTF-16LE")
+                                                   : QStringLiteral("UTF-16BE")};
+    for (const QString& candidate : candidates) {
+        const qsizetype unit = candidate.startsWith(QLatin1String("UTF-32")) ? 4 : 2;
+        // Whole characters only: the sample may end inside one.
+        const qsizetype whole = sample.size() / unit * unit;
+        const QByteArray name = candidate.toLatin1();
+        iconv_t cd = iconv_open(kHostUtf16, name.constData());
+        if (cd == iconv_t(-1))
+            continue;
+        QByteArray out(whole * 2 + 16, Qt::Uninitialized);
+        char* in = const_cast<char*>(sample.constData());
+        char* to = out.data();
+        size_t inLeft = size_t(whole);
+        size_t outLeft = size_t(out.size());
+        const size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
+        const int error = errno;
+        iconv_close(cd);
+        // A surrogate cut off at the end of the sample is no fault.
+        if (r == size_t(-1) && !(error == EINVAL && inLeft < 4))
+            continue;
+        const QStringView decoded(reinterpret_cast<const char16_t*>(out.constData()),
+                                  (out.size() - qsizetype(outLeft)) / 2);
+        const bool readable =
+            !decoded.isEmpty() && std::none_of(decoded.begin(), decoded.end(), [](QChar c) {
+                return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') ||
+                       c.category() == QChar::Other_NotAssigned;
+            });
+        if (readable)
+            return candidate;
+    }
+    return {};
+}
+
+/// The guess of the character set detector, in the converter's main spelling; empty when it
+/// has none the converter knows.
+QString detectorGuess(const QByteArray& sample)
+{
+    uchardet_t detector = uchardet_new();
+    if (!detector)
+        return {};
+    QString name;
+    if (uchardet_handle_data(detector, sample.constData(), size_t(sample.size())) == 0) {
+        uchardet_data_end(detector);
+        name = QString::fromLatin1(uchardet_get_charset(detector));
+    }
+    uchardet_delete(detector);
+    if (name.isEmpty())
+        return {};
+    // Plain ASCII says nothing about the bytes above 127.
+    const QString main = canonicalEncoding(name);
+    return main.isEmpty() || main == QLatin1String("ANSI_X3.4-1968") ? QString() : name.toUpper();
+}
+
+/// True when more of the bytes above 127 make valid UTF-8 sequences than not: a UTF-8 file with
+/// a few stray bytes, not an older set in which one pair of bytes happens to be UTF-8.
+bool mostlyUtf8(const QByteArray& sample)
+{
+    const char* p = sample.constData();
+    const qsizetype n = sample.size();
+    qsizetype valid = 0;
+    qsizetype invalid = 0;
+    for (qsizetype i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (length > 1 && i + length <= n && isValidUtf8(p + i, length, false)) {
+            ++valid;
+            i += length;
+        } else {
+            if (i + length <= n)
+                ++invalid; // not one cut off by the end of the sample
+            ++i;
+        }
+    }
+    return valid > invalid;
+}
+
+} // namespace
+
 QString detectEncoding(const QByteArray& sample)
 {
+    // A byte order mark says it (UTF-32's begins as UTF-16's does).
+    if (sample.startsWith(QByteArray("\xFF\xFE\x00\x00", 4)) ||
+        sample.startsWith(QByteArray("\x00\x00\xFE\xFF", 4)))
+        return QStringLiteral("UTF-32");
     if (sample.startsWith("\xEF\xBB\xBF"))
         return QStringLiteral("UTF-8");
     if (sample.startsWith("\xFF\xFE") || sample.startsWith("\xFE\xFF"))
         return QStringLiteral("UTF-16");
+    if (const QString wide = wideUnicode(sample); !wide.isEmpty())
+        return wide;
     if (isValidUtf8(sample.constData(), sample.size(), true))
         return QStringLiteral("UTF-8");
-    // One sequence of several bytes that is valid UTF-8 is next to impossible by chance in an
-    // older 8-bit set ("Ã©" is not a word anyone writes).
-    const auto* p = reinterpret_cast<const unsigned char*>(sample.constData());
-    const qsizetype n = sample.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] < 0xC2 || p[i] > 0xF4)
+    // UTF-8 with a few stray bytes stays UTF-8: those rows are shown as faulty.
+    if (mostlyUtf8(sample))
+        return QStringLiteral("UTF-8");
+    const QString guess = detectorGuess(sample);
+    if (isUtf8Encoding(guess))
+        return QStringLiteral("UTF-8");
+    // The detector knows the sets of other scripts and the multi-byte sets well, but neither
+    // Mac Roman nor, from a few letters, Windows-1252 from the ISO sets it resembles: for the
+    // accented letters of Latin-script words the set in which the sample reads most like words
+    // wins, and where the sample cannot tell the guess from Windows-1252, the more common one.
+    const auto guessTable = guess.isEmpty() ? std::array<char16_t, 256>{} : byteTable(guess);
+    const bool singleByte =
+        !guess.isEmpty() && std::count(guessTable.begin() + 0x80, guessTable.end(), 0xFFFF) < 64;
+    if (!guess.isEmpty() && (!singleByte || !inLatinWords(sample)))
+        return guess;
+    const QString windows = QStringLiteral("WINDOWS-1252");
+    const QString mac = QStringLiteral("MACINTOSH");
+    // The common sets of Latin-script languages, in the order taken when the sample reads alike
+    // in several: the Windows set of the guess's languages, the guess, Windows-1252, Mac Roman,
+    // the Central European sets and DOS; the rarer sets the detector names for a few letters
+    // (the other DOS sets, the other ISO ones) last.
+    static const QHash<QString, QString> windowsOf{
+        {QStringLiteral("ISO-8859-1"), windows},
+        {QStringLiteral("ISO-8859-15"), windows},
+        {QStringLiteral("ISO-8859-2"), QStringLiteral("WINDOWS-1250")},
+        {QStringLiteral("ISO-8859-9"), QStringLiteral("WINDOWS-1254")},
+        {QStringLiteral("ISO-8859-13"), QStringLiteral("WINDOWS-1257")},
+        {QStringLiteral("ISO-8859-4"), QStringLiteral("WINDOWS-1257")}};
+    static const QStringList common{windows, mac, QStringLiteral("WINDOWS-1250"),
+                                    QStringLiteral("ISO-8859-2"), QStringLiteral("IBM850")};
+    QStringList candidates;
+    const bool rare = !windowsOf.contains(guess) && !guess.startsWith(QLatin1String("WINDOWS-"));
+    if (singleByte && !rare)
+        candidates << windowsOf.value(guess) << guess;
+    candidates << common;
+    if (singleByte && rare)
+        candidates << guess;
+    const auto windowsTable = byteTable(windows);
+    QString best;
+    int bestScore = 0;
+    std::array<char16_t, 256> bestTable{};
+    for (const QString& candidate : std::as_const(candidates)) {
+        if (candidate.isEmpty() || candidate == best)
             continue;
-        const int more = p[i] <= 0xDF ? 1 : p[i] <= 0xEF ? 2 : 3;
-        if (i + more < n && isValidUtf8(sample.constData() + i, more + 1, false))
-            return QStringLiteral("UTF-8");
+        const auto table = candidate == guess ? guessTable : byteTable(candidate);
+        const int score = wordScore(sample, table);
+        if (best.isEmpty() || score > bestScore) {
+            best = candidate;
+            bestScore = score;
+            bestTable = table;
+        }
     }
-    return QStringLiteral("WINDOWS-1252");
+    // Where the sample reads the same in Windows-1252, that is the set.
+    for (const char c : sample) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && bestTable[b] != windowsTable[b])
+            return best;
+    }
+    return windows;
 }
 
 TextDecoder::TextDecoder(const QString& encoding)

@@ -24,13 +24,17 @@ QString canonicalEncoding(const QString& name);
 /// True for UTF-8 under any of its names.
 bool isUtf8Encoding(const QString& name);
 
-/// True when the bytes are valid UTF-8 throughout (a sequence cut off at the end is allowed when
-/// `allowCutEnd`).
+/// True when the bytes are valid UTF-8 throughout: no overlong form, no surrogate, nothing above
+/// U+10FFFF (a sequence cut off at the end is allowed when `allowCutEnd`).
 bool isValidUtf8(const char* bytes, qsizetype size, bool allowCutEnd);
-/// The character set a sample of a file suggests: what a byte order mark says; UTF-8 when the
-/// sample holds no byte above 127 or at least one UTF-8 sequence of several bytes (a file that
+/// The character set a sample of a file suggests, in this order: what a byte order mark says;
+/// UTF-16 or UTF-32 without one, told by the zero bytes of plain characters; UTF-8 when the
+/// sample is valid UTF-8, or when most of its bytes above 127 make UTF-8 sequences (a file that
 /// is UTF-8 apart from a few stray bytes stays UTF-8, and those rows are shown as faulty);
-/// otherwise WINDOWS-1252, the usual set of older exports.
+/// otherwise what the character set detector (uchardet) makes of it, except that where the
+/// bytes above 127 are the accented letters of Latin-script words, the set among the detector's
+/// guess, Windows-1252 and Mac Roman in which the sample reads most like words is taken (and
+/// Windows-1252 where the sample cannot tell the guess from it).
 QString detectEncoding(const QByteArray& sample);
 
 /// Turns the bytes of a text in a character set into UTF-8, in pieces as they are read.

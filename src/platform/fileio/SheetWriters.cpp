@@ -3,10 +3,8 @@
 #include "platform/core/Errors.h"
 #include "platform/fileio/TableWriterSupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <xlsxwriter.h>
@@ -14,11 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <string>
 
-#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace ty3::fileio::internal {
 
@@ -26,39 +23,33 @@ namespace {
 
 enum LossKind { kCut = 1, kReplaced = 2 };
 
-QString shownName(const QString& fileName)
-{
-    return QFileInfo(fileName).fileName();
-}
-
 // --- Excel --------------------------------------------------------------------------------------
 
-/// A workbook of one worksheet, written row by row in the library's constant-memory mode into a
-/// file beside the target, which replaces the target on commit. Numbers, money and dates are
-/// typed cells (dates with a date format), yes/no values are logical cells.
+/// A workbook of one worksheet, written row by row in the library's constant-memory mode. The
+/// library writes the workbook itself, into the temporary file of an AtomicFile, which replaces
+/// the target on commit; its own temporary data lies in the target's folder too (made and
+/// removed at once), so that everything the export needs comes from the disk it writes to and a
+/// full disk fails the export instead of leaving rows out. Numbers, money and dates are typed
+/// cells (dates with a date format), yes/no values are logical cells.
 class XlsxWriter final : public TableWriter {
 public:
     static constexpr int kMaxText = 32767;
 
     XlsxWriter(const QString& fileName, const ExportSettings& settings)
-        : m_settings(settings), m_target(fileName)
-    {
-        // A name of our own beside the target: the rename at the end stays on one file system.
-        QTemporaryFile reserve(QFileInfo(fileName).absoluteDir().filePath(
-            QStringLiteral(".%1.XXXXXX").arg(QFileInfo(fileName).fileName())));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw FileError(QStringLiteral("%1 cannot be written: %2")
-                                .arg(shownName(fileName), reserve.errorString()));
-        m_temp = reserve.fileName();
-    }
+        : m_settings(settings), m_file(fileName)
+    {}
 
     ~XlsxWriter() override
     {
-        if (m_workbook)
-            lxw_workbook_free(m_workbook);
-        if (!m_temp.isEmpty())
-            QFile::remove(m_temp);
+        if (!m_workbook)
+            return;
+        // The library lets go of its temporary data only when it writes the workbook: a stopped
+        // export would keep it (and its room on the disk) for as long as the program runs.
+        if (m_sheet && m_sheet->optimize_tmpfile) {
+            std::fclose(m_sheet->optimize_tmpfile);
+            m_sheet->optimize_tmpfile = nullptr;
+        }
+        lxw_workbook_free(m_workbook);
     }
 
     void begin(const QStringList& captions, long long rows) override
@@ -74,23 +65,25 @@ public:
                 QStringLiteral("An Excel worksheet holds at most %L1 columns.").arg(LXW_COL_MAX));
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
-        const QByteArray path = QFile::encodeName(m_temp);
+        m_tmpdir = QFile::encodeName(QFileInfo(m_file.target()).absolutePath());
+        options.tmpdir = m_tmpdir.data();
+        const QByteArray path = QFile::encodeName(m_file.libraryPath());
         m_workbook = workbook_new_opt(path.constData(), &options);
         if (!m_workbook)
-            fail(QStringLiteral("the workbook cannot be made"));
+            throw m_file.failure(QStringLiteral("the workbook cannot be made"));
         QString sheet = m_settings.title.isEmpty() ? QStringLiteral("Sheet1") : m_settings.title;
         for (const QChar bad : {u'[', u']', u':', u'*', u'?', u'/', u'\\'})
             sheet.replace(bad, u'_');
         const QByteArray sheetName = sheet.left(31).toUtf8();
         m_sheet = workbook_add_worksheet(m_workbook, sheetName.constData());
         if (!m_sheet)
-            fail(QStringLiteral("the worksheet cannot be made"));
+            throw m_file.failure(QStringLiteral("the worksheet cannot be made"));
         m_bold = workbook_add_format(m_workbook);
         format_set_bold(m_bold);
         m_dateFormat = workbook_add_format(m_workbook);
-        format_set_num_format(m_dateFormat, "m/d/yyyy");
+        format_set_num_format(m_dateFormat, "yyyy-mm-dd");
         m_dateTimeFormat = workbook_add_format(m_workbook);
-        format_set_num_format(m_dateTimeFormat, "m/d/yyyy h:mm:ss");
+        format_set_num_format(m_dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
         m_moneyFormat = workbook_add_format(m_workbook);
         format_set_num_format(m_moneyFormat, "#,##0.00##");
 
@@ -162,41 +155,68 @@ public:
             }
             }
         }
+        checkRows();
     }
 
     void commit() override
     {
+        checkRows();
+        // What the library still holds of the rows goes out now, where a failure is seen.
+        if (m_sheet && m_sheet->optimize_tmpfile && std::fflush(m_sheet->optimize_tmpfile) != 0)
+            throw m_file.failure(causeOf(errno));
         lxw_workbook* workbook = m_workbook;
         m_workbook = nullptr;
+        errno = 0;
         const lxw_error error = workbook_close(workbook);
-        if (error != LXW_NO_ERROR)
-            throw FileError(QStringLiteral("%1 cannot be written: %2")
-                                .arg(shownName(m_target), QString::fromUtf8(lxw_strerror(error))));
-        // The temporary file is private; the export gets the permissions a new file gets.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(QFile::encodeName(m_temp).constData(), 0666 & ~mask);
-        if (std::rename(QFile::encodeName(m_temp).constData(),
-                        QFile::encodeName(m_target).constData()) != 0)
-            throw FileError(QStringLiteral("%1 cannot be written: %2")
-                                .arg(shownName(m_target), QString::fromLocal8Bit(strerror(errno))));
-        m_temp.clear();
+        const int cause = errno;
+        if (error != LXW_NO_ERROR) {
+            const int known = causeOf(cause);
+            throw known != 0 ? m_file.failure(known)
+                             : m_file.failure(QString::fromUtf8(lxw_strerror(error)));
+        }
+        m_file.commit();
     }
 
 private:
-    [[noreturn]] void fail(const QString& why) const
-    {
-        throw FileError(QStringLiteral("%1 cannot be written: %2.").arg(shownName(m_target), why));
-    }
     void check(lxw_error error) const
     {
         if (error != LXW_NO_ERROR)
-            fail(QString::fromUtf8(lxw_strerror(error)));
+            throw m_file.failure(QString::fromUtf8(lxw_strerror(error)));
+    }
+
+    // The library writes the rows to its temporary data without looking at the result: a
+    // failure there is found here, before a workbook without them could be called done.
+    void checkRows() const
+    {
+        if (m_sheet && m_sheet->optimize_tmpfile && std::ferror(m_sheet->optimize_tmpfile))
+            throw m_file.failure(causeOf(errno) != 0 ? causeOf(errno) : EIO);
+    }
+
+    // The system error behind a failed write of the library, as far as it can be told: the one
+    // it left, or a full disk where the disk has no room left; 0 when unknown.
+    int causeOf(int error) const
+    {
+        switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+        case EIO:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return error;
+        default:
+            break;
+        }
+        struct statvfs disk {};
+        if (::statvfs(m_tmpdir.constData(), &disk) == 0 && disk.f_bavail == 0)
+            return ENOSPC;
+        return 0;
     }
 
     ExportSettings m_settings;
-    QString m_target;
-    QString m_temp;
+    AtomicFile m_file;
+    QByteArray m_tmpdir;
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     lxw_format* m_bold = nullptr;

@@ -86,6 +86,23 @@ QString exportFileFilter(ExportFormat format)
     return QStringLiteral("%1 (*.%2);;All files (*)").arg(exportFormatName(format), suffix);
 }
 
+QString exportDateNote(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Excel:
+    case ExportFormat::Sylk:
+        return QStringLiteral("Dates are written as dates, shown year first (2024-03-15, "
+                              "2024-03-15 14:30:00).");
+    case ExportFormat::Lotus:
+    case ExportFormat::Quattro:
+        return QStringLiteral("Dates are written as dates in the worksheet's own date form; a "
+                              "date with a time as text, year first (2024-03-15 14:30:00).");
+    default:
+        return QStringLiteral("Dates are written year first, as ISO 8601 gives them "
+                              "(2024-03-15, 2024-03-15 14:30:00).");
+    }
+}
+
 // --- Values -------------------------------------------------------------------------------------
 
 double ExportDate::serial() const
@@ -195,17 +212,18 @@ void appendPlain(QByteArray& out, const ExportCell& cell, bool zeroAsBlank)
         out.append(cell.integer ? "True" : "False");
         return;
     case ExportCell::Kind::Date: {
+        // ISO 8601, year first: read alike everywhere, and by the import.
         const ExportDate& d = cell.date;
-        appendNumber(out, d.month);
-        out.append('/');
-        appendNumber(out, d.day);
-        out.append('/');
         if (d.year < 1000)
             out.append(d.year < 10 ? "000" : d.year < 100 ? "00" : "0");
         appendNumber(out, d.year);
+        out.append('-');
+        append2(out, d.month);
+        out.append('-');
+        append2(out, d.day);
         if (d.hasTime()) {
             out.append(' ');
-            appendNumber(out, d.hour);
+            append2(out, d.hour);
             out.append(':');
             append2(out, d.minute);
             out.append(':');
@@ -260,37 +278,23 @@ namespace {
 constexpr qsizetype kFlushBytes = 256 * 1024;
 }
 
-ByteFile::ByteFile(const QString& fileName)
-    : m_shown(QFileInfo(fileName).fileName()), m_file(fileName)
+ByteFile::ByteFile(const QString& fileName) : m_file(fileName)
 {
-    if (!m_file.open(QIODevice::WriteOnly))
-        throw FileError(
-            QStringLiteral("%1 cannot be written: %2").arg(m_shown, m_file.errorString()));
     m_buffer.reserve(kFlushBytes + 64 * 1024);
-}
-
-ByteFile::~ByteFile()
-{
-    if (m_file.isOpen())
-        m_file.cancelWriting();
 }
 
 void ByteFile::flush(bool always)
 {
     if (m_buffer.isEmpty() || (!always && m_buffer.size() < kFlushBytes))
         return;
-    if (m_file.write(m_buffer) != m_buffer.size())
-        throw FileError(
-            QStringLiteral("%1 cannot be written: %2").arg(m_shown, m_file.errorString()));
+    m_file.write(m_buffer);
     m_buffer.resize(0);
 }
 
 void ByteFile::commit()
 {
     flush(true);
-    if (!m_file.commit())
-        throw FileError(
-            QStringLiteral("%1 cannot be written: %2").arg(m_shown, m_file.errorString()));
+    m_file.commit();
 }
 
 } // namespace internal
@@ -652,10 +656,67 @@ private:
     QByteArray m_root;
 };
 
+// --- Windows ANSI -------------------------------------------------------------------------------
+
+// What Windows-1252 puts at 0x80 to 0x9F; 0 where it has nothing. From 0xA0 on it is Latin-1.
+constexpr char16_t kWindows1252[32] = {
+    u'€', 0,    u'‚', u'ƒ', u'„', u'…', u'†', u'‡', u'ˆ', u'‰', u'Š', u'‹', u'Œ', 0, u'Ž', 0,
+    0,    u'‘', u'’', u'“', u'”', u'•', u'–', u'—', u'˜', u'™', u'š', u'›', u'œ', 0, u'ž', u'Ÿ'};
+
+/// Appends a text in Windows-1252, the character set of the formats that cannot say which one
+/// they use. `escape` works as in appendEscaped() on the ASCII characters. A character the set
+/// does not hold is written as '?'; the result says whether there was one.
+template <class Escape> bool appendWindows1252(QByteArray& out, QStringView text, Escape escape)
+{
+    bool replaced = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            qsizetype skip = 0;
+            if (const char* replacement =
+                    escape(c, i + 1 < n ? text[i + 1].unicode() : u'\0', skip)) {
+                out.append(replacement);
+                i += skip;
+            } else {
+                out.append(char(c));
+            }
+            continue;
+        }
+        if (c >= 0xA0 && c <= 0xFF) {
+            out.append(char(c));
+            continue;
+        }
+        if (const char16_t* hit =
+                c >= 0x100 ? std::char_traits<char16_t>::find(kWindows1252, 32, c) : nullptr) {
+            out.append(char(0x80 + (hit - kWindows1252)));
+            continue;
+        }
+        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            ++i;
+        out.append('?');
+        replaced = true;
+    }
+    return replaced;
+}
+
+enum AnsiLoss { kAnsiCharacters = 11, kDifLineBreaks = 12 };
+
+const QString& ansiLossMessage()
+{
+    static const QString message =
+        QStringLiteral("Texts with characters that the Windows character set of this format "
+                       "cannot hold: %1. Those characters were written as \"?\"; choose another "
+                       "format to keep them.");
+    return message;
+}
+
 // --- SYLK ---------------------------------------------------------------------------------------
 
-/// The symbolic link format: a C record per cell with its row and column; texts quoted with ';'
-/// doubled and line breaks as ESC " :"; dates as day numbers with a date format (F records).
+/// The symbolic link format, in the Windows character set: a C record per cell with its row and
+/// column; texts quoted with ';' doubled and line breaks as ESC " :"; dates as day numbers with a
+/// date format (F records), counted as spreadsheets count them from 1900 with its false 29
+/// February; a date before 1900, which has no day number there, as a text.
 class SylkWriter final : public TableWriter {
 public:
     SylkWriter(const QString& fileName, const ExportSettings& settings)
@@ -670,7 +731,7 @@ public:
                                                      : m_settings.generator);
         o.append("\r\n");
         // The formats the F records refer to, by position.
-        o.append("P;PGeneral\r\nP;Pm/d/yyyy\r\nP;Pm/d/yyyy h:mm:ss\r\n");
+        o.append("P;PGeneral\r\nP;Pyyyy-mm-dd\r\nP;Pyyyy-mm-dd hh:mm:ss\r\n");
         o.append("B;Y");
         o.append(QByteArray::number(rows + (m_settings.captions ? 2 : 0)));
         o.append(";X");
@@ -710,8 +771,16 @@ public:
                 o.append(cell.integer ? "K\"True\"\r\n" : "K\"False\"\r\n");
                 continue;
             case ExportCell::Kind::Date: {
+                const ExportDate& d = cell.date;
+                if (d.year < 1900) {
+                    cellStart(o, m_row, column);
+                    o.append("K\"");
+                    appendPlain(o, cell, false);
+                    o.append("\"\r\n");
+                    continue;
+                }
                 o.append("F;P");
-                o.append(cell.date.hasTime() ? '2' : '1');
+                o.append(d.hasTime() ? '2' : '1');
                 o.append(";FG0G;Y");
                 o.append(QByteArray::number(m_row));
                 o.append(";X");
@@ -721,7 +790,9 @@ public:
                 o.append('K');
                 ExportCell serial;
                 serial.kind = ExportCell::Kind::Number;
-                serial.number = cell.date.serial();
+                // Day 60 is the 29 February 1900 that never was: the days before it count one
+                // less than from 30 December 1899.
+                serial.number = d.serial() - (d.year == 1900 && d.month < 3 ? 1 : 0);
                 appendPlain(o, serial, false);
                 o.append("\r\n");
                 continue;
@@ -755,13 +826,16 @@ private:
         o.append(';');
     }
 
-    static void appendText(QByteArray& o, QStringView text)
+    void appendText(QByteArray& o, QStringView text)
     {
-        appendEscaped(o, text, [](char16_t c, char16_t next, qsizetype& skip) -> const char* {
-            if (c == u';')
-                return ";;";
-            return lineBreak(c, next, skip) ? "\x1B :" : nullptr;
-        });
+        const bool replaced = appendWindows1252(
+            o, text, [](char16_t c, char16_t next, qsizetype& skip) -> const char* {
+                if (c == u';')
+                    return ";;";
+                return lineBreak(c, next, skip) ? "\x1B :" : nullptr;
+            });
+        if (replaced)
+            noteLoss(kAnsiCharacters, ansiLossMessage());
     }
 
     ExportSettings m_settings;
@@ -771,9 +845,11 @@ private:
 
 // --- DIF ----------------------------------------------------------------------------------------
 
-/// The data interchange format: a header naming the size, then per row a BOT marker and one
-/// value per column, numbers as "0,<number>" with "V", texts as "1,0" with the text in quotes
-/// (quotes doubled). Dates and yes/no are texts, as in text files.
+/// The data interchange format, in the Windows character set: a header naming the size, then per
+/// row a BOT marker and one value per column, numbers as "0,<number>" with "V", texts as "1,0"
+/// with the text in quotes on a line of its own (quotes doubled). The format is read line by
+/// line, so a line break in a text is written as a space. Dates and yes/no are texts, as in text
+/// files.
 class DifWriter final : public TableWriter {
 public:
     DifWriter(const QString& fileName, const ExportSettings& settings)
@@ -783,8 +859,9 @@ public:
     void begin(const QStringList& captions, long long rows) override
     {
         QByteArray& o = m_file.buffer();
+        // Each header item: its name, then "0,<number>" and a text on a line each.
         o.append("TABLE\r\n0,1\r\n");
-        appendString(o, m_settings.generator);
+        appendQuoted(o, m_settings.generator);
         o.append("VECTORS\r\n0,");
         o.append(QByteArray::number(captions.size()));
         o.append("\r\n\"\"\r\nTUPLES\r\n0,");
@@ -837,12 +914,32 @@ public:
     }
 
 private:
-    static void appendString(QByteArray& o, QStringView text)
+    void appendString(QByteArray& o, QStringView text)
     {
-        o.append("1,0\r\n\"");
-        appendEscaped(
-            o, text, [](char16_t c, char16_t, qsizetype&) { return c == u'"' ? "\"\"" : nullptr; });
+        o.append("1,0\r\n");
+        appendQuoted(o, text);
+    }
+
+    void appendQuoted(QByteArray& o, QStringView text)
+    {
+        bool lineBreaks = false;
+        o.append('"');
+        const bool replaced = appendWindows1252(
+            o, text, [&lineBreaks](char16_t c, char16_t next, qsizetype& skip) -> const char* {
+                if (c == u'"')
+                    return "\"\"";
+                if (!lineBreak(c, next, skip))
+                    return nullptr;
+                lineBreaks = true;
+                return " ";
+            });
         o.append("\"\r\n");
+        if (replaced)
+            noteLoss(kAnsiCharacters, ansiLossMessage());
+        if (lineBreaks)
+            noteLoss(kDifLineBreaks,
+                     QStringLiteral("Texts with line breaks, which a DIF file cannot hold: %1. "
+                                    "The line breaks were written as spaces."));
     }
 
     ExportSettings m_settings;

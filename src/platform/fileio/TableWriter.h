@@ -22,6 +22,8 @@ QString exportFormatName(ExportFormat format);
 QString exportFormatSuffix(ExportFormat format);
 /// The filter of a save-file dialog for the format.
 QString exportFileFilter(ExportFormat format);
+/// How the format writes dates, in a sentence for the user.
+QString exportDateNote(ExportFormat format);
 
 /// A date and time to the second, as an export writes it.
 struct ExportDate {
@@ -66,9 +68,9 @@ struct ExportSettings {
     bool zeroAsBlank = true;
 };
 
-/// The text of a value as the text formats write it: dates "M/d/yyyy" with " H:mm:ss" when they
-/// have a time, numbers with '.' and no grouping, money with up to four decimals, yes/no as
-/// "True"/"False", Null (and zero, when `zeroAsBlank`) as nothing.
+/// The text of a value as the text formats write it: dates in ISO 8601, "yyyy-MM-dd" with
+/// " HH:mm:ss" when they have a time, numbers with '.' and no grouping, money with up to four
+/// decimals, yes/no as "True"/"False", Null (and zero, when `zeroAsBlank`) as nothing.
 QString exportText(const ExportCell& cell, bool zeroAsBlank);
 
 /// Writes the rows of one table in one format, streaming: a writer holds the current row only

@@ -3,10 +3,10 @@
 // What the export writers share: byte output that is put in place only on commit, and the
 // encoding of values into UTF-8 without a copy per value. Internal to platform/fileio.
 
+#include "platform/core/AtomicFile.h"
 #include "platform/fileio/TableWriter.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <QStringView>
 
@@ -19,7 +19,6 @@ namespace ty3::fileio::internal {
 class ByteFile {
 public:
     explicit ByteFile(const QString& fileName);
-    ~ByteFile();
 
     /// The buffer to append to; flush() hands it to the file when it has grown.
     QByteArray& buffer() { return m_buffer; }
@@ -27,8 +26,7 @@ public:
     void commit();
 
 private:
-    QString m_shown;
-    QSaveFile m_file;
+    AtomicFile m_file;
     QByteArray m_buffer;
 };
 

@@ -4,6 +4,8 @@
 #include "platform/core/TextLength.h"
 
 #include <QFileInfo>
+#include <QLocale>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <cstring>
@@ -14,9 +16,13 @@ namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
 constexpr qint64 kSample = 64 * 1024;
-// A quoted field longer than this is taken for a quote that was never closed, so that one stray
-// quote cannot pull the rest of a large file into memory.
-constexpr qsizetype kMaxField = 16 * 1024 * 1024;
+// The character set is judged on the file's first MiB and pieces from all over the rest.
+constexpr qint64 kEncodingHead = 1024 * 1024;
+constexpr qint64 kEncodingPiece = 64 * 1024;
+constexpr int kEncodingPieces = 16;
+constexpr qsizetype kMaxField = TextReader::kMaxFieldBytes;
+constexpr qsizetype kMaxRow = TextReader::kMaxRowBytes;
+constexpr qsizetype kMaxFields = TextReader::kMaxFields;
 
 QString quoted(const QString& fileName)
 {
@@ -44,10 +50,11 @@ QByteArray openAndSample(QFile& file, const QString& fileName, const QString& en
         TextDecoder(encoding).decode(sample.constData(), sample.size(), text);
     }
     if (text.contains('\0')) {
-        if (sample.startsWith("\xFF\xFE") || sample.startsWith("\xFE\xFF"))
-            throw FileError(QStringLiteral("The file %1 is UTF-16 text: choose UTF-16 as its "
-                                           "character set.")
-                                .arg(quoted(fileName)));
+        const QString wide = detectEncoding(sample);
+        if (wide.startsWith(QLatin1String("UTF-16")) || wide.startsWith(QLatin1String("UTF-32")))
+            throw FileError(QStringLiteral("The file %1 is %2 text: choose %2 as its character "
+                                           "set.")
+                                .arg(quoted(fileName), wide));
         throw FileError(QStringLiteral("The file %1 is not a text file in the character set %2.")
                             .arg(quoted(fileName), encoding));
     }
@@ -57,16 +64,63 @@ QByteArray openAndSample(QFile& file, const QString& fileName, const QString& en
 QStringList uniqueCaptions(const QStringList& cells)
 {
     QStringList out;
+    QSet<QString> taken; // case-folded, so that thousands of columns are not compared in pairs
     for (int i = 0; i < cells.size(); ++i) {
         QString name = cells.at(i).trimmed();
         if (name.isEmpty())
             name = TableReader::defaultColumnName(i);
         QString candidate = name;
-        for (int n = 2; out.contains(candidate, Qt::CaseInsensitive); ++n)
+        for (int n = 2; taken.contains(candidate.toCaseFolded()); ++n)
             candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        taken.insert(candidate.toCaseFolded());
         out << candidate;
     }
     return out;
+}
+
+/// The sample the character set is judged on: the first MiB of the file and, of a larger file,
+/// pieces spread over the rest, each cut to whole UTF-8 sequences (a file in UTF-16 or UTF-32
+/// shows itself in its first MiB).
+QByteArray encodingSample(QFile& file, const QByteArray& start)
+{
+    QByteArray sample = file.read(kEncodingHead);
+    if (sample.isEmpty())
+        sample = start;
+    const qint64 size = file.size();
+    if (sample.contains('\0') || size <= kEncodingHead + kEncodingPiece) {
+        file.seek(0);
+        return sample;
+    }
+    // From just after the head to the very end.
+    const qint64 step = (size - kEncodingHead - kEncodingPiece) / (kEncodingPieces - 1);
+    for (int k = 0; k < kEncodingPieces; ++k) {
+        if (!file.seek(kEncodingHead + k * step))
+            break;
+        QByteArray piece = file.read(kEncodingPiece);
+        const auto continuation = [&piece](qsizetype i) {
+            return (static_cast<unsigned char>(piece.at(i)) & 0xC0) == 0x80;
+        };
+        qsizetype from = 0;
+        while (from < 3 && from < piece.size() && continuation(from))
+            ++from;
+        // A sequence cut off at the end is dropped with its lead byte.
+        qsizetype to = piece.size();
+        for (qsizetype back = 1; back <= 3 && to - back >= from; ++back) {
+            const auto b = static_cast<unsigned char>(piece.at(to - back));
+            if (b < 0x80)
+                break;
+            if (b >= 0xC0) {
+                const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+                if (length > back)
+                    to -= back;
+                break;
+            }
+        }
+        sample += '\n';
+        sample += piece.mid(from, to - from);
+    }
+    file.seek(0);
+    return sample;
 }
 
 } // namespace
@@ -76,7 +130,7 @@ TextGuess guessTextOptions(const QString& fileName)
     QFile file(fileName);
     const QByteArray raw = openAndSample(file, fileName, QString());
     TextGuess guess;
-    guess.encoding = detectEncoding(raw);
+    guess.encoding = detectEncoding(encodingSample(file, raw));
     // The delimiters are looked for in the text, whatever bytes the set writes them with.
     QByteArray sample = raw;
     if (!isUtf8Encoding(guess.encoding)) {
@@ -276,6 +330,11 @@ bool TextReader::readLine(QByteArray& line)
                 getByte();
             break;
         }
+        if (line.size() >= kMaxRow)
+            throw FileError(QStringLiteral("Line %1 of %2 is longer than %3 MB, the most one row "
+                                           "may take here.")
+                                .arg(QString::number(m_line), quoted(m_fileName),
+                                     QString::number(kMaxRow / (1024 * 1024))));
         line += char(c);
     }
     ++m_line;
@@ -293,7 +352,8 @@ bool TextReader::readMore()
         m_pos = 0;
     }
     const qsizetype had = m_buffer.size();
-    const qint64 want = qMax<qint64>(kChunk, had);
+    // No more than a row may take, and a little to see that it takes more.
+    const qint64 want = qMax<qint64>(kChunk, qMin<qint64>(had, kMaxRow + kChunk - had));
     m_buffer.resize(had + qsizetype(want));
     const qint64 got = readSource(m_buffer.data() + had, want);
     m_buffer.resize(had + qsizetype(got));
@@ -331,7 +391,16 @@ TextReader::Scan TextReader::scanDelimited(RawRow& row)
         qsizetype end;
         bool unescape; // doubled quotes or CR line breaks inside quotes
     };
-    enum class Outcome { Row, More, Unclosed, TextAfterQuote };
+    enum class Outcome {
+        Row,
+        More,
+        Unclosed,
+        TextAfterQuote,
+        FieldTooLong,
+        QuotedTooLong,
+        TooManyFields,
+        RowTooLong
+    };
     QVarLengthArray<Field, 32> fields;
     qsizetype at = 0;               // where the scan stopped
     qsizetype afterFirstBreak = -1; // just after the first line break inside the row
@@ -362,7 +431,7 @@ TextReader::Scan TextReader::scanDelimited(RawRow& row)
                         ++i;
                     if (i >= n) {
                         if (i - open > kMaxField) {
-                            outcome = Outcome::Unclosed;
+                            outcome = Outcome::QuotedTooLong;
                             at = i;
                             break;
                         }
@@ -392,13 +461,21 @@ TextReader::Scan TextReader::scanDelimited(RawRow& row)
                         ++i;
                     }
                     if (!closed && i - open > kMaxField) {
-                        outcome = Outcome::Unclosed;
+                        outcome = Outcome::QuotedTooLong;
                         at = i;
                         break;
                     }
                 }
                 if (!closed)
                     break;
+                if (i - open > kMaxField) {
+                    outcome = Outcome::QuotedTooLong;
+                    break;
+                }
+                if (fields.size() >= kMaxFields) {
+                    outcome = Outcome::TooManyFields;
+                    break;
+                }
                 fields.append(Field{open, i, unescape});
                 ++i; // the closing quote
                 if (more()) {
@@ -419,8 +496,16 @@ TextReader::Scan TextReader::scanDelimited(RawRow& row)
                 const qsizetype begin = i;
                 while (i < n && !m_plainStop[static_cast<unsigned char>(b[i])])
                     ++i;
+                if (i - begin > kMaxField) {
+                    outcome = Outcome::FieldTooLong;
+                    break;
+                }
                 if (more()) {
                     outcome = Outcome::More;
+                    break;
+                }
+                if (fields.size() >= kMaxFields) {
+                    outcome = Outcome::TooManyFields;
                     break;
                 }
                 fields.append(Field{begin, i, false});
@@ -446,8 +531,34 @@ TextReader::Scan TextReader::scanDelimited(RawRow& row)
             outcome = Outcome::Row;
             break;
         }
+        if (outcome == Outcome::More && n - m_pos > kMaxRow)
+            outcome = Outcome::RowTooLong;
         if (outcome == Outcome::More && !readMore())
             m_eof = true; // scanned again, now knowing that nothing follows
+    }
+
+    // Past a limit nothing after the row can be trusted to begin a row: reading stops here.
+    const auto where = [&] {
+        return QStringLiteral("Line %1 of %2").arg(QString::number(startLine), quoted(m_fileName));
+    };
+    switch (outcome) {
+    case Outcome::FieldTooLong:
+    case Outcome::QuotedTooLong:
+        throw FileError(
+            QStringLiteral("%1: field %2 is longer than %3 MB, the most one field may hold here.%4")
+                .arg(where(), QString::number(fields.size() + 1),
+                     QString::number(kMaxField / (1024 * 1024)),
+                     outcome == Outcome::QuotedTooLong
+                         ? QStringLiteral(" Perhaps the quote that opens it is never closed.")
+                         : QString()));
+    case Outcome::TooManyFields:
+        throw FileError(QStringLiteral("%1 has more than %2 fields, the most a row may have here.")
+                            .arg(where(), QLocale(QLocale::English).toString(kMaxFields)));
+    case Outcome::RowTooLong:
+        throw FileError(QStringLiteral("%1 is longer than %2 MB, the most one row may take here.")
+                            .arg(where(), QString::number(kMaxRow / (1024 * 1024))));
+    default:
+        break;
     }
 
     if (outcome != Outcome::Row) {

@@ -67,9 +67,17 @@ struct RawRow {
 /// one bad row never swallows the rows behind it. Empty lines between rows are skipped.
 class TextReader final : public TableReader {
 public:
+    /// The most one field, one row (a line, or the lines of a row with line breaks inside
+    /// quotes) and the fields of one row may take: checked while the row is read, so that a
+    /// quote never closed or a line of millions of fields stops reading with a message that
+    /// names the limit (a ty3::FileError), instead of taking the memory of the whole file.
+    static constexpr qsizetype kMaxFieldBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype kMaxRowBytes = 64 * 1024 * 1024;
+    static constexpr int kMaxFields = 16384;
+
     /// Opens the file and reads the header row when there is one. Throws FileError when the file
     /// is missing, unreadable, empty, not text in the character set (binary, UTF-16 read as
-    /// UTF-8) or the character set is unknown.
+    /// UTF-8), the character set is unknown or the first row is past a limit above.
     TextReader(const QString& fileName, const TextOptions& options);
     ~TextReader() override;
 

@@ -31,6 +31,9 @@ public:
 
     void setDefinitions(const QList<ReportDataDef>& definitions);
     const QList<ReportDataDef>& definitions() const { return m_defs; }
+    /// Takes a pipeline name still being typed (the box keeps its text until it loses the
+    /// focus), as leaving the box would.
+    void commitPending() { commitName(); }
     /// Reads the dictionary from the host again.
     void loadDictionary();
     const DataDictionary& dictionary() const { return m_dictionary; }

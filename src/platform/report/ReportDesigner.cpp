@@ -330,17 +330,21 @@ void ReportDesigner::buildActions()
     m_close = make("actClose", tr("&Close"));
     m_delete = make("actDelete", tr("&Delete"), QKeySequence::Delete);
     m_delete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_help = make("actHelpContents", tr("&Contents"), QKeySequence::HelpContents);
+    m_help = make("actHelpContents", tr("&Contents"));
+    m_helpKey = make("actHelp", tr("Help"), QKeySequence::HelpContents);
 
     connect(m_save, &QAction::triggered, this, handler([this] { save(); }));
     connect(m_saveAs, &QAction::triggered, this, handler([this] { saveAs(); }));
     connect(m_previewAction, &QAction::triggered, this, handler([this] {
+                if (m_dataPage)
+                    m_dataPage->commitPending();
                 BusyCursor busy;
                 m_host.preview(m_layout);
             }));
     connect(m_close, &QAction::triggered, this, [this] { close(); });
     connect(m_delete, &QAction::triggered, this, handler([this] { deleteSelected(); }));
-    connect(m_help, &QAction::triggered, this, handler([this] { m_host.help(); }));
+    connect(m_help, &QAction::triggered, this, handler([this] { m_host.helpContents(); }));
+    connect(m_helpKey, &QAction::triggered, this, handler([this] { m_host.help(); }));
 
     for (ElementKind kind : kElementKinds) {
         const QString caption = designer::kindName(kind);
@@ -752,8 +756,11 @@ void ReportDesigner::renamePipeline(const QString& from, const QString& to)
 
 bool ReportDesigner::saveUnder(const QString& name, bool saveAs)
 {
-    if (m_dataPage)
+    if (m_dataPage) {
+        // Ctrl+S while the name box still has the focus saves the name typed there.
+        m_dataPage->commitPending();
         m_layout.data = m_dataPage->definitions();
+    }
     bool saved = false;
     guard([&] {
         BusyCursor busy;

@@ -82,8 +82,10 @@ public:
     /// Stores the layout under a name (`saveAs`: a name the user has just chosen). False when
     /// the name cannot be used; the host has told the user why.
     virtual bool save(const ReportLayout& layout, const QString& name, bool saveAs) = 0;
-    /// The designer's help.
+    /// The designer's help (F1).
     virtual void help() = 0;
+    /// Help > Contents; the designer's help unless the host shows its contents there.
+    virtual void helpContents() { help(); }
 
     /// Whether the layout's own data sets may be written here (SQL editing); the data page is
     /// shown only then.
@@ -109,7 +111,7 @@ public:
 /// "chkBandVisible", "edtGroupBy", "cboReportPipeline", ...), the actions "actSave",
 /// "actSaveAs", "actPreview", "actClose", "actDelete", "actAdd<Kind>" for every element kind
 /// ("actAddLabel", "actAddField", ...), "actAddBand<Kind>" ("actAddBandSummary", ...),
-/// "actHelpContents", and the data page "pgData".
+/// "actHelpContents" (Help > Contents), "actHelp" (F1), and the data page "pgData".
 class ReportDesigner : public QDialog {
     Q_OBJECT
 
@@ -206,6 +208,7 @@ private:
     QAction* m_close = nullptr;
     QAction* m_delete = nullptr;
     QAction* m_help = nullptr;
+    QAction* m_helpKey = nullptr;
     QList<QAction*> m_addElement;
     QList<QAction*> m_addBand;
     QMenu* m_bandMenu = nullptr;

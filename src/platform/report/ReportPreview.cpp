@@ -227,27 +227,18 @@ void ReportPreview::showEvent(QShowEvent* event)
 bool ReportPreview::print()
 {
     bool printed = false;
-    guard([&] {
-        PrintTarget& target = m_target ? *m_target : printTarget();
-        printed = target.print(m_document, true, this);
-    });
+    PrintTarget& target = m_target ? *m_target : printTarget();
+    // As every Print command does without a printer.
+    if (!target.hasPrinter())
+        return offerPdfInstead(m_document);
+    guard([&] { printed = target.print(m_document, true, this); });
     return printed;
 }
 
 bool ReportPreview::saveAsPdf()
 {
     bool saved = false;
-    guard([&] {
-        QString path = prompter().saveFileName(tr("Save as PDF"), defaultPdfPath(m_document.name),
-                                               tr("PDF files (*.pdf)"));
-        if (path.isEmpty())
-            return;
-        if (QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".pdf");
-        BusyCursor busy;
-        writePdf(m_document, path);
-        saved = true;
-    });
+    guard([&] { saved = saveReportAsPdf(m_document); });
     return saved;
 }
 

@@ -2,11 +2,15 @@
 
 #include "platform/core/Errors.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRender.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Handler.h"
+#include "platform/ui/Prompter.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
@@ -61,6 +65,11 @@ PrintTarget::~PrintTarget() = default;
 
 // --- QtPrintTarget ---------------------------------------------------------------------------
 
+bool QtPrintTarget::hasPrinter()
+{
+    return !QPrinterInfo::defaultPrinter().isNull();
+}
+
 PrinterPaper QtPrintTarget::defaultPaper()
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -96,8 +105,8 @@ bool QtPrintTarget::print(const ReportDocument& document, bool choose, QWidget* 
 
 // --- PdfPrintTarget --------------------------------------------------------------------------
 
-PdfPrintTarget::PdfPrintTarget(QString folder, PrinterPaper paper)
-    : m_folder(std::move(folder)), m_paper(std::move(paper))
+PdfPrintTarget::PdfPrintTarget(QString folder, PrinterPaper paper, bool printerInstalled)
+    : m_folder(std::move(folder)), m_paper(std::move(paper)), m_printerInstalled(printerInstalled)
 {}
 
 bool PdfPrintTarget::print(const ReportDocument& document, bool choose, QWidget*)
@@ -156,7 +165,40 @@ void usePrinterPaper(ReportEngine& engine, PrintTarget& target)
 
 void printReport(const ReportDocument& document, PrintTarget& target)
 {
+    if (!target.hasPrinter()) {
+        offerPdfInstead(document);
+        return;
+    }
     target.print(document, false, nullptr);
+}
+
+bool offerPdfInstead(const ReportDocument& document)
+{
+    const QMessageBox::StandardButton answer = prompter().question(
+        QCoreApplication::translate("ty3::report", "There is no printer installed, so the report "
+                                                   "cannot be printed.\n\nDo you want to save it "
+                                                   "as a PDF file instead?"),
+        QCoreApplication::translate("ty3::report", "Print"), QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::Yes, Prompter::Icon::Question);
+    if (answer != QMessageBox::Yes)
+        return false;
+    bool saved = false;
+    guard([&] { saved = saveReportAsPdf(document); });
+    return saved;
+}
+
+bool saveReportAsPdf(const ReportDocument& document)
+{
+    QString path = prompter().saveFileName(
+        QCoreApplication::translate("ty3::report", "Save as PDF"), defaultPdfPath(document.name),
+        QCoreApplication::translate("ty3::report", "PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    BusyCursor busy;
+    writePdf(document, path);
+    return true;
 }
 
 void printOn(QPrinter& printer, const ReportDocument& document)
@@ -167,6 +209,15 @@ void printOn(QPrinter& printer, const ReportDocument& document)
     const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
     const int first = range ? printer.fromPage() - 1 : 0;
     const int last = range && printer.toPage() > 0 ? printer.toPage() - 1 : -1;
+    // Printed to a file: written as every PDF is, complete or not at all.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        try {
+            writePdf(document, printer.outputFileName(), first, last);
+        } catch (const FileError& e) {
+            throw FileError(QStringLiteral("The report could not be printed: %1").arg(e.message()));
+        }
+        return;
+    }
     printer.setDocName(QStringLiteral("Report"));
     setPaper(printer, document);
     QPainter painter;

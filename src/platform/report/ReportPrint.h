@@ -29,6 +29,8 @@ public:
 
     /// The paper of the default printer; invalid when there is no printer.
     virtual PrinterPaper defaultPaper() = 0;
+    /// Whether there is a printer to print on at all.
+    virtual bool hasPrinter() { return true; }
     /// Prints the report on the report's paper. With `choose` the user first picks the printer,
     /// pages and copies (`parent` owns that dialog); false when the user cancelled there.
     /// Throws FileError when there is no printer or the output fails.
@@ -40,16 +42,20 @@ public:
 class QtPrintTarget : public PrintTarget {
 public:
     PrinterPaper defaultPaper() override;
+    /// A default printer is set up.
+    bool hasPrinter() override;
     bool print(const ReportDocument& document, bool choose, QWidget* parent) override;
 };
 
 /// Prints into PDF files through QPrinter's PDF output, one file per print in a folder, as if
-/// the default printer had the given paper. Never shows a dialog: a choice is accepted.
+/// the default printer had the given paper. Never shows a dialog: a choice is accepted. Made
+/// without a printer, it stands for a desktop with no printer installed.
 class PdfPrintTarget : public PrintTarget {
 public:
-    explicit PdfPrintTarget(QString folder, PrinterPaper paper = {});
+    explicit PdfPrintTarget(QString folder, PrinterPaper paper = {}, bool printerInstalled = true);
 
     PrinterPaper defaultPaper() override { return m_paper; }
+    bool hasPrinter() override { return m_printerInstalled; }
     bool print(const ReportDocument& document, bool choose, QWidget* parent) override;
 
     /// The files written, in order ("print-1.pdf", …); whether each print asked for a choice.
@@ -59,6 +65,7 @@ public:
 private:
     QString m_folder;
     PrinterPaper m_paper;
+    bool m_printerInstalled;
     QStringList m_files;
     QList<bool> m_choices;
 };
@@ -89,12 +96,24 @@ private:
 /// decides whether it follows it; a label sheet keeps a paper on which its labels fit).
 void usePrinterPaper(ReportEngine& engine, PrintTarget& target = printTarget());
 
-/// Prints a laid-out report on the default printer, without asking. Throws FileError.
+/// Prints a laid-out report on the default printer, without asking. With no printer installed
+/// it offers to save the report as a PDF file instead (offerPdfInstead()). Throws FileError when
+/// the printer fails.
 void printReport(const ReportDocument& document, PrintTarget& target = printTarget());
+
+/// Every Print command with no printer installed: says so and offers to save the report as a
+/// PDF file; asks for the file and writes it. A failure to write is shown in the standard error
+/// box. True when the file was written.
+bool offerPdfInstead(const ReportDocument& document);
+
+/// Asks for a PDF file name (starting at defaultPdfPath()) and writes the report there; a name
+/// without a suffix takes ".pdf". False when cancelled. Throws FileError when writing fails.
+bool saveReportAsPdf(const ReportDocument& document);
 
 /// Draws the report on a prepared printer (any QPrinter output: a printer or a PDF file), the
 /// pages of its from/to range (all when unset), on the report's paper with the corner as
-/// origin. Throws FileError when the printer cannot be started.
+/// origin. A PDF file is written by writePdf(). Throws FileError when the printer cannot be
+/// started or the file cannot be written.
 void printOn(QPrinter& printer, const ReportDocument& document);
 
 } // namespace ty3::report

@@ -1,8 +1,8 @@
 #include "platform/report/ReportRender.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Errors.h"
 
-#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -178,31 +178,44 @@ void paintPage(const ReportDocument& document, int page, QPainter& painter, doub
     render(document, canvas, page, page);
 }
 
-void writePdf(const ReportDocument& document, const QString& path)
+void writePdf(const ReportDocument& document, const QString& path, int first, int last)
 {
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("Tessaly 3"));
-    writer.setTitle(document.name);
-    // The paper's own size (Letter stays exactly 612 x 792 points); the layout places
-    // everything from the paper's corner, margins included.
-    writer.setPageSize(QPageSize(document.pageSize, QPageSize::Millimeter, document.paperName,
-                                 QPageSize::FuzzyMatch));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw FileError(QStringLiteral("The report could not be written to \"%1\".")
-                            .arg(QFileInfo(path).absoluteFilePath()));
-    PainterCanvas canvas(painter, writer.resolution() / kMmPerInch,
-                         [&writer] { return writer.newPage(); });
-    try {
-        render(document, canvas);
-    } catch (...) {
-        painter.end();
-        throw;
+    // Through a temporary file beside the target: a PDF is never left half-written, and a
+    // file of that name stays as it was unless the new one is complete.
+    AtomicFile file(path);
+    {
+        QPdfWriter writer(file.device());
+        writer.setCreator(QStringLiteral("Tessaly 3"));
+        writer.setTitle(document.name);
+        // The paper's own size (Letter stays exactly 612 x 792 points); the layout places
+        // everything from the paper's corner, margins included.
+        writer.setPageSize(QPageSize(document.pageSize, QPageSize::Millimeter, document.paperName,
+                                     QPageSize::FuzzyMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            file.check();
+            throw file.failure(QStringLiteral("the PDF output could not be started"));
+        }
+        PainterCanvas canvas(painter, writer.resolution() / kMmPerInch,
+                             [&writer] { return writer.newPage(); });
+        try {
+            render(document, canvas, first, last);
+        } catch (const FileError&) {
+            painter.end();
+            // A page the writer could not start: the file's own failure says why.
+            file.check();
+            throw;
+        } catch (...) {
+            painter.end();
+            throw;
+        }
+        const bool ended = painter.end();
+        file.check();
+        if (!ended)
+            throw file.failure(QStringLiteral("the PDF output could not be completed"));
     }
-    if (!painter.end())
-        throw FileError(QStringLiteral("The report could not be written to \"%1\".")
-                            .arg(QFileInfo(path).absoluteFilePath()));
+    file.commit();
 }
 
 QImage pageImage(const ReportDocument& document, int page, double dpi)

@@ -72,8 +72,10 @@ private:
 void render(const ReportDocument& document, ReportCanvas& canvas, int first = 0, int last = -1);
 /// Paints one page (the preview and the printer draw page by page).
 void paintPage(const ReportDocument& document, int page, QPainter& painter, double dotsPerMm);
-/// Writes the report as a PDF file on the report's paper; throws FileError when it cannot.
-void writePdf(const ReportDocument& document, const QString& path);
+/// Writes the report as a PDF file on the report's paper, the pages first..last (last -1: to the
+/// end). The file at `path` is replaced only by a complete PDF; throws FileError naming the
+/// cause when it cannot be written, and the file there before is then left as it was.
+void writePdf(const ReportDocument& document, const QString& path, int first = 0, int last = -1);
 /// One page as a white image at `dpi`.
 QImage pageImage(const ReportDocument& document, int page, double dpi);
 

@@ -2,9 +2,12 @@
 
 #include "platform/ui/QtDesktop.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QShortcut>
 #include <QVariant>
 
 namespace ty3 {
@@ -186,6 +189,24 @@ Desktop* setDesktop(Desktop* desktop)
     Desktop* previous = fromProperty(app, kDesktopProperty);
     toProperty(app, kDesktopProperty, desktop);
     return previous;
+}
+
+void helpKey(QWidget* window, QAbstractButton* helpButton)
+{
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    key->setObjectName(QStringLiteral("keyHelp"));
+    QObject::connect(key, &QShortcut::activated, window,
+                     [button = QPointer<QAbstractButton>(helpButton)] {
+                         if (button && button->isEnabled())
+                             button->click();
+                     });
+}
+
+void helpKey(QWidget* window, int topic)
+{
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    key->setObjectName(QStringLiteral("keyHelp"));
+    QObject::connect(key, &QShortcut::activated, window, [topic] { desktop().showHelp(topic); });
 }
 
 } // namespace ty3

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QWidget;
+
 namespace ty3 {
 
 /// Everything the programs ask of the desktop besides prompts: opening links and documents,
@@ -100,6 +103,11 @@ Desktop& desktop();
 /// Installs a desktop (not owned) and returns the one installed before, or nullptr. nullptr goes
 /// back to the default QtDesktop.
 Desktop* setDesktop(Desktop* desktop);
+
+/// F1 anywhere in the window does what its Help button does.
+void helpKey(QWidget* window, QAbstractButton* helpButton);
+/// F1 anywhere in the window shows the help topic.
+void helpKey(QWidget* window, int topic);
 
 /// Installs a desktop for the lifetime of the scope.
 class ScopedDesktop {

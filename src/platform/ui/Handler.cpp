@@ -5,9 +5,20 @@
 
 namespace ty3 {
 
+namespace {
+ErrorTeller g_teller = nullptr;
+} // namespace
+
+void setErrorTeller(ErrorTeller teller)
+{
+    g_teller = teller;
+}
+
 void showError(const std::exception& error)
 {
     if (dynamic_cast<const UserCancelled*>(&error))
+        return;
+    if (g_teller && g_teller(error))
         return;
     QString text;
     if (const auto* own = dynamic_cast<const Error*>(&error))

@@ -12,6 +12,10 @@ namespace ty3 {
 /// The standard error box: the failure's message with the error icon, through the prompter.
 /// A UserCancelled shows nothing.
 void showError(const std::exception& error);
+/// A program may tell some failures in a window of its own (a lost server connection): the
+/// teller returns true for those, and showError() then shows no box of its own. nullptr: none.
+using ErrorTeller = bool (*)(const std::exception& error);
+void setErrorTeller(ErrorTeller teller);
 /// The same for something thrown that is not a std::exception.
 void showUnknownError();
 

@@ -21,7 +21,8 @@ ToolBarLayout::ToolBarLayout(QToolBar* bar, const QString& settingsKey, bool sho
     // A button with a drop-down keeps it when it comes back on the bar.
     for (QAction* a : std::as_const(m_actions)) {
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
-            m_looks.insert(a, {button->menu(), button->popupMode(), button->objectName()});
+            m_looks.insert(a, {button->menu(), button->popupMode(), button->toolButtonStyle(),
+                               button->objectName()});
     }
     const Settings s(m_key);
     for (const QString& name : s.readString(kHidden).split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -40,11 +41,16 @@ ToolBarLayout::ToolBarLayout(QToolBar* bar, const QString& settingsKey, bool sho
     });
 }
 
+QToolBar* ToolBarLayout::bar() const
+{
+    return m_bar;
+}
+
 QStringList ToolBarLayout::buttons() const
 {
     QStringList out;
     for (const QAction* a : m_actions) {
-        if (!a->isSeparator())
+        if (!a->isSeparator() && !a->objectName().isEmpty())
             out.append(a->objectName());
     }
     return out;
@@ -84,9 +90,10 @@ QMenu* ToolBarLayout::createMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("mnuToolBarLayout"));
     for (QAction* a : std::as_const(m_actions)) {
-        if (a->isSeparator())
+        if (a->isSeparator() || !a->isVisible() || a->objectName().isEmpty())
             continue;
-        QAction* item = menu->addAction(QString(a->text()).remove(QLatin1Char('&')));
+        // The caption the button shows on the bar.
+        QAction* item = menu->addAction(QString(a->iconText()).remove(QLatin1Char('&')));
         item->setObjectName(QStringLiteral("show_") + a->objectName());
         item->setCheckable(true);
         item->setChecked(isButtonShown(a->objectName()));
@@ -108,8 +115,12 @@ void ToolBarLayout::rebuild()
             separator = any ? a : nullptr;
             continue;
         }
-        if (m_hidden.contains(a->objectName()))
+        if (m_hidden.contains(a->objectName())) {
+            // Off the bar, its shortcut still works in the window.
+            if (!a->shortcut().isEmpty() && m_bar->parentWidget())
+                m_bar->parentWidget()->addAction(a);
             continue;
+        }
         // A separator only between two groups that both keep a button.
         if (separator)
             m_bar->addAction(separator);
@@ -121,6 +132,7 @@ void ToolBarLayout::rebuild()
             continue;
         if (auto* button = qobject_cast<QToolButton*>(m_bar->widgetForAction(a))) {
             button->setObjectName(look->objectName);
+            button->setToolButtonStyle(look->style);
             if (look->menu) {
                 button->setMenu(look->menu);
                 button->setPopupMode(look->mode);

@@ -18,6 +18,11 @@ namespace ty3 {
 /// of its buttons are left off it ("Hidden": their commands' object names, joined by ';').
 /// Right-clicking the bar offers its buttons to tick or untick; the choice is kept at once. A
 /// button left off the bar takes nothing from its command, which menus still offer.
+///
+/// Every tool bar whose layout the user keeps goes through here: build the bar whole, then make
+/// its layout. A box or button put on the bar as a widget is offered by the name and text of its
+/// action (QToolBar::addWidget() returns it): give that action both. A command that is not
+/// visible (one the window never shows, or not in the current area) is not offered.
 class ToolBarLayout : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +32,7 @@ public:
                   QObject* parent = nullptr);
 
     QString settingsKey() const { return m_key; }
+    QToolBar* bar() const;
     /// The buttons' command names, in bar order (separators left out).
     QStringList buttons() const;
     void setButtonShown(const QString& name, bool shown);
@@ -44,6 +50,7 @@ private:
     struct ButtonLook {
         QPointer<QMenu> menu;
         QToolButton::ToolButtonPopupMode mode = QToolButton::DelayedPopup;
+        Qt::ToolButtonStyle style = Qt::ToolButtonFollowStyle;
         QString objectName;
     };
 

@@ -1,0 +1,75 @@
+#pragma once
+
+// Places to write to that fail as a user's disk can: a disk that is full, a folder that cannot
+// be written to.
+
+#include "support/TestDb.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+namespace ty3test {
+
+/// A disk of its own of a few kilobytes: a tmpfs of that size mounted below the process's
+/// temporary folder, in a mount namespace of the calling thread alone, so that nothing outside
+/// the test sees it and it goes when the process does. Mounting needs the right to (root);
+/// without it ok() is false and why() says why.
+class SmallDisk {
+public:
+    explicit SmallDisk(qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool ok() const { return m_mounted; }
+    const QString& why() const { return m_why; }
+    /// The folder at the top of the disk.
+    const QString& path() const { return m_path; }
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+    /// Bytes a file can still take.
+    qint64 freeBytes() const;
+    /// Takes all the room that is left but `leave` bytes, with a file of its own ("filler").
+    void fill(qint64 leave = 0);
+    /// The names of the files on the disk, hidden ones included, sorted.
+    QStringList files() const;
+
+private:
+    QString m_path;
+    QString m_why;
+    bool m_mounted = false;
+};
+
+/// While alive, a folder or a file cannot be written to by this thread: its permission bits
+/// say so, and a process running as root sets aside its power to pass over them (in this thread).
+class ReadOnlyPath {
+public:
+    explicit ReadOnlyPath(const QString& path);
+    ~ReadOnlyPath();
+    ReadOnlyPath(const ReadOnlyPath&) = delete;
+    ReadOnlyPath& operator=(const ReadOnlyPath&) = delete;
+
+    /// Whether a file really cannot be made in the folder, or the file written to.
+    bool holds() const;
+
+private:
+    QString m_path;
+    bool m_folder = false;
+    unsigned m_mode = 0;
+    bool m_dropped = false;
+    unsigned m_saved[6] = {}; // the thread's capability sets, as they were
+};
+
+} // namespace ty3test
+
+/// Skips (outside CI) or fails (in CI) when the small disk could not be made.
+#define TY3_REQUIRE_SMALL_DISK(disk)                                                               \
+    do {                                                                                           \
+        if (!(disk).ok()) {                                                                        \
+            if (ty3test::inCi())                                                                   \
+                QFAIL(qPrintable(QStringLiteral("no small disk: ") + (disk).why()));               \
+            QSKIP(qPrintable(QStringLiteral("SKIPPED LOUDLY: no small disk can be mounted "        \
+                                            "here (run as root): ") +                              \
+                             (disk).why()));                                                       \
+        }                                                                                          \
+    } while (false)

@@ -1,0 +1,286 @@
+// Tool-bar layouts: on every bar whose layout the user keeps, a button taken off the bar from the
+// bar's own menu stays off when the window is closed and made anew, under the bar's own settings
+// key; ticked again, it comes back, and the choice is kept too. A command whose button is off the
+// bar keeps its shortcut in the window.
+
+#include "api/Connection.h"
+#include "api/Data_Lookup.h"
+#include "api/RecordFixtures.h"
+#include "api/TY3_API_DataRefresh.h"
+#include "api/TY3_API_InventoryObjects.h"
+#include "common/DetailsTemplate.h"
+#include "common/DlgMenuTemplate.h"
+#include "common/FormRegistry.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/ToolBarLayout.h"
+#include "support/FormInput.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
+#include "tessaly/Data_Explorer.h"
+#include "tessaly/Data_Main.h"
+#include "tessaly/DlgAlarms.h"
+#include "tessaly/DlgFieldManager.h"
+#include "tessaly/RegisterForms.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+
+#include <memory>
+
+using fixtures::S;
+
+namespace {
+
+const QString kRoot = S("\\Software\\Corvane\\Tessaly 3");
+
+enum class Window { Editor, Alarms, FieldManager, Page };
+
+/// The bar of a window or page, found by the key it keeps its layout under.
+ty3::ToolBarLayout* layoutUnder(QWidget* w, const QString& key)
+{
+    for (ty3::ToolBarLayout* l : w->findChildren<ty3::ToolBarLayout*>()) {
+        if (l->settingsKey() == key)
+            return l;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Window)
+
+class TestToolBarLayouts : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
+    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
+    std::unique_ptr<TdmRefresh> m_refresh;
+    std::unique_ptr<TdmLookup> m_lookup;
+    std::unique_ptr<TdmExplorer> m_explorer;
+    std::unique_ptr<TdmMain> m_main;
+
+    QWidget* open(Window kind, const QString& what)
+    {
+        switch (kind) {
+        case Window::Editor: {
+            TfrmDlgMenu* editor = ty3::newItem(what, nullptr);
+            return editor;
+        }
+        case Window::Alarms: {
+            auto* w = new TfrmDlgAlarms;
+            w->show();
+            return w;
+        }
+        case Window::FieldManager: {
+            auto* w = new TfrmDlgFieldManager;
+            w->show();
+            return w;
+        }
+        case Window::Page: {
+            TfrmDetails* page = ty3::createPage(what);
+            page->show();
+            return page;
+        }
+        }
+        return nullptr;
+    }
+
+    void closeWindow(QWidget* w)
+    {
+        QPointer<QWidget> gone(w);
+        // A new record never typed into: not kept.
+        if (qobject_cast<TfrmDlgMenu*>(w))
+            m_prompter->answerButton(QMessageBox::No);
+        w->close();
+        ty3test::processDeletes();
+        delete gone.data();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        TY3_RegisterTessalyForms();
+        ty3test::freshDatabase(ty3::Engine::Sqlite);
+        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
+        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        m_refresh = std::make_unique<TdmRefresh>();
+        m_lookup = std::make_unique<TdmLookup>();
+        m_lookup->dbLookupCreate();
+        m_explorer = std::make_unique<TdmExplorer>();
+        m_explorer->DataModuleCreate();
+        m_main = std::make_unique<TdmMain>();
+        m_main->dbMainCreate();
+        CurrentUser = new TCurrentUser;
+    }
+
+    void cleanupTestCase()
+    {
+        delete CurrentUser;
+        CurrentUser = nullptr;
+        m_main.reset();
+        m_explorer.reset();
+        m_lookup.reset();
+        m_refresh.reset();
+    }
+
+    void layoutIsBackAfterReopening_data()
+    {
+        QTest::addColumn<Window>("kind");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("button");
+        const struct {
+            const char* word;
+            const char* key;
+        } editors[] = {
+            {"NETWORK", "Networks"},
+            {"MACHINE", "Machines"},
+            {"NETWORK_INSTALL", "Network Installs"},
+            {"SOFTWARE_INSTALL", "Software Installs"},
+            {"PART", "Parts"},
+            {"SOFTWARE", "Software"},
+            {"MEDIUM", "Media"},
+            {"MISCELLANY", "Miscellany"},
+            {"ORGANISATION", "Organizations"},
+            {"CONTACT", "Individuals"},
+            {"TASK", "Tasks"},
+            {"SERVICE", "Servicing"},
+            {"JOURNAL", "Journal"},
+        };
+        for (const auto& e : editors) {
+            QTest::addRow("editor %s", e.word)
+                << Window::Editor << S(e.word) << kRoot + S("\\Dialogs\\") + S(e.key)
+                << S("actSaveAndNew");
+        }
+        QTest::newRow("alarm list") << Window::Alarms << QString() << kRoot + S("\\Common\\Alarms")
+                                    << S("dxBarDBNavRefresh");
+        QTest::newRow("field manager") << Window::FieldManager << QString()
+                                       << kRoot + S("\\Dialogs\\Field Manager") << S("actRename");
+        QTest::newRow("field manager, its type box")
+            << Window::FieldManager << QString() << kRoot + S("\\Dialogs\\Field Manager")
+            << S("dxBarComboItemTypeItem");
+        QTest::newRow("usage page") << Window::Page << S("TfrmDetails_Miscellany_Uses")
+                                    << kRoot + S("\\Details\\Usage") << S("actReturn");
+        QTest::newRow("custom fields page")
+            << Window::Page << S("Custom") << kRoot + S("\\Common\\Custom")
+            << S("dxBarBDBNavRefresh");
+        QTest::newRow("links page") << Window::Page << S("Links") << kRoot + S("\\Common\\Links")
+                                    << S("dxBarBDBNavRefresh");
+    }
+
+    void layoutIsBackAfterReopening()
+    {
+        QFETCH(Window, kind);
+        QFETCH(QString, what);
+        QFETCH(QString, key);
+        QFETCH(QString, button);
+        ty3::Settings().deleteKey(key);
+
+        QWidget* w = open(kind, what);
+        QVERIFY(w);
+        ty3::ToolBarLayout* layout = layoutUnder(w, key);
+        QVERIFY2(layout, qPrintable(key));
+        QToolBar* bar = layout->bar();
+        QVERIFY(bar && !bar->isHidden());
+        QVERIFY(layout->buttons().contains(button));
+        const auto command = [&](QToolBar* b) {
+            for (QAction* a : b->actions()) {
+                if (a->objectName() == button)
+                    return a;
+            }
+            return static_cast<QAction*>(nullptr);
+        };
+        QAction* shown = command(bar);
+        QVERIFY2(shown, qPrintable(button));
+        const QKeySequence shortcut = shown->shortcut();
+
+        // Unticked in the menu the bar offers on a right-click.
+        {
+            std::unique_ptr<QMenu> menu(layout->createMenu(w));
+            auto* item = menu->findChild<QAction*>(S("show_") + button);
+            QVERIFY(item);
+            QVERIFY(item->isChecked());
+            // The menu names the buttons as the bar shows them.
+            if (kind == Window::Editor) {
+                auto* archive = menu->findChild<QAction*>(S("show_actDelete"));
+                QVERIFY(archive);
+                QCOMPARE(archive->text(), S("Archive"));
+            }
+            item->trigger();
+        }
+        QVERIFY(!bar->actions().contains(shown));
+        if (!shortcut.isEmpty())
+            QVERIFY(shown->associatedObjects().contains(w));
+        closeWindow(w);
+        QCOMPARE(ty3::Settings(key).readString(S("Hidden")), button);
+
+        // Made anew: the button stays off its bar, and the menu says so.
+        w = open(kind, what);
+        layout = layoutUnder(w, key);
+        QVERIFY(layout);
+        bar = layout->bar();
+        QVERIFY(bar && !bar->isHidden());
+        QVERIFY(layout->buttons().contains(button));
+        QVERIFY(!layout->isButtonShown(button));
+        QVERIFY(!command(bar));
+        {
+            std::unique_ptr<QMenu> menu(layout->createMenu(w));
+            auto* item = menu->findChild<QAction*>(S("show_") + button);
+            QVERIFY(item);
+            QVERIFY(!item->isChecked());
+            item->trigger();
+        }
+        QVERIFY(command(bar));
+        closeWindow(w);
+        QCOMPARE(ty3::Settings(key).readString(S("Hidden")), QString());
+
+        // And back on the bar the next time.
+        w = open(kind, what);
+        layout = layoutUnder(w, key);
+        QVERIFY(layout && command(layout->bar()));
+        closeWindow(w);
+        QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
+    }
+
+    // Not a check: pictures for a person to look at, when asked for.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TY3_SCREENSHOT_DIR not set");
+        QDir().mkpath(dir);
+        const auto shoot = [&](QWidget* w, const QString& name) {
+            QTest::qWait(150);
+            w->grab().save(dir + u'/' + name + S(".png"));
+        };
+        TfrmDlgMenu* editor = ty3::newItem(S("MACHINE"), nullptr);
+        shoot(editor, S("machine-editor"));
+        ty3::ToolBarLayout* layout = layoutUnder(editor, kRoot + S("\\Dialogs\\Machines"));
+        std::unique_ptr<QMenu> menu(layout->createMenu(editor));
+        menu->popup(editor->mapToGlobal(QPoint(20, 40)));
+        shoot(menu.get(), S("machine-editor-bar-menu"));
+        menu.reset();
+        closeWindow(editor);
+        const int machine = fixtures::makeRecord(ty3::mainConnection(), S("MACHINE"), S("Machines"),
+                                                 S("Workstation"));
+        QVERIFY(ty3::editItem(S("MACHINE"), machine));
+        editor = TfrmDlgMenu::openEditors().last();
+        QVERIFY(editor->selectTab(editor->tabIndex(S("Networks"))));
+        shoot(editor, S("machine-editor-networks"));
+        closeWindow(editor);
+        auto* alarms = open(Window::Alarms, {});
+        shoot(alarms, S("alarm-list"));
+        closeWindow(alarms);
+        auto* fields = open(Window::FieldManager, {});
+        shoot(fields, S("field-manager"));
+        closeWindow(fields);
+    }
+};
+
+TY3_TEST_MAIN(TestToolBarLayouts)
+#include "tst_toolbarlayouts.moc"
