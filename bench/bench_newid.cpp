@@ -1,5 +1,5 @@
 // Cost of taking a new record ID on SQLite, against the anchor of the same insert made with the raw
-// SQLite library on the same kind of file: 20,000 IDs a round (--rows=N), medians of interleaved
+// SQLite library on the same kind of file: 2,000 IDs a round (--rows=N), medians of interleaved
 // rounds (--rounds=N). The raw library is SQLite's: --engine=postgres measures nothing.
 // The Google Benchmark loops run only when asked for (--benchmark_filter=...).
 #include "BenchSupport.h"
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         std::printf("new IDs are measured on SQLite only (--engine=sqlite)\n");
         return 0;
     }
-    const int perRound = int(options.sizes.value(0, 20000));
+    const int perRound = int(options.sizes.value(0, 2000));
     bench::printLoad("at the start");
 
     const QString file = folder().path() + QStringLiteral("/newid-rounds.mdb");
