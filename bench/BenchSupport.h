@@ -147,13 +147,16 @@ inline double maxWall(const std::vector<Took>& t)
 }
 
 /// One line of the results: the measure, its medians and its ratios to the anchor's medians.
+/// `cpu`: whether the processor times compare (both sides do the same kind of work in processes
+/// that are measured; not so against psql, whose server does the work neither side counts).
 inline void printRatio(const char* what, const std::vector<Took>& rounds, const Took& anchor,
-                       double target)
+                       double target, bool cpu = true)
 {
     const Took t = median(rounds);
-    std::printf("  %-46s %9.1f ms (%.0f-%.0f)  ratio %5.2f   cpu %9.1f ms  ratio %5.2f", what,
-                t.wallMs, minWall(rounds), maxWall(rounds), t.wallMs / anchor.wallMs, t.cpuMs,
-                t.cpuMs / anchor.cpuMs);
+    std::printf("  %-46s %9.1f ms (%.0f-%.0f)  ratio %5.2f", what, t.wallMs, minWall(rounds),
+                maxWall(rounds), t.wallMs / anchor.wallMs);
+    if (cpu)
+        std::printf("   cpu %9.1f ms  ratio %5.2f", t.cpuMs, t.cpuMs / anchor.cpuMs);
     // A target of 0: for information only.
     if (target > 0)
         std::printf("   (target <= %.2f)", target);
@@ -161,11 +164,43 @@ inline void printRatio(const char* what, const std::vector<Took>& rounds, const 
     std::fflush(stdout);
 }
 
-inline void printAnchor(const char* what, const std::vector<Took>& rounds)
+/// One line against the engine's own floor (the goal's measure) and, for comparison, against the
+/// anchor the benchmark used before (nullptr for none).
+inline void printAgainstFloor(const char* what, const std::vector<Took>& rounds, const Took& floor,
+                              double target, const Took* anchor, bool cpu = true)
 {
     const Took t = median(rounds);
-    std::printf("  %-46s %9.1f ms (%.0f-%.0f)                cpu %9.1f ms\n", what, t.wallMs,
-                minWall(rounds), maxWall(rounds), t.cpuMs);
+    std::printf("  %-46s %9.1f ms (%.0f-%.0f)  floor x%5.2f", what, t.wallMs, minWall(rounds),
+                maxWall(rounds), t.wallMs / floor.wallMs);
+    if (target > 0)
+        std::printf(" (target <= %.2f)", target);
+    if (anchor)
+        std::printf("  anchor x%5.2f", t.wallMs / anchor->wallMs);
+    if (cpu)
+        std::printf("   cpu %9.1f ms  floor x%5.2f", t.cpuMs, t.cpuMs / floor.cpuMs);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+/// The load average of the machine (1, 5 and 15 minutes): the figures of a busy machine are read
+/// with it.
+inline void printLoad(const char* when)
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    QByteArray load;
+    if (f.open(QIODevice::ReadOnly))
+        load = f.readAll().split(' ').mid(0, 3).join(' ');
+    std::printf("load average %s: %s\n", when, load.isEmpty() ? "unknown" : load.constData());
+    std::fflush(stdout);
+}
+
+inline void printAnchor(const char* what, const std::vector<Took>& rounds, bool cpu = true)
+{
+    const Took t = median(rounds);
+    std::printf("  %-46s %9.1f ms (%.0f-%.0f)", what, t.wallMs, minWall(rounds), maxWall(rounds));
+    if (cpu)
+        std::printf("                cpu %9.1f ms", t.cpuMs);
+    std::printf("\n");
     std::fflush(stdout);
 }
 

@@ -1,15 +1,20 @@
 // Opening the machines list with its display columns over 100,000 machines (--rows=N), on SQLite
 // and on PostgreSQL (--engine=sqlite|postgres|both; PostgreSQL needs the test server:
-// eval "$(bash scripts/pg-start.sh)"), and a refresh that keeps the position, against the anchor
-// of a forward-only QSqlQuery that reads every value of the same statement in the same run.
-// Targets: at most 1.3 times the anchor each, in the medians of interleaved rounds (--rounds=N),
-// and at most 2 KB of memory per row. Prints wall and processor times and their ratios.
+// eval "$(bash scripts/pg-start.sh)"), and a refresh that keeps the position. The goal's measure
+// is the engine's own floor: every value of the same statement read straight through the
+// engine's library (sqlite3_step over the connection's handle, libpq in single-row mode); the
+// anchor used before, a forward-only QSqlQuery that makes a QVariant of every value, is shown
+// beside it. Targets, in the medians of interleaved rounds (--rounds=N): the open at most 1.6
+// times the floor, a refresh no dearer than an open. Memory per row: the heap in use at its peak
+// over an open and a refresh (blocks kept for later included), and the whole process's peak.
 //
 // Instruction counts, steady on a busy machine:
 //   valgrind --tool=callgrind bench_dataset --engine=postgres --rounds=1
-//   callgrind_annotate --inclusive=yes callgrind.out.* | grep -E "anchorOnce|openOnce|refreshOnce"
+//   callgrind_annotate --inclusive=yes callgrind.out.* | grep -E "floorOnce|openOnce|refreshOnce"
 // The Google Benchmark loops run only when asked for (--benchmark_filter=...).
+#include "BenchFloor.h"
 #include "BenchInventory.h"
+#include "BenchMemory.h"
 #include "BenchSupport.h"
 #include "api/Data_Lookup.h"
 #include "api/TY3_API_DataRefresh.h"
@@ -25,6 +30,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -69,7 +75,12 @@ void tearDown()
     ty3::closeConnection(QStringLiteral("adoMain"));
 }
 
-// Not inlined, so that a profile (callgrind) shows each of the three on its own.
+// Not inlined, so that a profile (callgrind) shows each of them on its own.
+[[gnu::noinline]] std::uint64_t floorOnce()
+{
+    return bench::floorRead(ty3::mainConnection(), TY3_ApplyPlaceholders(kSql));
+}
+
 [[gnu::noinline]] qint64 anchorOnce()
 {
     QSqlQuery q(ty3::mainConnection());
@@ -149,46 +160,75 @@ void measure(ty3::Engine engine, int rounds, qint64 rows, bool googleBenchmark)
     ty3::DataSet& ds = *world().machines;
     ds.open();
     const int middle = ds.recordCount() / 2;
-    // Interleaved, so that a busy machine weighs on all three alike.
+    // Interleaved, each round in another order, so that a busy machine weighs on all alike.
+    std::vector<bench::Took> floors;
     std::vector<bench::Took> anchors;
     std::vector<bench::Took> opens;
     std::vector<bench::Took> refreshes;
     bool kept = true;
+    const std::function<void()> steps[] = {
+        [&] { floors.push_back(bench::timeOnce([] { floorOnce(); })); },
+        [&] { anchors.push_back(bench::timeOnce([] { anchorOnce(); })); },
+        [&] { opens.push_back(bench::timeOnce(openOnce)); },
+        [&] {
+            ds.moveTo(middle);
+            refreshes.push_back(bench::timeOnce(refreshOnce));
+            kept = kept && ds.currentRow() == middle;
+        },
+    };
     for (int i = 0; i < rounds; ++i) {
-        anchors.push_back(bench::timeOnce([] { anchorOnce(); }));
-        opens.push_back(bench::timeOnce(openOnce));
-        ds.moveTo(middle);
-        refreshes.push_back(bench::timeOnce(refreshOnce));
-        kept = kept && ds.currentRow() == middle;
+        for (int k = 0; k < 4; ++k)
+            steps[(i + k) % 4]();
     }
-    // What the last refresh let go of is kept for the next one.
-    const double sparePerRow = double(ty3::RowStore::spareBytes()) / double(ds.recordCount());
 
+    // Memory: from a closed list with no blocks kept, an open and a refresh.
     ds.close();
-    // The blocks kept for the next re-query would be counted as the list's otherwise.
     ty3::RowStore::releaseSpareBlocks();
     malloc_trim(0);
-    // Heap in use, chunks of their own (mmap) included.
-    const auto inUse = [] {
-        const struct mallinfo2 m = mallinfo2();
-        return m.uordblks + m.hblkhd;
-    };
-    const std::size_t before = inUse();
-    ds.open();
-    touchDisplayColumns(ds);
-    const std::size_t after = inUse();
-    const double perRow = double(after - before) / double(ds.recordCount());
+    bench::resetPeak();
+    const double residentBefore = double(bench::statusKb("VmRSS")) * 1024;
+    std::int64_t afterOpen = 0;
+    std::int64_t afterRefresh = 0;
+    std::int64_t peak = 0;
+    {
+        const bench::HeapPeak heap;
+        ds.open();
+        touchDisplayColumns(ds);
+        afterOpen = heap.now();
+        ds.moveTo(middle);
+        refreshOnce();
+        afterRefresh = heap.now();
+        peak = heap.peak();
+    }
+    const double spare = double(ty3::RowStore::spareBytes());
+    const double processPeak = double(bench::statusKb("VmHWM")) * 1024;
+    const double n = double(ds.recordCount());
 
     std::printf("\nmachines list, %s, %d listed of %lld machines; medians of %d interleaved "
                 "rounds (range)\n",
                 bench::engineName(engine), ds.recordCount(), static_cast<long long>(rows), rounds);
+    const bench::Took floor = bench::median(floors);
     const bench::Took anchor = bench::median(anchors);
-    bench::printAnchor("anchor, forward-only QSqlQuery of every value:", anchors);
-    bench::printRatio("DataSet open with display columns:", opens, anchor, 1.3);
-    bench::printRatio(kept ? "refresh keeping the row:" : "refresh keeping the row: ROW LOST",
-                      refreshes, anchor, 1.3);
-    std::printf("  memory per row: %.0f B (target <= 2048); kept for the next re-query: %.0f B\n",
-                perRow, sparePerRow);
+    bench::printAnchor(engine == ty3::Engine::Sqlite ? "floor, sqlite3_step over the raw handle:"
+                                                     : "floor, libpq in single-row mode:",
+                       floors);
+    bench::printAgainstFloor("anchor before, forward-only QSqlQuery:", anchors, floor, 0.0,
+                             nullptr);
+    bench::printAgainstFloor("DataSet open with display columns:", opens, floor, 1.6, &anchor);
+    bench::printAgainstFloor(kept ? "refresh keeping the row:"
+                                  : "refresh keeping the row: ROW LOST",
+                             refreshes, floor, 0.0, &anchor);
+    const bench::Took open = bench::median(opens);
+    const bench::Took refresh = bench::median(refreshes);
+    std::printf("  refresh against an open:  wall x%5.2f   cpu x%5.2f   (target <= 1.00)\n",
+                refresh.wallMs / open.wallMs, refresh.cpuMs / open.cpuMs);
+    std::printf("  memory per row: in use after an open %.0f B, after a refresh %.0f B; peak in "
+                "use over both (blocks kept included) %.0f B (target <= 2048); kept for later "
+                "after the refresh %.0f B\n",
+                double(afterOpen) / n, double(afterRefresh) / n, double(peak) / n, spare / n);
+    std::printf("  whole process: peak %.0f MB = %.0f B per row (resident before the open "
+                "%.0f MB)\n",
+                processPeak / 1048576, processPeak / n, residentBefore / 1048576);
     std::fflush(stdout);
 }
 
@@ -204,11 +244,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     const qint64 rows = options.sizes.value(0, 100000);
     QTemporaryDir dir;
+    bench::printLoad("at the start");
     for (ty3::Engine engine : options.engines) {
         setUp(engine, dir.path(), rows);
         measure(engine, options.rounds, rows, googleBenchmark);
         tearDown();
     }
+    bench::printLoad("at the end");
     benchmark::Shutdown();
     return 0;
 }

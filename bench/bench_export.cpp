@@ -1,11 +1,13 @@
-// Exporting the machine details of 100,000 machines to delimited text on the file engine, against
-// the anchor of the sqlite3 shell's "-csv" output of the same statement, measured side by side:
-// interleaved rounds, medians of each, the ratio (target: at most 2), processor time beside wall
-// time. Memory: the resident size is sampled while the export runs; it must stay flat (every
-// writer streams), so the growth after the first tenth of the rows is printed.
+// Exporting the machine details of 100,000 machines (--rows=N) to delimited text on SQLite (the
+// anchor is the sqlite3 shell's, so --engine=postgres measures nothing), against the anchor of the
+// sqlite3 shell's "-csv" output of the same statement, measured side by side: interleaved rounds
+// (--rounds=N), medians of each, the ratio (target: at most 2), processor time beside wall time.
+// Memory: the resident size is sampled while the export runs; it must stay flat (every writer
+// streams), so the growth after the first tenth of the rows is printed.
 //
 // The machines carry every column: thousands of distinct names, dates with and without a time,
 // money, line breaks, quotes, commas and non-Latin text in their notes.
+#include "BenchSupport.h"
 #include "api/Connection.h"
 #include "api/DataSetSchemaSupport.h"
 #include "api/Schema.h"
@@ -223,10 +225,22 @@ BENCHMARK(BM_ExportMachineDetailsToText)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv)
 {
+    const bench::Options options = bench::takeOptions(argc, argv, 5);
+    bool googleBenchmark = false;
+    for (int i = 1; i < argc; ++i)
+        googleBenchmark = googleBenchmark || QByteArray(argv[i]).startsWith("--benchmark_filter");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // A number alone, as before: the machines.
     if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
         kMachines = QByteArray(argv[1]).toInt();
+    kMachines = int(options.sizes.value(0, kMachines));
+    if (!options.engines.contains(ty3::Engine::Sqlite)) {
+        // The anchor is the sqlite3 shell's: the export is measured on SQLite only.
+        std::printf("the export is measured on SQLite only (--engine=sqlite)\n");
+        return 0;
+    }
+    bench::printLoad("at the start");
 
     World& w = world();
     w.database = w.dir.filePath(QStringLiteral("TY3.mdb"));
@@ -238,24 +252,38 @@ int main(int argc, char** argv)
         fill(db);
         w.select = TExportRun(QStringLiteral("MachineDetails")).SelectSql(db);
     }
-    benchmark::RunSpecifiedBenchmarks();
+    if (googleBenchmark)
+        benchmark::RunSpecifiedBenchmarks();
 
-    // Interleaved, so that a busy machine weighs on both alike.
+    // Interleaved, each round in another order, so that a busy machine weighs on both alike.
     std::vector<double> anchorWall, anchorCpu, oursWall, oursCpu;
     ExportOnce last;
-    for (int i = 0; i < 5; ++i) {
-        const Timing a = anchorOnce();
-        anchorWall.push_back(a.wall);
-        anchorCpu.push_back(a.cpu);
-        last = exportOnce();
-        oursWall.push_back(last.timing.wall);
-        oursCpu.push_back(last.timing.cpu);
+    for (int i = 0; i < options.rounds; ++i) {
+        const auto anchor = [&] {
+            const Timing a = anchorOnce();
+            anchorWall.push_back(a.wall);
+            anchorCpu.push_back(a.cpu);
+        };
+        const auto ours = [&] {
+            last = exportOnce();
+            oursWall.push_back(last.timing.wall);
+            oursCpu.push_back(last.timing.cpu);
+        };
+        if (i % 2) {
+            ours();
+            anchor();
+        } else {
+            anchor();
+            ours();
+        }
     }
     const qint64 anchorBytes = QFile(w.dir.filePath(QStringLiteral("anchor.csv"))).size();
     const qint64 oursBytes = QFile(w.dir.filePath(QStringLiteral("ours.txt"))).size();
 
-    std::printf("\nexport of MachineDetails, %d machines, to delimited text (file engine)\n",
-                kMachines);
+    std::printf(
+        "\nexport of MachineDetails, %d machines, to delimited text (SQLite); medians of %d "
+        "interleaved rounds\n",
+        kMachines, options.rounds);
     std::printf("  anchor, sqlite3 -csv of the same statement: wall %8.1f ms  cpu %8.1f ms  "
                 "(%lld bytes)\n",
                 median(anchorWall), median(anchorCpu), static_cast<long long>(anchorBytes));
@@ -267,6 +295,7 @@ int main(int argc, char** argv)
     std::printf("  resident memory: %ld KB after a tenth of the rows, %ld KB at most, growth "
                 "%ld KB\n",
                 last.rssAtTenth, last.rssPeak, last.rssPeak - last.rssAtTenth);
+    bench::printLoad("at the end");
     benchmark::Shutdown();
     ty3::closeConnection(QStringLiteral("adoMain"));
     return 0;

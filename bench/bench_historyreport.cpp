@@ -1,10 +1,12 @@
-// The machine service history over 10,000 service logs (1,000 machines, ten logs each, with
-// names in several scripts and notes over several lines), laid out from the database and
-// written as PDF, against the anchor of a bare QPdfWriter loop that draws the same texts in the
-// same fonts at the same places. Interleaved rounds, medians of wall and CPU time, the ratio.
-// Target: at most 1.5 times the anchor. File engine; the server engine too when the test
-// server's TY3_TEST_PG* variables are set.
+// The machine service history over 10,000 service logs (1,000 machines, ten logs each, --rows=N
+// logs; names in several scripts and notes over several lines), laid out from the database and
+// written as PDF, against the anchor of a bare QPdfWriter loop that draws the same elements (texts
+// in the same fonts, lines, boxes, check boxes) at the same places. Medians of interleaved rounds
+// (--rounds=N, each round in another order), wall and processor time, the ratio. Target: at most
+// 1.5 times the anchor. SQLite, and PostgreSQL when the test server is set up (--engine=...):
 //   QT_QPA_PLATFORM=offscreen bench/bench_historyreport
+// The Google Benchmark loops run only when asked for (--benchmark_filter=...).
+#include "BenchSupport.h"
 #include "api/Connection.h"
 #include "api/DataSetSchemaSupport.h"
 #include "api/Dialect.h"
@@ -34,7 +36,7 @@ namespace {
 
 using namespace ty3::report;
 
-constexpr int kMachines = 1000;
+int kMachines = 1000;
 constexpr int kLogsPerMachine = 10;
 
 // Names of many shapes: Latin, Greek, Cyrillic, Japanese, with accents.
@@ -156,7 +158,8 @@ int reportOnce(const QString& pdf)
     return int(doc.pages.size());
 }
 
-// The anchor: the same texts, fonts and places, straight onto a QPdfWriter.
+// The anchor: the same elements (texts in their fonts and colours, lines, boxes, check boxes) at
+// the same places, straight onto a QPdfWriter.
 void anchorOnce(const ReportDocument& doc, const QString& pdf)
 {
     QPdfWriter writer(pdf);
@@ -166,22 +169,71 @@ void anchorOnce(const ReportDocument& doc, const QString& pdf)
     const double s = writer.resolution() / 25.4;
     ReportFont current;
     current.pointSize = 0;
+    const auto scaled = [s](const QRectF& r) {
+        return QRectF(r.left() * s, r.top() * s, r.width() * s, r.height() * s);
+    };
     for (qsizetype p = 0; p < doc.pages.size(); ++p) {
         if (p > 0)
             writer.newPage();
         for (const DrawOp& op : doc.pages.at(p).ops) {
-            if (op.kind != DrawOp::Kind::Text || op.text.isEmpty())
-                continue;
-            if (!(op.font == current)) {
-                painter.setFont(toQFont(op.font));
-                current = op.font;
+            switch (op.kind) {
+            case DrawOp::Kind::Text:
+                if (op.text.isEmpty())
+                    break;
+                if (!(op.font == current)) {
+                    painter.setFont(toQFont(op.font));
+                    current = op.font;
+                }
+                painter.setPen(op.color);
+                painter.drawText(scaled(op.rect), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                                 op.text);
+                break;
+            case DrawOp::Kind::Line:
+                painter.setPen(QPen(op.color, std::max(op.penWidth, 0.1) * s));
+                painter.drawLine(scaled(op.rect).topLeft(), scaled(op.rect).bottomRight());
+                break;
+            case DrawOp::Kind::Rect:
+                painter.setPen(op.penWidth > 0 ? QPen(op.color, op.penWidth * s) : QPen(Qt::NoPen));
+                painter.setBrush(op.fill.isValid() ? QBrush(op.fill) : QBrush(Qt::NoBrush));
+                painter.drawRect(scaled(op.rect));
+                painter.setBrush(Qt::NoBrush);
+                break;
+            case DrawOp::Kind::CheckBox: {
+                const QRectF r = scaled(op.rect);
+                painter.setPen(QPen(op.color, 0.2 * s));
+                painter.drawRect(r);
+                if (op.checked) {
+                    painter.drawLine(r.topLeft(), r.bottomRight());
+                    painter.drawLine(r.topRight(), r.bottomLeft());
+                }
+                break;
             }
-            painter.drawText(QRectF(op.rect.left() * s, op.rect.top() * s, op.rect.width() * s,
-                                    op.rect.height() * s),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, op.text);
+            case DrawOp::Kind::Image:
+                painter.drawImage(scaled(op.rect), op.image);
+                break;
+            }
         }
     }
     painter.end();
+}
+
+/// How many elements of each kind the document draws (texts, lines, boxes, check boxes).
+QString elementCounts(const ReportDocument& doc)
+{
+    int texts = 0, lines = 0, boxes = 0, checks = 0;
+    for (const ReportPage& page : doc.pages) {
+        for (const DrawOp& op : page.ops) {
+            texts += op.kind == DrawOp::Kind::Text && !op.text.isEmpty();
+            lines += op.kind == DrawOp::Kind::Line;
+            boxes += op.kind == DrawOp::Kind::Rect;
+            checks += op.kind == DrawOp::Kind::CheckBox;
+        }
+    }
+    return QStringLiteral("%1 texts, %2 lines, %3 boxes, %4 check boxes")
+        .arg(texts)
+        .arg(lines)
+        .arg(boxes)
+        .arg(checks);
 }
 
 void BM_AnchorBarePdfWriter(benchmark::State& state)
@@ -206,57 +258,39 @@ void BM_MachineHistoryToPdf(benchmark::State& state)
 BENCHMARK(BM_AnchorBarePdfWriter)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MachineHistoryToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-struct Times {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-template <typename F> Times timed(F f)
-{
-    QElapsedTimer wall;
-    const std::clock_t cpu = std::clock();
-    wall.start();
-    f();
-    return {double(wall.nsecsElapsed()) / 1e6,
-            double(std::clock() - cpu) * 1000.0 / double(CLOCKS_PER_SEC)};
-}
-
-double median(std::vector<double> t)
-{
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-void compare(const Engine& e)
+void compare(const Engine& e, int rounds)
 {
     use(e);
     const ReportDocument doc = layOutReport();
     const QString anchorPdf = g_dir->filePath(e.name + QStringLiteral("-anchor.pdf"));
     const QString reportPdf = g_dir->filePath(e.name + QStringLiteral("-report.pdf"));
-    // Interleaved, so that a busy machine weighs on both alike.
-    std::vector<double> anchorWall, anchorCpu, reportWall, reportCpu;
-    for (int round = 0; round < 5; ++round) {
-        const Times a = timed([&] { anchorOnce(doc, anchorPdf); });
-        const Times r = timed([&] { reportOnce(reportPdf); });
-        anchorWall.push_back(a.wallMs);
-        anchorCpu.push_back(a.cpuMs);
-        reportWall.push_back(r.wallMs);
-        reportCpu.push_back(r.cpuMs);
+    std::vector<bench::Took> anchors;
+    std::vector<bench::Took> reports;
+    for (int round = 0; round < rounds; ++round) {
+        // Each round in another order, so that a busy machine weighs on both alike.
+        const auto anchor = [&] {
+            anchors.push_back(bench::timeOnce([&] { anchorOnce(doc, anchorPdf); }));
+        };
+        const auto report = [&] {
+            reports.push_back(bench::timeOnce([&] { reportOnce(reportPdf); }));
+        };
+        if (round % 2) {
+            report();
+            anchor();
+        } else {
+            anchor();
+            report();
+        }
     }
-    const double aw = median(anchorWall);
-    const double rw = median(reportWall);
-    std::printf("\nmachine service history, %d service logs, %lld pages (%s engine)\n",
-                kMachines * kLogsPerMachine, qlonglong(doc.pages.size()), qPrintable(e.name));
-    std::printf("  anchor, bare QPdfWriter loop:      wall %8.1f ms  cpu %8.1f ms\n", aw,
-                median(anchorCpu));
-    std::printf("  report from the database to PDF:   wall %8.1f ms  cpu %8.1f ms\n", rw,
-                median(reportCpu));
-    std::printf(
-        "  ratio report/anchor:               wall %8.2f     cpu %8.2f     (target <= 1.50)\n",
-        rw / aw, median(reportCpu) / median(anchorCpu));
+    std::printf("\nmachine service history, %d service logs, %lld pages (%s), %s; medians of %d "
+                "interleaved rounds (range)\n",
+                kMachines * kLogsPerMachine, qlonglong(doc.pages.size()),
+                qPrintable(elementCounts(doc)), qPrintable(e.name), rounds);
+    bench::printAnchor("anchor, the same elements on a bare QPdfWriter:", anchors);
+    bench::printRatio("report from the database to PDF:", reports, bench::median(anchors), 1.5);
 }
 
-void setUp()
+void setUp(const QList<ty3::Engine>& engines)
 {
     g_dir = std::make_unique<QTemporaryDir>();
     QSqlDatabase file = ty3::openSqlite(
@@ -264,9 +298,11 @@ void setUp()
     ty3::schema::createDatabase(file);
     ty3::installDataSetSupport();
     fill(file);
-    g_engines.push_back({QStringLiteral("file"), QStringLiteral("file"), QStringLiteral("Access")});
+    if (engines.contains(ty3::Engine::Sqlite))
+        g_engines.push_back(
+            {QStringLiteral("SQLite"), QStringLiteral("file"), QStringLiteral("Access")});
 
-    if (qEnvironmentVariableIsEmpty("TY3_TEST_PGHOST"))
+    if (!engines.contains(ty3::Engine::Postgres))
         return;
     ty3::ServerLogin login;
     login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
@@ -287,14 +323,15 @@ void setUp()
     ty3::schema::createDatabase(server);
     fill(server);
     g_engines.push_back(
-        {QStringLiteral("server"), QStringLiteral("server"), QStringLiteral("SQL")});
+        {QStringLiteral("PostgreSQL"), QStringLiteral("server"), QStringLiteral("SQL")});
 }
 
 void tearDown()
 {
+    ty3::closeConnection(QStringLiteral("file"));
     for (const Engine& e : g_engines)
         ty3::closeConnection(e.connection);
-    if (g_engines.size() > 1) {
+    if (!g_engines.empty() && g_engines.back().connection == QLatin1String("server")) {
         ty3::ServerLogin login;
         login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
                        qEnvironmentVariable("TY3_TEST_PGPORT");
@@ -316,12 +353,20 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Options options = bench::takeOptions(argc, argv, 5);
+    bool googleBenchmark = false;
+    for (int i = 1; i < argc; ++i)
+        googleBenchmark = googleBenchmark || QByteArray(argv[i]).startsWith("--benchmark_filter");
     QApplication app(argc, argv);
-    setUp();
+    kMachines = std::max(1, int(options.sizes.value(0, 10000) / kLogsPerMachine));
+    setUp(options.engines);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (googleBenchmark && !g_engines.empty())
+        benchmark::RunSpecifiedBenchmarks();
+    bench::printLoad("at the start");
     for (const Engine& e : g_engines)
-        compare(e);
+        compare(e, options.rounds);
+    bench::printLoad("at the end");
     benchmark::Shutdown();
     tearDown();
     return 0;

@@ -466,20 +466,23 @@ int main(int argc, char** argv)
                 static_cast<long long>(rows), in.name, static_cast<long long>(last.imported),
                 static_cast<long long>(last.failures.size()), bench::engineName(engine),
                 options.rounds);
+            // Against psql the server does most of the work, which neither processor time
+            // counts: only the wall times compare.
             bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:",
-                               anchors);
-            bench::printRatio("Brimfeed import:", imports, anchor, 3.0);
+                               anchors, !server);
+            bench::printRatio("Brimfeed import:", imports, anchor, 3.0, !server);
             if (floors.size() == imports.size()) {
                 std::printf("  for information: psql \\copy of the rows the import made into the "
                             "tables themselves\n");
-                bench::printRatio("against the anchor:", floors, anchor, 0.0);
-                bench::printRatio("the import against it:", imports, bench::median(floors), 0.0);
+                bench::printRatio("against the anchor:", floors, anchor, 0.0, false);
+                bench::printRatio("the import against it:", imports, bench::median(floors), 0.0,
+                                  false);
             }
-            std::printf("  rows per second: %s %.0f, Brimfeed %.0f; peak memory %ld KB above the "
-                        "start%s\n",
+            std::printf("  rows per second: %s %.0f, Brimfeed %.0f (%.1f us a row); peak memory "
+                        "%ld KB above the start\n",
                         server ? "psql" : "sqlite3", double(rows) / anchor.wallMs * 1e3,
-                        double(rows) / import.wallMs * 1e3, peak - before,
-                        server ? " (processor time: the client only; the anchor's is psql's)" : "");
+                        double(rows) / import.wallMs * 1e3, import.wallMs * 1e3 / double(rows),
+                        peak - before);
             printWays(last);
             if (!last.failures.isEmpty())
                 std::printf("  first failure: line %lld: %s\n",

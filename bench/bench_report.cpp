@@ -1,6 +1,10 @@
-// A 10,000-row list report laid out and written as PDF, against the anchor of a bare QPdfWriter
-// loop that draws the same texts at the same places. Prints pages per second for both and the
-// ratio. Run offscreen: QT_QPA_PLATFORM=offscreen bench/bench_report
+// A 10,000-row list report (--rows=N) laid out and written as PDF, against the anchor of a bare
+// QPdfWriter loop that draws the same texts at the same places. Medians of interleaved rounds
+// (--rounds=N, each round in another order), wall and processor time, their ratios and pages per
+// second. The rows are in memory: --engine does not apply. Run offscreen:
+//   QT_QPA_PLATFORM=offscreen bench/bench_report
+// The Google Benchmark loops run only when asked for (--benchmark_filter=...).
+#include "BenchSupport.h"
 #include "platform/core/Money.h"
 #include "platform/data/MemDataSet.h"
 #include "platform/report/ReportEngine.h"
@@ -22,7 +26,7 @@ namespace {
 
 using namespace ty3::report;
 
-constexpr int kRows = 10000;
+int kRows = 10000;
 
 ty3::MemDataSet& rows()
 {
@@ -90,59 +94,56 @@ ReportDocument& document()
     return doc;
 }
 
-double g_anchorNs = 0;
-
 // The anchor: the same texts at the same places, straight onto a QPdfWriter.
-void BM_BarePdfWriter(benchmark::State& state)
+[[gnu::noinline]] void anchorOnce(const QString& folder)
 {
-    QTemporaryDir dir;
     const ReportDocument& doc = document();
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QPdfWriter writer(QDir(dir.path()).filePath(QStringLiteral("bare.pdf")));
-        writer.setPageSize(QPageSize(QPageSize::Letter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&writer);
-        const double s = writer.resolution() / 25.4;
-        QFont font(QStringLiteral("Arial"));
-        font.setPointSizeF(9);
-        painter.setFont(font);
-        for (qsizetype p = 0; p < doc.pages.size(); ++p) {
-            if (p > 0)
-                writer.newPage();
-            for (const DrawOp& op : doc.pages.at(p).ops)
-                painter.drawText(QRectF(op.rect.left() * s, op.rect.top() * s, op.rect.width() * s,
-                                        op.rect.height() * s),
-                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, op.text);
-        }
-        painter.end();
-        g_anchorNs = double(clock.nsecsElapsed());
+    QPdfWriter writer(QDir(folder).filePath(QStringLiteral("bare.pdf")));
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    const double s = writer.resolution() / 25.4;
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9);
+    painter.setFont(font);
+    for (qsizetype p = 0; p < doc.pages.size(); ++p) {
+        if (p > 0)
+            writer.newPage();
+        for (const DrawOp& op : doc.pages.at(p).ops)
+            painter.drawText(QRectF(op.rect.left() * s, op.rect.top() * s, op.rect.width() * s,
+                                    op.rect.height() * s),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, op.text);
     }
-    state.counters["pages_per_s"] = benchmark::Counter(
-        double(doc.pages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    painter.end();
 }
 
 // The engine: lay the report out from the data set and write it.
+[[gnu::noinline]] qsizetype reportOnce(const QString& folder)
+{
+    ReportData data;
+    data.add(QStringLiteral("pipRows"), &rows());
+    const ReportDocument doc = ReportEngine(layout(), data).run();
+    writePdf(doc, QDir(folder).filePath(QStringLiteral("report.pdf")));
+    return doc.pages.size();
+}
+
+void BM_BarePdfWriter(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state)
+        anchorOnce(dir.path());
+    state.counters["pages_per_s"] = benchmark::Counter(
+        double(document().pages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_ReportToPdf(benchmark::State& state)
 {
     QTemporaryDir dir;
-    ReportData data;
-    data.add(QStringLiteral("pipRows"), &rows());
     qsizetype pages = 0;
-    double totalNs = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const ReportDocument doc = ReportEngine(layout(), data).run();
-        writePdf(doc, QDir(dir.path()).filePath(QStringLiteral("report.pdf")));
-        totalNs += double(clock.nsecsElapsed());
-        pages = doc.pages.size();
-    }
+    for (auto _ : state)
+        pages = reportOnce(dir.path());
     state.counters["pages_per_s"] =
         benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
-    if (g_anchorNs > 0)
-        state.counters["x_anchor"] = totalNs / double(state.iterations()) / g_anchorNs;
 }
 
 BENCHMARK(BM_BarePdfWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -152,9 +153,51 @@ BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
+    const bench::Options options = bench::takeOptions(argc, argv, 5);
+    bool googleBenchmark = false;
+    for (int i = 1; i < argc; ++i)
+        googleBenchmark = googleBenchmark || QByteArray(argv[i]).startsWith("--benchmark_filter");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    kRows = int(options.sizes.value(0, 10000));
+    if (googleBenchmark)
+        benchmark::RunSpecifiedBenchmarks();
+    bench::printLoad("at the start");
+    QTemporaryDir dir;
+    const qsizetype pages = document().pages.size();
+    // Once each before the rounds: fonts and the writer's first-use costs are not measured.
+    anchorOnce(dir.path());
+    reportOnce(dir.path());
+    std::vector<bench::Took> anchors;
+    std::vector<bench::Took> reports;
+    for (int i = 0; i < options.rounds; ++i) {
+        // Each round in another order, so that a busy machine weighs on both alike.
+        const auto anchor = [&] {
+            anchors.push_back(bench::timeOnce([&] { anchorOnce(dir.path()); }));
+        };
+        const auto report = [&] {
+            reports.push_back(bench::timeOnce([&] { reportOnce(dir.path()); }));
+        };
+        if (i % 2) {
+            report();
+            anchor();
+        } else {
+            anchor();
+            report();
+        }
+    }
+    const bench::Took anchor = bench::median(anchors);
+    const bench::Took ours = bench::median(reports);
+    std::printf("\nlist report of %d rows as PDF, %lld pages; medians of %d interleaved rounds "
+                "(range)\n",
+                kRows, static_cast<long long>(pages), options.rounds);
+    bench::printAnchor("anchor, the same texts on a bare QPdfWriter:", anchors);
+    bench::printRatio("report laid out and written:", reports, anchor, 0.0);
+    std::printf("  pages per second: anchor %.0f, report %.0f\n",
+                double(pages) / anchor.wallMs * 1e3, double(pages) / ours.wallMs * 1e3);
+    bench::printLoad("at the end");
     benchmark::Shutdown();
     return 0;
 }

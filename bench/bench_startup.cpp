@@ -1,16 +1,19 @@
 // Tessaly's start-up over 100,000 and 1,000,000 machines (--rows=N,M), on SQLite and on
 // PostgreSQL (--engine=...; PostgreSQL needs the test server: eval "$(bash scripts/pg-start.sh)"):
 // the program's own start-up (connection from the settings, data modules, main window) until the
-// Machines area it starts in is painted, against the anchor of a bare read of the machines list
-// (connect, then a forward-only QSqlQuery of every value of the list's statement). Each run is a
-// process of its own, so that both pay for a fresh heap and nothing is left from an earlier run;
-// anchor and start-up take turns (--rounds=N, default 3). Prints the medians of wall and
-// processor time, their ratios, and the start-up's peak resident memory per machine. Targets:
-// at most 3 times the anchor, at most 400 bytes per machine.
+// Machines area it starts in is painted. The goal's measure is the engine's own floor: connect,
+// then every value of the machines list's statement read straight through the engine's library
+// (sqlite3_step, libpq in single-row mode); the anchor used before, a forward-only QSqlQuery of
+// the same, is shown beside it. Each run is a process of its own, so that each pays for a fresh
+// heap and nothing is left from an earlier run; the three take turns (--rounds=N, default 3).
+// Prints the medians of wall time and their ratios, and the whole process's peak resident memory
+// per machine (what it held before the start-up included). Targets: on SQLite at most 2 times
+// the floor; at most 400 bytes per machine.
 //
 // For a profiler: TY3_BENCH_KEEP=1 bench_startup --rows=N --engine=sqlite keeps the database and
 // prints where it is; then, with XDG_CONFIG_HOME set to an empty folder,
 //   valgrind --tool=callgrind bench_startup --child=startup --server=0 --location=<file>
+#include "BenchFloor.h"
 #include "BenchInventory.h"
 #include "BenchSupport.h"
 #include "api/Data_Lookup.h"
@@ -42,7 +45,8 @@ const QString kListSql = QStringLiteral(
 /// One run as the child reports it.
 struct Run {
     bench::Took took;
-    double peakMb = 0; // highest resident size above the size when the run began
+    double peakMb = 0;  // highest resident size above the size when the run began
+    double wholeMb = 0; // highest resident size of the whole process
     bool ok = false;
 };
 
@@ -61,7 +65,8 @@ template <typename F> int measured(F work)
     const double wall = double(timer.nsecsElapsed()) / 1e6;
     const double cpuUsed = bench::cpuMs() - cpu;
     const long peak = bench::statusKb("VmHWM");
-    std::printf("RESULT %.3f %.3f %.3f\n", wall, cpuUsed, double(peak - before) / 1024.0);
+    std::printf("RESULT %.3f %.3f %.3f %.3f\n", wall, cpuUsed, double(peak - before) / 1024.0,
+                double(peak) / 1024.0);
     std::fflush(stdout);
     return 0;
 }
@@ -87,6 +92,17 @@ int childAnchor(bool server, const QString& location)
         }
         q.finish();
         return n > 0;
+    });
+}
+
+int childFloor(bool server, const QString& location)
+{
+    return measured([&] {
+        QSqlDatabase db =
+            server ? ty3::openPostgres(QStringLiteral("adoMain"), bench::serverLogin(location))
+                   : ty3::openSqlite(QStringLiteral("adoMain"), location);
+        DBType = server ? QStringLiteral("SQL") : QStringLiteral("Access");
+        return bench::floorRead(db, TY3_ApplyPlaceholders(kListSql)) > 0;
     });
 }
 
@@ -175,6 +191,7 @@ Run runChild(const QString& kind, ty3::Engine engine, const QString& location,
         const QList<QByteArray> f = line.mid(7).split(' ');
         r.took = {f.value(0).toDouble(), f.value(1).toDouble()};
         r.peakMb = f.value(2).toDouble();
+        r.wholeMb = f.value(3).toDouble();
         r.ok = true;
     }
     return r;
@@ -196,33 +213,55 @@ void measure(ty3::Engine engine, qint64 machines, int rounds, const QString& fol
         std::printf("database kept: %s\n", qPrintable(location));
         return;
     }
+    std::vector<bench::Took> floors;
     std::vector<bench::Took> anchors;
     std::vector<bench::Took> starts;
     std::vector<double> peaks;
-    std::vector<double> anchorPeaks;
+    std::vector<double> wholes;
+    std::vector<double> floorPeaks;
+    const QString kinds[] = {QStringLiteral("floor"), QStringLiteral("anchor"),
+                             QStringLiteral("startup")};
     for (int i = 0; i < rounds; ++i) {
         QTemporaryDir config;
-        const Run a = runChild(QStringLiteral("anchor"), engine, location, config.path());
-        const Run s = runChild(QStringLiteral("startup"), engine, location, config.path());
-        if (!a.ok || !s.ok) {
-            std::printf("  a run failed (%s)\n", a.ok ? "start-up" : "anchor");
-            return;
+        // Each round in another order, so that a busy machine weighs on all alike.
+        for (int k = 0; k < 3; ++k) {
+            const QString& kind = kinds[(i + k) % 3];
+            const Run r = runChild(kind, engine, location, config.path());
+            if (!r.ok) {
+                std::printf("  a run failed (%s)\n", qPrintable(kind));
+                return;
+            }
+            if (kind == kinds[0]) {
+                floors.push_back(r.took);
+                floorPeaks.push_back(r.wholeMb);
+            } else if (kind == kinds[1]) {
+                anchors.push_back(r.took);
+            } else {
+                starts.push_back(r.took);
+                peaks.push_back(r.peakMb);
+                wholes.push_back(r.wholeMb);
+            }
         }
-        anchors.push_back(a.took);
-        anchorPeaks.push_back(a.peakMb);
-        starts.push_back(s.took);
-        peaks.push_back(s.peakMb);
     }
+    const bench::Took floor = bench::median(floors);
     const bench::Took anchor = bench::median(anchors);
+    const bool server = engine == ty3::Engine::Postgres;
     std::printf("\nstart-up to the Machines area painted, %s, %lld machines; medians of %d "
                 "interleaved runs, a process each (range)\n",
                 bench::engineName(engine), static_cast<long long>(machines), rounds);
-    bench::printAnchor("anchor, connect and bare read of the list:", anchors);
-    bench::printRatio("start-up to the first page painted:", starts, anchor, 3.0);
-    const double peak = bench::medianOf(peaks);
-    std::printf("  peak memory of the start-up: %.0f MB = %.0f B per machine (target <= 400); "
-                "of the bare read: %.0f MB\n",
-                peak, peak * 1024 * 1024 / double(machines), bench::medianOf(anchorPeaks));
+    // Processor times: of this process only, where the server does much of the reading.
+    bench::printAnchor(server ? "floor, connect and read with libpq:"
+                              : "floor, connect and read with sqlite3_step:",
+                       floors, !server);
+    bench::printAgainstFloor("anchor before, connect and QSqlQuery:", anchors, floor, 0.0, nullptr,
+                             !server);
+    bench::printAgainstFloor("start-up to the first page painted:", starts, floor,
+                             server ? 0.0 : 2.0, &anchor, !server);
+    const double whole = bench::medianOf(wholes);
+    std::printf("  peak memory of the whole process: %.0f MB = %.0f B per machine (target <= "
+                "400); of the start-up alone %.0f MB; of the floor's whole process %.0f MB\n",
+                whole, whole * 1024 * 1024 / double(machines), bench::medianOf(peaks),
+                bench::medianOf(floorPeaks));
     std::fflush(stdout);
 }
 
@@ -245,6 +284,8 @@ int main(int argc, char** argv)
     if (!child.isEmpty()) {
         QApplication app(argc, argv);
         try {
+            if (child == QLatin1String("floor"))
+                return childFloor(server, location);
             return child == QLatin1String("anchor") ? childAnchor(server, location)
                                                     : childStartUp(server, location);
         } catch (const std::exception& e) {
@@ -258,9 +299,11 @@ int main(int argc, char** argv)
         options.sizes.isEmpty() ? QList<qint64>{100000, 1000000} : options.sizes;
     QTemporaryDir dir;
     dir.setAutoRemove(!qEnvironmentVariableIsSet("TY3_BENCH_KEEP"));
+    bench::printLoad("at the start");
     for (ty3::Engine engine : options.engines) {
         for (qint64 n : sizes)
             measure(engine, n, options.rounds, dir.path());
     }
+    bench::printLoad("at the end");
     return 0;
 }

@@ -204,9 +204,12 @@ void report(ty3::Engine target, qint64 records, int rounds, const std::vector<be
     std::printf("\ntransfer of %lld records, SQLite -> %s; medians of %d interleaved rounds "
                 "(range)\n",
                 static_cast<long long>(records), bench::engineName(target), rounds);
-    bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, ATTACH + INSERT ... SELECT:",
-                       anchors);
-    bench::printRatio("renumbering copy:", copies, bench::median(anchors), server ? 1.2 : 2.5);
+    // Against psql the server does most of the work, which neither processor time counts: only
+    // the wall times compare.
+    bench::printAnchor(
+        server ? "anchor, psql \\copy:" : "anchor, ATTACH + INSERT ... SELECT:", anchors, !server);
+    bench::printRatio("renumbering copy:", copies, bench::median(anchors), server ? 1.2 : 2.5,
+                      !server);
     if (!floors.empty()) {
         std::printf(
             "  for information: the engine's own renumbering copy (INSERT ... SELECT naming "
@@ -214,9 +217,7 @@ void report(ty3::Engine target, qint64 records, int rounds, const std::vector<be
         bench::printRatio("against the anchor:", floors, bench::median(anchors), 0.0);
         bench::printRatio("the renumbering copy against it:", copies, bench::median(floors), 0.0);
     }
-    std::printf("  peak memory of the copy: %.0f MB (%s)\n", bench::medianOf(peaks),
-                server ? "processor time: the client only; the anchor's is psql's"
-                       : "processor time: this process");
+    std::printf("  peak memory of the copy: %.0f MB\n", bench::medianOf(peaks));
     std::fflush(stdout);
 }
 

@@ -1,5 +1,8 @@
-// Building the explorer tree from 10,000 flat rows with parents, against the anchor of merely
-// indexing the same rows by key in a hash (the least any build must do).
+// Building the explorer tree from 10,000 flat rows with parents (--rows=N), against the anchor of
+// merely indexing the same rows by key in a hash (the least any build must do). Medians of
+// interleaved rounds (--rounds=N). The rows are in memory: --engine does not apply.
+// The Google Benchmark loops run only when asked for (--benchmark_filter=...).
+#include "BenchSupport.h"
 #include "platform/widgets/TreeModel.h"
 
 #include <QApplication>
@@ -10,7 +13,7 @@
 
 namespace {
 
-constexpr int kRows = 10000;
+int kRows = 10000;
 
 // A realistic explorer: 100 top-level records, each with a few levels below, in ID order.
 const ty3::ListTreeRows& rows()
@@ -71,9 +74,43 @@ BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    const bench::Options options = bench::takeOptions(argc, argv, 21);
+    bool googleBenchmark = false;
+    for (int i = 1; i < argc; ++i)
+        googleBenchmark = googleBenchmark || QByteArray(argv[i]).startsWith("--benchmark_filter");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    kRows = int(options.sizes.value(0, 10000));
+    if (googleBenchmark)
+        benchmark::RunSpecifiedBenchmarks();
+    bench::printLoad("at the start");
+    const ty3::ListTreeRows& r = rows();
+    ty3::TreeModel model;
+    model.setDisplayField(QStringLiteral("ID; Description"));
+    std::vector<bench::Took> anchors;
+    std::vector<bench::Took> builds;
+    int indexed = 0;
+    for (int i = 0; i < options.rounds; ++i) {
+        // Each round in another order, so that a busy machine weighs on both alike.
+        const auto anchor = [&] {
+            anchors.push_back(bench::timeOnce([&] { indexed = indexRowsByKey(r); }));
+        };
+        const auto build = [&] { builds.push_back(bench::timeOnce([&] { model.build(r); })); };
+        if (i % 2) {
+            build();
+            anchor();
+        } else {
+            anchor();
+            build();
+        }
+    }
+    std::printf("\nexplorer tree of %d rows (%d keys); medians of %d interleaved rounds (range)\n",
+                kRows, indexed, options.rounds);
+    bench::printAnchor("anchor, the rows indexed by key:", anchors);
+    bench::printRatio("tree built:", builds, bench::median(anchors), 0.0);
+    bench::printLoad("at the end");
     benchmark::Shutdown();
     return 0;
 }

@@ -29,6 +29,18 @@ public:
 
     /// The start-up text of qryActivityExplorer: open service logs and active tasks.
     static QString ActivitySql();
+    /// The machine tree's statement with machines by description or by name; with
+    /// `AFittedOnly` only the parts and machines fitted in another machine, unordered.
+    static QString MachineTreeSql(bool AShowName, bool AFittedOnly = false);
+
+    /// The machine tree will take the machines at the top level from the main list of machines
+    /// (UseMachineList()): DataModuleCreate() then leaves it closed.
+    void AwaitMachineList();
+    /// From now on the machine tree takes the machines at the top level from `AList` (open with
+    /// every live machine that is fitted in none, as the main list is) and reads only the parts
+    /// and machines fitted in another, where that gives the statement's very rows (the file
+    /// engine); opens it when it was left closed for the list.
+    void UseMachineList(ty3::DataSet* AList);
 
     /// The data sets in component order.
     QList<ty3::DataSet*> dataSets() const;
@@ -49,6 +61,7 @@ public:
 
 private:
     TRefreshRegistrations FRegistrations;
+    bool m_awaitMachineList = false;
 };
 
 /// The program's explorer module: set by the first TdmExplorer created, cleared when it goes.

@@ -308,26 +308,7 @@ TfrmExplorer_Machines::TfrmExplorer_Machines()
 
 QString TfrmExplorer_Machines::Sql(bool AShowName)
 {
-    const QString no = SQL_FALSE();
-    return TY3_TextOrder(
-        QStringList{
-            QStringLiteral("SELECT"),
-            QStringLiteral("Parts.ID, Parts.AttachmentID, Parts.Description AS Description, 'PART' "
-                           "AS Type, Parts.Type AS ItemType, PartTypes.ImageIndex"),
-            QStringLiteral("FROM Parts LEFT JOIN PartTypes ON Parts.Type = PartTypes.Description"),
-            QStringLiteral("Where (AttachmentID Is Not Null) AND (Parts.Archive=%1) AND "
-                           "(Parts.Template=%1)")
-                .arg(no),
-            QStringLiteral("UNION SELECT"), QStringLiteral("Machines.ID, AttachmentID,"),
-            AShowName ? QStringLiteral("Machines.Name AS Description,")
-                      : QStringLiteral("Machines.Description,"),
-            QStringLiteral("'MACHINE' AS Type, Machines.Type AS ItemType, MachineTypes.ImageIndex"),
-            QStringLiteral("FROM Machines LEFT JOIN MachineTypes ON Machines.Type = "
-                           "MachineTypes.Description"),
-            QStringLiteral("Where (Machines.Archive=%1) AND (Machines.Template=%1)").arg(no),
-            QStringLiteral("ORDER BY Description;")}
-            .join(QLatin1Char('\n')),
-        TY3_Dialect());
+    return TdmExplorer::MachineTreeSql(AShowName);
 }
 
 QString TfrmExplorer_Machines::SqlFor(bool AShowName) const

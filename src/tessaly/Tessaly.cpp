@@ -50,8 +50,13 @@ TStartUpResult TY3_Tessaly_StartUp()
 
     new TdmRefresh;
     (new TdmLookup)->dbLookupCreate();
-    (new TdmExplorer)->DataModuleCreate();
+    auto* explorer = new TdmExplorer;
+    // The machine tree takes the machines from the main list, read next, instead of reading
+    // every machine a second time.
+    explorer->AwaitMachineList();
+    explorer->DataModuleCreate();
     (new TdmMain)->dbMainCreate();
+    explorer->UseMachineList(dmMain->qryMachines);
     dmReports = new TdmReports;
 
     CurrentUser = new TCurrentUser;

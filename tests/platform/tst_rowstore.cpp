@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <malloc.h>
+
 #include <bit>
 #include <limits>
 #include <memory>
@@ -425,6 +427,85 @@ private slots:
         QCOMPARE(wide.value(n - 1, 4), QVariant(123456789));
         compareExactly(wide.value(n - 1, 3),
                        support.fromDb(FieldType::Money, QVariant(double(n - 1))));
+    }
+
+    // A list read again takes the blocks of its previous rows that come out the same: both
+    // stores read every value as it went in, a change to either leaves the other as it was, and
+    // either outlives the other; the rows read again hold little memory of their own.
+    void readAgainSharesWhatIsTheSame()
+    {
+        const int n = 70000;
+        const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
+        const auto text = [](int i, int changed) {
+            return i == changed ? QStringLiteral("changed %1").arg(i)
+                                : QStringLiteral("machine %1 of the list").arg(i);
+        };
+        const auto fill = [&](RowStore& s, int changed) {
+            for (int i = 0; i < n; ++i) {
+                s.appendRaw(0, QVariant(qlonglong(i == changed ? -i : i)), support);
+                s.appendRaw(1, QVariant(text(i, changed)), support);
+                s.appendRaw(2, QVariant(QStringLiteral("Desktop")), support);
+                s.endRow();
+            }
+        };
+        const auto expect = [&](const RowStore& s, int changed) {
+            QCOMPARE(s.rowCount(), n);
+            for (int i = 0; i < n; i += 997) {
+                QCOMPARE(s.value(i, 0), QVariant(i == changed ? -i : i));
+                QCOMPARE(s.value(i, 1), QVariant(text(i, changed)));
+            }
+            QCOMPARE(s.value(changed, 0), QVariant(-changed));
+            QCOMPARE(s.value(changed, 1), QVariant(text(changed, changed)));
+            QCOMPARE(s.value(n - 1, 2), QVariant(QStringLiteral("Desktop")));
+        };
+        const auto inUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return m.uordblks + m.hblkhd;
+        };
+        const std::vector<FieldType> types{FieldType::Integer, FieldType::Text, FieldType::Text};
+
+        RowStore::releaseSpareBlocks();
+        const std::size_t start = inUse();
+        auto first = std::make_unique<RowStore>(types);
+        fill(*first, 50000);
+        const std::size_t own = inUse() - start;
+        auto again = std::make_unique<RowStore>(types);
+        again->reuseBlocksOf(first.get());
+        fill(*again, 60000);
+        again->reuseBlocksOf(nullptr);
+        const std::size_t both = inUse() - start;
+        // The rows before the changed one are held once (blocks kept for later included).
+        QVERIFY2(both < own * 3 / 2, qPrintable(QStringLiteral("%1 %2").arg(both).arg(own)));
+        expect(*first, 50000);
+        expect(*again, 60000);
+
+        // A change to either store is its own.
+        again->setValue(10, 1, QVariant(QStringLiteral("set")));
+        again->removeRow(0);
+        again->insertRow(0, {QVariant(7)});
+        first->setValue(20, 0, QVariant(-20));
+        QCOMPARE(first->value(10, 1), QVariant(text(10, 50000)));
+        QCOMPARE(first->value(0, 0), QVariant(0));
+        QCOMPARE(again->value(10, 1), QVariant(QStringLiteral("set")));
+        QCOMPARE(again->value(0, 0), QVariant(7));
+        QCOMPARE(again->value(20, 0), QVariant(20));
+        QCOMPARE(again->value(1, 0), QVariant(1));
+
+        // Either outlives the other.
+        first.reset();
+        QCOMPARE(again->value(20, 0), QVariant(20));
+        QCOMPARE(again->value(n - 1, 1), QVariant(text(n - 1, 60000)));
+        QCOMPARE(again->value(60000, 1), QVariant(text(60000, 60000)));
+        auto third = std::make_unique<RowStore>(types);
+        third->reuseBlocksOf(again.get());
+        fill(*third, -1);
+        third->reuseBlocksOf(nullptr);
+        again.reset();
+        QCOMPARE(third->value(n - 1, 1), QVariant(text(n - 1, -1)));
+        QCOMPARE(third->value(60000, 0), QVariant(60000));
+        QCOMPARE(third->value(1, 2), QVariant(QStringLiteral("Desktop")));
+        third.reset();
+        RowStore::releaseSpareBlocks();
     }
 
     // The blocks of a store that is gone are taken by the next one, and can be freed.

@@ -61,6 +61,21 @@ QHash<int, Node> tree(const DataSet& ds, const QString& key, const QString& pare
     return out;
 }
 
+/// Every row of a data set as text, column by column, in its order.
+QStringList rowsOf(const DataSet& ds)
+{
+    QStringList out;
+    for (int row = 0; row < ds.recordCount(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < ds.fieldCount(); ++c) {
+            const QVariant v = ds.valueAt(row, c);
+            cells << (v.isNull() ? S("<Null>") : v.toString());
+        }
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
 } // namespace
 
 class TestDataExplorer : public QObject {
@@ -155,6 +170,112 @@ private slots:
         QCOMPARE(
             tree(*m_explorer->qryMachineExplorer, S("ID"), S("AttachmentID"))[added].parent.toInt(),
             printer);
+    }
+
+    // The machine tree built from the main list of machines gives the statement's own rows in
+    // its order: descriptions that differ only in case, that share their first bytes, that are
+    // Null or not ASCII; a type with two pictures or none; fitted, archived and template rows.
+    void machineTreeFromTheList_data() { ty3test::addEngineRows(); }
+    void machineTreeFromTheList()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
+                       {S("server"), 12});
+        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
+                       {S("Pictureless"), QVariant(QMetaType::fromType<int>())});
+        const char* const descriptions[] = {"beta",
+                                            "Alpha",
+                                            "alpha",
+                                            "ALPHA",
+                                            "Workstation 10",
+                                            "workstation 9",
+                                            "Workstation 1",
+                                            "Ärger",
+                                            "zz",
+                                            "Zebra crossing printer",
+                                            "zebra",
+                                            "",
+                                            "b"};
+        const char* const types[] = {"Server", "Desktop", "No such type", "Pictureless"};
+        QList<int> machines;
+        int i = 0;
+        for (const char* d : descriptions) {
+            const int id = record("MACHINE", "Machines", d);
+            set("Machines", id, {S("Type")}, {S(types[i++ % 4])});
+            machines << id;
+        }
+        const int unnamed = record("MACHINE", "Machines", "x");
+        set("Machines", unnamed, {S("Description"), S("Type")},
+            {QVariant(QMetaType::fromType<QString>()), S("SERVER")});
+        const int fitted = record("MACHINE", "Machines", "alpha");
+        set("Machines", fitted, {S("AttachmentID"), S("Type")}, {machines[0], S("Server")});
+        const int card = record("PART", "Parts", "Alpha");
+        set("Parts", card, {S("AttachmentID"), S("Type")}, {machines[1], S("Expansion Card")});
+        record("PART", "Parts", "loose");
+        record("MACHINE", "Machines", "archived", true);
+        record("MACHINE", "Machines", "template", false, true);
+
+        m_explorer = std::make_unique<TdmExplorer>();
+        m_explorer->AwaitMachineList();
+        m_explorer->DataModuleCreate();
+        QVERIFY(!m_explorer->qryMachineExplorer->isOpen());
+        DataSet list(S("qryMachines"), nullptr);
+        list.setSql(TY3_ApplyPlaceholders(
+            S("Select * From Machines Where Archive=:SQLFalse AND Template=:SQLFalse AND "
+              "AttachmentID Is Null")));
+        list.open();
+        m_explorer->UseMachineList(&list);
+        DataSet& explorer = *m_explorer->qryMachineExplorer;
+        QVERIFY(explorer.isOpen());
+
+        // The statement run as it stands.
+        DataSet direct(S("direct"), nullptr);
+        direct.setSql(explorer.sql());
+        direct.open();
+        const QStringList want = rowsOf(direct);
+        // 13 machines at the top, the four of type Server once more (it has two pictures), the
+        // unnamed one and the fitted one twice each (Server too), the card.
+        QCOMPARE(want.size(), 13 + 4 + 2 + 2 + 1);
+        const auto check = [&](const char* when) {
+            const QStringList got = rowsOf(explorer);
+            // Rows that tie on the description may come in either order.
+            QStringList sortedGot = got;
+            QStringList sortedWant = rowsOf(direct);
+            sortedGot.sort();
+            sortedWant.sort();
+            QVERIFY2(sortedGot == sortedWant, when);
+            const int d = explorer.fieldIndex(S("Description"));
+            for (int row = 0; row < explorer.recordCount(); ++row) {
+                const QVariant a = explorer.valueAt(row, d);
+                const QVariant b = direct.valueAt(row, d);
+                QVERIFY2(a.isNull() == b.isNull(), when);
+                QVERIFY2(a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0, when);
+            }
+        };
+        check("at the open");
+
+        // A machine added, one fitted elsewhere and one renamed, then the bus: the list is read
+        // again first, the tree from it.
+        const int added = record("MACHINE", "Machines", "Aardvark");
+        set("Machines", machines[2], {S("AttachmentID")}, {machines[3]});
+        set("Machines", machines[4], {S("Description")}, {S("ALPHA")});
+        list.requery();
+        explorer.requery();
+        direct.requery();
+        check("after a refresh");
+        const int t = explorer.fieldIndex(S("ID"));
+        QVERIFY(explorer.locate(S("ID"), added));
+        QCOMPARE(explorer.valueAt(explorer.currentRow(), t).toInt(), added);
+
+        // A list being edited is not taken: the statement is run.
+        QVERIFY(list.locate(S("ID"), machines[5]));
+        list.setValue(S("Description"), S("edited, not saved"));
+        explorer.requery();
+        direct.requery();
+        check("while the list is edited");
+        list.cancel();
     }
 
     void softwareAndContactTrees_data() { ty3test::addEngineRows(); }

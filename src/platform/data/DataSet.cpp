@@ -584,14 +584,19 @@ int DataSet::requireField(const QString& name) const
 
 DataSet::Result DataSet::fetch()
 {
+    return fetchStatement(m_sql);
+}
+
+DataSet::Result DataSet::fetchStatement(const QString& statement)
+{
     const QSqlDatabase db = database();
     if (!db.isOpen())
         throw sql::notOpen(db);
-    if (m_sql.trimmed().isEmpty())
+    if (statement.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("%1: no SQL statement").arg(displayName()));
     const DataSetSupport& sup = DataSetSupport::instance();
     const StatementWatch watch(db);
-    const QString text = sup.applyPlaceholders(db, m_sql);
+    const QString text = sup.applyPlaceholders(db, statement);
     const ParsedSql parsed = parseParams(text);
     QVariantList binds;
     for (const QString& name : parsed.params) {
@@ -656,6 +661,8 @@ DataSet::Result DataSet::fetch()
                 types.push_back(f.type);
         }
         r.rows = RowStore(types);
+        // Read again, a list mostly comes out as it was: the blocks that do are not kept twice.
+        r.rows.reuseBlocksOf(&m_rows);
         return true;
     };
 
@@ -677,6 +684,7 @@ DataSet::Result DataSet::fetch()
     if (EngineReader::read(db, parsed.params.isEmpty() ? text : parsed.text,
                            parsed.params.isEmpty() ? text : parsed.numbered, binds, setUp, r.rows,
                            sup)) {
+        r.rows.reuseBlocksOf(nullptr);
         m_base = base;
         return r;
     }
@@ -725,6 +733,7 @@ DataSet::Result DataSet::fetch()
         r.rows.endRow();
     }
     q.finish();
+    r.rows.reuseBlocksOf(nullptr);
     return r;
 }
 
@@ -800,6 +809,8 @@ void DataSet::doOpen(const Bookmark* keep)
         discardEdit();
     emitAboutToReset();
     applyResult(std::move(r));
+    // The previous rows are gone: no list leaves many blocks behind for later.
+    RowStore::trimSpareBlocks();
     int row = m_rowCount > 0 ? 0 : -1;
     if (keep) {
         const int at = findBookmark(*keep);
@@ -1065,6 +1076,22 @@ bool DataSet::gotoBookmark(const Bookmark& b)
 }
 
 // --- Values -------------------------------------------------------------------------------------
+
+bool DataSet::textAt(int row, int fieldIndex, QUtf8StringView* text) const
+{
+    if (row < 0 || row >= m_rowCount || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return false;
+    const int col = m_storeIndex[std::size_t(fieldIndex)];
+    return col >= 0 && m_rows.textAt(row, col, text);
+}
+
+bool DataSet::numberAt(int row, int fieldIndex, qint64* number) const
+{
+    if (row < 0 || row >= m_rowCount || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return false;
+    const int col = m_storeIndex[std::size_t(fieldIndex)];
+    return col >= 0 && m_rows.numberAt(row, col, number);
+}
 
 QVariant DataSet::storedAt(int row, int fieldIndex) const
 {

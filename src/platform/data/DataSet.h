@@ -211,6 +211,12 @@ public:
     /// Any row's value, for views; an out-of-range row or field gives an invalid QVariant.
     QVariant valueAt(int row, int fieldIndex) const;
     bool isNull(const QString& field) const;
+    /// A text field's value in `row` as the UTF-8 it is held in, without a copy; false when it
+    /// is Null or not held so (valueAt() reads it then). Valid until the rows change.
+    bool textAt(int row, int fieldIndex, QUtf8StringView* text) const;
+    /// A whole-number field's value in `row` without a QVariant; false when it is Null or not
+    /// held as a number.
+    bool numberAt(int row, int fieldIndex, qint64* number) const;
     /// Sets a field of the current row; in browse state the data set goes into edit first.
     /// The value is converted to the field's type (an invalid QVariant sets Null). Throws for
     /// lookup fields, read-only data sets and an unconvertible value.
@@ -315,6 +321,9 @@ protected:
         RowStore rows;
     };
     virtual Result fetch();
+    /// What fetch() does, for another statement: its result typed as this data set types its
+    /// own (declared tables, declared field types, the driver).
+    Result fetchStatement(const QString& statement);
     /// Writes row `row` (values and changed flags by stored field, see storedFields()); an insert
     /// may update `values` (the key, defaults read back).
     virtual void writeInsert(int row, std::vector<QVariant>& values,

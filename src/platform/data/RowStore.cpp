@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace ty3 {
@@ -44,6 +45,52 @@ void* takeBlock()
         }
     }
     return ::operator new(kBlockBytes);
+}
+
+constexpr std::size_t kKeptAfterRead = (std::size_t(8) << 20) / kBlockBytes;
+
+// Blocks held by more than one store (a list read again holds the blocks of its previous rows
+// that came out the same): how many stores hold each. Never destroyed, as the spare blocks.
+struct Shares {
+    std::mutex mutex;
+    std::unordered_map<const void*, int> holders;
+};
+
+Shares& shares()
+{
+    static Shares* s = new Shares;
+    return *s;
+}
+
+void joinShare(const void* block)
+{
+    Shares& s = shares();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    const auto [it, added] = s.holders.try_emplace(block, 2);
+    if (!added)
+        ++it->second;
+}
+
+/// One holder of the block fewer; true when the caller was its last holder (the block is then
+/// the caller's alone).
+bool leaveShare(const void* block)
+{
+    Shares& s = shares();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.holders.find(block);
+    if (it == s.holders.end())
+        return true;
+    if (--it->second <= 1)
+        s.holders.erase(it);
+    return false;
+}
+
+/// Whether the block is held by another store than the caller's.
+bool isShared(const void* block)
+{
+    Shares& s = shares();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    return s.holders.count(block) != 0;
 }
 
 void giveBlock(void* block)
@@ -205,11 +252,12 @@ RowStore::Blocks::Blocks(std::size_t itemBytes)
 {}
 
 RowStore::Blocks::Blocks(Blocks&& o) noexcept
-    : m_blocks(std::move(o.m_blocks)), m_itemBytes(o.m_itemBytes), m_perBlock(o.m_perBlock),
-      m_firstCapacity(std::exchange(o.m_firstCapacity, 0)),
+    : m_blocks(std::move(o.m_blocks)), m_shared(std::move(o.m_shared)), m_itemBytes(o.m_itemBytes),
+      m_perBlock(o.m_perBlock), m_firstCapacity(std::exchange(o.m_firstCapacity, 0)),
       m_capacity(std::exchange(o.m_capacity, 0))
 {
     o.m_blocks.clear();
+    o.m_shared.clear();
 }
 
 RowStore::Blocks& RowStore::Blocks::operator=(Blocks&& o) noexcept
@@ -218,6 +266,8 @@ RowStore::Blocks& RowStore::Blocks::operator=(Blocks&& o) noexcept
         release();
         m_blocks = std::move(o.m_blocks);
         o.m_blocks.clear();
+        m_shared = std::move(o.m_shared);
+        o.m_shared.clear();
         m_itemBytes = o.m_itemBytes;
         m_perBlock = o.m_perBlock;
         m_firstCapacity = std::exchange(o.m_firstCapacity, 0);
@@ -280,6 +330,63 @@ RowStore::Blocks RowStore::Blocks::copy(std::size_t n) const
     return out;
 }
 
+void RowStore::Blocks::drop(std::size_t b)
+{
+    std::byte* block = m_blocks[b];
+    if (!block)
+        return;
+    m_blocks[b] = nullptr;
+    if (b < m_shared.size() && m_shared[b]) {
+        m_shared[b] = 0;
+        if (!leaveShare(block))
+            return; // another store holds it still
+    }
+    free(block, b == 0 ? m_firstCapacity : m_perBlock);
+}
+
+void RowStore::Blocks::unshare(std::size_t b)
+{
+    m_shared[b] = 0;
+    std::byte* block = m_blocks[b];
+    if (!block || !isShared(block))
+        return;
+    std::byte* own = allocate(m_perBlock);
+    std::memcpy(own, block, m_perBlock * m_itemBytes);
+    m_blocks[b] = own;
+    if (leaveShare(block))
+        free(block, m_perBlock); // the other holder let go meanwhile
+}
+
+void RowStore::Blocks::unshareFrom(std::size_t i)
+{
+    for (std::size_t b = i / m_perBlock; b < m_shared.size(); ++b) {
+        if (m_shared[b])
+            unshare(b);
+    }
+}
+
+bool RowStore::Blocks::adopt(std::size_t b, const Blocks& other)
+{
+    if (b >= m_blocks.size() || b >= other.m_blocks.size() || m_itemBytes != other.m_itemBytes ||
+        m_perBlock != other.m_perBlock || !whole(b) || !other.whole(b))
+        return false;
+    std::byte* mine = m_blocks[b];
+    std::byte* theirs = other.m_blocks[b];
+    if (!mine || !theirs || mine == theirs ||
+        std::memcmp(mine, theirs, m_perBlock * m_itemBytes) != 0)
+        return false;
+    drop(b);
+    m_blocks[b] = theirs;
+    joinShare(theirs);
+    if (m_shared.size() < m_blocks.size())
+        m_shared.resize(m_blocks.size(), 0);
+    m_shared[b] = 1;
+    if (other.m_shared.size() < other.m_blocks.size())
+        other.m_shared.resize(other.m_blocks.size(), 0);
+    other.m_shared[b] = 1;
+    return true;
+}
+
 std::size_t RowStore::Blocks::allocated() const
 {
     if (m_blocks.empty())
@@ -289,19 +396,16 @@ std::size_t RowStore::Blocks::allocated() const
 
 void RowStore::Blocks::releaseBlock(std::size_t b)
 {
-    if (b < m_blocks.size() && m_blocks[b]) {
-        free(m_blocks[b], b == 0 ? m_firstCapacity : m_perBlock);
-        m_blocks[b] = nullptr;
-    }
+    if (b < m_blocks.size())
+        drop(b);
 }
 
 void RowStore::Blocks::release()
 {
-    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
-        if (m_blocks[b])
-            free(m_blocks[b], b == 0 ? m_firstCapacity : m_perBlock);
-    }
+    for (std::size_t b = 0; b < m_blocks.size(); ++b)
+        drop(b);
     m_blocks.clear();
+    m_shared.clear();
     m_firstCapacity = 0;
     m_capacity = 0;
 }
@@ -325,7 +429,7 @@ RowStore::RowStore(const RowStore& o)
     : m_columns(o.m_columns), m_variantColumns(o.m_variantColumns), m_repeats(o.m_repeats),
       m_stateBase(o.m_stateBase), m_records(o.m_records.copy(o.recordCount())),
       m_chars(o.m_chars.copy(o.m_charsUsed)), m_charsUsed(o.m_charsUsed),
-      m_longTexts(o.m_longTexts), m_rowCount(o.m_rowCount)
+      m_longTexts(o.m_longTexts), m_rowCount(o.m_rowCount), m_narrowed(o.m_narrowed)
 {}
 
 RowStore& RowStore::operator=(const RowStore& other)
@@ -340,8 +444,10 @@ RowStore::RowStore(RowStore&& o) noexcept
       m_repeats(std::move(o.m_repeats)), m_stateBase(o.m_stateBase),
       m_records(std::move(o.m_records)), m_chars(std::move(o.m_chars)),
       m_charsUsed(std::exchange(o.m_charsUsed, 0)), m_longTexts(std::move(o.m_longTexts)),
-      m_rowCount(std::exchange(o.m_rowCount, 0)), m_reading(std::exchange(o.m_reading, false)),
-      m_readRecord(o.m_readRecord)
+      m_rowCount(std::exchange(o.m_rowCount, 0)), m_narrowed(o.m_narrowed),
+      m_reading(std::exchange(o.m_reading, false)), m_readRecord(o.m_readRecord),
+      m_previous(std::exchange(o.m_previous, nullptr)),
+      m_charsChecked(std::exchange(o.m_charsChecked, 0))
 {
     o.m_columns.clear();
     o.m_variantColumns.clear();
@@ -367,6 +473,9 @@ RowStore& RowStore::operator=(RowStore&& o) noexcept
         m_rowCount = std::exchange(o.m_rowCount, 0);
         m_reading = std::exchange(o.m_reading, false);
         m_readRecord = o.m_readRecord;
+        m_narrowed = o.m_narrowed;
+        m_previous = std::exchange(o.m_previous, nullptr);
+        m_charsChecked = std::exchange(o.m_charsChecked, 0);
     }
     return *this;
 }
@@ -520,6 +629,12 @@ void RowStore::clear()
     m_rowCount = 0;
     m_reading = false;
     m_narrowed = false;
+    m_charsChecked = 0;
+}
+
+void RowStore::reuseBlocksOf(const RowStore* previous)
+{
+    m_previous = previous == this ? nullptr : previous;
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> RowStore::cells() const
@@ -609,7 +724,7 @@ void RowStore::putCell(std::size_t row, std::size_t column, std::int64_t value, 
         c.width = std::uint8_t(text ? full : std::min(bytesOf(value), full));
         relayOut(was, m_stateBase);
     }
-    std::byte* record = recordOf(row);
+    std::byte* record = writableRecord(row);
     storeNumber(record + c.offset, c.width, value);
     setStateIn(record, m_stateBase, column, state);
 }
@@ -629,6 +744,21 @@ void RowStore::releaseSpareBlocks()
         Spare& s = spare();
         const std::lock_guard<std::mutex> lock(s.mutex);
         blocks.swap(s.blocks);
+    }
+    for (void* b : blocks)
+        ::operator delete(b);
+}
+
+void RowStore::trimSpareBlocks()
+{
+    std::vector<void*> blocks;
+    {
+        Spare& s = spare();
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.blocks.size() <= kKeptAfterRead)
+            return;
+        blocks.assign(s.blocks.begin() + std::ptrdiff_t(kKeptAfterRead), s.blocks.end());
+        s.blocks.resize(kKeptAfterRead);
     }
     for (void* b : blocks)
         ::operator delete(b);
@@ -690,6 +820,14 @@ bool RowStore::storeText(std::size_t column, const char* utf8, std::size_t bytes
     if (pos + total >= std::numeric_limits<std::uint32_t>::max())
         return false;
     m_chars.ensure(pos + total);
+    // The end of a block no text fills is zero, so that blocks that hold the same texts are the
+    // same; the blocks left behind are full, and the previous rows may hold the same.
+    if (pos > m_charsUsed)
+        std::memset(m_chars.at(m_charsUsed), 0, pos - m_charsUsed);
+    if (m_previous) {
+        for (; m_charsChecked < pos / kBlockBytes; ++m_charsChecked)
+            m_chars.adopt(m_charsChecked, m_previous->m_chars);
+    }
     auto* p = reinterpret_cast<std::uint8_t*>(m_chars.at(pos));
     if (prefix == 1) {
         p[0] = std::uint8_t(bytes);
@@ -730,6 +868,10 @@ void RowStore::startRow()
     if (!m_narrowed && row > 0 && row == m_records.perBlock())
         narrow();
     m_records.ensure(row + 1);
+    // The block before is full: the previous rows may hold the same.
+    const std::size_t perBlock = m_records.perBlock();
+    if (m_previous && row > 0 && row % perBlock == 0)
+        m_records.adopt(row / perBlock - 1, m_previous->m_records);
     m_readRecord = recordOf(row);
     std::memset(m_readRecord, 0, m_records.itemBytes());
     m_reading = true;
@@ -966,10 +1108,10 @@ void RowStore::put(std::size_t row, std::size_t column, const QVariant& value)
     Column& c = m_columns[column];
     if (c.compact) {
         if (value.isValid() && value.isNull() && value.metaType() == c.nullType) {
-            setStateIn(recordOf(row), m_stateBase, column, kNull);
+            setStateIn(writableRecord(row), m_stateBase, column, kNull);
             return;
         }
-        std::byte* record = recordOf(row);
+        std::byte* record = writableRecord(row);
         const int id = value.typeId();
         switch (c.type) {
         case FieldType::Integer:
@@ -1110,6 +1252,7 @@ void RowStore::insertRow(int row, const std::vector<QVariant>& values)
     const auto n = std::size_t(m_rowCount);
     const std::size_t bytes = m_records.itemBytes();
     m_records.ensure(n + 1);
+    m_records.unshareFrom(at);
     for (std::size_t r = n; r > at; --r)
         std::memcpy(m_records.at(r), m_records.at(r - 1), bytes);
     std::memset(m_records.at(at), 0, bytes);
@@ -1126,6 +1269,7 @@ void RowStore::removeRow(int row)
     const auto at = std::size_t(row);
     const auto n = std::size_t(m_rowCount);
     const std::size_t bytes = m_records.itemBytes();
+    m_records.unshareFrom(at);
     for (std::size_t r = at; r + 1 < n; ++r)
         std::memcpy(m_records.at(r), m_records.at(r + 1), bytes);
     for (std::size_t i : m_variantColumns) {
@@ -1140,7 +1284,7 @@ void RowStore::appendRowOf(const RowStore& source, int row)
     const auto from = std::size_t(row);
     const auto at = std::size_t(m_rowCount);
     m_records.ensure(at + 1);
-    std::byte* record = recordOf(at);
+    std::byte* record = writableRecord(at);
     std::memset(record, 0, m_records.itemBytes());
     for (std::size_t i : m_variantColumns) {
         Column& c = m_columns[i];
@@ -1168,7 +1312,7 @@ void RowStore::appendRowOf(const RowStore& source, int row)
         } else if (state == kValue) {
             putCell(at, c, source.cellValue(theirs, their), kValue);
         } else {
-            setStateIn(recordOf(at), m_stateBase, c, state);
+            setStateIn(writableRecord(at), m_stateBase, c, state);
         }
     }
 }

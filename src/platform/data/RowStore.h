@@ -34,10 +34,14 @@ namespace ty3 {
 /// the file engine's own form ("2023-01-02T03:04:05.000") is held that way too; any other date
 /// text is kept as read and converted by DataSetSupport::fromDb() each time it is asked for.
 ///
-/// Memory comes in blocks of one size, and the blocks a store lets go of are kept for the next
-/// store (up to 128 MiB in all, see releaseSpareBlocks()): a re-query then fills the blocks its
-/// previous result used instead of asking the system for fresh pages, which can cost more than
-/// reading the rows.
+/// Memory comes in blocks of one size. A list read again mostly comes out as it was: while its
+/// new rows are read (see reuseBlocksOf()), every block of records or texts that comes out byte
+/// for byte as the one the previous rows hold at that place is taken from them instead of kept
+/// twice, so a re-read holds little more than one list and asks the system for no fresh pages
+/// where nothing changed (a block held by two stores is copied before either changes it). The
+/// blocks a store lets go of otherwise are kept for the next store while lists are read (a list
+/// closed and opened again fills the blocks it had), and given back down to a few once one is
+/// read (trimSpareBlocks()).
 class RowStore {
 public:
     RowStore();
@@ -54,6 +58,10 @@ public:
     FieldType columnType(int column) const { return m_columns[std::size_t(column)].type; }
     /// Adds a column at the end, Null in every row.
     void addColumn(FieldType type);
+    /// While rows are read into this store, a block that comes out the same as the block at the
+    /// same place in `previous` is taken from it (see the class comment); `previous` must not
+    /// change nor go until this is called again with nullptr, once the rows are read.
+    void reuseBlocksOf(const RowStore* previous);
     /// No rows; the columns stay.
     void clear();
 
@@ -100,6 +108,9 @@ public:
 
     /// Frees the blocks kept for later stores.
     static void releaseSpareBlocks();
+    /// Frees the blocks kept for later stores beyond a few (8 MiB): for when a list has been read
+    /// and its previous rows are gone, so that no list leaves much behind.
+    static void trimSpareBlocks();
     /// The memory the kept blocks hold.
     static std::size_t spareBytes();
 
@@ -118,10 +129,24 @@ private:
 
         std::size_t itemBytes() const { return m_itemBytes; }
         std::size_t perBlock() const { return m_perBlock; }
+        /// Item `i`, for reading.
         std::byte* at(std::size_t i) const
         {
             return m_blocks[i / m_perBlock] + (i % m_perBlock) * m_itemBytes;
         }
+        /// Item `i`, for writing: its block is this store's alone first.
+        std::byte* writableAt(std::size_t i)
+        {
+            const std::size_t b = i / m_perBlock;
+            if (b < m_shared.size() && m_shared[b])
+                unshare(b);
+            return at(i);
+        }
+        /// Makes every block from the one of item `i` on this store's alone.
+        void unshareFrom(std::size_t i);
+        /// Holds block `b` of `other` instead of its own when both are whole blocks of the same
+        /// items and hold the same bytes; true when it does.
+        bool adopt(std::size_t b, const Blocks& other);
         /// Room for `n` items.
         void ensure(std::size_t n)
         {
@@ -139,8 +164,14 @@ private:
         void grow(std::size_t n);
         std::byte* allocate(std::size_t items) const;
         void free(std::byte* block, std::size_t items) const;
+        /// Frees block `b` unless another store holds it too.
+        void drop(std::size_t b);
+        void unshare(std::size_t b);
+        bool whole(std::size_t b) const { return b > 0 || m_firstCapacity == m_perBlock; }
 
         std::vector<std::byte*> m_blocks;
+        // By block: 1 when another store may hold it too (then the count of its holders says).
+        mutable std::vector<std::uint8_t> m_shared;
         std::size_t m_itemBytes = 1;
         std::size_t m_perBlock = 1;
         std::size_t m_firstCapacity = 0; // items the first block holds
@@ -189,6 +220,7 @@ private:
     std::int64_t cellValue(const std::byte* record, const Column& c) const;
     std::size_t recordBytes() const;
     std::byte* recordOf(std::size_t row) const { return m_records.at(row); }
+    std::byte* writableRecord(std::size_t row) { return m_records.writableAt(row); }
     /// The state of a column in a record: two bits, read as the column's type has them.
     std::uint8_t stateIn(const std::byte* record, std::size_t stateBase, std::size_t column) const;
     void setStateIn(std::byte* record, std::size_t stateBase, std::size_t column,
@@ -230,6 +262,10 @@ private:
     // The row being read (at m_rowCount) while the appends fill it.
     bool m_reading = false;
     std::byte* m_readRecord = nullptr;
+    // The rows read before, whose blocks a re-read takes where they come out the same, and the
+    // blocks of texts looked at so far.
+    const RowStore* m_previous = nullptr;
+    std::size_t m_charsChecked = 0;
 };
 
 } // namespace ty3
