@@ -242,7 +242,7 @@ private slots:
                 << S(engine) << QString() << QDateTime() << QString();
             QTest::addRow("%s, no such day", engine)
                 << S(engine) << S("2/31/2024") << held
-                << S("DateInstalled: '2/31/2024' is not a date");
+                << S("Date Installed: '2/31/2024' is not a date");
         }
     }
     void dateCellTyped()
@@ -317,14 +317,14 @@ private slots:
                 << S(engine) << S("DepreciationRate") << S("12.125") << S("12.125") << QString();
             QTest::addRow("%s, price with a letter", engine)
                 << S(engine) << S("PurchasePrice") << S("12O") << S("7.0000")
-                << S("PurchasePrice: '12O' is not a number");
+                << S("Purchase Price: '12O' is not a number");
             QTest::addRow("%s, price too large", engine)
                 << S(engine) << S("PurchasePrice") << S("1000000000000000") << S("7.0000")
-                << S("PurchasePrice: '1000000000000000' is too large (at most "
+                << S("Purchase Price: '1000000000000000' is too large (at most "
                      "922,337,203,685,477)");
             QTest::addRow("%s, rate with two points", engine)
                 << S(engine) << S("DepreciationRate") << S("12.5.1") << S("7")
-                << S("DepreciationRate: '12.5.1' is not a number");
+                << S("Depreciation Rate: '12.5.1' is not a number");
         }
     }
     void numberCellTyped()

@@ -365,7 +365,9 @@ private slots:
         create();
         DataSet* misc = m_main->qryMiscellany;
         QVERIFY(misc->locate(S("ID"), unused));
-        QVERIFY(misc->isNull(S("InUse")));
+        // Nothing lent shows as none in use, not as an empty cell.
+        QVERIFY(!misc->isNull(S("InUse")));
+        QCOMPARE(misc->value(S("InUse")).toInt(), 0);
         QCOMPARE(misc->value(S("Available")).toInt(), 10);
         QVERIFY(misc->locate(S("ID"), lent));
         QCOMPARE(misc->value(S("InUse")).toInt(), 5);
