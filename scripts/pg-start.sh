@@ -33,9 +33,22 @@ cd "$PGBASE"
 "${as_pg[@]}" "$PGBIN/initdb" -D "$PGBASE/data" -U postgres --pwfile="$PGBASE/pw" -E UTF8 \
   --locale=C.UTF-8 --auth-local=trust --auth-host=scram-sha-256 --no-sync >"$PGBASE/initdb.log" 2>&1 \
   || { cat "$PGBASE/initdb.log" >&2; exit 1; }
-"${as_pg[@]}" "$PGBIN/pg_ctl" -D "$PGBASE/data" -l "$PGBASE/server.log" -w -t 60 \
-  -o "-c listen_addresses=127.0.0.1 -c port=$PGPORT -c unix_socket_directories=$PGBASE/sock -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c TimeZone=$ZONE" \
-  start >/dev/null || { cat "$PGBASE/server.log" >&2; exit 1; }
+# Another server started by a test running beside this one may take the port between the look
+# above and the start: then the next free port is tried.
+for attempt in 1 2 3 4 5 6 7 8; do
+  if "${as_pg[@]}" "$PGBIN/pg_ctl" -D "$PGBASE/data" -l "$PGBASE/server.log" -w -t 60 \
+    -o "-c listen_addresses=127.0.0.1 -c port=$PGPORT -c unix_socket_directories=$PGBASE/sock -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c TimeZone=$ZONE" \
+    start >/dev/null; then
+    break
+  fi
+  if [ "$attempt" -eq 8 ] || ! grep -q "Address already in use" "$PGBASE/server.log"; then
+    cat "$PGBASE/server.log" >&2
+    exit 1
+  fi
+  : >"$PGBASE/server.log"
+  PGPORT=$((PGPORT + 1 + RANDOM % 50))
+  while [ -n "$(ss -Hltn "sport = :$PGPORT" 2>/dev/null)" ]; do PGPORT=$((PGPORT + 1)); done
+done
 "${as_pg[@]}" psql -X -q -v ON_ERROR_STOP=1 -h "$PGBASE/sock" -p "$PGPORT" -U postgres -d postgres \
   -c "CREATE ROLE ty3 LOGIN CREATEDB PASSWORD '$PGPASS'" >/dev/null
 
