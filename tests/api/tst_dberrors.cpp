@@ -22,6 +22,8 @@ using ty3::DbFailure;
 
 namespace {
 
+using ty3test::failureOf;
+
 const QString kSecond = QStringLiteral("second");
 const QString kAdmin = QStringLiteral("admin");
 
@@ -119,17 +121,6 @@ QString missingWords(const QString& text, const QStringList& words)
     return missing.isEmpty()
                ? QString()
                : QStringLiteral("\"%1\" lacks: %2").arg(text, missing.join(QStringLiteral(", ")));
-}
-
-// Runs `work`, which must fail; the failure it raised.
-ty3::DatabaseError failureOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const ty3::DatabaseError& e) {
-        return e;
-    }
-    return ty3::DatabaseError(QStringLiteral("<no failure>"));
 }
 
 } // namespace

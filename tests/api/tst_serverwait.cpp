@@ -25,6 +25,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using ty3test::failureOf;
+
 QString S(const char* text)
 {
     return QString::fromUtf8(text);
@@ -41,16 +43,6 @@ int addNetwork(const QSqlDatabase& db, const QString& description)
     ty3::sql::exec(db, S("INSERT INTO Networks (ID, Description) VALUES (?, ?)"),
                    {id, description});
     return id;
-}
-
-ty3::DatabaseError failureOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const ty3::DatabaseError& e) {
-        return e;
-    }
-    return ty3::DatabaseError(S("<no failure>"));
 }
 
 // A second client on the test's database.

@@ -35,6 +35,7 @@
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/ToolBarLayout.h"
+#include "support/BarInput.h"
 #include "support/FormInput.h"
 #include "support/ServiceLogHooks.h"
 #include "support/TestDb.h"
@@ -397,27 +398,9 @@ private slots:
         QFETCH(bool, shownBetween);
         const QString key = S("\\Software\\Corvane\\Tessaly 3\\Moldwell\\Standard");
         open(S("sqlite"));
-        const auto onBar = [](const QToolBar* bar, const QString& name) -> QAction* {
-            for (QAction* a : bar->actions()) {
-                if (a->objectName() == name)
-                    return a;
-            }
-            return nullptr;
-        };
-        const auto seen = [&](const QToolBar* bar, const QString& name) {
-            QAction* a = onBar(bar, name);
-            const QWidget* b = a ? bar->widgetForAction(a) : nullptr;
-            return b && b->isVisible();
-        };
-        const auto tick = [](ty3::ToolBarLayout* layout, QWidget* w, const QString& name,
-                             bool before) {
-            std::unique_ptr<QMenu> menu(layout->createMenu(w));
-            auto* item = menu->findChild<QAction*>(S("show_") + name);
-            if (!item || item->isChecked() != before)
-                return false;
-            item->trigger();
-            return true;
-        };
+        using ty3test::onBar;
+        using ty3test::seen;
+        using ty3test::tick;
 
         TfrmMain* w = start();
         // Wide enough that no button goes into the bar's overflow.

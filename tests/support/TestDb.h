@@ -2,10 +2,13 @@
 
 #include "api/Dialect.h"
 #include "api/Schema.h"
+#include "platform/core/Errors.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QTest>
+
+#include <functional>
 
 namespace ty3test {
 
@@ -48,6 +51,17 @@ void dropServerDatabases();
 
 /// The name of the last database emptyDatabase() made (file path or server database name).
 QString lastDatabaseLocation();
+
+/// Runs `work`, which must fail; the failure it raised ("<no failure>" when it did not).
+inline ty3::DatabaseError failureOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const ty3::DatabaseError& e) {
+        return e;
+    }
+    return ty3::DatabaseError(QStringLiteral("<no failure>"));
+}
 
 } // namespace ty3test
 

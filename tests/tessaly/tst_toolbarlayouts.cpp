@@ -15,6 +15,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/ToolBarLayout.h"
+#include "support/BarInput.h"
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -42,23 +43,8 @@ const QString kRoot = S("\\Software\\Corvane\\Tessaly 3");
 
 enum class Window { Editor, Alarms, FieldManager, Page };
 
-/// The button of a command on a bar, when the bar holds it.
-QAction* onBar(const QToolBar* bar, const QString& name)
-{
-    for (QAction* a : bar->actions()) {
-        if (a->objectName() == name)
-            return a;
-    }
-    return nullptr;
-}
-
-/// Whether the user sees the command's button on the bar.
-bool seen(const QToolBar* bar, const QString& name)
-{
-    QAction* a = onBar(bar, name);
-    const QWidget* button = a ? bar->widgetForAction(a) : nullptr;
-    return button && button->isVisible();
-}
+using ty3test::onBar;
+using ty3test::seen;
 
 /// The bar of a window or page, found by the key it keeps its layout under.
 ty3::ToolBarLayout* layoutUnder(QWidget* w, const QString& key)

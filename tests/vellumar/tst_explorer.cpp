@@ -19,6 +19,7 @@
 #include "platform/widgets/ToolBarLayout.h"
 #include "reports/Data_Main.h"
 #include "reports/ReportExplorer.h"
+#include "support/BarInput.h"
 #include "vellumar/ReportExplorerForm.h"
 #include "vellumar/SampleTemplate.h"
 #include "vellumar/Vellumar.h"
@@ -395,27 +396,9 @@ private slots:
         QFETCH(bool, shownBetween);
         const QString key = S("\\Software\\Corvane\\Tessaly 3\\Vellumar\\Tools");
         ty3::Settings().deleteKey(key);
-        const auto onBar = [](const QToolBar* bar, const QString& name) -> QAction* {
-            for (QAction* a : bar->actions()) {
-                if (a->objectName() == name)
-                    return a;
-            }
-            return nullptr;
-        };
-        const auto seen = [&](const QToolBar* bar, const QString& name) {
-            QAction* a = onBar(bar, name);
-            const QWidget* b = a ? bar->widgetForAction(a) : nullptr;
-            return b && b->isVisible();
-        };
-        const auto tick = [](ty3::ToolBarLayout* layout, QWidget* w, const QString& name,
-                             bool before) {
-            std::unique_ptr<QMenu> menu(layout->createMenu(w));
-            auto* item = menu->findChild<QAction*>(S("show_") + name);
-            if (!item || item->isChecked() != before)
-                return false;
-            item->trigger();
-            return true;
-        };
+        using ty3test::onBar;
+        using ty3test::seen;
+        using ty3test::tick;
 
         TrbReportExplorerForm& window = start(S("sqlite"), S("bar"));
         auto* layout = window.findChild<ty3::ToolBarLayout*>();

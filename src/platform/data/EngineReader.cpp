@@ -90,6 +90,34 @@ bool bindSqlite(sqlite3_stmt* st, int at, const QVariant& value)
     }
 }
 
+// The row the statement stands on, as the engine gives each value.
+void appendSqliteRow(sqlite3_stmt* raw, int cols, RowStore& rows, const DataSetSupport& support)
+{
+    for (int i = 0; i < cols; ++i) {
+        switch (sqlite3_column_type(raw, i)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            rows.appendInteger(i, sqlite3_column_int64(raw, i), support);
+            break;
+        case SQLITE_FLOAT:
+            rows.appendDouble(i, sqlite3_column_double(raw, i), support);
+            break;
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(raw, i));
+            rows.appendRaw(i, QVariant(QByteArray(data, sqlite3_column_bytes(raw, i))), support);
+            break;
+        }
+        default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+            rows.appendUtf8(i, text, sqlite3_column_bytes(raw, i), support);
+            break;
+        }
+        }
+    }
+    rows.endRow();
+}
+
 bool readSqlite(sqlite3* h, const QString& sql, const QVariantList& binds,
                 const EngineReader::Describe& describe, RowStore& rows,
                 const DataSetSupport& support)
@@ -125,30 +153,7 @@ bool readSqlite(sqlite3* h, const QString& sql, const QVariantList& binds,
             rows.clear();
             return false;
         }
-        for (int i = 0; i < cols; ++i) {
-            switch (sqlite3_column_type(raw, i)) {
-            case SQLITE_NULL:
-                break;
-            case SQLITE_INTEGER:
-                rows.appendInteger(i, sqlite3_column_int64(raw, i), support);
-                break;
-            case SQLITE_FLOAT:
-                rows.appendDouble(i, sqlite3_column_double(raw, i), support);
-                break;
-            case SQLITE_BLOB: {
-                const auto* data = static_cast<const char*>(sqlite3_column_blob(raw, i));
-                rows.appendRaw(i, QVariant(QByteArray(data, sqlite3_column_bytes(raw, i))),
-                               support);
-                break;
-            }
-            default: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
-                rows.appendUtf8(i, text, sqlite3_column_bytes(raw, i), support);
-                break;
-            }
-            }
-        }
-        rows.endRow();
+        appendSqliteRow(raw, cols, rows, support);
     }
     return true;
 }
@@ -649,30 +654,7 @@ void readSqliteGuarded(sqlite3* h, const QString& sql, const QVariantList& binds
     if (!describe(columns))
         throw DatabaseError(QStringLiteral("The columns of the query could not be read."));
     for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) {
-        for (int i = 0; i < cols; ++i) {
-            switch (sqlite3_column_type(raw, i)) {
-            case SQLITE_NULL:
-                break;
-            case SQLITE_INTEGER:
-                rows.appendInteger(i, sqlite3_column_int64(raw, i), support);
-                break;
-            case SQLITE_FLOAT:
-                rows.appendDouble(i, sqlite3_column_double(raw, i), support);
-                break;
-            case SQLITE_BLOB: {
-                const auto* data = static_cast<const char*>(sqlite3_column_blob(raw, i));
-                rows.appendRaw(i, QVariant(QByteArray(data, sqlite3_column_bytes(raw, i))),
-                               support);
-                break;
-            }
-            default: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
-                rows.appendUtf8(i, text, sqlite3_column_bytes(raw, i), support);
-                break;
-            }
-            }
-        }
-        rows.endRow();
+        appendSqliteRow(raw, cols, rows, support);
     }
     if (rc != SQLITE_DONE) {
         rows.clear();
