@@ -33,8 +33,10 @@ using Lines = QList<QStringList>;
 
 struct Report {
     const char* name;
-    const char* layoutName; // the document the preview shows; empty for the skeletons
-    const char* dialog;     // the parameter dialog's object name, if any
+    // The document the preview shows: the layout's name, or for the organisations the page's
+    // title (the layout is saved as "Organisation Details"); empty for the skeletons.
+    const char* document;
+    const char* dialog; // the parameter dialog's object name, if any
     bool ownConnection;
 };
 
@@ -53,7 +55,7 @@ const Report kReports[] = {
     {"TechnicianPerformance", "Technician Performance", nullptr, true},
     {"PartDetails", "Part Details", nullptr, true},
     {"Barcodes", "Barcodes", "dlgBarcodes", true},
-    {"OrganizationDetails", "Organisation Details", nullptr, true},
+    {"OrganizationDetails", "Organization Details", nullptr, true},
     {"MiscellanyDetails", "Miscellany Details", nullptr, true},
     {"Alarms", "Alarms", nullptr, true},
     {"MachineSummary", "Machine Summary", nullptr, true},
@@ -619,9 +621,8 @@ private slots:
         QCOMPARE(host.prompter().beeps(), 0);
         QVERIFY2(host.prompter().asks().isEmpty(), qPrintable(host.prompter().describe()));
         QCOMPARE(run.title,
-                 *r.layoutName
-                     ? QStringLiteral("Print Preview - %1").arg(QLatin1String(r.layoutName))
-                     : QStringLiteral("Print Preview"));
+                 *r.document ? QStringLiteral("Print Preview - %1").arg(QLatin1String(r.document))
+                             : QStringLiteral("Print Preview"));
         QCOMPARE(connectionNames(), before);
         // The plug-in's own connection while it runs; none for the two that use the host's.
         const QString own = QStringLiteral("VR3_%1.adoMain").arg(report);
