@@ -517,6 +517,69 @@ private slots:
         QVERIFY(heading.first().op.rect.top() < rows.first().op.rect.top());
     }
 
+    // In a sub-report, a group's heading never stays alone at the bottom of a page either: it
+    // goes to the next page with the group's first row, wherever the filler puts the break.
+    void subReportGroupHeadingKeptWithFirstRow_data()
+    {
+        QTest::addColumn<int>("fillerLines");
+        for (int lines = 50; lines <= 66; ++lines)
+            QTest::newRow(qPrintable(QString::number(lines))) << lines;
+    }
+    void subReportGroupHeadingKeptWithFirstRow()
+    {
+        QFETCH(int, fillerLines);
+        QString filler;
+        for (int i = 1; i <= fillerLines; ++i)
+            filler += QStringLiteral("filler %1\n").arg(i);
+        auto master = items({{1, {}, {}, filler.trimmed()}});
+        QList<Row> parts;
+        for (int i = 0; i < 6; ++i)
+            parts.append({101 + i, QString(QChar(u'A' + i / 2)), {}, {}});
+        auto detail = items(parts);
+        ReportData pipes;
+        pipes.add(QStringLiteral("pipItems"), master.get());
+        pipes.add(QStringLiteral("pipParts"), detail.get());
+
+        ReportLayout layout = listLayout(12);
+        ReportBand& band = *layout.band(BandKind::Detail);
+        ReportElement memo = text(ElementKind::Memo, "notes", QRectF(25, 0, 150, 4), "Notes");
+        memo.stretch = true;
+        band.elements.append(memo);
+        ReportElement sub;
+        sub.kind = ElementKind::SubReport;
+        sub.id = QStringLiteral("parts");
+        sub.rect = QRectF(0, 6, 150, 4);
+        sub.shiftRelativeTo = QStringLiteral("notes");
+        sub.sub = std::make_shared<ReportLayout>();
+        sub.sub->pipeline = QStringLiteral("pipParts");
+        sub.sub->bands.append({BandKind::GroupHeader,
+                               6,
+                               true,
+                               QStringLiteral("Type"),
+                               {text(ElementKind::Field, "group", QRectF(0, 1, 40, 4.5), "Type")}});
+        sub.sub->bands.append({BandKind::Detail,
+                               5,
+                               true,
+                               {},
+                               {text(ElementKind::Field, "partId", QRectF(0, 0, 20, 4), "ID")}});
+        band.elements.append(sub);
+
+        RecordingCanvas canvas;
+        runReport(layout, pipes, canvas);
+        const auto headings = canvas.itemsOf(QStringLiteral("group"));
+        const auto rows = canvas.itemsOf(QStringLiteral("partId"));
+        QCOMPARE(headings.size(), 3);
+        QCOMPARE(rows.size(), 6);
+        for (int g = 0; g < 3; ++g) {
+            QCOMPARE(headings.at(g).op.text, QString(QChar(u'A' + g)));
+            QCOMPARE(rows.at(2 * g).op.text, QString::number(101 + 2 * g));
+            QVERIFY2(headings.at(g).page == rows.at(2 * g).page,
+                     qPrintable(QStringLiteral("group %1 alone on page %2")
+                                    .arg(headings.at(g).op.text)
+                                    .arg(headings.at(g).page + 1)));
+        }
+    }
+
     // A layout without a pipeline prints its detail band once; print date and time come from
     // the time the report is given.
     void noPipeline()

@@ -8,6 +8,7 @@
 #include "api/DataSetSchemaSupport.h"
 #include "api/ModalDriver.h"
 #include "api/ReportPluginEntry.h"
+#include "platform/report/ReportPreview.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QLibrary>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QSqlDriver>
 #include <QTest>
 
@@ -33,8 +35,10 @@ using Lines = QList<QStringList>;
 
 struct Report {
     const char* name;
-    const char* layoutName; // the document the preview shows; empty for the skeletons
-    const char* dialog;     // the parameter dialog's object name, if any
+    // The document the preview shows: the layout's name, or for the organisations the page's
+    // title (the layout is saved as "Organisation Details"); empty for the skeletons.
+    const char* document;
+    const char* dialog; // the parameter dialog's object name, if any
     bool ownConnection;
 };
 
@@ -53,7 +57,7 @@ const Report kReports[] = {
     {"TechnicianPerformance", "Technician Performance", nullptr, true},
     {"PartDetails", "Part Details", nullptr, true},
     {"Barcodes", "Barcodes", "dlgBarcodes", true},
-    {"OrganizationDetails", "Organisation Details", nullptr, true},
+    {"OrganizationDetails", "Organization Details", nullptr, true},
     {"MiscellanyDetails", "Miscellany Details", nullptr, true},
     {"Alarms", "Alarms", nullptr, true},
     {"MachineSummary", "Machine Summary", nullptr, true},
@@ -491,6 +495,7 @@ class TestAllReports : public QObject {
     Q_OBJECT
 
     QMap<QString, EngineDb> m_engines;
+    QSet<QString> m_longMedium; // the engines whose inventory has the medium of a long name
     QMap<QString, QString> m_sqliteText; // by report, for comparing the engines
 
     // Makes the engine's database the host's: its connection, globals and settings.
@@ -619,9 +624,8 @@ private slots:
         QCOMPARE(host.prompter().beeps(), 0);
         QVERIFY2(host.prompter().asks().isEmpty(), qPrintable(host.prompter().describe()));
         QCOMPARE(run.title,
-                 *r.layoutName
-                     ? QStringLiteral("Print Preview - %1").arg(QLatin1String(r.layoutName))
-                     : QStringLiteral("Print Preview"));
+                 *r.document ? QStringLiteral("Print Preview - %1").arg(QLatin1String(r.document))
+                             : QStringLiteral("Print Preview"));
         QCOMPARE(connectionNames(), before);
         // The plug-in's own connection while it runs; none for the two that use the host's.
         const QString own = QStringLiteral("VR3_%1.adoMain").arg(report);
@@ -695,6 +699,141 @@ private slots:
         for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
             symbols.append(line.section(u' ', 0, 0));
         QCOMPARE(symbols, QStringList{QStringLiteral("TY3_Report_") + report});
+    }
+
+    // Total cost of ownership, with more assets than a page holds and descriptions longer than
+    // their column: a medium's description wraps inside its column, clear of Licenses and
+    // Acquired (read back from the printed PDF); an asset's "Cost Of Ownership" row is always on
+    // the page of the asset's line, a product's heading on the page of its first medium. Each row
+    // adds machines to the inventory, so that page breaks fall at other places.
+    void costOfOwnershipKeepsAssetsWhole_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<int>("machines");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            int total = 0;
+            for (int more : {23, 1, 1, 1}) {
+                total += more;
+                ty3test::newEngineRow(QString::fromLatin1(engine),
+                                      qPrintable(QStringLiteral("%1 %2 machines more")
+                                                     .arg(QLatin1String(engine))
+                                                     .arg(total)))
+                    << more;
+            }
+        }
+    }
+    void costOfOwnershipKeepsAssetsWhole()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, machines);
+        TY3_REQUIRE_ENGINE(engine);
+        const Inventory& inv = use(engine);
+        const QSqlDatabase db = QSqlDatabase::database(m_engines[engine].connection, false);
+        // Its words are printed nowhere else in the report.
+        const QString medium = QStringLiteral(
+            "Installation media of the office suite, spare copy kept for the branch warehouse");
+        if (!m_longMedium.contains(engine)) {
+            m_longMedium.insert(engine);
+            reporttest::record(db, "MEDIUM", "Media", medium,
+                               {{QStringLiteral("SoftwareID"), inv.id["suite"]},
+                                {QStringLiteral("Licenses"), 12345}});
+        }
+        for (int i = 0; i < machines; ++i) {
+            // Every third one with a description of two lines, to move the page breaks.
+            reporttest::record(db, "MACHINE", "Machines",
+                               i % 3 ? QStringLiteral("Workstation %1").arg(i)
+                                     : QStringLiteral("Workstation %1 of the drawing office on "
+                                                      "the second floor")
+                                           .arg(i));
+        }
+        use(engine);
+        Host host(QStringLiteral("tco-%1-%2").arg(engine).arg(QTest::currentDataTag()));
+        ty3::report::ReportDocument document;
+        ModalDriver driver;
+        driver.expect(QStringLiteral("dlgTotalCostOfOwnership"), [](QWidget* w) {
+            for (QCheckBox* box : w->findChildren<QCheckBox*>())
+                box->setChecked(true);
+            w->findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
+        });
+        driver.expect(QStringLiteral("ReportPreview"), [&](QWidget* w) {
+            document = static_cast<ty3::report::ReportPreview*>(w)->document();
+            w->findChild<QAction*>(QStringLiteral("actPrint"))->trigger();
+            w->findChild<QAction*>(QStringLiteral("actClose"))->trigger();
+        });
+        Data_Reports_Report(QStringLiteral("TotalCostOfOwnership"), rmPreview, QString());
+        QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join(u'\n')));
+        QVERIFY(driver.allHandled());
+        QVERIFY(document.pages.size() > 1);
+
+        // A product's heading is on the page of its first medium.
+        qsizetype productPage = -1;
+        for (qsizetype page = 0; page < document.pages.size(); ++page) {
+            for (const ty3::report::DrawOp& op : document.pages.at(page).ops) {
+                if (op.elementId == QLatin1String("soffldSoftware")) {
+                    QCOMPARE(productPage, -1);
+                    productPage = page;
+                } else if (op.elementId == QLatin1String("soffldID") && productPage >= 0) {
+                    QVERIFY2(productPage == page, qPrintable(QStringLiteral("a product alone on "
+                                                                            "page %1")
+                                                                 .arg(productPage + 1)));
+                    productPage = -1;
+                }
+            }
+        }
+        QCOMPARE(productPage, -1);
+        for (qsizetype page = 0; page < document.pages.size(); ++page) {
+            QString lastAssetPrefix;
+            qsizetype lastAssetPage = -1;
+            for (const ty3::report::DrawOp& op : document.pages.at(page).ops) {
+                if (op.elementId.endsWith(QLatin1String("fldID"))) {
+                    lastAssetPrefix = op.elementId.left(3);
+                    lastAssetPage = page;
+                }
+                if (op.elementId.endsWith(QLatin1String("lblCost"))) {
+                    QVERIFY2(
+                        lastAssetPage == page && op.elementId.startsWith(lastAssetPrefix),
+                        qPrintable(QStringLiteral("a cost row alone on page %1").arg(page + 1)));
+                }
+            }
+        }
+
+        // The printed words, as a PDF reader finds them: the medium's all there, each left of
+        // the Licenses caption and of the medium's licence count, on more than one line.
+        QVERIFY(!host.printer().files().isEmpty());
+        if (const QString shots = qEnvironmentVariable("TY3_TEST_SHOTS"); !shots.isEmpty())
+            QFile::copy(host.printer().files().last(),
+                        shots + QStringLiteral("/tco-%1.pdf").arg(QTest::currentDataTag()));
+        const QString html = reporttest::runTool(
+            QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), host.printer().files().last(), QStringLiteral("-")});
+        static const QRegularExpression box(
+            QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                           "yMax=\"[0-9.]+\">([^<]*)</word>"));
+        const QStringList words = medium.split(u' ');
+        double licenses = -1; // where the Licenses caption starts, on any page
+        double count = -1;    // and the medium's count of licences
+        QStringList found;
+        QSet<int> rows;
+        double right = 0;
+        for (auto it = box.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            const QString word = m.captured(4);
+            if (word == QLatin1String("Licenses"))
+                licenses = m.captured(1).toDouble();
+            else if (word == QLatin1String("12345"))
+                count = m.captured(1).toDouble();
+            else if (found.size() < words.size() && word == words.at(found.size())) {
+                found << word;
+                rows.insert(qRound(m.captured(2).toDouble()));
+                right = std::max(right, m.captured(3).toDouble());
+            }
+        }
+        QCOMPARE(found.join(u' '), medium);
+        QVERIFY2(rows.size() > 1, "not wrapped");
+        QVERIFY(licenses > 0 && count > 0);
+        QVERIFY2(
+            right < licenses && right < count,
+            qPrintable(QStringLiteral("%1 against %2 and %3").arg(right).arg(licenses).arg(count)));
     }
 };
 

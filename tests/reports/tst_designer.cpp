@@ -289,6 +289,61 @@ private slots:
         QVERIFY(!text.contains(S("Copied")));
     }
 
+    // The organisations' layout is saved under "Organisation Details", the name the report looks
+    // it up by; its page, its preview and the PDF's title all say "Organization Details".
+    void organisationLayoutKeepsItsName_data() { ty3test::addEngineRows(); }
+    void organisationLayoutKeepsItsName()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        reporttest::writeDatabaseSettings();
+        reporttest::makeInventory(db);
+        Host host(S("designer-organisation-") + engine);
+        {
+            ModalDriver driver;
+            driver.expect(S("ppDesigner"), [&](QWidget* w) {
+                const CloseAtEnd close{w};
+                QVERIFY(selectInTree(w, S("lblProduct")));
+                setText(w, "edtText", S("Tessaly Inventory"));
+                trigger(w, "actSave");
+                trigger(w, "actClose");
+            });
+            Data_Reports_Report(S("OrganizationDetails"), rmDesign, QString());
+            QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
+                     qPrintable(driver.failures().join(u'\n')));
+        }
+        QCOMPARE(layoutRow(S("Organisation Details")).count, 1);
+        QCOMPARE(layoutRow(S("Organization Details")).count, 0);
+
+        QString title;
+        {
+            ModalDriver driver;
+            driver.expect(S("ReportPreview"), [&](QWidget* w) {
+                title = w->windowTitle();
+                trigger(w, "actPrint");
+                trigger(w, "actClose");
+            });
+            Data_Reports_Report(S("OrganizationDetails"), rmPreview, QString());
+            QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
+                     qPrintable(driver.failures().join(u'\n')));
+        }
+        QCOMPARE(title, S("Print Preview - Organization Details"));
+        QVERIFY(!host.printer().files().isEmpty());
+        const QString pdf = host.printer().files().last();
+        // The saved layout printed: the changed caption, under the page's title.
+        const QString text = reporttest::pdfText(pdf);
+        QVERIFY2(text.contains(S("Tessaly Inventory")), qPrintable(text));
+        QVERIFY2(text.contains(S("Organization Details")), qPrintable(text));
+        const QString info = reporttest::runTool(S("pdfinfo"), {pdf});
+        QVERIFY2(QRegularExpression(S("^Title: +Organization Details$"),
+                                    QRegularExpression::MultilineOption)
+                     .match(info)
+                     .hasMatch(),
+                 qPrintable(info));
+        QCOMPARE(host.prompter().beeps(), 0);
+    }
+
     // Every plug-in opens its designer (after its parameter dialog) on a layout that lays out
     // over the report's data, with its pipelines in the data tree.
     void everyPluginDesigns_data()

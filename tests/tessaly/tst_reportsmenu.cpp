@@ -39,7 +39,7 @@ const Item kItems[] = {
     {"PartDetails", "Part Details", nullptr},
     {"SoftwareDetails", "Software Details", nullptr},
     {"MiscellanyDetails", "Miscellany Details", nullptr},
-    {"OrganizationDetails", "Organisation Details", nullptr},
+    {"OrganizationDetails", "Organization Details", nullptr},
     {"IndividualDetails", "Individual Details", nullptr},
     {"TaskDetails", "Task Details", nullptr},
     {"ServiceDetails", "Service Details", nullptr},

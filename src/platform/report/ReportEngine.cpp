@@ -405,6 +405,8 @@ private:
                     for (int g = groups - 1; g >= changed; --g)
                         print(scope.groupFooters.at(g));
                 }
+                // Where this row's group headings start, so that they go with the row.
+                const double groupTop = into && changed < groups ? into->height : -1;
                 for (int g = changed; g < groups; ++g) {
                     for (Scope::Sum& s : scope.sums) {
                         if (s.group == g)
@@ -418,6 +420,8 @@ private:
                 print(detail);
                 if (done == 0 && into && into->height > headingTop + kEps)
                     keepWithHeading(*into, headingTop);
+                else if (groupTop >= 0 && into->height > groupTop + kEps)
+                    keepWithHeading(*into, groupTop);
                 ++done;
                 if (!into && m_progress && (done % 50 == 0 || done == total) &&
                     !m_progress(done, total))
@@ -431,8 +435,9 @@ private:
         print(layout.band(BandKind::Summary));
     }
 
-    // A sub-report's heading goes to the next page with its first row rather than alone at the
-    // bottom of a page: an invisible op from the heading's top to the end of that row.
+    // A sub-report's heading, or a group's, goes to the next page with its first row rather
+    // than alone at the bottom of a page: an invisible op from the heading's top to the end of
+    // that row.
     static void keepWithHeading(Block& block, double headingTop)
     {
         DrawOp guard;

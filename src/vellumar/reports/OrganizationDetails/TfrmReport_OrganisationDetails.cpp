@@ -6,11 +6,14 @@ using namespace ty3::reports;
 
 namespace {
 
+// The title the page prints.
+const QString kTitle = QStringLiteral("Organization Details");
+
 DetailDesign design()
 {
     DetailDesign d;
     d.layoutName = QStringLiteral("Organisation Details");
-    d.title = QStringLiteral("Organization Details");
+    d.title = kTitle;
     d.pipeline = QStringLiteral("pipOrganizations");
     d.rows = {valueRow(QStringLiteral("ID"), QStringLiteral("ID")),
               valueRow(QStringLiteral("Organisation"), QStringLiteral("Description")),
@@ -28,7 +31,11 @@ public:
     TfrmReport_OrganisationDetails()
         : TfrmDetailReport(QStringLiteral("frmReport_OrganisationDetails"),
                            {QStringLiteral("Select * From Organisations")}, design())
-    {}
+    {
+        // Saved under "Organisation Details", as before; the preview and the files it writes
+        // are named as the page is titled.
+        repMain->layout().name = kTitle;
+    }
 };
 
 ReportPlugin plugin()

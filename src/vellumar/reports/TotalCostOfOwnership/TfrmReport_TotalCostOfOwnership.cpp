@@ -48,7 +48,8 @@ QList<Column> assetColumns(bool media)
 {
     QList<Column> c{{"ID", "ID", 0, 13, {}}};
     if (media)
-        c += {{"Media", "Description", 14, 38, {}}, {"Licenses", "Licenses", 52, 10, {}, true}};
+        // Licenses as wide as its caption, clear of the media's descriptions.
+        c += {{"Media", "Description", 14, 34, {}}, {"Licenses", "Licenses", 49, 13, {}, true}};
     else
         c += {{"Description", "Description", 14, 48, {}}};
     c += {{"Acquired", "DateAcquired", 64, 20, {}},
@@ -110,18 +111,35 @@ std::shared_ptr<ReportLayout> category(const QString& name, const QString& pipel
     heading.elements.append(
         line(p + QStringLiteral("linHeading"), QRectF(0, 20.2, kPrintableWidth, 0), Qt::darkGray));
 
+    // One asset: its line, then its costs below the description, which wraps within its
+    // column; kept together on one page.
     ReportBand asset{BandKind::Detail, 10, true, {}, {}};
-    for (const Column& c : columns)
-        asset.elements.append(valueOf(c, 1, p));
-    asset.elements.append(label(p + QStringLiteral("lblCost"), QRectF(14, 5.2, 48, 4),
-                                QStringLiteral("Cost Of Ownership"), arial(8, true)));
+    ReportElement whole = region(p + QStringLiteral("regAsset"), QRectF(0, 0, kPrintableWidth, 10));
+    whole.keepTogether = true;
+    whole.stretch = true; // as deep as the wrapped description makes the asset
+    asset.elements.append(whole);
+    const QString description = p + QStringLiteral("fldDescription");
+    for (const Column& c : columns) {
+        ReportElement value = valueOf(c, 1, p);
+        if (value.id == description)
+            value.stretch = true;
+        asset.elements.append(value);
+    }
+    ReportElement cost = label(p + QStringLiteral("lblCost"), QRectF(14, 5.2, 48, 4),
+                               QStringLiteral("Cost Of Ownership"), arial(8, true));
+    cost.shiftRelativeTo = description;
+    asset.elements.append(cost);
     for (int i = 0; i < 6; ++i) {
         const double left = kPairs[i / 2] + (i % 2) * (kAmountWidth + 1);
-        asset.elements.append(
-            valueOf({kAmounts[i], kAmounts[i], left, kAmountWidth, kMoney, true}, 5.2, p));
+        ReportElement amount =
+            valueOf({kAmounts[i], kAmounts[i], left, kAmountWidth, kMoney, true}, 5.2, p);
+        amount.shiftRelativeTo = description;
+        asset.elements.append(amount);
     }
-    asset.elements.append(
-        line(p + QStringLiteral("linAsset"), QRectF(0, 9.7, kPrintableWidth, 0), Qt::lightGray));
+    ReportElement rule =
+        line(p + QStringLiteral("linAsset"), QRectF(0, 9.7, kPrintableWidth, 0), Qt::lightGray);
+    rule.shiftRelativeTo = description;
+    asset.elements.append(rule);
 
     auto sub = std::make_shared<ReportLayout>();
     sub->name = name;
