@@ -58,7 +58,7 @@ const Area kAreas[] = {
     {"actGoMiscellany", "MISCELLANY", "Miscellany", &TdmMain::qryMiscellany, "Miscellany Details",
      "USB Sticks"},
     {"actGoOrganisations", "ORGANISATION", "Organisations", &TdmMain::qryOrganisations,
-     "Organisation Details", "Acme Supplies"},
+     "Organization Details", "Acme Supplies"},
     {"actGoIndividuals", "CONTACT", "Contacts", &TdmMain::qryIndividuals, "Individual Details",
      "Anna Smith"},
     {"actGoTasks", "TASK", "Tasks", &TdmMain::qryTasks, "Task Details", "Fix noise"},
