@@ -40,6 +40,19 @@ QString csvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// One row of the file, gathered into `chunk` and written a megabyte at a time.
+void appendCsvRow(QFile& f, QByteArray& chunk, const QStringList& cells)
+{
+    QStringList fields;
+    for (const QString& c : cells)
+        fields << csvField(c);
+    chunk += fields.join(u',').toUtf8() + "\r\n";
+    if (chunk.size() > (1 << 20)) {
+        f.write(chunk);
+        chunk.clear();
+    }
+}
+
 QString usDate(const QDate& d)
 {
     return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
@@ -129,14 +142,7 @@ void writeCsv(const QString& file, qint64 rows)
                              .arg(QString::fromUtf8(bench::kLastNames[std::size_t(i % 125)]),
                                   usDate(acquired.addDays(400)))
                        : QString()};
-        QStringList fields;
-        for (const QString& c : cells)
-            fields << csvField(c);
-        chunk += fields.join(u',').toUtf8() + "\r\n";
-        if (chunk.size() > (1 << 20)) {
-            f.write(chunk);
-            chunk.clear();
-        }
+        appendCsvRow(f, chunk, cells);
     }
     f.write(chunk);
 }
@@ -258,14 +264,7 @@ void writeRealisticCsv(const QString& file, qint64 rows)
                                         "\"Lüfter\" laut.\r\n保守契約あり")
                              .arg(realisticUser(int((user + 17) % 8000)))
                        : QString()};
-        QStringList fields;
-        for (const QString& c : cells)
-            fields << csvField(c);
-        chunk += fields.join(u',').toUtf8() + "\r\n";
-        if (chunk.size() > (1 << 20)) {
-            f.write(chunk);
-            chunk.clear();
-        }
+        appendCsvRow(f, chunk, cells);
     }
     f.write(chunk);
 }
@@ -468,8 +467,8 @@ int main(int argc, char** argv)
                 options.rounds);
             // Against psql the server does most of the work, which neither processor time
             // counts: only the wall times compare.
-            bench::printAnchor(server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:",
-                               anchors, !server);
+            bench::printAnchor(
+                server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:", anchors, !server);
             bench::printRatio("Brimfeed import:", imports, anchor, 3.0, !server);
             if (floors.size() == imports.size()) {
                 std::printf("  for information: psql \\copy of the rows the import made into the "

@@ -27,36 +27,14 @@ using ty3::AtomicFile;
 
 namespace {
 
+using ty3test::filesIn;
+using ty3test::newFolder;
+using ty3test::readFile;
+using ty3test::writeFile;
+
 QString S(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-QString newFolder()
-{
-    static int n = 0;
-    const QString path = ty3test::tempRoot() + QStringLiteral("/atomic-%1").arg(++n);
-    QDir().mkpath(path);
-    return path;
-}
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 unsigned modeOf(const QString& name)
@@ -131,7 +109,7 @@ private slots:
     // not committed, the old file stays; nothing else is left in the folder either way.
     void replacesWholeOrNotAtAll()
     {
-        const QString folder = newFolder();
+        const QString folder = newFolder(QStringLiteral("atomic"));
         const QString target = folder + S("/report.pdf");
         writeFile(target, "old contents");
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -171,7 +149,7 @@ private slots:
     // A library that opens the file by a path, and one that keeps files of its own beside it.
     void librariesWriteByName()
     {
-        const QString folder = newFolder();
+        const QString folder = newFolder(QStringLiteral("atomic"));
         const QString target = folder + S("/book.xlsx");
         writeFile(target, "old");
         {
@@ -266,7 +244,7 @@ private slots:
     // Folders and files that cannot be written to: the cause in the message, the file as it was.
     void permissionDenied()
     {
-        const QString folder = newFolder();
+        const QString folder = newFolder(QStringLiteral("atomic"));
         const QString target = folder + S("/kept.txt");
         writeFile(target, "mine");
         {
@@ -309,7 +287,7 @@ private slots:
     // next writer in the folder, but only once its writer is gone.
     void killedWriterLeavesNoLitter()
     {
-        const QString folder = newFolder();
+        const QString folder = newFolder(QStringLiteral("atomic"));
         const QString target = folder + S("/machines.txt");
         writeFile(target, "old contents");
 
@@ -379,7 +357,7 @@ private slots:
     // Files of other programs that only look a little like ours are not touched.
     void leftoversAreOnlyOurs()
     {
-        const QString folder = newFolder();
+        const QString folder = newFolder(QStringLiteral("atomic"));
         const QStringList others{S(".machines.txt.tmp"),
                                  S("machines.txt.ty3tmpABCDEF"),
                                  S(".machines.txt.ty3tmpABC"),

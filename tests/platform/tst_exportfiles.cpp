@@ -34,39 +34,17 @@ using ty3::fileio::ExportRow;
 
 namespace {
 
+using ty3test::filesIn;
+using ty3test::newFolder;
+using ty3test::readFile;
+using ty3test::writeFile;
+
 QString S(const char* text)
 {
     return QString::fromUtf8(text);
 }
 
 using Grid = QList<QStringList>;
-
-QString newFolder()
-{
-    static int n = 0;
-    const QString path = ty3test::tempRoot() + QStringLiteral("/export-%1").arg(++n);
-    QDir().mkpath(path);
-    return path;
-}
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 ty3::fileio::ExportSettings settings()
 {
@@ -388,7 +366,7 @@ private slots:
     // line breaks as spaces, the Windows character set, and what it cannot hold told.
     void difReadsBack()
     {
-        const QString file = newFolder() + S("/machines.dif");
+        const QString file = newFolder(QStringLiteral("export")) + S("/machines.dif");
         auto writer = ty3::fileio::createTableWriter(ExportFormat::Dif, file, settings());
         writer->begin({S("ID"), S("Name"), S("Price"), S("Bought"), S("Notes"), S("Active")}, 3);
         writer->writeRow({integer(1), text(S("Ünïcode café — €uro")), money(12345678),
@@ -439,7 +417,7 @@ private slots:
     // which it cannot count, as a text.
     void sylkReadsBack()
     {
-        const QString file = newFolder() + S("/machines.slk");
+        const QString file = newFolder(QStringLiteral("export")) + S("/machines.slk");
         auto writer = ty3::fileio::createTableWriter(ExportFormat::Sylk, file, settings());
         writer->begin({S("Name"), S("When")}, 5);
         writer->writeRow({text(S("Ünïcode café")), date(1900, 1, 1)});
@@ -500,7 +478,8 @@ private slots:
         QFETCH(int, format);
         QFETCH(QByteArray, want);
         const auto f = ExportFormat(format);
-        const QString file = newFolder() + S("/dates.") + ty3::fileio::exportFormatSuffix(f);
+        const QString file =
+            newFolder(QStringLiteral("export")) + S("/dates.") + ty3::fileio::exportFormatSuffix(f);
         auto writer = ty3::fileio::createTableWriter(f, file, settings());
         writer->begin({S("A"), S("B"), S("C")}, 1);
         writer->writeRow({date(2024, 3, 15, 14, 30, 5), date(1999, 12, 31), date(99, 5, 1)});
@@ -579,7 +558,7 @@ private slots:
     {
         QFETCH(int, format);
         const auto f = ExportFormat(format);
-        const QString folder = newFolder();
+        const QString folder = newFolder(QStringLiteral("export"));
         const QString target = folder + S("/machines.") + ty3::fileio::exportFormatSuffix(f);
         writeFile(target, "old contents");
 

@@ -23,22 +23,12 @@ using ty3::ScriptedPrompter;
 
 namespace {
 
+using ty3test::readFile;
+using ty3test::writeFile;
+
 QString S(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 QString pdfInfo(const QString& file)

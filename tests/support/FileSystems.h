@@ -4,12 +4,46 @@
 // be written to.
 
 #include "support/TestDb.h"
+#include "support/TestMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 
 namespace ty3test {
+
+/// A new empty folder below the test's temporary folder, its name starting with `prefix`.
+inline QString newFolder(const QString& prefix)
+{
+    static int n = 0;
+    const QString path =
+        tempRoot() + QLatin1Char('/') + prefix + QLatin1Char('-') + QString::number(++n);
+    QDir().mkpath(path);
+    return path;
+}
+
+/// A file's bytes, or "<missing>" when it cannot be read.
+inline QByteArray readFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+inline void writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+/// The names of a folder's files, hidden ones included, sorted.
+inline QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
 
 /// A disk of its own of a few kilobytes: a tmpfs of that size mounted below the process's
 /// temporary folder, in a mount namespace of the calling thread alone, so that nothing outside
