@@ -12,6 +12,7 @@
 // columns the conditions read, a count that reads every row, and the whole routine, which also
 // writes "Last Checked Alarms" to the settings file (flushed to disk; it does not grow with the
 // data).
+#include "BenchSupport.h"
 #include "api/AlarmProcedures.h"
 #include "api/Connection.h"
 #include "api/Schema.h"
@@ -38,7 +39,12 @@
 
 namespace {
 
-constexpr int kRecords = 100000;
+using bench::median;
+using bench::timeOnce;
+using bench::Took;
+
+// --rows=N shares N records out as kShares shares 100,000.
+double g_scale = 1.0;
 
 QString S(const char* text)
 {
@@ -111,6 +117,19 @@ QString notes(int i)
         .arg(i % 97);
 }
 
+int shareCount(int s)
+{
+    return std::max(1, int(double(kShares[s].count) * g_scale));
+}
+
+int recordCount()
+{
+    int n = 0;
+    for (int s = 0; s < int(std::size(kShares)); ++s)
+        n += shareCount(s);
+    return n;
+}
+
 // Record i of a share: 1% due; of the others some long closed or archived with past dates (as
 // real data has), some due later, some without a date.
 void fill(Engine& e)
@@ -150,7 +169,7 @@ void fill(Engine& e)
         QSqlQuery loan(d);
         loan.prepare(S("INSERT INTO MiscUses (Description, MiscID, UsageCount, ReturnDate) "
                        "VALUES (?, ?, 1, ?)"));
-        for (int i = 0; i < kShares[s].count; ++i, ++id) {
+        for (int i = 0; i < shareCount(s); ++i, ++id) {
             const int kind = i % 100; // 0: due; 1-49: old; 50-89: later; 90-99: no date
             const bool due = kind == 0;
             const bool old = kind >= 1 && kind < 50;
@@ -324,48 +343,13 @@ void clearAlarms(const Engine& e)
     ty3::sql::exec(db(e), S("DELETE FROM Alarms"));
 }
 
-// Elapsed time, and the processor time of this thread.
-struct Took {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-Took timeOnce(const std::function<void()>& f)
-{
-    const double cpu = threadCpuMs();
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return {double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
-}
-
 // Run once untimed, then timed: each side is measured with its own pages in the connection's
 // cache. (The file engine's default cache barely holds what count(*) reads; whatever ran just
 // before would otherwise decide how much of it has to be read again.)
 Took timeWarm(const std::function<void()>& f)
 {
     f();
-    return timeOnce(f);
-}
-
-Took median(const std::vector<Took>& t)
-{
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    for (const Took& x : t) {
-        wall.push_back(x.wallMs);
-        cpu.push_back(x.cpuMs);
-    }
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+    return bench::timeOnce(f);
 }
 
 QList<Engine>& engines()
@@ -374,8 +358,12 @@ QList<Engine>& engines()
     return list;
 }
 
-void setUp()
+void setUpServer();
+
+void setUp(const QList<ty3::Engine>& wanted)
 {
+    if (!wanted.contains(ty3::Engine::Sqlite))
+        return setUpServer();
     Engine lite{S("file engine (SQLite)"), S("alarms_sqlite"), S("Access"), {}};
     {
         QSqlDatabase d =
@@ -386,11 +374,12 @@ void setUp()
     lite.options->load(db(lite));
     ty3::useWriteAheadLog(db(lite));
     engines().append(lite);
+    if (wanted.contains(ty3::Engine::Postgres))
+        setUpServer();
+}
 
-    if (qEnvironmentVariableIsEmpty("TY3_TEST_PGHOST")) {
-        std::printf("no PostgreSQL server: eval \"$(bash scripts/pg-start.sh)\" to measure it\n");
-        return;
-    }
+void setUpServer()
+{
     ty3::ServerLogin login;
     login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
                    qEnvironmentVariable("TY3_TEST_PGPORT");
@@ -420,7 +409,8 @@ void tearDown()
 {
     for (const Engine& e : engines())
         ty3::closeConnection(e.connection);
-    if (engines().size() > 1) {
+    if (std::any_of(engines().begin(), engines().end(),
+                    [](const Engine& e) { return e.dbType == QLatin1String("SQL"); })) {
         ty3::ServerLogin login;
         login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
                        qEnvironmentVariable("TY3_TEST_PGPORT");
@@ -459,10 +449,15 @@ void BM_AlarmCheckRoutine(benchmark::State& state)
 }
 
 // A target of 0 is for information only.
+// Processor times are compared on the file engine only: on the server most of the work is the
+// server's, which neither side's counts.
+bool g_compareCpu = true;
+
 void report(const char* what, const Took& t, const Took& anchor, double target)
 {
-    std::printf("  %-40s %8.2f ms  ratio %5.2f   cpu %8.2f ms  ratio %5.2f", what, t.wallMs,
-                t.wallMs / anchor.wallMs, t.cpuMs, t.cpuMs / anchor.cpuMs);
+    std::printf("  %-40s %8.2f ms  ratio %5.2f", what, t.wallMs, t.wallMs / anchor.wallMs);
+    if (g_compareCpu)
+        std::printf("   cpu %8.2f ms  ratio %5.2f", t.cpuMs, t.cpuMs / anchor.cpuMs);
     if (target > 0)
         std::printf("   (target <= %.2f)", target);
     std::printf("\n");
@@ -472,22 +467,18 @@ void report(const char* what, const Took& t, const Took& anchor, double target)
 
 int main(int argc, char** argv)
 {
-    // --rounds=N: how many interleaved rounds give the medians (default 9).
-    int rounds = 9;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            argv[--argc] = nullptr;
-            break;
-        }
-    }
+    // --rounds=N (default 9), --engine=..., --rows=N (records, 100,000 by default).
+    const bench::Options options = bench::takeOptions(argc, argv, 9);
+    const int rounds = options.rounds;
+    if (!options.sizes.isEmpty())
+        g_scale = double(options.sizes.first()) / 100000.0;
     // The check keeps "Last Checked Alarms" in the settings: never the user's.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder().path() + S("/config")));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    setUp();
+    bench::printLoad("at the start");
+    setUp(options.engines);
 
     for (int i = 0; i < engines().size(); ++i) {
         benchmark::RegisterBenchmark("BM_AnchorCount", BM_AnchorCount)
@@ -506,6 +497,7 @@ int main(int argc, char** argv)
     using ty3::alarms::CheckPath;
     for (const Engine& e : engines()) {
         use(e);
+        g_compareCpu = e.dbType != QLatin1String("SQL");
         const CheckPath quiet = quietPath(e);
 
         // Each case against the anchor measured beside it in the same rounds, both warm; the
@@ -578,7 +570,7 @@ int main(int argc, char** argv)
             noneRoutine.push_back(timeOnce([&] { checkOnce(e); }));
 
         std::printf("\nalarm check over %d records, %s, %d rounds (%lld alarms when 1%% due)\n",
-                    kRecords, qPrintable(e.name), rounds, raised);
+                    recordCount(), qPrintable(e.name), rounds, raised);
         std::printf("  each against the plain count(*) of the six tables beside it (the goal):\n");
         const auto show = [](const char* what, const Case& c, double target) {
             const Took anchor = median(c.anchor);
@@ -605,5 +597,6 @@ int main(int argc, char** argv)
     }
     benchmark::Shutdown();
     tearDown();
+    bench::printLoad("at the end");
     return 0;
 }

@@ -1,8 +1,11 @@
 // Creating the main data module (every query opened, display columns and stock figures worked
 // out) over 100,000 machines (--rows=N) on SQLite and on PostgreSQL (--engine=...; PostgreSQL
-// needs the test server: eval "$(bash scripts/pg-start.sh)"), against the anchor of forward-only
-// QSqlQuery reads of its eleven list queries. Medians of interleaved rounds (--rounds=N), wall
-// and processor time. Target: at most twice the anchor.
+// needs the test server: eval "$(bash scripts/pg-start.sh)"), against the engine's own floor: every
+// value of its eleven list queries read straight through the engine's library. The forward-only
+// QSqlQuery reads the goal was taken from before are shown beside it. Medians of interleaved rounds
+// (--rounds=N, each round in another order), wall and processor time. Target: at most twice the
+// floor.
+#include "BenchFloor.h"
 #include "BenchInventory.h"
 #include "BenchSupport.h"
 #include "api/Data_Lookup.h"
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -56,6 +60,14 @@ void tearDown()
     ty3::closeConnection(QStringLiteral("adoMain"));
 }
 
+std::uint64_t floorOnce()
+{
+    std::uint64_t sum = 0;
+    for (const QString& sql : world().listSql)
+        sum += bench::floorRead(ty3::mainConnection(), sql);
+    return sum;
+}
+
 qint64 anchorOnce()
 {
     qint64 n = 0;
@@ -91,23 +103,40 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const bench::Options options = bench::takeOptions(argc, argv, 5);
     QApplication app(argc, argv);
+    bench::printLoad("at the start");
     const qint64 machines = options.sizes.value(0, 100000);
     QTemporaryDir dir;
     for (ty3::Engine engine : options.engines) {
         setUp(engine, dir.path(), machines);
+        std::vector<bench::Took> floors;
         std::vector<bench::Took> anchors;
         std::vector<bench::Took> creates;
+        const std::function<void()> steps[] = {
+            [&] { floors.push_back(bench::timeOnce([] { floorOnce(); })); },
+            [&] { anchors.push_back(bench::timeOnce([] { anchorOnce(); })); },
+            [&] { creates.push_back(bench::timeOnce(createOnce)); },
+        };
+        // Each round in another order, so that a busy machine weighs on all alike.
         for (int i = 0; i < options.rounds; ++i) {
-            anchors.push_back(bench::timeOnce([] { anchorOnce(); }));
-            creates.push_back(bench::timeOnce(createOnce));
+            for (int k = 0; k < 3; ++k)
+                steps[(i + k) % 3]();
         }
         std::printf("\nmain data module, %s, %lld machines; medians of %d interleaved rounds "
                     "(range)\n",
                     bench::engineName(engine), static_cast<long long>(machines), options.rounds);
-        bench::printAnchor("anchor, forward-only reads of the 11 lists:", anchors);
-        bench::printRatio("module created, every query open:", creates, bench::median(anchors),
-                          2.0);
+        const bench::Took floor = bench::median(floors);
+        const bench::Took anchor = bench::median(anchors);
+        const bool cpu = engine == ty3::Engine::Sqlite;
+        bench::printAnchor(engine == ty3::Engine::Sqlite
+                               ? "floor, sqlite3_step of the 11 lists:"
+                               : "floor, libpq single-row mode, 11 lists:",
+                           floors);
+        bench::printAgainstFloor("anchor before, forward-only QSqlQuery:", anchors, floor, 0.0,
+                                 nullptr, cpu);
+        bench::printAgainstFloor("module created, every query open:", creates, floor, 2.0, &anchor,
+                                 cpu);
         tearDown();
     }
+    bench::printLoad("at the end");
     return 0;
 }

@@ -227,6 +227,7 @@ int main(int argc, char** argv)
 {
     const bench::Options options = bench::takeOptions(argc, argv, 3);
     QCoreApplication app(argc, argv);
+    bench::printLoad("at the start");
     const qint64 wanted = options.sizes.value(0, 1000000);
     QTemporaryDir dir;
     const QString source = makeSource(dir.path(), wanted);
@@ -254,5 +255,6 @@ int main(int argc, char** argv)
         }
         report(engine, records, options.rounds, anchors, copies, peaks, floors);
     }
+    bench::printLoad("at the end");
     return 0;
 }
