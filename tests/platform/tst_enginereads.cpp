@@ -20,6 +20,7 @@
 
 #include <bit>
 #include <ctime>
+#include <functional>
 
 using ty3::DataSet;
 using ty3::EngineReader;
@@ -116,7 +117,32 @@ int machine(const QVariantMap& values)
     return id;
 }
 
+constexpr int kListed = 2400; // machines in the list read again
+
+/// A change made to the machines between two reads of a list; `ids` are the
+/// machines' IDs in the list's order before it.
+using Change = std::function<void(const QList<int>& ids)>;
+
+/// A date literal in the engine's own form.
+QVariant engineDate(const char* text)
+{
+    return TY3_Dialect().engine() == ty3::Engine::Postgres
+               ? QVariant(QString::fromLatin1(text).replace(u'T', u' '))
+               : QVariant(QString::fromLatin1(text));
+}
+
+Change update(const char* column, const QVariant& value, int at)
+{
+    return [column, value, at](const QList<int>& ids) {
+        sql::exec(ty3::mainConnection(),
+                  QStringLiteral("UPDATE Machines SET %1=? WHERE ID=?").arg(QLatin1String(column)),
+                  {value, ids.at(at < 0 ? ids.size() + at : at)});
+    };
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Change>)
 
 class TestEngineReads : public QObject {
     Q_OBJECT
@@ -269,6 +295,113 @@ private slots:
         QCOMPARE(straight.size(), driver.size());
         for (qsizetype i = 0; i < driver.size(); ++i)
             QCOMPARE(straight[i], driver[i]);
+    }
+
+    // A list read again takes over the blocks of its previous rows that come out byte for byte the
+    // same: whatever changed in between, every value it then holds is the one a list opened afresh
+    // holds, read straight from the engine or through the driver. The list is long enough for its
+    // records and texts to fill several blocks, and the changes sit in the middle of it.
+    void refreshAsFreshlyOpened_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QList<Change>>("changes"); // each followed by a refresh
+        QTest::addColumn<bool>("shows");            // each changes what the list holds
+        const int middle = kListed / 2;             // a machine without a serial number
+        const QVariant null = QVariant(QMetaType::fromType<QString>());
+        const QString longer = QStringLiteral("Grüße aus 東京, ") + QString(300, QLatin1Char('x'));
+        for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+            const auto row = [&](const char* tag, const QList<Change>& changes, bool shows = true) {
+                ty3test::newEngineRow(
+                    engine, qPrintable(engine + QStringLiteral(", ") + QLatin1String(tag)))
+                    << changes << shows;
+            };
+            row("nothing changed", {[](const QList<int>&) {}}, false);
+            row("a number in the middle", {update("UserID", 424242, middle + 1)});
+            row("a text of the same length", {update("Model", QStringLiteral("Model X"), middle)});
+            row("a longer text", {update("Notes", longer, middle)});
+            row("a text longer than a block", {update("Notes", QString(70000, u'ü'), middle)});
+            row("a value to Null", {update("Notes", null, middle)});
+            row("Null to a value and back",
+                {update("SerialNumber", QStringLiteral("SN new"), middle),
+                 update("SerialNumber", null, middle)});
+            row("a date and a price", {[middle](const QList<int>& ids) {
+                    update("DateAcquired", engineDate("2024-05-06T07:08:09.010"), middle)(ids);
+                    update("PurchasePrice", 98765.4321, middle)(ids);
+                }});
+            row("a row deleted in the middle", {[middle](const QList<int>& ids) {
+                    sql::exec(ty3::mainConnection(),
+                              QStringLiteral("DELETE FROM Machines WHERE ID=?"), {ids.at(middle)});
+                }});
+            row("a row inserted in the middle", {[middle](const QList<int>&) {
+                    machine({{QStringLiteral("Description"),
+                              QStringLiteral("Machine %1a").arg(10000 + middle)},
+                             {QStringLiteral("Notes"), QStringLiteral("inserted")}});
+                }});
+            row("the first and the last row",
+                {update("UserID", 7, 0),
+                 update("Description", QStringLiteral("Machine 99999"), -1)});
+        }
+    }
+    void refreshAsFreshlyOpened()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QList<Change>, changes);
+        QFETCH(bool, shows);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        // In one statement on either engine: IDs of their own, above those the items hand out.
+        sql::exec(
+            ty3::mainConnection(),
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                "INSERT INTO Machines (ID, Description, Model, SerialNumber, UserID, "
+                "PurchasePrice, Notes) SELECT 100000 + i, 'Machine ' || (10000 + i), "
+                "'Model ' || (i % 5), CASE WHEN i % 4 = 0 THEN NULL ELSE 'SN' || (10000 + i) "
+                "END, CASE WHEN i % 10 = 0 THEN NULL ELSE i % 50 END, 100.5 + i, 'Notes on "
+                "machine ' || (10000 + i) || ': %2' FROM n")
+                .arg(kListed - 1)
+                .arg(QString(80, u'n')));
+        sql::exec(ty3::mainConnection(), QStringLiteral("UPDATE Machines SET DateAcquired=?"),
+                  {engineDate("2020-02-29T12:00:00.000")});
+        const QString listSql =
+            QStringLiteral("Select * From Machines Where Archive=:SQLFalse Order By Description");
+        DataSet straight;
+        straight.setSql(listSql);
+        straight.open();
+        DataSet throughDriver;
+        throughDriver.setSql(listSql);
+        openedWith(throughDriver, false);
+        QCOMPARE(straight.recordCount(), kListed);
+        QStringList before = contents(straight);
+        QCOMPARE(contents(throughDriver), before);
+        QList<int> ids;
+        for (int r = 0; r < straight.recordCount(); ++r)
+            ids << straight.valueAt(r, straight.fieldIndex(QStringLiteral("ID"))).toInt();
+        for (const Change& change : changes) {
+            change(ids);
+            straight.refresh();
+            EngineReader::setEnabled(false);
+            throughDriver.refresh();
+            EngineReader::setEnabled(true);
+            DataSet fresh;
+            fresh.setSql(listSql);
+            fresh.open();
+            const QStringList want = contents(fresh);
+            const QStringList got = contents(straight);
+            QCOMPARE(got.size(), want.size());
+            for (qsizetype i = 0; i < want.size(); ++i)
+                QCOMPARE(got[i], want[i]);
+            const QStringList gotDriver = contents(throughDriver);
+            QCOMPARE(gotDriver.size(), want.size());
+            for (qsizetype i = 0; i < want.size(); ++i)
+                QCOMPARE(gotDriver[i], want[i]);
+            // What changed shows (the comparison is not between two unchanged lists).
+            QCOMPARE(want != before, shows);
+            before = want;
+            ids.clear();
+            for (int r = 0; r < fresh.recordCount(); ++r)
+                ids << fresh.valueAt(r, fresh.fieldIndex(QStringLiteral("ID"))).toInt();
+        }
     }
 
     // Texts kept as UTF-8 are found as before: exactly, without regard to case, by their start.

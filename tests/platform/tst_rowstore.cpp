@@ -508,6 +508,75 @@ private slots:
         RowStore::releaseSpareBlocks();
     }
 
+    // A column whose values need more bytes late in a list (a large key, a price) is read again
+    // as wide from its first row, so the records are still held once; a list read again whose
+    // values need more than its previous rows did still reads every value as it went in.
+    void readAgainWhenAColumnWidens_data()
+    {
+        QTest::addColumn<int>("wideAt");    // the row of the wide value in the list read first
+        QTest::addColumn<int>("wideAgain"); // ... and in the list read again (-1: none)
+        QTest::addColumn<bool>("heldOnce");
+        QTest::newRow("late in both") << 60000 << 60000 << true;
+        QTest::newRow("early in both") << 2000 << 2000 << true;
+        QTest::newRow("only in the first") << 60000 << -1 << true;
+        QTest::newRow("only in the second") << -1 << 60000 << false;
+        QTest::newRow("in the second earlier") << 60000 << 30000 << false;
+    }
+    void readAgainWhenAColumnWidens()
+    {
+        QFETCH(int, wideAt);
+        QFETCH(int, wideAgain);
+        QFETCH(bool, heldOnce);
+        const int n = 70000;
+        const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
+        const auto valueAt = [](int i, int wide) {
+            return i == wide ? qint64(1) << 29 : qint64(i % 100);
+        };
+        const auto fill = [&](RowStore& s, int wide) {
+            for (int i = 0; i < n; ++i) {
+                s.appendInteger(0, valueAt(i, wide), support);
+                s.appendInteger(1, i, support);
+                s.endRow();
+            }
+        };
+        const auto expect = [&](const RowStore& s, int wide) {
+            QCOMPARE(s.rowCount(), n);
+            for (int i = 0; i < n; i += 991) {
+                QCOMPARE(s.value(i, 0), QVariant(int(valueAt(i, wide))));
+                QCOMPARE(s.value(i, 1), QVariant(i));
+            }
+            if (wide >= 0)
+                QCOMPARE(s.value(wide, 0), QVariant(1 << 29));
+            QCOMPARE(s.value(n - 1, 1), QVariant(n - 1));
+        };
+        const auto inUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return m.uordblks + m.hblkhd;
+        };
+        const std::vector<FieldType> types{FieldType::Integer, FieldType::Integer};
+
+        RowStore::releaseSpareBlocks();
+        const std::size_t start = inUse();
+        auto first = std::make_unique<RowStore>(types);
+        fill(*first, wideAt);
+        // What a widening let go of is not counted as the list's own.
+        RowStore::releaseSpareBlocks();
+        const std::size_t own = inUse() - start;
+        auto again = std::make_unique<RowStore>(types);
+        again->reuseBlocksOf(first.get());
+        fill(*again, wideAgain);
+        again->reuseBlocksOf(nullptr);
+        const std::size_t both = inUse() - start;
+        if (heldOnce)
+            QVERIFY2(both < own * 5 / 4, qPrintable(QStringLiteral("%1 %2").arg(both).arg(own)));
+        expect(*first, wideAt);
+        expect(*again, wideAgain);
+        first.reset();
+        expect(*again, wideAgain);
+        again.reset();
+        RowStore::releaseSpareBlocks();
+    }
+
     // The blocks of a store that is gone are taken by the next one, and can be freed.
     void blocksAreKeptForTheNextStore()
     {

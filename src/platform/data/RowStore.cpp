@@ -654,8 +654,9 @@ void RowStore::relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t
     // A column's state keeps its place after the cells; a column added last has none before.
     const std::size_t stateBytes = (was.size() + 3) / 4;
     Blocks records(recordBytes());
-    records.ensure(n);
     for (std::size_t r = 0; r < n; ++r) {
+        // A block at a time, so that the blocks the old records let go of fill the next ones.
+        records.ensure(r + 1);
         std::byte* to = records.at(r);
         const std::byte* from = m_records.at(r);
         std::memset(to, 0, records.itemBytes());
@@ -669,6 +670,10 @@ void RowStore::relayOut(const std::vector<std::pair<std::uint32_t, std::uint32_t
         // The old records go as they are copied, so that a long list is not held twice.
         if ((r + 1) % m_records.perBlock() == 0)
             m_records.releaseBlock(r / m_records.perBlock());
+        // While a list is read again, the previous rows were mostly laid out the same way: a
+        // block of them that comes out the same is taken over again.
+        if (m_previous && r + 1 < n && (r + 1) % records.perBlock() == 0)
+            records.adopt(r / records.perBlock(), m_previous->m_records);
     }
     m_records = std::move(records);
     if (m_reading)
@@ -680,6 +685,12 @@ void RowStore::narrow()
     m_narrowed = true;
     const std::size_t n = recordCount();
     std::vector<std::uint8_t> widths(m_columns.size());
+    // A list read again mostly needs the widths its previous rows came to: taken from the start,
+    // its records come out as theirs were (and are shared), and no column widens later on.
+    const RowStore* previous =
+        m_previous && m_previous->m_narrowed && m_previous->m_columns.size() == m_columns.size()
+            ? m_previous
+            : nullptr;
     bool any = false;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const Column& c = m_columns[i];
@@ -688,6 +699,11 @@ void RowStore::narrow()
             continue;
         // A text's place in the blocks grows with the list: a column with texts keeps its width.
         std::size_t need = 0;
+        if (previous) {
+            const Column& p = previous->m_columns[i];
+            if (p.type == c.type)
+                need = std::min<std::size_t>(p.width, c.width);
+        }
         for (std::size_t r = 0; r < n && need < c.width; ++r) {
             const std::uint8_t s = state(r, i);
             if (s == kText || s == kLongText)
