@@ -12,6 +12,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 /// The rows of the bound data set as the tree reads them.
 class TExplorerRows final : public ty3::TreeRows {
 public:
@@ -19,12 +22,32 @@ public:
     int rowCount() const override { return m_ds.isOpen() ? m_ds.recordCount() : 0; }
     QVariant value(int row, const QString& field) const override
     {
-        const int index = m_ds.fieldIndex(field);
+        const int index = indexOf(field);
         return index < 0 ? QVariant() : m_ds.valueAt(row, index);
     }
 
 private:
+    /// The tree asks for the same few fields row after row: their places are kept for the rows
+    /// as they are now read.
+    int indexOf(const QString& field) const
+    {
+        if (m_generation != m_ds.generation()) {
+            m_known.clear();
+            m_generation = m_ds.generation();
+        }
+        for (const auto& [name, index] : m_known) {
+            if (name == field)
+                return index;
+        }
+        const int index = m_ds.fieldIndex(field);
+        if (m_known.size() < 8)
+            m_known.emplace_back(field, index);
+        return index;
+    }
+
     const ty3::DataSet& m_ds;
+    mutable std::vector<std::pair<QString, int>> m_known;
+    mutable quint64 m_generation = 0;
 };
 
 TfrmExplorer::TfrmExplorer(QWidget* parent)

@@ -165,12 +165,12 @@ QByteArray foldedBytes(QUtf8StringView text)
     return out;
 }
 
-/// The first eight bytes of a text, folded, as one number that orders as they do.
-std::uint64_t prefixOf(QUtf8StringView text)
+/// Eight bytes of a text from `from` on, folded, as one number that orders as they do.
+std::uint64_t prefixOf(QUtf8StringView text, qsizetype from = 0)
 {
     std::uint64_t p = 0;
     const auto* x = reinterpret_cast<const unsigned char*>(text.data());
-    for (qsizetype i = 0; i < 8; ++i)
+    for (qsizetype i = from; i < from + 8; ++i)
         p = (p << 8) | (i < text.size() ? folded(x[i]) : 0u);
     return p;
 }
@@ -212,10 +212,13 @@ private:
         bool hasImage;
     };
     struct Entry {
-        std::uint64_t prefix; // the first bytes of the description, folded
-        const char* text;     // the description, UTF-8
-        std::int32_t length;  // its bytes, -1 for Null
-        std::uint32_t ref;    // into the refs
+        // The first sixteen bytes of the description, folded: descriptions often begin alike
+        // ("Printer 12", "Printer 13"), and the sort then seldom reads the texts themselves.
+        std::uint64_t prefix;
+        std::uint64_t prefix2;
+        const char* text;    // the description, UTF-8
+        std::int32_t length; // its bytes, -1 for Null
+        std::uint32_t ref;   // into the refs
     };
     /// The columns after the description, in the order the statement's union orders by them.
     struct Rest {
@@ -331,7 +334,8 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
     entries.reserve(refs.capacity());
     const auto add = [&](QUtf8StringView text, bool hasText, const Ref& ref) {
         refs.push_back(ref);
-        entries.push_back({hasText ? prefixOf(text) : 0, hasText ? text.data() : nullptr,
+        entries.push_back({hasText ? prefixOf(text) : 0, hasText ? prefixOf(text, 8) : 0,
+                           hasText ? text.data() : nullptr,
                            hasText ? std::int32_t(text.size()) : -1,
                            std::uint32_t(refs.size() - 1)});
     };
@@ -397,21 +401,36 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
             return c < 0;
         return compareOptional(x.image, y.image) < 0;
     };
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (a.length < 0 || b.length < 0) {
-            if ((a.length < 0) != (b.length < 0))
-                return a.length < 0;
-        } else if (a.prefix != b.prefix) {
+    // First by what the entries hold (Null first, then the first sixteen bytes), with a test
+    // small enough to be inlined; then each run of entries alike in that by the rest.
+    const auto coarse = [](const Entry& a, const Entry& b) {
+        const bool x = a.length < 0;
+        const bool y = b.length < 0;
+        if (x != y)
+            return x;
+        if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        } else if (a.length > 8 || b.length > 8) {
+        return a.prefix2 < b.prefix2;
+    };
+    const auto fine = [&](const Entry& a, const Entry& b) {
+        if (a.length >= 0 && (a.length > 16 || b.length > 16)) {
             if (const int c = compareNoCase(QUtf8StringView(a.text, a.length),
-                                            QUtf8StringView(b.text, b.length), 8))
+                                            QUtf8StringView(b.text, b.length), 16))
                 return c < 0;
         } else if (a.length != b.length) {
             return a.length < b.length;
         }
         return restLess(refs[a.ref], refs[b.ref]);
-    });
+    };
+    std::sort(entries.begin(), entries.end(), coarse);
+    for (auto run = entries.begin(); run != entries.end();) {
+        auto end = run + 1;
+        while (end != entries.end() && !coarse(*run, *end))
+            ++end;
+        if (end - run > 1)
+            std::sort(run, end, fine);
+        run = end;
+    }
 
     // The rows in that order, each value as the statement would have given it.
     std::vector<ty3::FieldType> types;
@@ -420,6 +439,10 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
     Result out;
     out.rows = RowStore(types);
     RowStore& rows = out.rows;
+    // The descriptions of the list's rows stay where the list holds them.
+    const RowStore& listHeld = list.heldRows();
+    const int listHeldText = list.heldColumn(listText);
+    rows.shareTextsOf(listHeld);
     const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
     const auto appendValue = [&](int c, const QVariant& v) {
         if (v.isValid() && !v.isNull())
@@ -447,7 +470,9 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
             rows.appendInteger(cId, n, support);
         else
             appendValue(cId, list.valueAt(r, listId));
-        if (e.length >= 0)
+        if (listHeldText >= 0)
+            rows.appendValueOf(cText, listHeld, r, listHeldText, support);
+        else if (e.length >= 0)
             rows.appendUtf8(cText, e.text, e.length, support);
         rows.appendUtf8(cType, machine.constData(), machine.size(), support);
         if (list.textAt(r, listType, &t))
@@ -537,14 +562,19 @@ QString TdmExplorer::MachineTreeSql(bool AShowName, bool AFittedOnly)
         QStringLiteral("Where (AttachmentID Is Not Null) AND (Parts.Archive=%1) AND "
                        "(Parts.Template=%1)")
             .arg(no),
-        QStringLiteral("UNION SELECT"),
-        QStringLiteral("Machines.ID, AttachmentID,"),
+        QStringLiteral("UNION SELECT"), QStringLiteral("Machines.ID, AttachmentID,"),
         AShowName ? QStringLiteral("Machines.Name AS Description,")
                   : QStringLiteral("Machines.Description,"),
         QStringLiteral("'MACHINE' AS Type, Machines.Type AS ItemType, MachineTypes.ImageIndex"),
         QStringLiteral("FROM Machines LEFT JOIN MachineTypes ON Machines.Type = "
                        "MachineTypes.Description"),
-        AFittedOnly
+        // Few machines are fitted in another: the file engine is told so, and then looks them
+        // up by their index instead of reading every machine.
+        AFittedOnly && TY3_Dialect().engine() == ty3::Engine::Sqlite
+            ? QStringLiteral("Where likelihood(Machines.AttachmentID Is Not Null, 0.0625) AND "
+                             "(Machines.Archive=%1) AND (Machines.Template=%1)")
+                  .arg(no)
+        : AFittedOnly
             ? QStringLiteral("Where (Machines.AttachmentID Is Not Null) AND "
                              "(Machines.Archive=%1) AND (Machines.Template=%1)")
                   .arg(no)

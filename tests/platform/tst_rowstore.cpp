@@ -460,7 +460,7 @@ private slots:
         };
         const auto inUse = [] {
             const struct mallinfo2 m = mallinfo2();
-            return m.uordblks + m.hblkhd;
+            return m.uordblks + m.hblkhd + RowStore::blockBytes();
         };
         const std::vector<FieldType> types{FieldType::Integer, FieldType::Text, FieldType::Text};
 
@@ -604,6 +604,116 @@ private slots:
         QCOMPARE(RowStore::spareBytes(), kept);
         RowStore::releaseSpareBlocks();
         QCOMPARE(RowStore::spareBytes(), std::size_t(0));
+    }
+
+    // Blocks freed go back to the system, and the next store is given them again.
+    void blocksGoBack()
+    {
+        RowStore::releaseSpareBlocks();
+        const std::size_t start = RowStore::blockBytes();
+        const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
+        const auto fill = [&](RowStore& s, int n, int salt) {
+            for (int i = 0; i < n; ++i) {
+                s.appendRaw(0, QVariant(qlonglong(i * salt)), support);
+                s.appendRaw(1, QVariant(QStringLiteral("text %1 of %2").arg(i).arg(salt)), support);
+                s.endRow();
+            }
+        };
+        const std::vector<FieldType> types{FieldType::Integer, FieldType::Text};
+        {
+            RowStore a(types);
+            fill(a, 100000, 3);
+            QVERIFY(RowStore::blockBytes() > start + (std::size_t(1) << 20));
+        }
+        RowStore::releaseSpareBlocks();
+        QCOMPARE(RowStore::blockBytes(), start);
+        // The blocks given back are filled again: what a store holds is its own values.
+        RowStore b(types);
+        fill(b, 100000, 7);
+        RowStore c(types);
+        fill(c, 50000, 11);
+        for (int i = 0; i < 100000; i += 911) {
+            QCOMPARE(b.value(i, 0), QVariant(i * 7));
+            QCOMPARE(b.value(i, 1), QVariant(QStringLiteral("text %1 of 7").arg(i)));
+        }
+        for (int i = 0; i < 50000; i += 499)
+            QCOMPARE(c.value(i, 1), QVariant(QStringLiteral("text %1 of 11").arg(i)));
+    }
+
+    // A store that orders the rows of another takes their texts without a copy, and keeps them
+    // whatever becomes of the other.
+    void sharesTheTextsOfAnother()
+    {
+        const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
+        const int n = 30000;
+        const QString huge(70000, QLatin1Char('h')); // longer than a block: held on its own
+        const auto description = [&](int i) -> QVariant {
+            if (i % 101 == 0)
+                return QVariant(QMetaType::fromType<QString>());
+            if (i == 777)
+                return huge;
+            return QStringLiteral("Workstation %1 – Büro 工作站").arg(i);
+        };
+        RowStore::releaseSpareBlocks();
+        auto list = std::make_unique<RowStore>(
+            std::vector<FieldType>{FieldType::Integer, FieldType::Text, FieldType::Text});
+        std::size_t textBytes = 0;
+        for (int i = 0; i < n; ++i) {
+            textBytes += std::size_t(description(i).toString().toUtf8().size());
+            list->appendRaw(0, QVariant(qlonglong(i)), support);
+            list->appendRaw(1, description(i), support);
+            list->appendRaw(2, QVariant(QStringLiteral("Desktop")), support);
+            list->endRow();
+        }
+        // The rows backwards, each description taken from the list, then one of its own.
+        auto tree = std::make_unique<RowStore>(
+            std::vector<FieldType>{FieldType::Integer, FieldType::Text, FieldType::Integer});
+        const std::size_t before = RowStore::blockBytes();
+        tree->shareTextsOf(*list);
+        for (int i = n - 1; i >= 0; --i) {
+            tree->appendValueOf(0, *list, i, 0, support);
+            tree->appendValueOf(1, *list, i, 1, support);
+            tree->appendValueOf(2, *list, i, 0, support);
+            tree->endRow();
+        }
+        tree->appendRaw(1, QVariant(QStringLiteral("a part")), support);
+        tree->endRow();
+        const auto expect = [&](const RowStore& t, const char* when) {
+            QVERIFY2(t.rowCount() == n + 1, when);
+            for (int r = 0; r < n; ++r) {
+                const int i = n - 1 - r;
+                if (r % 97 != 0 && i != 777 && i % 101 != 0)
+                    continue;
+                QVERIFY2(t.value(r, 0) == QVariant(i), when);
+                compareExactly(t.value(r, 1), description(i));
+                QVERIFY2(t.value(r, 2) == QVariant(i), when);
+            }
+            QVERIFY2(t.value(n, 1) == QVariant(QStringLiteral("a part")), when);
+            QVERIFY2(t.value(n, 0).isNull(), when);
+        };
+        // The tree's own blocks hold its records and few texts.
+        const std::size_t grown = RowStore::blockBytes() - before;
+        QVERIFY2(grown < textBytes, qPrintable(QStringLiteral("%1 %2").arg(grown).arg(textBytes)));
+        expect(*tree, "at first");
+
+        // The list changes and grows: the tree's texts stay as they were.
+        list->setValue(5, 1, QVariant(QStringLiteral("renamed")));
+        list->removeRow(0);
+        for (int i = 0; i < 5000; ++i) {
+            list->appendRaw(1, QVariant(QStringLiteral("more %1").arg(i)), support);
+            list->endRow();
+        }
+        expect(*tree, "after the list changed");
+        // A copy of the tree, then the list gone.
+        const RowStore copy(*tree);
+        list.reset();
+        expect(*tree, "after the list went");
+        expect(copy, "the copy");
+        tree->setValue(0, 1, QVariant(QStringLiteral("set")));
+        QCOMPARE(tree->value(0, 1), QVariant(QStringLiteral("set")));
+        QCOMPARE(tree->value(1, 1), description(n - 2));
+        tree.reset();
+        RowStore::releaseSpareBlocks();
     }
 };
 

@@ -278,6 +278,111 @@ private slots:
         list.cancel();
     }
 
+    // Many machines whose descriptions begin alike for more than the first bytes, differ in case
+    // or only after a while, repeat, or are Null: the tree built from the list orders them as the
+    // statement does, and keeps its texts when the list changes or goes.
+    void machineTreeOrderOfManyMachines_data() { ty3test::addEngineRows(); }
+    void machineTreeOrderOfManyMachines()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
+                       {S("Server"), 3});
+        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
+                       {S("server"), 4});
+        const QStringList heads{S("Workstation "),
+                                S("workstation of the east wing, desk "),
+                                S("WORKSTATION OF THE EAST WING, DESK "),
+                                S("Workstation of the east wing, desk 1"),
+                                S("Poste de travail n° "),
+                                S("poste de travail N° "),
+                                S("工作站 "),
+                                S("Ärger im Büro "),
+                                S("ärger im büro "),
+                                S("Printer"),
+                                S("printer "),
+                                S("")};
+        QVERIFY(m_db.transaction());
+        const int n = 4000;
+        for (int i = 0; i < n; ++i) {
+            QVariant description = heads[i % heads.size()] + QString::number((i * 7919) % 997);
+            if (i % 97 == 0)
+                description = QVariant(QMetaType::fromType<QString>());
+            else if (i % 89 == 0)
+                description = S("");
+            else if (i % 50 == 0)
+                description = heads[0] + S("0"); // the same as others
+            ty3::sql::exec(
+                m_db,
+                S("INSERT INTO Machines (ID, Description, Type, Template, Archive) "
+                  "VALUES (?, ?, ?, ?, ?)"),
+                {500000 + i, description, i % 7 == 0 ? S("Server") : S("Desktop"), false, false});
+        }
+        QVERIFY(m_db.commit());
+
+        m_explorer = std::make_unique<TdmExplorer>();
+        m_explorer->AwaitMachineList();
+        m_explorer->DataModuleCreate();
+        auto list = std::make_unique<DataSet>(S("qryMachines"), nullptr);
+        list->setSql(TY3_ApplyPlaceholders(
+            S("Select * From Machines Where Archive=:SQLFalse AND Template=:SQLFalse AND "
+              "AttachmentID Is Null")));
+        list->open();
+        QCOMPARE(list->recordCount(), n);
+        m_explorer->UseMachineList(list.get());
+        DataSet& explorer = *m_explorer->qryMachineExplorer;
+        QVERIFY(explorer.isOpen());
+        DataSet direct(S("direct"), nullptr);
+        direct.setSql(explorer.sql());
+
+        // The descriptions row by row as the file engine's case-blind order compares them (only
+        // ASCII letters folded), and every row whole.
+        const auto folded = [](const QVariant& v) {
+            if (v.isNull())
+                return QByteArray("<Null>");
+            QByteArray b = v.toString().toUtf8();
+            for (char& c : b) {
+                if (c >= 'A' && c <= 'Z')
+                    c = char(c + ('a' - 'A'));
+            }
+            return b;
+        };
+        const auto check = [&](const char* when) {
+            direct.close();
+            direct.open();
+            QVERIFY2(explorer.recordCount() == direct.recordCount(), when);
+            const int d = explorer.fieldIndex(S("Description"));
+            const int dd = direct.fieldIndex(S("Description"));
+            for (int row = 0; row < explorer.recordCount(); ++row) {
+                const QByteArray a = folded(explorer.valueAt(row, d));
+                const QByteArray b = folded(direct.valueAt(row, dd));
+                QVERIFY2(a == b, qPrintable(QStringLiteral("%1, row %2: %3 / %4")
+                                                .arg(QLatin1String(when))
+                                                .arg(row)
+                                                .arg(QString::fromUtf8(a), QString::fromUtf8(b))));
+            }
+            QStringList got = rowsOf(explorer);
+            QStringList want = rowsOf(direct);
+            got.sort();
+            want.sort();
+            QVERIFY2(got == want, when);
+        };
+        check("at the open");
+
+        // A description changed through the list, then the tree read again from it.
+        QVERIFY(list->locate(S("ID"), 500000 + 123));
+        list->setValue(S("Description"), S("workstation 0"));
+        list->post();
+        explorer.requery();
+        check("after a change in the list");
+
+        // The tree keeps what it shows when the list goes.
+        const QStringList before = rowsOf(explorer);
+        list.reset();
+        QCOMPARE(rowsOf(explorer), before);
+    }
+
     void softwareAndContactTrees_data() { ty3test::addEngineRows(); }
     void softwareAndContactTrees()
     {

@@ -1085,6 +1085,14 @@ bool DataSet::textAt(int row, int fieldIndex, QUtf8StringView* text) const
     return col >= 0 && m_rows.textAt(row, col, text);
 }
 
+int DataSet::heldColumn(int fieldIndex) const
+{
+    if (fieldIndex < 0 || fieldIndex >= fieldCount())
+        return -1;
+    const int col = m_storeIndex[std::size_t(fieldIndex)];
+    return col < m_rows.columnCount() ? col : -1;
+}
+
 bool DataSet::numberAt(int row, int fieldIndex, qint64* number) const
 {
     if (row < 0 || row >= m_rowCount || fieldIndex < 0 || fieldIndex >= fieldCount())

@@ -217,6 +217,11 @@ public:
     /// A whole-number field's value in `row` without a QVariant; false when it is Null or not
     /// held as a number.
     bool numberAt(int row, int fieldIndex, qint64* number) const;
+    /// The rows as they are held, and where a field lies among their columns (-1 for a field
+    /// they do not hold): for a reader that builds rows of its own from them (see
+    /// RowStore::shareTextsOf()). Valid until the rows change.
+    const RowStore& heldRows() const { return m_rows; }
+    int heldColumn(int fieldIndex) const;
     /// Sets a field of the current row; in browse state the data set goes into edit first.
     /// The value is converted to the field's type (an invalid QVariant sets Null). Throws for
     /// lookup fields, read-only data sets and an unconvertible value.

@@ -4,12 +4,15 @@
 
 #include <QDateTime>
 
+#include <sys/mman.h>
+
 #include <limits>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -19,6 +22,75 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr std::size_t kMaxSpareBlocks = (std::size_t(128) << 20) / kBlockBytes;
+
+// Full blocks come from chunks of 2 MiB that the system may back with huge pages: every page a
+// process touches for the first time costs it a fault, and a list of a million rows would
+// otherwise take tens of thousands of them, a good part of the time it takes to read it. A block
+// let go of gives its pages back to the system and is handed out again before a new chunk is
+// taken.
+constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
+static_assert(kChunkBytes % kBlockBytes == 0);
+
+struct Chunks {
+    std::mutex mutex;
+    std::byte* next = nullptr; // the rest of the newest chunk
+    std::byte* end = nullptr;
+    std::vector<void*> free; // blocks given back, their pages with them
+    std::size_t taken = 0;   // blocks handed out and not given back
+};
+
+Chunks& chunks()
+{
+    static Chunks* c = new Chunks; // never destroyed, as the spare blocks
+    return *c;
+}
+
+/// A chunk aligned to its size, as a huge page must be.
+std::byte* mapChunk()
+{
+    void* p = ::mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + kChunkBytes - 1) & ~(kChunkBytes - 1);
+    if (aligned > start)
+        ::munmap(p, aligned - start);
+    if (const std::uintptr_t tail = start + 2 * kChunkBytes - (aligned + kChunkBytes))
+        ::munmap(reinterpret_cast<void*>(aligned + kChunkBytes), tail);
+    auto* chunk = reinterpret_cast<std::byte*>(aligned);
+    ::madvise(chunk, kChunkBytes, MADV_HUGEPAGE); // a hint: without it the chunk still serves
+    return chunk;
+}
+
+void* newBlock()
+{
+    Chunks& c = chunks();
+    const std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.free.empty()) {
+        void* b = c.free.back();
+        c.free.pop_back();
+        ++c.taken;
+        return b;
+    }
+    if (c.next == c.end) {
+        c.next = mapChunk();
+        c.end = c.next + kChunkBytes;
+    }
+    void* b = c.next;
+    c.next += kBlockBytes;
+    ++c.taken;
+    return b;
+}
+
+void deleteBlock(void* block)
+{
+    ::madvise(block, kBlockBytes, MADV_DONTNEED);
+    Chunks& c = chunks();
+    const std::lock_guard<std::mutex> lock(c.mutex);
+    c.free.push_back(block);
+    --c.taken;
+}
 
 // Blocks given back by stores, for the next store to fill. Never destroyed: a store held by a
 // static object may give its blocks back after this file's statics are gone.
@@ -44,7 +116,7 @@ void* takeBlock()
             return b;
         }
     }
-    return ::operator new(kBlockBytes);
+    return newBlock();
 }
 
 constexpr std::size_t kKeptAfterRead = (std::size_t(8) << 20) / kBlockBytes;
@@ -103,7 +175,7 @@ void giveBlock(void* block)
             return;
         }
     }
-    ::operator delete(block);
+    deleteBlock(block);
 }
 
 // What a column of a row holds: four bits in the record's states.
@@ -387,6 +459,28 @@ bool RowStore::Blocks::adopt(std::size_t b, const Blocks& other)
     return true;
 }
 
+std::size_t RowStore::Blocks::share(const Blocks& other, std::size_t count)
+{
+    if (!m_blocks.empty() || m_itemBytes != other.m_itemBytes || m_perBlock != other.m_perBlock)
+        return 0;
+    std::size_t n = 0;
+    while (n < count && n < other.m_blocks.size() && other.whole(n) && other.m_blocks[n])
+        ++n;
+    if (other.m_shared.size() < other.m_blocks.size())
+        other.m_shared.resize(other.m_blocks.size(), 0);
+    for (std::size_t b = 0; b < n; ++b) {
+        m_blocks.push_back(other.m_blocks[b]);
+        joinShare(m_blocks.back());
+        other.m_shared[b] = 1;
+    }
+    m_shared.assign(n, 1);
+    if (n > 0) {
+        m_firstCapacity = m_perBlock;
+        m_capacity = n * m_perBlock;
+    }
+    return n;
+}
+
 std::size_t RowStore::Blocks::allocated() const
 {
     if (m_blocks.empty())
@@ -443,7 +537,8 @@ RowStore::RowStore(RowStore&& o) noexcept
     : m_columns(std::move(o.m_columns)), m_variantColumns(std::move(o.m_variantColumns)),
       m_repeats(std::move(o.m_repeats)), m_stateBase(o.m_stateBase),
       m_records(std::move(o.m_records)), m_chars(std::move(o.m_chars)),
-      m_charsUsed(std::exchange(o.m_charsUsed, 0)), m_longTexts(std::move(o.m_longTexts)),
+      m_charsUsed(std::exchange(o.m_charsUsed, 0)),
+      m_charsShared(std::exchange(o.m_charsShared, 0)), m_longTexts(std::move(o.m_longTexts)),
       m_rowCount(std::exchange(o.m_rowCount, 0)), m_narrowed(o.m_narrowed),
       m_reading(std::exchange(o.m_reading, false)), m_readRecord(o.m_readRecord),
       m_previous(std::exchange(o.m_previous, nullptr)),
@@ -468,6 +563,7 @@ RowStore& RowStore::operator=(RowStore&& o) noexcept
         m_records = std::move(o.m_records);
         m_chars = std::move(o.m_chars);
         m_charsUsed = std::exchange(o.m_charsUsed, 0);
+        m_charsShared = std::exchange(o.m_charsShared, 0);
         m_longTexts = std::move(o.m_longTexts);
         o.m_longTexts.clear();
         m_rowCount = std::exchange(o.m_rowCount, 0);
@@ -611,11 +707,47 @@ void RowStore::addColumn(FieldType type)
     relayOut(was, stateBase);
 }
 
+void RowStore::shareTextsOf(const RowStore& source)
+{
+    if (m_rowCount != 0 || m_reading || m_charsUsed != 0 || &source == this)
+        return;
+    // The blocks the source has filled: it writes after them only.
+    const std::size_t shared = m_chars.share(source.m_chars, source.m_charsUsed / kBlockBytes);
+    m_charsUsed = shared * kBlockBytes;
+    m_charsShared = m_charsUsed;
+}
+
+void RowStore::appendValueOf(int column, const RowStore& source, int row, int sourceColumn,
+                             const DataSetSupport& support)
+{
+    const Column& mine = m_columns[std::size_t(column)];
+    const Column& theirs = source.m_columns[std::size_t(sourceColumn)];
+    if (mine.compact && mine.type == FieldType::Text && theirs.compact &&
+        theirs.type == FieldType::Text &&
+        source.state(std::size_t(row), std::size_t(sourceColumn)) == kText) {
+        const auto at = std::uint32_t(source.cellValue(source.recordOf(std::size_t(row)), theirs));
+        if (at < m_charsShared) {
+            readRecord();
+            putCell(std::size_t(m_rowCount), std::size_t(column), at, kText);
+            return;
+        }
+        const QUtf8StringView text = source.textOf(at);
+        appendUtf8(column, text.data(), text.size(), support);
+        return;
+    }
+    const QVariant v = source.value(row, sourceColumn);
+    if (v.isValid() && !v.isNull())
+        appendRaw(column, v, support);
+    else
+        readRecord();
+}
+
 void RowStore::clear()
 {
     m_records = Blocks(recordBytes());
     m_chars = Blocks(1);
     m_charsUsed = 0;
+    m_charsShared = 0;
     m_longTexts.clear();
     m_variantColumns.clear();
     m_repeats.assign(m_columns.size(), Repeats());
@@ -762,7 +894,7 @@ void RowStore::releaseSpareBlocks()
         blocks.swap(s.blocks);
     }
     for (void* b : blocks)
-        ::operator delete(b);
+        deleteBlock(b);
 }
 
 void RowStore::trimSpareBlocks()
@@ -777,7 +909,14 @@ void RowStore::trimSpareBlocks()
         s.blocks.resize(kKeptAfterRead);
     }
     for (void* b : blocks)
-        ::operator delete(b);
+        deleteBlock(b);
+}
+
+std::size_t RowStore::blockBytes()
+{
+    Chunks& c = chunks();
+    const std::lock_guard<std::mutex> lock(c.mutex);
+    return c.taken * kBlockBytes;
 }
 
 std::size_t RowStore::spareBytes()

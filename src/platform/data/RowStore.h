@@ -64,6 +64,11 @@ public:
     void reuseBlocksOf(const RowStore* previous);
     /// No rows; the columns stay.
     void clear();
+    /// Lets this store, still empty, read the texts `source` holds so far in blocks it has
+    /// filled, without a copy: both hold those blocks (as a re-read holds the blocks it has in
+    /// common with the rows before), and appendTextOf() takes a text from them. For a store that
+    /// orders or picks the rows of another.
+    void shareTextsOf(const RowStore& source);
 
     // --- Reading a result: an append for the columns of a row, in order, then endRow() ---------
     // Columns left out are Null. Each append gives the column the value a Qt driver's value of
@@ -81,6 +86,10 @@ public:
     /// A date and time of day as the database holds it, local time (a driver's local QDateTime
     /// of this reading; one that does not exist on this clock reads as Null, as from a driver).
     void appendWallClock(int column, QDate date, QTime time, const DataSetSupport& support);
+    /// The value of `sourceColumn` of `row` of `source`, as appendRaw() of that value would
+    /// append it; a text in the blocks shareTextsOf() shared is not copied.
+    void appendValueOf(int column, const RowStore& source, int row, int sourceColumn,
+                       const DataSetSupport& support);
     void endRow();
 
     // --- Values ---------------------------------------------------------------------------------
@@ -103,7 +112,8 @@ public:
     /// as it is held there (a date text that was never read is copied unread).
     void appendRowOf(const RowStore& source, int row);
 
-    /// The memory the rows take (records and texts; values held as QVariants are not counted).
+    /// The memory the rows take (records and texts; values held as QVariants are not counted;
+    /// blocks held with another store count in both).
     std::size_t bytes() const;
 
     /// Frees the blocks kept for later stores.
@@ -113,6 +123,9 @@ public:
     static void trimSpareBlocks();
     /// The memory the kept blocks hold.
     static std::size_t spareBytes();
+    /// The memory of the full blocks in use, by stores or kept for later ones (they are not
+    /// taken from the heap: see the chunks in RowStore.cpp).
+    static std::size_t blockBytes();
 
 private:
     /// Items of one size in blocks of one size. The first block starts small and doubles until
@@ -147,6 +160,9 @@ private:
         /// Holds block `b` of `other` instead of its own when both are whole blocks of the same
         /// items and hold the same bytes; true when it does.
         bool adopt(std::size_t b, const Blocks& other);
+        /// For blocks still empty: holds the first whole blocks of `other`, at most `count`, as
+        /// its own first ones; the blocks held.
+        std::size_t share(const Blocks& other, std::size_t count);
         /// Room for `n` items.
         void ensure(std::size_t n)
         {
@@ -256,6 +272,7 @@ private:
     Blocks m_records;
     Blocks m_chars{1};
     std::size_t m_charsUsed = 0;
+    std::size_t m_charsShared = 0;    // the texts before this are another store's too
     std::vector<QString> m_longTexts; // texts longer than a block of characters
     int m_rowCount = 0;
     bool m_narrowed = false; // narrow() was done
