@@ -78,9 +78,12 @@ public:
             m_oldCache = QVariant();
         else
             ty3::sql::exec(db, QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
-        // 2 is "memory".
+        // 2 is "memory". Changing it drops the connection's temporary tables: where there are
+        // any, it is left as it is.
         m_oldTempStore = ty3::sql::scalar(db, QStringLiteral("PRAGMA temp_store"));
-        if (m_oldTempStore.toInt() == 2)
+        if (m_oldTempStore.toInt() == 2 ||
+            ty3::sql::scalar(db, QStringLiteral("SELECT count(*) FROM temp.sqlite_master"))
+                    .toInt() > 0)
             m_oldTempStore = QVariant();
         else
             ty3::sql::exec(db, QStringLiteral("PRAGMA temp_store=2"));

@@ -425,6 +425,9 @@ private slots:
                 server ? QVariant() : ty3::sql::scalar(db, S("PRAGMA cache_size"));
             const QVariant tempStoreBefore =
                 server ? QVariant() : ty3::sql::scalar(db, S("PRAGMA temp_store"));
+            // A temporary table of the connection's own outlives the run.
+            if (!server && way == 2)
+                ty3::sql::exec(db, S("CREATE TEMP TABLE kept (x INTEGER)"));
             results[way] = way == 0 ? run.run(reader) : run.run(forwarding);
             // Every ID in the order of the Items rows (the references among them).
             QHash<qint64, qint64> rank;
@@ -438,6 +441,10 @@ private slots:
             if (!server) {
                 QCOMPARE(ty3::sql::scalar(db, S("PRAGMA cache_size")), cacheBefore);
                 QCOMPARE(ty3::sql::scalar(db, S("PRAGMA temp_store")), tempStoreBefore);
+                QCOMPARE(ty3::sql::scalar(db, S("SELECT count(*) FROM temp.sqlite_master "
+                                                "WHERE name = 'kept'"))
+                             .toInt(),
+                         way == 2 ? 1 : 0);
             }
             for (std::size_t t = 0; t < std::size(tables); ++t)
                 rows[way][t] = tableRows(db, tables[t], server ? &rank : nullptr);
