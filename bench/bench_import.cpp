@@ -6,9 +6,11 @@
 // locations and vendors; one as another asset system exports its machines, with 8,000 users,
 // 3,000 locations and 2,500 vendors of distinct names in several scripts. Both have every machine
 // column, quoted fields with commas, doubled quotes and line breaks, CJK and accented text, empty
-// cells. --rows=N sets their length (default 100,000). Prints the medians of wall and processor
-// time and their ratio ours / anchor (target <= 3), the rows per second, the peak memory, and how
-// many rows went the direct way and the general way, with why. On PostgreSQL also, for
+// cells. --rows=N sets their length (default 100,000); --rows=N,M,... runs each length in turn and
+// ends with the import's cost a row at each against the first (goal <= 1.2). Prints the medians of
+// wall and processor time and their ratio ours / anchor (target <= 3), the rows per second, the
+// peak memory, how many rows went the direct way and the general way, with why, and the load
+// average. On PostgreSQL also, for
 // information, psql's \copy of the rows the import made into the real tables: what the server
 // alone must do.
 //
@@ -405,89 +407,124 @@ int main(int argc, char** argv)
     }
     const bench::Options options = bench::takeOptions(argc, argv, 3);
     QCoreApplication app(argc, argv);
-    const qint64 rows = options.sizes.value(0, 100000);
-    QTemporaryDir dir;
-    struct Input {
-        const char* name;
-        QString csv;
+    bench::printLoad("at the start");
+    // --rows=N[,M...]: each size in turn; with several, the cost a row at each against the first.
+    const QList<qint64> sizes = options.sizes.isEmpty() ? QList<qint64>{100000} : options.sizes;
+    struct PerRow {
+        QByteArray input;
+        ty3::Engine engine;
+        qint64 rows;
+        double wallUs;
+        double cpuUs;
     };
-    QList<Input> inputs;
-    if (input == "bench" || input == "both") {
-        inputs.append({"the inventory's names", dir.filePath(QStringLiteral("machines.csv"))});
-        writeCsv(inputs.last().csv, rows);
-    }
-    if (input == "realistic" || input == "both") {
-        inputs.append(
-            {"as another asset system exports it", dir.filePath(QStringLiteral("realistic.csv"))});
-        writeRealisticCsv(inputs.last().csv, rows);
-    }
-    if (qEnvironmentVariableIsSet("TY3_BENCH_KEEP")) {
-        // For a profiler: the files stay, and the anchor can be run on its own.
-        dir.setAutoRemove(false);
-        for (const Input& in : std::as_const(inputs))
-            std::printf("file kept: %s\n", qPrintable(in.csv));
-    }
-    for (const Input& in : std::as_const(inputs)) {
-        const QString& csv = in.csv;
-        for (const ty3::Engine engine : options.engines) {
-            const bool server = engine == ty3::Engine::Postgres;
-            std::vector<bench::Took> anchors;
-            std::vector<bench::Took> imports;
-            std::vector<bench::Took> floors;
-            TImportResult last;
-            bench::resetPeak();
-            const long before = bench::statusKb("VmRSS");
-            for (int i = 0; i < options.rounds; ++i) {
-                bench::Took a;
-                if (!(server ? psqlOnce(csv, dir.path(), &a)
-                             : anchorOnce(csv, dir.filePath(QStringLiteral("anchor.db")), &a))) {
-                    std::fprintf(stderr, "the %s is needed for the anchor\n",
-                                 server ? "psql client" : "sqlite3 shell");
-                    return 1;
+    QList<PerRow> perRow;
+    for (const qint64 rows : sizes) {
+        QTemporaryDir dir;
+        struct Input {
+            const char* name;
+            QString csv;
+        };
+        QList<Input> inputs;
+        if (input == "bench" || input == "both") {
+            inputs.append({"the inventory's names", dir.filePath(QStringLiteral("machines.csv"))});
+            writeCsv(inputs.last().csv, rows);
+        }
+        if (input == "realistic" || input == "both") {
+            inputs.append({"as another asset system exports it",
+                           dir.filePath(QStringLiteral("realistic.csv"))});
+            writeRealisticCsv(inputs.last().csv, rows);
+        }
+        if (qEnvironmentVariableIsSet("TY3_BENCH_KEEP")) {
+            // For a profiler: the files stay, and the anchor can be run on its own.
+            dir.setAutoRemove(false);
+            for (const Input& in : std::as_const(inputs))
+                std::printf("file kept: %s\n", qPrintable(in.csv));
+        }
+        for (const Input& in : std::as_const(inputs)) {
+            const QString& csv = in.csv;
+            for (const ty3::Engine engine : options.engines) {
+                const bool server = engine == ty3::Engine::Postgres;
+                std::vector<bench::Took> anchors;
+                std::vector<bench::Took> imports;
+                std::vector<bench::Took> floors;
+                TImportResult last;
+                bench::resetPeak();
+                const long before = bench::statusKb("VmRSS");
+                for (int i = 0; i < options.rounds; ++i) {
+                    bench::Took a;
+                    if (!(server
+                              ? psqlOnce(csv, dir.path(), &a)
+                              : anchorOnce(csv, dir.filePath(QStringLiteral("anchor.db")), &a))) {
+                        std::fprintf(stderr, "the %s is needed for the anchor\n",
+                                     server ? "psql client" : "sqlite3 shell");
+                        return 1;
+                    }
+                    anchors.push_back(a);
+                    bench::Took t;
+                    QString database;
+                    last = importOnce(engine, csv, dir.path(), &t, &database);
+                    imports.push_back(t);
+                    if (server && (i > 0 || exportImported(database, dir.path()))) {
+                        bench::Took f;
+                        if (floorOnce(dir.path(), &f))
+                            floors.push_back(f);
+                    }
                 }
-                anchors.push_back(a);
-                bench::Took t;
-                QString database;
-                last = importOnce(engine, csv, dir.path(), &t, &database);
-                imports.push_back(t);
-                if (server && (i > 0 || exportImported(database, dir.path()))) {
-                    bench::Took f;
-                    if (floorOnce(dir.path(), &f))
-                        floors.push_back(f);
+                const long peak = bench::statusKb("VmHWM");
+                const bench::Took anchor = bench::median(anchors);
+                const bench::Took import = bench::median(imports);
+                std::printf("\nCSV import of %lld machine rows %s (%lld imported, %lld failed), "
+                            "%s; medians "
+                            "of %d interleaved rounds (range)\n",
+                            static_cast<long long>(rows), in.name,
+                            static_cast<long long>(last.imported),
+                            static_cast<long long>(last.failures.size()), bench::engineName(engine),
+                            options.rounds);
+                // Against psql the server does most of the work, which neither processor time
+                // counts: only the wall times compare.
+                bench::printAnchor(
+                    server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:", anchors, !server);
+                bench::printRatio("Brimfeed import:", imports, anchor, 3.0, !server);
+                if (floors.size() == imports.size()) {
+                    std::printf(
+                        "  for information: psql \\copy of the rows the import made into the "
+                        "tables themselves\n");
+                    bench::printRatio("against the anchor:", floors, anchor, 0.0, false);
+                    bench::printRatio("the import against it:", imports, bench::median(floors), 0.0,
+                                      false);
                 }
+                std::printf(
+                    "  rows per second: %s %.0f, Brimfeed %.0f (%.1f us a row); peak memory "
+                    "%ld KB above the start\n",
+                    server ? "psql" : "sqlite3", double(rows) / anchor.wallMs * 1e3,
+                    double(rows) / import.wallMs * 1e3, import.wallMs * 1e3 / double(rows),
+                    peak - before);
+                printWays(last);
+                perRow.append({in.name, engine, rows, import.wallMs * 1e3 / double(rows),
+                               import.cpuMs * 1e3 / double(rows)});
+                if (!last.failures.isEmpty())
+                    std::printf("  first failure: line %lld: %s\n",
+                                static_cast<long long>(last.failures[0].line),
+                                qPrintable(last.failures[0].reason));
             }
-            const long peak = bench::statusKb("VmHWM");
-            const bench::Took anchor = bench::median(anchors);
-            const bench::Took import = bench::median(imports);
-            std::printf(
-                "\nCSV import of %lld machine rows %s (%lld imported, %lld failed), %s; medians "
-                "of %d interleaved rounds (range)\n",
-                static_cast<long long>(rows), in.name, static_cast<long long>(last.imported),
-                static_cast<long long>(last.failures.size()), bench::engineName(engine),
-                options.rounds);
-            // Against psql the server does most of the work, which neither processor time
-            // counts: only the wall times compare.
-            bench::printAnchor(
-                server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:", anchors, !server);
-            bench::printRatio("Brimfeed import:", imports, anchor, 3.0, !server);
-            if (floors.size() == imports.size()) {
-                std::printf("  for information: psql \\copy of the rows the import made into the "
-                            "tables themselves\n");
-                bench::printRatio("against the anchor:", floors, anchor, 0.0, false);
-                bench::printRatio("the import against it:", imports, bench::median(floors), 0.0,
-                                  false);
-            }
-            std::printf("  rows per second: %s %.0f, Brimfeed %.0f (%.1f us a row); peak memory "
-                        "%ld KB above the start\n",
-                        server ? "psql" : "sqlite3", double(rows) / anchor.wallMs * 1e3,
-                        double(rows) / import.wallMs * 1e3, import.wallMs * 1e3 / double(rows),
-                        peak - before);
-            printWays(last);
-            if (!last.failures.isEmpty())
-                std::printf("  first failure: line %lld: %s\n",
-                            static_cast<long long>(last.failures[0].line),
-                            qPrintable(last.failures[0].reason));
         }
     }
+    if (sizes.size() > 1) {
+        std::printf("\nCost a row against the first size (goal <= 1.2):\n");
+        for (const PerRow& r : std::as_const(perRow)) {
+            for (const PerRow& first : std::as_const(perRow)) {
+                if (first.rows != sizes.first() || first.input != r.input ||
+                    first.engine != r.engine || r.rows == first.rows)
+                    continue;
+                std::printf("  %s, %s, %lld rows: %.1f us wall, %.1f us processor: %.2f and %.2f "
+                            "times the cost at %lld\n",
+                            r.input.constData(), bench::engineName(r.engine),
+                            static_cast<long long>(r.rows), r.wallUs, r.cpuUs,
+                            r.wallUs / first.wallUs, r.cpuUs / first.cpuUs,
+                            static_cast<long long>(first.rows));
+            }
+        }
+    }
+    bench::printLoad("at the end");
     return 0;
 }

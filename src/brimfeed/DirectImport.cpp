@@ -303,7 +303,8 @@ TDirectImport::DateText TDirectImport::makeDate(int AField, const ty3::fileio::R
 const TDirectImport::DateText& TDirectImport::dateFor(int AField, const ty3::fileio::RawCell& ACell)
 {
     const auto size = std::size_t(ACell.size);
-    if (size > 16) {
+    // Up to 24 bytes (a date and a time of day as SQL exports write them) in the table.
+    if (size > 24) {
         const std::string_view key(ACell.data, size);
         auto it = m_longDates.find(key);
         if (it == m_longDates.end())
@@ -311,21 +312,26 @@ const TDirectImport::DateText& TDirectImport::dateFor(int AField, const ty3::fil
         return it->second;
     }
     std::uint64_t low = 0;
+    std::uint64_t mid = 0;
     std::uint64_t high = 0;
     std::memcpy(&low, ACell.data, std::min<std::size_t>(size, 8));
     if (size > 8)
-        std::memcpy(&high, ACell.data + 8, size - 8);
-    std::uint64_t h = low * 0x9E3779B97F4A7C15ULL ^ (high + size) * 0xC2B2AE3D27D4EB4FULL;
+        std::memcpy(&mid, ACell.data + 8, std::min<std::size_t>(size - 8, 8));
+    if (size > 16)
+        std::memcpy(&high, ACell.data + 16, size - 16);
+    std::uint64_t h = low * 0x9E3779B97F4A7C15ULL ^ (mid + size) * 0xC2B2AE3D27D4EB4FULL ^
+                      high * 0x165667B19E3779F9ULL;
     h ^= h >> 29;
     const std::size_t mask = m_dateSlots.size() - 1;
     std::size_t at = std::size_t(h) & mask;
     while (m_dateSlots[at].entry >= 0) {
         const DateSlot& slot = m_dateSlots[at];
-        if (slot.low == low && slot.high == high && slot.size == size)
+        if (slot.low == low && slot.mid == mid && slot.high == high && slot.size == size)
             return m_dateTexts[std::size_t(slot.entry)];
         at = (at + 1) & mask;
     }
-    m_dateSlots[at] = DateSlot{low, high, std::uint32_t(size), std::int32_t(m_dateTexts.size())};
+    m_dateSlots[at] =
+        DateSlot{low, mid, high, std::uint32_t(size), std::int32_t(m_dateTexts.size())};
     m_dateTexts.push_back(makeDate(AField, ACell));
     return m_dateTexts.back();
 }

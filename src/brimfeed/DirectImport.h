@@ -151,6 +151,7 @@ private:
     };
     struct DateSlot {
         std::uint64_t low = 0;
+        std::uint64_t mid = 0;
         std::uint64_t high = 0;
         std::uint32_t size = 0;
         std::int32_t entry = -1;

@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -22,6 +24,8 @@ constexpr qint64 kProgressMs = 50;
 // never kept waiting for long.
 constexpr qint64 kBatchMs = 1000;
 constexpr int kReportedFailures = 50;
+// How often (in rows) a batch's changed pages are compared with the cache's room.
+constexpr int kPagesEvery = 64;
 
 /// The savepoint of one row, on the statements kept for the run: rolled back unless released.
 class RowSavepoint {
@@ -57,39 +61,70 @@ private:
 
 /// On SQLite, room in the connection's page cache for the pages of a whole batch while the run
 /// lasts: a smaller cache writes changed pages to the log before the commit, and again when the
-/// batch changes them once more. The connection's own size comes back afterwards.
+/// batch changes them once more. A large table's indexes take new entries all over, so the room
+/// is for them as well. Statements that write many rows keep what they change in memory, in case
+/// they are undone, instead of in a temporary file. The connection's own settings come back
+/// afterwards.
 class BatchCache {
 public:
-    explicit BatchCache(const QSqlDatabase& db) : m_db(db)
+    explicit BatchCache(const QSqlDatabase& db) : m_db(db), m_handle(ty3::sqliteHandle(db))
     {
-        if (!ty3::sqliteHandle(db))
+        if (!m_handle)
             return;
-        m_old = ty3::sql::scalar(db, QStringLiteral("PRAGMA cache_size"));
+        m_oldCache = ty3::sql::scalar(db, QStringLiteral("PRAGMA cache_size"));
         // Negative sizes are in KiB, positive ones in pages (of 4 KiB unless set otherwise).
-        const qint64 old = m_old.toLongLong();
-        if (old < 0 ? -old >= kCacheKiB : old * 4 >= kCacheKiB) {
-            m_old = QVariant();
-            return;
-        }
-        ty3::sql::exec(db, QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
+        const qint64 old = m_oldCache.toLongLong();
+        if (old < 0 ? -old >= kCacheKiB : old * 4 >= kCacheKiB)
+            m_oldCache = QVariant();
+        else
+            ty3::sql::exec(db, QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
+        // 2 is "memory". Changing it drops the connection's temporary tables: where there are
+        // any, it is left as it is.
+        m_oldTempStore = ty3::sql::scalar(db, QStringLiteral("PRAGMA temp_store"));
+        if (m_oldTempStore.toInt() == 2 ||
+            ty3::sql::scalar(db, QStringLiteral("SELECT count(*) FROM temp.sqlite_master"))
+                    .toInt() > 0)
+            m_oldTempStore = QVariant();
+        else
+            ty3::sql::exec(db, QStringLiteral("PRAGMA temp_store=2"));
     }
     ~BatchCache()
     {
-        if (!m_old.isValid())
-            return;
         try {
-            ty3::sql::exec(m_db, QStringLiteral("PRAGMA cache_size=%1").arg(m_old.toLongLong()));
+            if (m_oldCache.isValid())
+                ty3::sql::exec(m_db,
+                               QStringLiteral("PRAGMA cache_size=%1").arg(m_oldCache.toLongLong()));
+            if (m_oldTempStore.isValid())
+                ty3::sql::exec(m_db,
+                               QStringLiteral("PRAGMA temp_store=%1").arg(m_oldTempStore.toInt()));
         } catch (...) {
-            // The connection keeps the larger cache; nothing is lost by it.
+            // The connection keeps the run's settings; nothing is lost by them.
         }
     }
     BatchCache(const BatchCache&) = delete;
     BatchCache& operator=(const BatchCache&) = delete;
 
+    /// A new batch begins.
+    void begin() const { filled(); }
+    /// True once the open batch has changed more pages than the cache holds, so that they began
+    /// to go to the log before the commit: the batch is then as large as it should be.
+    bool filled() const
+    {
+        if (!m_handle)
+            return false;
+        int spilled = 0;
+        int highest = 0;
+        // Counted since it was asked last.
+        sqlite3_db_status(m_handle, SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &highest, 1);
+        return spilled > 0;
+    }
+
 private:
-    static constexpr qint64 kCacheKiB = 16384;
+    static constexpr qint64 kCacheKiB = 65536;
     QSqlDatabase m_db;
-    QVariant m_old;
+    sqlite3* m_handle = nullptr;
+    QVariant m_oldCache;
+    QVariant m_oldTempStore;
 };
 
 /// The result with its failures in the order of their lines: rows held back to be written
@@ -222,6 +257,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             rowsBeforeBatch = rowsSeen - 1;
             batch.emplace(db);
             batchClock.start();
+            cache.begin();
             written.clear();
             writtenBytes.clear();
             writtenCells.clear();
@@ -388,7 +424,10 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                         written.push_back({line, rowsSeen - 1, values});
                     }
                 }
-                if (++inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs) {
+                // By its rows, by the pages it changed (looked at now and then), and by time.
+                ++inBatch;
+                if (inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs ||
+                    (inBatch % kPagesEvery == 0 && cache.filled())) {
                     inBatch = 0;
                     if (!flushLane() || !commitBatch())
                         break;

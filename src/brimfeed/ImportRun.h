@@ -42,7 +42,8 @@ struct TImportResult {
 /// (and flush to disk) every row on its own. Rows are written without a savepoint of their own
 /// until one fails; the batch is then undone and written again row by row, each in a savepoint,
 /// so that the failed row alone is left out. A batch is committed
-/// when it has its number of rows, or after a second. A row that fails is rolled back and
+/// when it has its number of rows, when its changed pages fill the engine's cache, or after a
+/// second. A row that fails is rolled back and
 /// reported with its line and reason; the rows around it are still imported. A failure that is
 /// no row's fault (a full disk, a lost connection) stops the import: the batches committed before
 /// it stay, and it is reported once.
@@ -69,7 +70,7 @@ private:
     Progress m_progress;
     // Every commit writes the pages the batch changed (the indexes' all over) to the log again:
     // few commits spare most of that, while the second's limit still bounds the wait of others.
-    int m_batchSize = 20000;
+    int m_batchSize = 50000;
     // Each statement is a round trip to a server: a block of rows takes a few in all.
     int m_rowsPerStatement = 1000;
 };

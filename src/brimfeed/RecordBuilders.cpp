@@ -189,7 +189,56 @@ ty3::Value<int> TImportLookups::lookup(Names& names, const QString& name,
 QString TImportLookups::lowered(const QString& name)
 {
     // The engine's own lower(), so that names compare as the engine compares them (SQLite folds
-    // only ASCII letters, PostgreSQL every letter its locale knows).
+    // only ASCII letters, PostgreSQL every letter its locale knows). Where the engine is seen to
+    // fold A to Z alone, the same is done here: an import meets thousands of new names.
+    const QString here = foldedHere(name);
+    return here.isNull() ? engineLowered(name) : here;
+}
+
+QString TImportLookups::foldedHere(const QString& name)
+{
+    if (m_foldsAsciiOnly < 0)
+        m_foldsAsciiOnly = ty3::sqliteHandle(m_db) && foldsAsciiOnly() ? 1 : 0;
+    if (m_foldsAsciiOnly == 1 && foldableHere(name))
+        return asciiLowered(name);
+    return QString();
+}
+
+bool TImportLookups::foldsAsciiOnly()
+{
+    // Letters of several scripts, with and without a case, and the one whose lower case is longer.
+    const QString probe = QStringLiteral("AZaz@[`{ ÀÄÖÜßÉ ĞİIı ЁЖЯ ΣΑΩ ǅ Ⅻ Ａ ẞ ԱԲ Ⓐ 𐐀");
+    return engineLowered(probe) == asciiLowered(probe);
+}
+
+bool TImportLookups::foldableHere(const QString& name)
+{
+    // A zero or a lone half of a surrogate pair may not come back from the engine as it went.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() == 0 || c.isLowSurrogate())
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 == name.size() || !name.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+QString TImportLookups::asciiLowered(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out) {
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return out;
+}
+
+QString TImportLookups::engineLowered(const QString& name)
+{
     if (!m_lower) {
         m_lower = std::make_unique<QSqlQuery>(m_db);
         if (!m_lower->prepare(QStringLiteral("SELECT lower(?)")))

@@ -113,6 +113,17 @@ private:
     int defer(Kind kind, int organisation, const QString& name);
     /// The name as the engine's lower() gives it.
     QString lowered(const QString& name);
+    /// The name as the engine's lower() gives it, where that is known without asking the engine;
+    /// else a null text.
+    QString foldedHere(const QString& name);
+    /// The name as the engine's lower() gives it, asked of the engine.
+    QString engineLowered(const QString& name);
+    /// True when the engine's lower() changes A to Z alone.
+    bool foldsAsciiOnly();
+    /// False for a name the engine may not give back whole (a zero, a lone surrogate).
+    static bool foldableHere(const QString& name);
+    /// A to Z in lower case, every other character as it is.
+    static QString asciiLowered(const QString& name);
     /// The names of the records held back, each as the engine's lower() gives it.
     QStringList loweredDeferred();
     /// The organisation a user held back belongs to: its record's ID, or the stand-in of the
@@ -123,6 +134,7 @@ private:
 
     QSqlDatabase m_db;
     std::unique_ptr<class QSqlQuery> m_lower;
+    int m_foldsAsciiOnly = -1; // not known yet; 1 when lower() is done here
     Names m_organisations;
     Names m_vendors;
     std::unordered_map<int, Names> m_users; // by organisation ID, -1 for none

@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 
@@ -422,6 +423,11 @@ private slots:
                 run.setRowsPerStatement(way == 1 ? 1 : 7);
             const QVariant cacheBefore =
                 server ? QVariant() : ty3::sql::scalar(db, S("PRAGMA cache_size"));
+            const QVariant tempStoreBefore =
+                server ? QVariant() : ty3::sql::scalar(db, S("PRAGMA temp_store"));
+            // A temporary table of the connection's own outlives the run.
+            if (!server && way == 2)
+                ty3::sql::exec(db, S("CREATE TEMP TABLE kept (x INTEGER)"));
             results[way] = way == 0 ? run.run(reader) : run.run(forwarding);
             // Every ID in the order of the Items rows (the references among them).
             QHash<qint64, qint64> rank;
@@ -430,9 +436,16 @@ private slots:
                 if (firstIds[way].size() < 40)
                     firstIds[way] << item.at(0).toLongLong();
             }
-            // The run's larger page cache is the connection's own again.
-            if (!server)
+            // The run's larger page cache and its memory for what a statement may undo are the
+            // connection's own again.
+            if (!server) {
                 QCOMPARE(ty3::sql::scalar(db, S("PRAGMA cache_size")), cacheBefore);
+                QCOMPARE(ty3::sql::scalar(db, S("PRAGMA temp_store")), tempStoreBefore);
+                QCOMPARE(ty3::sql::scalar(db, S("SELECT count(*) FROM temp.sqlite_master "
+                                                "WHERE name = 'kept'"))
+                             .toInt(),
+                         way == 2 ? 1 : 0);
+            }
             for (std::size_t t = 0; t < std::size(tables); ++t)
                 rows[way][t] = tableRows(db, tables[t], server ? &rank : nullptr);
         }
@@ -525,6 +538,134 @@ private slots:
                        "o.ID=m.LocationID WHERE o.Description='GENÈVE'")
                          .toInt() > 0,
                  server);
+    }
+
+    // Dates with a time of day, written alike up to their last characters, each stored as its
+    // own cell says, whichever way its row is written.
+    void datesAlikeButForTheirEnd_data() { ty3test::addEngineRows(); }
+    void datesAlikeButForTheirEnd()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const QString file = ty3test::tempRoot() + S("/times.csv");
+        QList<QDateTime> expected;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Name,DateAcquired,WarrantyExpires\n");
+            int row = 0;
+            // 16 to 19 bytes: the last differ after the sixteenth, and after the eighth.
+            for (int day : {1, 11}) {
+                for (int second : {10, 11, 20, 59}) {
+                    for (int minute : {5, 45}) {
+                        const QDateTime at =
+                            local(2021, 3, day, minute == 5 ? 7 : 13, minute, second);
+                        f.write(QStringLiteral("PC-%1,%2,%3\n")
+                                    .arg(++row)
+                                    .arg(at.toString(S("yyyy-MM-dd hh:mm:ss")),
+                                         at.toString(S("M/d/yyyy h:mm:ss")))
+                                    .toUtf8());
+                        expected << at;
+                    }
+                }
+            }
+        }
+        for (int way = 0; way < 2; ++way) {
+            ty3test::freshDatabase(ty3test::engineFromName(engine));
+            ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+            ForwardingReader forwarding(reader);
+            TImportProfile profile;
+            profile.table = S("Machines");
+            for (const QString& c : reader.columnNames())
+                profile.columnMap.insert(c, c);
+            TImportRun run(S("Machines"), profile);
+            const TImportResult result = way == 0 ? run.run(reader) : run.run(forwarding);
+            QVERIFY2(result.failures.isEmpty(), qPrintable(TY3_ImportReport(result)));
+            QCOMPARE(result.imported, int(expected.size()));
+            ty3::DataSet ds;
+            ds.setSql(S("Select Name, DateAcquired, WarrantyExpires From Machines"));
+            ds.open();
+            QCOMPARE(ds.recordCount(), int(expected.size()));
+            for (int r = 0; r < ds.recordCount(); ++r) {
+                const int line = ds.valueAt(r, 0).toString().mid(3).toInt();
+                QVERIFY(line >= 1 && line <= expected.size());
+                QCOMPARE(ds.valueAt(r, 1).toDateTime(), expected.at(line - 1));
+                QCOMPARE(ds.valueAt(r, 2).toDateTime(), expected.at(line - 1));
+            }
+        }
+    }
+
+    // A name not met before in the run finds a stored record exactly when the engine's lower()
+    // makes the two alike, however the look-ups come by the lower case (asked of the engine, or
+    // folded alike on their own).
+    void namesMatchAsTheEngineFoldsThem_data() { ty3test::addEngineRows(); }
+    void namesMatchAsTheEngineFoldsThem()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QStringList stored{S("Acme GmbH"),
+                                 S("Ärzte Zürich"),
+                                 S("ΣΟΦΙΑ"),
+                                 S("Straße 5"),
+                                 S("İstanbul Ofis"),
+                                 S("東京 Branch"),
+                                 S("Ｆｕｌｌ Ｗｉｄｅ"),
+                                 S("Ⅻ Roman"),
+                                 S("Desk 🖥 Zone"),
+                                 S("ǅungla"),
+                                 S("𐐀 Deseret")};
+        const QStringList asked{S("ACME GMBH"),     S("acme gmbh"),      S("ärzte zürich"),
+                                S("ÄRZTE ZÜRICH"),  S("Ärzte ZÜRICH"),   S("σοφια"),
+                                S("ΣΟΦΙΑ"),         S("STRASSE 5"),      S("straße 5"),
+                                S("STRAẞE 5"),      S("istanbul ofis"),  S("i̇stanbul ofis"),
+                                S("İSTANBUL OFIS"), S("東京 BRANCH"),    S("ｆｕｌｌ ｗｉｄｅ"),
+                                S("ⅻ roman"),       S("DESK 🖥 ZONE"), S("ǆungla"),
+                                S("Ǆungla"),        S("𐐨 deseret"),      S("𐐀 DESERET"),
+                                S("Nowhere Ltd")};
+        QHash<QString, int> ids;
+        for (const QString& name : stored) {
+            TOrganisation o;
+            o.FDescription = name;
+            ids.insert(name, NewOrganisation(o));
+        }
+        const auto sameToEngine = [&db](const QString& a, const QString& b) {
+            QSqlQuery q(db);
+            q.prepare(S("SELECT CASE WHEN lower(?) = lower(?) THEN 1 ELSE 0 END"));
+            q.addBindValue(a);
+            q.addBindValue(b);
+            if (!q.exec() || !q.next())
+                return -1;
+            return q.value(0).toInt();
+        };
+        for (const QString& name : asked) {
+            // The first stored record the engine folds alike, else a new one.
+            int expected = 0;
+            for (const QString& s : stored) {
+                const int same = sameToEngine(s, name);
+                QVERIFY(same >= 0);
+                if (same == 1) {
+                    expected = ids.value(s);
+                    break;
+                }
+            }
+            // What it makes is undone: each name meets the stored records alone.
+            ty3::Transaction undone(db);
+            TImportLookups lookups;
+            const ty3::Value<int> found = lookups.OrganisationIDFor(name);
+            QVERIFY(found.hasValue());
+            if (expected > 0)
+                QVERIFY2(found.value() == expected, qPrintable(name));
+            else
+                QVERIFY2(!ids.values().contains(found.value()), qPrintable(name));
+        }
+        // The engines fold differently: SQLite A to Z alone, PostgreSQL every letter it knows.
+        const bool server = engine == QLatin1String("postgres");
+        TImportLookups lookups;
+        QCOMPARE(lookups.OrganisationIDFor(S("ÄRZTE ZÜRICH")).value() ==
+                     ids.value(S("Ärzte Zürich")),
+                 server);
+        QCOMPARE(lookups.OrganisationIDFor(S("acme gmbh")).value(), ids.value(S("Acme GmbH")));
     }
 
     // An import stopped from its progress keeps every row it counts, each with the user and

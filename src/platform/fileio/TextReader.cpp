@@ -347,8 +347,13 @@ bool TextReader::readMore()
         return false;
     // Keep the row being read (from m_pos on) and read at least as much again, so that a long
     // row is scanned a bounded number of times.
+    // The rest moved to the front of the same storage: taking it off the front would leave the
+    // room behind it too small, and every refill would take new memory.
     if (m_pos > 0) {
-        m_buffer.remove(0, m_pos);
+        const qsizetype rest = m_buffer.size() - m_pos;
+        char* data = m_buffer.data();
+        std::memmove(data, data + m_pos, std::size_t(rest));
+        m_buffer.resize(rest);
         m_pos = 0;
     }
     const qsizetype had = m_buffer.size();
