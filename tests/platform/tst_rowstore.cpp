@@ -551,7 +551,7 @@ private slots:
         };
         const auto inUse = [] {
             const struct mallinfo2 m = mallinfo2();
-            return m.uordblks + m.hblkhd;
+            return m.uordblks + m.hblkhd + RowStore::blockBytes();
         };
         const std::vector<FieldType> types{FieldType::Integer, FieldType::Integer};
 
