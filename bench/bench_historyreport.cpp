@@ -5,7 +5,8 @@
 // (--rounds=N, each round in another order), wall and processor time, the ratio. Target: at most
 // 1.5 times the anchor. SQLite, and PostgreSQL when the test server is set up (--engine=...):
 //   QT_QPA_PLATFORM=offscreen bench/bench_historyreport
-// The Google Benchmark loops run only when asked for (--benchmark_filter=...).
+// The Google Benchmark loops run only when asked for (--benchmark_filter=...). For a profiler or
+// to compare the two PDFs: TY3_BENCH_KEEP=1 keeps them and the database (the folder is printed).
 #include "BenchSupport.h"
 #include "api/Connection.h"
 #include "api/DataSetSchemaSupport.h"
