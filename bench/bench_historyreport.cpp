@@ -5,7 +5,8 @@
 // (--rounds=N, each round in another order), wall and processor time, the ratio. Target: at most
 // 1.5 times the anchor. SQLite, and PostgreSQL when the test server is set up (--engine=...):
 //   QT_QPA_PLATFORM=offscreen bench/bench_historyreport
-// The Google Benchmark loops run only when asked for (--benchmark_filter=...).
+// The Google Benchmark loops run only when asked for (--benchmark_filter=...). For a profiler or
+// to compare the two PDFs: TY3_BENCH_KEEP=1 keeps them and the database (the folder is printed).
 #include "BenchSupport.h"
 #include "api/Connection.h"
 #include "api/DataSetSchemaSupport.h"
@@ -151,15 +152,38 @@ ReportDocument layOutReport()
     return window->repMain->layOut();
 }
 
-int reportOnce(const QString& pdf)
+// `laidOut`: the part of the time spent before the PDF is written.
+int reportOnce(const QString& pdf, bench::Took* laidOut = nullptr)
 {
-    const ReportDocument doc = layOutReport();
+    ReportDocument doc;
+    const bench::Took layout = bench::timeOnce([&] { doc = layOutReport(); });
+    if (laidOut)
+        *laidOut = layout;
     writePdf(doc, pdf);
     return int(doc.pages.size());
 }
 
-// The anchor: the same elements (texts in their fonts and colours, lines, boxes, check boxes) at
-// the same places, straight onto a QPdfWriter.
+// The anchor: the same elements (texts in their fonts, colours and alignment, lines, boxes, check
+// boxes with their pens) at the same places, straight onto a QPdfWriter. Only what shows is drawn:
+// the invisible boxes that keep a heading with its first row draw nothing in the report either.
+Qt::Alignment alignmentOf(HAlign a)
+{
+    return a == HAlign::Center ? Qt::AlignHCenter
+                               : (a == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+bool shows(const DrawOp& op)
+{
+    switch (op.kind) {
+    case DrawOp::Kind::Text:
+        return !op.text.isEmpty();
+    case DrawOp::Kind::Rect:
+        return op.penWidth > 0 || op.fill.isValid();
+    default:
+        return true;
+    }
+}
+
 void anchorOnce(const ReportDocument& doc, const QString& pdf)
 {
     QPdfWriter writer(pdf);
@@ -172,44 +196,51 @@ void anchorOnce(const ReportDocument& doc, const QString& pdf)
     const auto scaled = [s](const QRectF& r) {
         return QRectF(r.left() * s, r.top() * s, r.width() * s, r.height() * s);
     };
+    const auto pen = [s](const DrawOp& op) {
+        QPen p(op.color, std::max(op.penWidth * s, 1.0));
+        p.setCapStyle(Qt::FlatCap);
+        return p;
+    };
     for (qsizetype p = 0; p < doc.pages.size(); ++p) {
         if (p > 0)
             writer.newPage();
         for (const DrawOp& op : doc.pages.at(p).ops) {
+            if (!shows(op))
+                continue;
+            const QRectF r = scaled(op.rect);
             switch (op.kind) {
             case DrawOp::Kind::Text:
-                if (op.text.isEmpty())
-                    break;
                 if (!(op.font == current)) {
                     painter.setFont(toQFont(op.font));
                     current = op.font;
                 }
                 painter.setPen(op.color);
-                painter.drawText(scaled(op.rect), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                painter.drawText(r, int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextDontClip),
                                  op.text);
                 break;
             case DrawOp::Kind::Line:
-                painter.setPen(QPen(op.color, std::max(op.penWidth, 0.1) * s));
-                painter.drawLine(scaled(op.rect).topLeft(), scaled(op.rect).bottomRight());
+                painter.setPen(pen(op));
+                painter.drawLine(r.topLeft(), r.bottomRight());
                 break;
             case DrawOp::Kind::Rect:
-                painter.setPen(op.penWidth > 0 ? QPen(op.color, op.penWidth * s) : QPen(Qt::NoPen));
+                painter.setPen(op.penWidth > 0 ? pen(op) : QPen(Qt::NoPen));
                 painter.setBrush(op.fill.isValid() ? QBrush(op.fill) : QBrush(Qt::NoBrush));
-                painter.drawRect(scaled(op.rect));
+                painter.drawRect(r);
                 painter.setBrush(Qt::NoBrush);
                 break;
             case DrawOp::Kind::CheckBox: {
-                const QRectF r = scaled(op.rect);
-                painter.setPen(QPen(op.color, 0.2 * s));
+                painter.setPen(pen(op));
                 painter.drawRect(r);
                 if (op.checked) {
-                    painter.drawLine(r.topLeft(), r.bottomRight());
-                    painter.drawLine(r.topRight(), r.bottomLeft());
+                    const QRectF in = r.adjusted(r.width() * 0.2, r.height() * 0.2,
+                                                 -r.width() * 0.2, -r.height() * 0.2);
+                    painter.drawLine(in.topLeft(), in.bottomRight());
+                    painter.drawLine(in.bottomLeft(), in.topRight());
                 }
                 break;
             }
             case DrawOp::Kind::Image:
-                painter.drawImage(scaled(op.rect), op.image);
+                painter.drawImage(r, op.image);
                 break;
             }
         }
@@ -223,7 +254,9 @@ QString elementCounts(const ReportDocument& doc)
     int texts = 0, lines = 0, boxes = 0, checks = 0;
     for (const ReportPage& page : doc.pages) {
         for (const DrawOp& op : page.ops) {
-            texts += op.kind == DrawOp::Kind::Text && !op.text.isEmpty();
+            if (!shows(op))
+                continue;
+            texts += op.kind == DrawOp::Kind::Text;
             lines += op.kind == DrawOp::Kind::Line;
             boxes += op.kind == DrawOp::Kind::Rect;
             checks += op.kind == DrawOp::Kind::CheckBox;
@@ -264,15 +297,21 @@ void compare(const Engine& e, int rounds)
     const ReportDocument doc = layOutReport();
     const QString anchorPdf = g_dir->filePath(e.name + QStringLiteral("-anchor.pdf"));
     const QString reportPdf = g_dir->filePath(e.name + QStringLiteral("-report.pdf"));
+    // Once each before the rounds: fonts and the writer's first-use costs are not measured.
+    anchorOnce(doc, anchorPdf);
+    reportOnce(reportPdf);
     std::vector<bench::Took> anchors;
     std::vector<bench::Took> reports;
+    std::vector<bench::Took> layouts;
     for (int round = 0; round < rounds; ++round) {
         // Each round in another order, so that a busy machine weighs on both alike.
         const auto anchor = [&] {
             anchors.push_back(bench::timeOnce([&] { anchorOnce(doc, anchorPdf); }));
         };
         const auto report = [&] {
-            reports.push_back(bench::timeOnce([&] { reportOnce(reportPdf); }));
+            bench::Took layout;
+            reports.push_back(bench::timeOnce([&] { reportOnce(reportPdf, &layout); }));
+            layouts.push_back(layout);
         };
         if (round % 2) {
             report();
@@ -288,11 +327,18 @@ void compare(const Engine& e, int rounds)
                 qPrintable(elementCounts(doc)), qPrintable(e.name), rounds);
     bench::printAnchor("anchor, the same elements on a bare QPdfWriter:", anchors);
     bench::printRatio("report from the database to PDF:", reports, bench::median(anchors), 1.5);
+    bench::printRatio("  of which laid out from the database:", layouts, bench::median(anchors),
+                      0.0);
 }
 
 void setUp(const QList<ty3::Engine>& engines)
 {
     g_dir = std::make_unique<QTemporaryDir>();
+    // TY3_BENCH_KEEP: the database and both PDFs are kept, to compare the PDFs or to profile.
+    if (qEnvironmentVariableIsSet("TY3_BENCH_KEEP")) {
+        g_dir->setAutoRemove(false);
+        std::printf("kept in %s\n", qPrintable(g_dir->path()));
+    }
     QSqlDatabase file = ty3::openSqlite(
         QStringLiteral("file"), g_dir->filePath(QStringLiteral("history.mdb")), false, false);
     ty3::schema::createDatabase(file);

@@ -1,7 +1,7 @@
 // A 10,000-row list report (--rows=N) laid out and written as PDF, against the anchor of a bare
-// QPdfWriter loop that draws the same texts at the same places. Medians of interleaved rounds
-// (--rounds=N, each round in another order), wall and processor time, their ratios and pages per
-// second. The rows are in memory: --engine does not apply. Run offscreen:
+// QPdfWriter loop that draws the same texts (fonts, alignment) at the same places. Medians of
+// interleaved rounds (--rounds=N, each round in another order), wall and processor time, their
+// ratios and pages per second. The rows are in memory: --engine does not apply. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen bench/bench_report
 // The Google Benchmark loops run only when asked for (--benchmark_filter=...).
 #include "BenchSupport.h"
@@ -94,7 +94,8 @@ ReportDocument& document()
     return doc;
 }
 
-// The anchor: the same texts at the same places, straight onto a QPdfWriter.
+// The anchor: the same texts in their fonts and alignment at the same places, straight onto a
+// QPdfWriter.
 [[gnu::noinline]] void anchorOnce(const QString& folder)
 {
     const ReportDocument& doc = document();
@@ -103,16 +104,24 @@ ReportDocument& document()
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter(&writer);
     const double s = writer.resolution() / 25.4;
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(9);
-    painter.setFont(font);
+    ReportFont current;
+    current.pointSize = 0;
     for (qsizetype p = 0; p < doc.pages.size(); ++p) {
         if (p > 0)
             writer.newPage();
-        for (const DrawOp& op : doc.pages.at(p).ops)
+        for (const DrawOp& op : doc.pages.at(p).ops) {
+            if (!(op.font == current)) {
+                painter.setFont(toQFont(op.font));
+                current = op.font;
+            }
+            const Qt::Alignment align =
+                op.align == HAlign::Right
+                    ? Qt::AlignRight
+                    : (op.align == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft);
             painter.drawText(QRectF(op.rect.left() * s, op.rect.top() * s, op.rect.width() * s,
                                     op.rect.height() * s),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, op.text);
+                             int(align | Qt::AlignTop | Qt::TextDontClip), op.text);
+        }
     }
     painter.end();
 }

@@ -366,6 +366,91 @@ private slots:
                  QStringList({"Machine 001", "Parts", "Disk", "Memory", "Machine 002", "Parts",
                               "Machine 003", "Parts", "Fan"}));
     }
+
+    // Every text stands in the PDF where the layout put it: its left edge, its right edge or its
+    // middle on the box's by its alignment, and its top as far below another's as the layout
+    // says, also at places between the PDF's own units.
+    void textPlaces_data()
+    {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("left") << QRectF(30, 40, 60, 5) << int(HAlign::Left) << "Lefty";
+        QTest::newRow("left between units")
+            << QRectF(31.2347, 52.9861, 60, 5) << int(HAlign::Left) << "Wayward";
+        QTest::newRow("right") << QRectF(20.5, 70.25, 120.125, 5) << int(HAlign::Right)
+                               << "Rightmost";
+        QTest::newRow("centre") << QRectF(45.0313, 90.7777, 80.333, 5) << int(HAlign::Center)
+                                << "Middling";
+        QTest::newRow("bold, far down")
+            << QRectF(150.9, 250.123, 40, 5) << int(HAlign::Right) << "Heavy";
+    }
+    void textPlaces()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(int, align);
+        QFETCH(QString, word);
+        ReportDocument doc;
+        doc.name = QStringLiteral("Places");
+        doc.paperName = QStringLiteral("Letter");
+        doc.pageSize = QSizeF(215.9, 279.4);
+        DrawOp reference;
+        reference.rect = QRectF(10, 10, 40, 5);
+        reference.text = QStringLiteral("Reference");
+        DrawOp op = reference;
+        op.rect = rect;
+        op.text = word;
+        op.align = HAlign(align);
+        op.font.bold = QByteArray(QTest::currentDataTag()).startsWith("bold");
+        reference.font.bold = op.font.bold;
+        doc.pages.append(ReportPage{{reference, op}});
+        const QString pdf =
+            QDir(ty3test::tempRoot()).filePath(QStringLiteral("places-%1.pdf").arg(word));
+        writePdf(doc, pdf);
+
+        const QString html =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        static const QRegularExpression box(
+            QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                           "yMax=\"[0-9.]+\">([^<]*)</word>"));
+        std::map<QString, QRectF> found; // left, top, right as read
+        for (auto it = box.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            found[m.captured(4)] =
+                QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                       QPointF(m.captured(3).toDouble(), m.captured(2).toDouble()));
+        }
+        QVERIFY2(found.count(word) && found.count(QStringLiteral("Reference")), qPrintable(html));
+        const QRectF got = found.at(word);
+        const QRectF ref = found.at(QStringLiteral("Reference"));
+        constexpr double pt = 72 / 25.4;
+        constexpr double tolerance = 0.01; // points: far below anything a reader could see
+        // The reference starts at its box's left edge: the reader's boxes start at the pen.
+        QVERIFY2(std::abs(ref.left() - 10 * pt) < tolerance,
+                 qPrintable(QString::number(ref.left())));
+        double expected = 0;
+        double actual = 0;
+        switch (HAlign(align)) {
+        case HAlign::Left:
+            expected = rect.left() * pt;
+            actual = got.left();
+            break;
+        case HAlign::Right:
+            expected = rect.right() * pt;
+            actual = got.right();
+            break;
+        case HAlign::Center:
+            expected = rect.center().x() * pt;
+            actual = (got.left() + got.right()) / 2;
+            break;
+        }
+        QVERIFY2(std::abs(actual - expected) < tolerance,
+                 qPrintable(QStringLiteral("%1 against %2").arg(actual).arg(expected)));
+        QVERIFY2(std::abs((got.top() - ref.top()) - (rect.top() - 10) * pt) < tolerance,
+                 qPrintable(QStringLiteral("%1 below against %2")
+                                .arg(got.top() - ref.top())
+                                .arg((rect.top() - 10) * pt)));
+    }
 };
 
 TY3_TEST_MAIN(TestReportPdf)

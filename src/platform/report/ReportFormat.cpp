@@ -61,7 +61,7 @@ QString formatDateTime(const QString& format, const QDateTime& value)
         return len;
     };
     auto startsHere = [&](const char* word) {
-        return format.mid(i).startsWith(QLatin1String(word), Qt::CaseInsensitive);
+        return QStringView(format).sliced(i).startsWith(QLatin1String(word), Qt::CaseInsensitive);
     };
     while (i < n) {
         const QChar c = format.at(i);

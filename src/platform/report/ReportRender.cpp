@@ -80,12 +80,19 @@ void PainterCanvas::draw(const DrawOp& op)
             p.setPen(op.color);
             m_textColor = op.color;
         }
+        const int flags =
+            int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip);
+        const QSizeF size(op.rect.width() * layoutDotsPerMm, op.rect.height() * layoutDotsPerMm);
+        if (k == 1) {
+            // A device at the layout's resolution (a PDF file) draws the text where it stands: a
+            // transform set and reset around every text makes the PDF writer restate its whole
+            // graphics state twice a text.
+            p.drawText(QRectF(r.topLeft(), size), flags, op.text);
+            return;
+        }
         const QTransform base = p.transform();
         p.setTransform(QTransform(k, 0, 0, k, r.left(), r.top()) * base);
-        p.drawText(
-            QRectF(0, 0, op.rect.width() * layoutDotsPerMm, op.rect.height() * layoutDotsPerMm),
-            int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
-            op.text);
+        p.drawText(QRectF(QPointF(0, 0), size), flags, op.text);
         p.setTransform(base);
         return;
     }
