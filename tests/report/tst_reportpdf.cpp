@@ -19,6 +19,8 @@
 
 #include <map>
 
+#include <malloc.h>
+
 using namespace ty3::report;
 using ty3::DataSet;
 using ty3::Money;
@@ -365,6 +367,37 @@ private slots:
         QCOMPARE(canvas.texts(),
                  QStringList({"Machine 001", "Parts", "Disk", "Memory", "Machine 002", "Parts",
                               "Machine 003", "Parts", "Fan"}));
+    }
+
+    // A long PDF keeps the writer's page buffers only while it is written: the heap is as big
+    // afterwards as before, and every page is in the file.
+    void longPdfGivesItsBuffersBack()
+    {
+        ReportDocument doc;
+        doc.name = QStringLiteral("Long");
+        doc.paperName = QStringLiteral("Letter");
+        doc.pageSize = QSizeF(215.9, 279.4);
+        constexpr int pages = 40;
+        for (int p = 0; p < pages; ++p) {
+            ReportPage page;
+            for (int line = 0; line < 50; ++line) {
+                DrawOp op;
+                op.rect = QRectF(10, 10 + line * 5, 150, 5);
+                op.text = QStringLiteral("Page %1, line %2: Überprüfung Сервер").arg(p).arg(line);
+                page.ops.append(op);
+            }
+            doc.pages.append(page);
+        }
+        const QString pdf = QDir(ty3test::tempRoot()).filePath(QStringLiteral("long.pdf"));
+        malloc_trim(0);
+        const std::size_t before = mallinfo2().arena;
+        writePdf(doc, pdf);
+        const std::size_t after = mallinfo2().arena;
+        QVERIFY2(after < before + (8u << 20),
+                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))),
+                 qPrintable(info));
     }
 
     // Every text stands in the PDF where the layout put it: its left edge, its right edge or its

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <malloc.h>
+
 namespace ty3::report {
 
 QFont toQFont(const ReportFont& f)
@@ -185,8 +187,36 @@ void paintPage(const ReportDocument& document, int page, QPainter& painter, doub
     render(document, canvas, page, page);
 }
 
+namespace {
+
+/// Qt's PDF writer takes two buffers of 16 MiB for every page it compresses and lets them go at
+/// once. With the allocator's own thresholds the heap then grows and shrinks by them at every
+/// page: thousands of system calls and fresh pages in a long report, and the time of a print
+/// varying several-fold with what else the heap holds. While a PDF is written the buffers stay
+/// with the process; afterwards the thresholds are the allocator's defaults and what is free
+/// goes back to the system.
+class KeepPageBuffers {
+public:
+    KeepPageBuffers()
+    {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    }
+    ~KeepPageBuffers()
+    {
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+        malloc_trim(0);
+    }
+    KeepPageBuffers(const KeepPageBuffers&) = delete;
+    KeepPageBuffers& operator=(const KeepPageBuffers&) = delete;
+};
+
+} // namespace
+
 void writePdf(const ReportDocument& document, const QString& path, int first, int last)
 {
+    const KeepPageBuffers buffers;
     // Through a temporary file beside the target: a PDF is never left half-written, and a
     // file of that name stays as it was unless the new one is complete.
     AtomicFile file(path);
