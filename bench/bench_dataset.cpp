@@ -191,14 +191,21 @@ void measure(ty3::Engine engine, int rounds, qint64 rows, bool googleBenchmark)
     std::int64_t afterRefresh = 0;
     std::int64_t peak = 0;
     {
+        // The row store's full blocks come from chunks of their own, not from the heap: they are
+        // counted beside it (the peak of each, added: at most what was in use at once).
+        const auto blocks = [start = std::int64_t(ty3::RowStore::blockBytes())] {
+            return std::int64_t(ty3::RowStore::blockBytes()) - start;
+        };
+        ty3::RowStore::blockBytesPeak(true);
+        const std::int64_t blocksAtStart = std::int64_t(ty3::RowStore::blockBytes());
         const bench::HeapPeak heap;
         ds.open();
         touchDisplayColumns(ds);
-        afterOpen = heap.now();
+        afterOpen = heap.now() + blocks();
         ds.moveTo(middle);
         refreshOnce();
-        afterRefresh = heap.now();
-        peak = heap.peak();
+        afterRefresh = heap.now() + blocks();
+        peak = heap.peak() + std::int64_t(ty3::RowStore::blockBytesPeak()) - blocksAtStart;
     }
     const double spare = double(ty3::RowStore::spareBytes());
     const double processPeak = double(bench::statusKb("VmHWM")) * 1024;

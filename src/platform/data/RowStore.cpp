@@ -37,6 +37,13 @@ struct Chunks {
     std::byte* end = nullptr;
     std::vector<void*> free; // blocks given back, their pages with them
     std::size_t taken = 0;   // blocks handed out and not given back
+    std::size_t mostTaken = 0;
+
+    void take()
+    {
+        ++taken;
+        mostTaken = std::max(mostTaken, taken);
+    }
 };
 
 Chunks& chunks()
@@ -70,7 +77,7 @@ void* newBlock()
     if (!c.free.empty()) {
         void* b = c.free.back();
         c.free.pop_back();
-        ++c.taken;
+        c.take();
         return b;
     }
     if (c.next == c.end) {
@@ -79,7 +86,7 @@ void* newBlock()
     }
     void* b = c.next;
     c.next += kBlockBytes;
-    ++c.taken;
+    c.take();
     return b;
 }
 
@@ -917,6 +924,16 @@ std::size_t RowStore::blockBytes()
     Chunks& c = chunks();
     const std::lock_guard<std::mutex> lock(c.mutex);
     return c.taken * kBlockBytes;
+}
+
+std::size_t RowStore::blockBytesPeak(bool restart)
+{
+    Chunks& c = chunks();
+    const std::lock_guard<std::mutex> lock(c.mutex);
+    const std::size_t peak = c.mostTaken * kBlockBytes;
+    if (restart)
+        c.mostTaken = c.taken;
+    return peak;
 }
 
 std::size_t RowStore::spareBytes()

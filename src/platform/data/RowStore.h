@@ -126,6 +126,8 @@ public:
     /// The memory of the full blocks in use, by stores or kept for later ones (they are not
     /// taken from the heap: see the chunks in RowStore.cpp).
     static std::size_t blockBytes();
+    /// The most blockBytes() has been since the peak was last restarted (`restart`: from now).
+    static std::size_t blockBytesPeak(bool restart = false);
 
 private:
     /// Items of one size in blocks of one size. The first block starts small and doubles until
