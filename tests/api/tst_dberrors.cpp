@@ -22,6 +22,7 @@ using ty3::DbFailure;
 
 namespace {
 
+using ty3test::addNetwork;
 using ty3test::failureOf;
 
 const QString kSecond = QStringLiteral("second");
@@ -58,17 +59,6 @@ QSqlDatabase openSecond(ty3::Engine engine, const QString& name = kSecond)
         return ty3::openSqlite(name, location);
     const ty3test::PgServer s = ty3test::pgServer();
     return ty3::openPostgres(name, {s.serverText(), location, s.user, s.password, false});
-}
-
-int addNetwork(const QSqlDatabase& db, const QString& description)
-{
-    const int id =
-        ty3::sql::scalar(db, QStringLiteral("INSERT INTO Items (ItemType) VALUES ('NETWORK') "
-                                            "RETURNING ID"))
-            .toInt();
-    ty3::sql::exec(db, QStringLiteral("INSERT INTO Networks (ID, Description) VALUES (?, ?)"),
-                   {id, description});
-    return id;
 }
 
 // The words by which the user tells each kind of failure from the others, in its sentence and

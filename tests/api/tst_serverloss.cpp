@@ -38,6 +38,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using ty3test::addNetwork;
 using ty3test::failureOf;
 
 QString S(const char* text)
@@ -48,16 +49,6 @@ QString S(const char* text)
 const QString kMain = S("adoMain");
 const QString kOther = S("other");
 const QString kAdmin = S("admin");
-
-int addNetwork(const QSqlDatabase& db, const QString& description)
-{
-    const int id =
-        ty3::sql::scalar(db, S("INSERT INTO Items (ItemType) VALUES ('NETWORK') RETURNING ID"))
-            .toInt();
-    ty3::sql::exec(db, S("INSERT INTO Networks (ID, Description) VALUES (?, ?)"),
-                   {id, description});
-    return id;
-}
 
 // The value of a libpq connection option as the connection holds it.
 QString connectionOption(const QSqlDatabase& db, const char* keyword)

@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using ty3test::addNetwork;
 using ty3test::failureOf;
 
 QString S(const char* text)
@@ -34,16 +35,6 @@ QString S(const char* text)
 
 const QString kMain = S("adoMain");
 const QString kOther = S("other");
-
-int addNetwork(const QSqlDatabase& db, const QString& description)
-{
-    const int id =
-        ty3::sql::scalar(db, S("INSERT INTO Items (ItemType) VALUES ('NETWORK') RETURNING ID"))
-            .toInt();
-    ty3::sql::exec(db, S("INSERT INTO Networks (ID, Description) VALUES (?, ?)"),
-                   {id, description});
-    return id;
-}
 
 // A second client on the test's database.
 QSqlDatabase openOther(ty3::Engine engine)

@@ -3,6 +3,7 @@
 #include "api/Dialect.h"
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -61,6 +62,17 @@ inline ty3::DatabaseError failureOf(const std::function<void()>& work)
         return e;
     }
     return ty3::DatabaseError(QStringLiteral("<no failure>"));
+}
+
+/// A network record (its Items row and its Networks row) written straight to `db`; its ID.
+inline int addNetwork(const QSqlDatabase& db, const QString& description)
+{
+    const int id = ty3::sql::scalar(db, QStringLiteral("INSERT INTO Items (ItemType) VALUES "
+                                                       "('NETWORK') RETURNING ID"))
+                       .toInt();
+    ty3::sql::exec(db, QStringLiteral("INSERT INTO Networks (ID, Description) VALUES (?, ?)"),
+                   {id, description});
+    return id;
 }
 
 } // namespace ty3test
