@@ -93,21 +93,22 @@ inline double cpuMs(int who = RUSAGE_SELF)
            (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1e3;
 }
 
-/// Processor time of the calling thread (what a busy machine changes least).
-inline double threadCpuMs()
+/// Processor time of every thread of this process (what a busy machine changes least): a long
+/// list is read on two threads, and both count.
+inline double processCpuMs()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 template <typename F> Took timeOnce(F f)
 {
-    const double cpu = threadCpuMs();
+    const double cpu = processCpuMs();
     QElapsedTimer timer;
     timer.start();
     f();
-    return {double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
+    return {double(timer.nsecsElapsed()) / 1e6, processCpuMs() - cpu};
 }
 
 inline double medianOf(std::vector<double> v)

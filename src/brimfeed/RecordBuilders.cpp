@@ -273,6 +273,7 @@ TImportLookups::Stored& TImportLookups::stored(Kind kind, int organisation)
             if (!q.value(1).isNull())
                 place(q).ids.insert(q.value(1).toString(), q.value(0).toInt());
         }
+        ty3::sql::throwIfReadFailed(q);
         q.finish();
     };
     switch (kind) {

@@ -2,9 +2,12 @@
 // Qt driver gives, on both engines: the fields with their types, every value with its type, Null,
 // text and date (in a zone with daylight saving: a reading in the spring gap, one in the repeated
 // autumn hour), the values of computed columns of every kind, bound parameters, and the error of a
-// statement that fails. Searching the texts kept as UTF-8 finds what it found before.
+// statement that fails. A long result, which the engine steps through on a thread of its own while
+// the rows are stored, gives the same rows in the same order, and its error when a row deep in it
+// fails. Searching the texts kept as UTF-8 finds what it found before.
 
 #include "api/Connection.h"
+#include "api/ReportLogin.h"
 #include "api/TY3_API_Data.h"
 #include "api/TY3_Constants.h"
 #include "platform/core/Errors.h"
@@ -12,6 +15,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/EngineReader.h"
 #include "platform/data/Sql.h"
+#include "support/ReportLoginFixture.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
@@ -401,6 +405,120 @@ private slots:
             ids.clear();
             for (int r = 0; r < fresh.recordCount(); ++r)
                 ids << fresh.valueAt(r, fresh.fieldIndex(QStringLiteral("ID"))).toInt();
+        }
+    }
+
+    // Thousands of rows, every kind of value among them (Null, empty and 70,000-character texts,
+    // blobs, whole and broken numbers, dates), spread over many batches of the engine's thread:
+    // the same as through the driver, row for row. A row that fails deep in the result fails the
+    // read as the driver's does, with nothing kept; a guarded read (a report's own query) too.
+    void longResults_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("error"); // what the failure says, empty for none
+        const QString sqliteRows = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) ");
+        ty3test::newEngineRow(QStringLiteral("sqlite"), "sqlite, every kind of value")
+            << sqliteRows +
+                   QStringLiteral(
+                       "SELECT i AS I1, CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN i * 2.5 ELSE i "
+                       "END AS N1, CASE WHEN i % 7 = 0 THEN NULL WHEN i % 7 = 1 THEN '' ELSE "
+                       "'row ' || i || ' Grüße 東京' END AS T1, CASE WHEN i % 9000 = 17 THEN "
+                       "hex(zeroblob(35000)) ELSE substr('abcdef', 1, i % 6) END AS T2, CASE "
+                       "WHEN i % 3 = 0 THEN X'00FF01' WHEN i % 3 = 1 THEN zeroblob(0) END AS "
+                       "Y1, strftime('%Y-%m-%dT%H:%M:%f', '2020-01-01', '+' || i || ' hours') "
+                       "AS D1 FROM n")
+            << QString();
+        ty3test::newEngineRow(QStringLiteral("postgres"), "postgres, every kind of value")
+            << QStringLiteral(
+                   "SELECT i AS I1, CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN i * 2.5 ELSE i "
+                   "END AS N1, CASE WHEN i % 7 = 0 THEN NULL WHEN i % 7 = 1 THEN '' ELSE "
+                   "'row ' || i || ' Grüße 東京' END AS T1, CASE WHEN i % 9000 = 17 THEN "
+                   "repeat('0', 70000) ELSE substr('abcdef', 1, i % 6) END AS T2, CASE "
+                   "WHEN i % 3 = 0 THEN '\\x00ff01'::bytea WHEN i % 3 = 1 THEN ''::bytea "
+                   "END AS Y1, TIMESTAMP '2020-01-01' + i * INTERVAL '1 hour' AS D1 FROM "
+                   "generate_series(1, 30000) AS n(i)")
+            << QString();
+        ty3test::newEngineRow(QStringLiteral("sqlite"), "sqlite, a row that fails")
+            << sqliteRows + QStringLiteral("SELECT i AS I1, CASE WHEN i = 25000 THEN "
+                                           "abs(-9223372036854775807 - 1) ELSE i END AS N1, 'row ' "
+                                           "|| i AS T1, 'x' AS T2, NULL AS Y1, NULL AS D1 FROM n")
+            << QStringLiteral("overflow");
+        ty3test::newEngineRow(QStringLiteral("postgres"), "postgres, a row that fails")
+            << QStringLiteral("SELECT i AS I1, CASE WHEN i = 25000 THEN 1 / (i - "
+                              "25000) ELSE i END AS N1, 'row ' || i AS T1, 'x' AS "
+                              "T2, NULL::bytea AS Y1, NULL::timestamp AS D1 FROM "
+                              "generate_series(1, 30000) AS n(i)")
+            << QStringLiteral("division by zero");
+    }
+    void longResults()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, sql);
+        QFETCH(QString, error);
+        TY3_REQUIRE_ENGINE(engine);
+        const bool fails = !error.isEmpty();
+        const QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const auto declare = [](DataSet& ds) {
+            for (const char* d : {"I1=1", "N1=6", "T1=4", "T2=4", "Y1=7", "D1=3"}) {
+                const QStringList parts = QString::fromLatin1(d).split(u'=');
+                ds.setFieldType(parts[0], FieldType(parts[1].toInt()));
+            }
+        };
+        DataSet ds;
+        ds.setSql(sql);
+        declare(ds);
+        const quint64 before = EngineReader::reads();
+        const QStringList straight = openedWith(ds, true);
+        QCOMPARE(EngineReader::reads() - before, quint64(fails ? 0 : 1));
+        const QStringList driver = openedWith(ds, false);
+        QCOMPARE(straight.size(), driver.size());
+        for (qsizetype i = 0; i < driver.size(); ++i)
+            QCOMPARE(straight[i], driver[i]);
+        if (fails) {
+            QCOMPARE(driver.size(), 1);
+            QVERIFY2(driver[0].contains(error), qPrintable(driver[0]));
+            // The plain helpers do not take the rows before the failure for the whole result.
+            for (const auto& read : {std::function<void()>([&] { sql::rows(db, sql); }),
+                                     std::function<void()>([&] { sql::scalar(db, sql); })}) {
+                QString thrown;
+                try {
+                    read();
+                } catch (const ty3::DatabaseError& e) {
+                    thrown = e.message();
+                }
+                QVERIFY2(thrown.contains(error), qPrintable(thrown));
+            }
+        } else {
+            QCOMPARE(ds.recordCount(), 30000);
+            QCOMPARE(ds.valueAt(29999, 0).toInt(), 30000);
+        }
+
+        // The same through a guarded read (a report's own query) on its own connection.
+        if (engine == QLatin1String("postgres"))
+            ty3test::setUpReportLogin();
+        const QString name = QStringLiteral("tst_enginereads.reports");
+        QStringList read;
+        {
+            DataSet guarded;
+            guarded.setDatabase(ty3::openReportConnection(name, db));
+            guarded.setGuarded(true);
+            guarded.setSql(sql);
+            declare(guarded);
+            read = openedWith(guarded, true);
+        }
+        ty3::closeConnection(name);
+        if (fails) {
+            QCOMPARE(read.size(), 1);
+            QVERIFY2(read[0].contains(error), qPrintable(read[0]));
+        } else {
+            QCOMPARE(read.size(), driver.size());
+            for (qsizetype i = 0; i < driver.size(); ++i) {
+                // A guarded read's fields are all read-only.
+                if (!driver[i].startsWith(QStringLiteral("field ")))
+                    QCOMPARE(read[i], driver[i]);
+            }
         }
     }
 

@@ -732,6 +732,7 @@ DataSet::Result DataSet::fetchStatement(const QString& statement)
             r.rows.appendRaw(i, q.value(i), sup);
         r.rows.endRow();
     }
+    sql::throwIfReadFailed(q);
     q.finish();
     r.rows.reuseBlocksOf(nullptr);
     return r;

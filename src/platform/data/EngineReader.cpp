@@ -16,12 +16,18 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace ty3 {
 
@@ -118,6 +124,258 @@ void appendSqliteRow(sqlite3_stmt* raw, int cols, RowStore& rows, const DataSetS
     rows.endRow();
 }
 
+/// Batches of a long result handed from a thread that reads it from the engine to the caller's
+/// thread, which puts the rows in the store: the engine's work and the store's then take about the
+/// time of the longer of the two instead of their sum. A few batches wait at most, and their
+/// buffers go back to the reading thread to be filled again. The reading thread is started with
+/// the work it does and stopped and waited for by the destructor, also when the store's side
+/// throws; nothing else may use the connection meanwhile.
+template <typename Batch> class Handover {
+public:
+    template <typename Read> explicit Handover(Read read)
+    {
+        m_thread = std::thread([this, read] { read(*this); });
+    }
+    Handover(const Handover&) = delete;
+    Handover& operator=(const Handover&) = delete;
+    ~Handover()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_room.notify_all();
+        m_thread.join();
+    }
+
+    // --- The reading thread
+    /// Hands a batch over, waiting while a few are still to be taken; false when the taker
+    /// stopped (the batch is then dropped). `batch` becomes a buffer given back, or empty.
+    bool give(Batch& batch)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return m_full.size() < kAhead || m_stop; });
+        if (m_stop)
+            return false;
+        m_full.push_back(std::move(batch));
+        batch = Batch();
+        if (!m_spare.empty()) {
+            batch = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        lock.unlock();
+        m_ready.notify_one();
+        return true;
+    }
+    /// Nothing more comes; `code` is what the reading ended with.
+    void finish(int code)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_code = code;
+            m_finished = true;
+        }
+        m_ready.notify_one();
+    }
+
+    // --- The caller's thread
+    /// The next batch; false once every batch was taken and the reading finished.
+    bool take(Batch& batch)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_full.empty() || m_finished; });
+        if (m_full.empty())
+            return false;
+        batch = std::move(m_full.front());
+        m_full.pop_front();
+        lock.unlock();
+        m_room.notify_one();
+        return true;
+    }
+    /// A batch's buffer, emptied, for the reading thread to fill again.
+    void giveBack(Batch&& batch)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_spare.push_back(std::move(batch));
+    }
+    /// What the reading ended with, once take() said the end.
+    int code() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_code;
+    }
+
+private:
+    static constexpr std::size_t kAhead = 3;
+
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_ready; // a batch is there, or the reading finished
+    std::condition_variable m_room;  // a batch was taken, or the taker stopped
+    std::deque<Batch> m_full;
+    std::vector<Batch> m_spare;
+    int m_code = 0;
+    bool m_finished = false;
+    bool m_stop = false;
+};
+
+/// Rows of a result read on the caller's thread alone before the rest is handed over from a
+/// thread of its own: most results end before, and pay for no thread.
+constexpr int kRowsReadAlone = 4096;
+
+/// SQLite rows on their way: each value as a tag and what the engine gave (a number, or the
+/// length and bytes of a text or blob), written one after the other into a buffer that is never
+/// cleared first.
+class SqliteBatch {
+public:
+    static constexpr std::size_t kBytes = 256 * 1024;
+
+    bool full() const { return m_size >= kBytes; }
+    void clear() { m_size = 0; }
+
+    /// Puts the row the statement stands on at the end.
+    void add(sqlite3_stmt* st, int cols)
+    {
+        for (int i = 0; i < cols; ++i) {
+            const int type = sqlite3_column_type(st, i);
+            switch (type) {
+            case SQLITE_NULL:
+                *room(1) = Null;
+                ++m_size;
+                break;
+            case SQLITE_INTEGER:
+                putNumber(Integer, sqlite3_column_int64(st, i));
+                break;
+            case SQLITE_FLOAT:
+                putNumber(Float, sqlite3_column_double(st, i));
+                break;
+            default: {
+                const bool blob = type == SQLITE_BLOB;
+                const void* data = blob ? sqlite3_column_blob(st, i) : sqlite3_column_text(st, i);
+                const auto n = std::uint32_t(sqlite3_column_bytes(st, i));
+                if (!blob && !data) {
+                    *room(1) = NoText;
+                    ++m_size;
+                    break;
+                }
+                unsigned char* at = room(1 + sizeof n + n);
+                *at = blob ? Blob : Text;
+                std::memcpy(at + 1, &n, sizeof n);
+                if (n > 0)
+                    std::memcpy(at + 1 + sizeof n, data, n);
+                m_size += 1 + sizeof n + n;
+                break;
+            }
+            }
+        }
+    }
+
+    /// Appends its rows to `rows`, as appendSqliteRow() would have.
+    void appendTo(RowStore& rows, int cols, const DataSetSupport& support) const
+    {
+        const unsigned char* p = m_data.get();
+        const unsigned char* const end = p + m_size;
+        while (p < end) {
+            for (int i = 0; i < cols; ++i) {
+                const auto tag = Tag(*p++);
+                switch (tag) {
+                case Null:
+                    break;
+                case Integer: {
+                    qint64 v = 0;
+                    std::memcpy(&v, p, sizeof v);
+                    p += sizeof v;
+                    rows.appendInteger(i, v, support);
+                    break;
+                }
+                case Float: {
+                    double v = 0;
+                    std::memcpy(&v, p, sizeof v);
+                    p += sizeof v;
+                    rows.appendDouble(i, v, support);
+                    break;
+                }
+                case NoText:
+                    rows.appendUtf8(i, nullptr, 0, support);
+                    break;
+                case Text:
+                case Blob: {
+                    std::uint32_t n = 0;
+                    std::memcpy(&n, p, sizeof n);
+                    p += sizeof n;
+                    const auto* data = reinterpret_cast<const char*>(p);
+                    p += n;
+                    if (tag == Text)
+                        rows.appendUtf8(i, data, qsizetype(n), support);
+                    else
+                        rows.appendRaw(i, QVariant(QByteArray(data, qsizetype(n))), support);
+                    break;
+                }
+                }
+            }
+            rows.endRow();
+        }
+    }
+
+private:
+    enum Tag : unsigned char { Null, Integer, Float, Text, NoText, Blob };
+
+    unsigned char* room(std::size_t n)
+    {
+        if (m_size + n > m_capacity) {
+            const std::size_t grown = std::max(m_size + n, std::max(m_capacity * 2, kBytes));
+            auto bigger = std::make_unique_for_overwrite<unsigned char[]>(grown);
+            if (m_size > 0)
+                std::memcpy(bigger.get(), m_data.get(), m_size);
+            m_data = std::move(bigger);
+            m_capacity = grown;
+        }
+        return m_data.get() + m_size;
+    }
+    template <typename T> void putNumber(Tag tag, T v)
+    {
+        unsigned char* at = room(1 + sizeof v);
+        *at = tag;
+        std::memcpy(at + 1, &v, sizeof v);
+        m_size += 1 + sizeof v;
+    }
+
+    std::unique_ptr<unsigned char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+/// Appends the rows of a statement whose first step gave `rc` and returns the code of its last
+/// step. A long result is handed over from a thread of its own once its first rows are read here.
+int appendSqliteRows(sqlite3_stmt* raw, int cols, int rc, RowStore& rows,
+                     const DataSetSupport& support)
+{
+    for (int n = 0; rc == SQLITE_ROW && n < kRowsReadAlone; ++n) {
+        appendSqliteRow(raw, cols, rows, support);
+        rc = sqlite3_step(raw);
+    }
+    if (rc != SQLITE_ROW)
+        return rc;
+    // The statement stands on a row not read yet: the reading thread begins with it.
+    Handover<SqliteBatch> handover([raw, cols](Handover<SqliteBatch>& out) {
+        SqliteBatch batch;
+        int code = SQLITE_ROW;
+        do {
+            batch.add(raw, cols);
+            code = sqlite3_step(raw);
+            if ((batch.full() || code != SQLITE_ROW) && !out.give(batch))
+                return;
+        } while (code == SQLITE_ROW);
+        out.finish(code);
+    });
+    for (SqliteBatch batch; handover.take(batch);) {
+        batch.appendTo(rows, cols, support);
+        batch.clear();
+        handover.giveBack(std::move(batch));
+    }
+    return handover.code();
+}
+
 bool readSqlite(sqlite3* h, const QString& sql, const QVariantList& binds,
                 const EngineReader::Describe& describe, RowStore& rows,
                 const DataSetSupport& support)
@@ -145,15 +403,9 @@ bool readSqlite(sqlite3* h, const QString& sql, const QVariantList& binds,
             QString::fromUtf8(sqlite3_column_name(raw, i)).remove(QLatin1Char('"'));
     if (!describe(columns))
         return false;
-    for (;;) {
-        const int rc = sqlite3_step(raw);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW) {
-            rows.clear();
-            return false;
-        }
-        appendSqliteRow(raw, cols, rows, support);
+    if (appendSqliteRows(raw, cols, sqlite3_step(raw), rows, support) != SQLITE_DONE) {
+        rows.clear();
+        return false;
     }
     return true;
 }
@@ -472,18 +724,14 @@ bool readPostgres(const QSqlDatabase& db, PGconn* conn, const QString& sql,
     // the client library's memory.
     PQsetSingleRowMode(conn);
     bool failed = false;
-    // The first row is what the server takes long for; the rest follow it.
-    PGresult* first = nullptr;
-    ServerWait::run(db, [&] { first = PQgetResult(conn); });
-    for (PGresult* r = first; r; r = PQgetResult(conn)) {
-        const Result result(r);
+    const auto append = [&](PGresult* r) {
         const ExecStatusType status = PQresultStatus(r);
         if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
             failed = true;
-            continue;
+            return;
         }
         if (failed)
-            continue;
+            return;
         const int n = PQntuples(r);
         for (int row = 0; row < n; ++row) {
             for (int i = 0; i < cols; ++i) {
@@ -493,6 +741,39 @@ bool readPostgres(const QSqlDatabase& db, PGconn* conn, const QString& sql,
                                PQgetvalue(r, row, i), PQgetlength(r, row, i), support);
             }
             rows.endRow();
+        }
+    };
+    // The first row is what the server takes long for; the rest follow it.
+    PGresult* next = nullptr;
+    ServerWait::run(db, [&] { next = PQgetResult(conn); });
+    for (int n = 0; next && n < kRowsReadAlone; ++n, next = PQgetResult(conn)) {
+        const Result result(next);
+        append(next);
+    }
+    if (next) {
+        // A long result: libpq takes the rest in on a thread of its own, a result a row, and
+        // hands them over.
+        using Batch = std::vector<Result>;
+        Handover<Batch> handover([conn, first = next](Handover<Batch>& out) {
+            Batch batch;
+            for (PGresult* r = first; r; r = PQgetResult(conn)) {
+                batch.emplace_back(r);
+                if (batch.size() >= 256 && !out.give(batch)) {
+                    // The rows are not wanted any more; the connection is left idle.
+                    batch.clear();
+                    while (PGresult* rest = PQgetResult(conn))
+                        PQclear(rest);
+                    return;
+                }
+            }
+            if (out.give(batch))
+                out.finish(0);
+        });
+        for (Batch batch; handover.take(batch);) {
+            for (const Result& r : batch)
+                append(r.get());
+            batch.clear();
+            handover.giveBack(std::move(batch));
         }
     }
     if (failed) {
@@ -653,9 +934,7 @@ void readSqliteGuarded(sqlite3* h, const QString& sql, const QVariantList& binds
     }
     if (!describe(columns))
         throw DatabaseError(QStringLiteral("The columns of the query could not be read."));
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) {
-        appendSqliteRow(raw, cols, rows, support);
-    }
+    rc = appendSqliteRows(raw, cols, rc, rows, support);
     if (rc != SQLITE_DONE) {
         rows.clear();
         failSqlite(h, sql);

@@ -339,6 +339,15 @@ DatabaseError postgresError(const QString& sqlState, const QString& engineText)
     return translated(postgresEntry(sqlState, engineText), engineText, sqlState);
 }
 
+void throwIfReadFailed(QSqlQuery& q)
+{
+    if (!q.lastError().isValid())
+        return;
+    DatabaseError failure = error(q.lastError());
+    q.finish();
+    throw failure;
+}
+
 QString failureSentence(DbFailure failure)
 {
     const FailureEntry* e = entryOf(failure);
@@ -376,6 +385,7 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
         v = q.value(0);
     while (q.next()) {
     }
+    throwIfReadFailed(q);
     q.finish();
     return v;
 }
@@ -387,6 +397,7 @@ QList<QSqlRecord> rows(const QSqlDatabase& db, const QString& sql, const QVarian
     QList<QSqlRecord> out;
     while (q.next())
         out.append(q.record());
+    throwIfReadFailed(q);
     q.finish();
     return out;
 }

@@ -41,6 +41,9 @@ QString errorText(const class QSqlError& error);
 
 /// A failure reported through a Qt driver.
 DatabaseError error(const class QSqlError& error);
+/// After a query's rows are read: throws the failure that ended the reading, if one did. An
+/// engine may fail at any row of a result, and the driver then only stops giving rows.
+void throwIfReadFailed(class QSqlQuery& q);
 /// A failure reported by SQLite itself: its result code (primary or extended) and message.
 DatabaseError sqliteError(int code, const QString& engineText);
 /// A failure reported by PostgreSQL itself: its SQLSTATE (empty for a failure on the client's
