@@ -281,28 +281,18 @@ public:
                 switch (tag) {
                 case Null:
                     break;
-                case Integer: {
-                    qint64 v = 0;
-                    std::memcpy(&v, p, sizeof v);
-                    p += sizeof v;
-                    rows.appendInteger(i, v, support);
+                case Integer:
+                    rows.appendInteger(i, next<qint64>(p), support);
                     break;
-                }
-                case Float: {
-                    double v = 0;
-                    std::memcpy(&v, p, sizeof v);
-                    p += sizeof v;
-                    rows.appendDouble(i, v, support);
+                case Float:
+                    rows.appendDouble(i, next<double>(p), support);
                     break;
-                }
                 case NoText:
                     rows.appendUtf8(i, nullptr, 0, support);
                     break;
                 case Text:
                 case Blob: {
-                    std::uint32_t n = 0;
-                    std::memcpy(&n, p, sizeof n);
-                    p += sizeof n;
+                    const auto n = next<std::uint32_t>(p);
                     const auto* data = reinterpret_cast<const char*>(p);
                     p += n;
                     if (tag == Text)
@@ -331,6 +321,14 @@ private:
             m_capacity = grown;
         }
         return m_data.get() + m_size;
+    }
+    /// The value written at `p`, and `p` past it.
+    template <typename T> static T next(const unsigned char*& p)
+    {
+        T v{};
+        std::memcpy(&v, p, sizeof v);
+        p += sizeof v;
+        return v;
     }
     template <typename T> void putNumber(Tag tag, T v)
     {
