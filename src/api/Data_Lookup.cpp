@@ -63,6 +63,14 @@ TdmLookup::TdmLookup(QObject* parent) : QObject(parent)
     // by its next user. Its lookup fields show text before it is first read.
     qryItems->setOpenOnUse(true);
     qryItems->setFieldType(QStringLiteral("Description"), ty3::FieldType::Text);
+    // Lists that nothing shown at start needs are read by their first user and kept from then
+    // on: every individual (as long as the contacts), managers, service vendors and servicors.
+    for (DataSet* ds : {qryIndividuals, qryManagers, qryServiceVendors, qryServicors}) {
+        ds->setOpenOnUse(true);
+        ds->setKeptAfterUse(true);
+        // What lookup fields over a list not read yet show, as the column's own type.
+        ds->setFieldType(QStringLiteral("Description"), ty3::FieldType::Text);
+    }
     qryMachineTypes->hooks().beforePost = [this](DataSet& ds) { qryMachineTypesBeforePost(ds); };
     qryPartTypes->hooks().beforePost = [this](DataSet& ds) { qryMachineTypesBeforePost(ds); };
 

@@ -13,7 +13,9 @@
 /// their roles, software, networks, the machine and part types, and `qryItems`, the union of every
 /// record table that names any record by its ID. Edit pages bind their lookup boxes to the data
 /// sources; only the two type lists are edited (by the type manager). `qryItems` is opened on use
-/// (DataSet::setOpenOnUse): its readers call openForUse() or read it through lookup fields.
+/// (DataSet::setOpenOnUse), and so are `qryIndividuals`, `qryManagers`, `qryServiceVendors` and
+/// `qryServicors`, which are kept once read (DataSet::setKeptAfterUse): their readers call
+/// openForUse(), bind a lookup box to them or read them through lookup fields.
 class TdmLookup : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +24,7 @@ public:
     /// DataModuleDestroy: removes every registration, then closes every data set.
     ~TdmLookup() override;
 
-    /// Opens every data set in order (but `qryItems`, opened on use) and registers them with the
+    /// Opens every data set in order (but those opened on use) and registers them with the
     /// refresh bus. A query that fails
     /// to open stays closed (the refresh bus opens it on its next refresh); the others are opened
     /// and registered all the same, and the first failure is thrown afterwards.

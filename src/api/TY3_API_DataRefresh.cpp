@@ -144,7 +144,8 @@ bool TY3_API_DataRefresh_Refresh(ty3::DataSet* ADataSet)
 {
     if (!ADataSet)
         return false;
-    if (ADataSet->isOpenOnUse() && !ADataSet->isEditing()) {
+    if (ADataSet->isOpenOnUse() && !ADataSet->isEditing() &&
+        (!ADataSet->isKeptAfterUse() || !ADataSet->isOpen())) {
         // Read again by its next user, if it has one; a list nobody uses is not read at all.
         ADataSet->close();
         return true;

@@ -1,6 +1,8 @@
 #include "common/TypeImages.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QHash>
 #include <QMap>
 #include <QVariant>
 
@@ -39,10 +41,18 @@ QIcon TypeImage(const QVariant& AImageIndex)
 
 QIcon TY3_ProgramIcon(const char* AName)
 {
+    // Read once a name: a picture shows in several places (a side-bar item and its New command),
+    // and an icon copied shares its decoded images.
+    static QHash<QByteArray, QIcon> read;
+    const QByteArray name(AName);
+    const auto found = read.constFind(name);
+    if (found != read.cend())
+        return found.value();
     QIcon icon;
     for (const char* size : {"16", "32"}) {
         icon.addFile(QStringLiteral(":/icons/%1-%2.png")
                          .arg(QString::fromLatin1(AName), QString::fromLatin1(size)));
     }
+    read.insert(name, icon);
     return icon;
 }

@@ -25,9 +25,13 @@ TLoginContactPicker& contactPicker()
 const QString kID = QStringLiteral("ID");
 const QString kDescription = QStringLiteral("Description");
 
+/// The list of individuals, read here when nothing has read it before.
 ty3::DataSet* individuals()
 {
-    return dmLookup ? dmLookup->qryIndividuals : nullptr;
+    if (!dmLookup)
+        return nullptr;
+    dmLookup->qryIndividuals->openForUse();
+    return dmLookup->qryIndividuals;
 }
 
 /// The box whose drop-down is the login form's to answer.
@@ -127,7 +131,8 @@ void TfrmLogin::FormCreate()
 void TfrmLogin::FormDestroy() noexcept
 {
     try {
-        if (ty3::DataSet* list = individuals(); list && list->isOpen() && SavePlace.isValid())
+        ty3::DataSet* list = dmLookup ? dmLookup->qryIndividuals : nullptr;
+        if (list && list->isOpen() && SavePlace.isValid())
             list->gotoBookmark(SavePlace);
     } catch (...) {
         // The list moved on or closed meanwhile: it stays where it is.

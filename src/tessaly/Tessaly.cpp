@@ -76,11 +76,12 @@ TStartUpResult TY3_Tessaly_StartUp()
         }
     } else if (NotNull(CurrentUser->ID())) {
         // Someone archived, made a template of or removed since is no longer the user.
-        if (!dmLookup->qryIndividuals->locate(QStringLiteral("ID"), CurrentUser->ID()))
+        if (!dmLookup->qryIndividuals->openForUse() ||
+            !dmLookup->qryIndividuals->locate(QStringLiteral("ID"), CurrentUser->ID()))
             CurrentUser->setID(nullID());
     }
 
-    if (loginRequired() && !NotNull(CurrentUser->ID()) &&
+    if (loginRequired() && !NotNull(CurrentUser->ID()) && dmLookup->qryIndividuals->openForUse() &&
         dmLookup->qryIndividuals->recordCount() > 0) {
         freeGlobal(CurrentUser);
         return TStartUpResult::LoginRefused;

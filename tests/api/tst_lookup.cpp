@@ -111,6 +111,11 @@ private slots:
         m_lookup->dbLookupCreate();
         TdmLookup& l = *m_lookup;
 
+        // The lists no window shows at start are read by their first user.
+        for (DataSet* ds : {l.qryIndividuals, l.qryManagers, l.qryServiceVendors, l.qryServicors}) {
+            QVERIFY2(!ds->isOpen(), qPrintable(ds->objectName()));
+            QVERIFY(ds->openForUse());
+        }
         QCOMPARE(column(l.qryTechnicians, QStringLiteral("Description")), QStringList{"Tess"});
         QCOMPARE(column(l.qryUsers, QStringLiteral("Description")), QStringList{"Tess"});
         QCOMPARE(column(l.qryManagers, QStringLiteral("Description")), QStringList{"Mo"});
@@ -213,6 +218,85 @@ private slots:
         m_lookup.reset();
         QVERIFY(dmLookup == nullptr);
         QCOMPARE(r.FrsOrganisations.Count() + r.FrsIndividuals.Count() + r.FrsMachines.Count(), 0);
+    }
+
+    // The individuals, managers, service vendors and servicors: not read at start, nor by a
+    // refresh while nobody has read them; read by their first user (openForUse(), a lookup
+    // field, a lookup box) and from then on refreshed like any list, never dropped. A lookup
+    // field over one of them has the type of the list's own column, read or not.
+    void listsKeptAfterFirstUse_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("reader");
+        for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+            for (const char* list :
+                 {"qryIndividuals", "qryManagers", "qryServiceVendors", "qryServicors"}) {
+                for (const char* reader : {"openForUse", "lookup field"}) {
+                    const QByteArray tag =
+                        QStringLiteral("%1 %2 %3")
+                            .arg(engine, QLatin1String(list), QLatin1String(reader))
+                            .toUtf8();
+                    ty3test::newEngineRow(engine, tag.constData())
+                        << QString::fromLatin1(list) << QString::fromLatin1(reader);
+                }
+            }
+        }
+    }
+    void listsKeptAfterFirstUse()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, list);
+        QFETCH(QString, reader);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QVariantMap contact{{QStringLiteral("Manager"), true},
+                                  {QStringLiteral("Technician"), true}};
+        const QVariantMap vendor{{QStringLiteral("ServiceVendor"), true}};
+        const bool organisation = list == QLatin1String("qryServiceVendors");
+        const QString table =
+            organisation ? QStringLiteral("Organisations") : QStringLiteral("Contacts");
+        const QString word =
+            organisation ? QStringLiteral("ORGANISATION") : QStringLiteral("CONTACT");
+        const QVariantMap flags = organisation ? vendor : contact;
+        const int first = newRecord(table, word, QStringLiteral("Ada"), flags);
+        const int taskID =
+            newRecord(QStringLiteral("Tasks"), QStringLiteral("TASK"), QStringLiteral("Call"),
+                      {{QStringLiteral("AssignedToID"), first}});
+        m_bus = std::make_unique<TdmRefresh>();
+        m_lookup = std::make_unique<TdmLookup>();
+        m_lookup->dbLookupCreate();
+        auto* ds = m_lookup->findChild<DataSet*>(list);
+        QVERIFY(ds);
+        TRefreshSpeaker& speaker = organisation ? m_bus->FrsOrganisations : m_bus->FrsIndividuals;
+        QVERIFY(speaker.ListenerIndex(ds) >= 0);
+        speaker.Refresh();
+        QVERIFY(!ds->isOpen());
+
+        DataSet tasks(QStringLiteral("qryTasks"), nullptr);
+        tasks.setSql(QStringLiteral("Select * From Tasks"));
+        tasks.addLookupField(QStringLiteral("AssignedTo"), QStringLiteral("AssignedToID"), ds);
+        tasks.open();
+        QCOMPARE(tasks.recordCount(), 1);
+        QCOMPARE(tasks.value(QStringLiteral("ID")).toInt(), taskID);
+        if (reader == QLatin1String("openForUse")) {
+            QVERIFY(ds->openForUse());
+        } else {
+            QVERIFY(!ds->isOpen());
+            QCOMPARE(tasks.value(QStringLiteral("AssignedTo")), QVariant(QStringLiteral("Ada")));
+        }
+        QVERIFY(ds->isOpen());
+        QCOMPARE(column(ds, QStringLiteral("Description")), QStringList{"Ada"});
+        QCOMPARE(tasks.field(tasks.fieldIndex(QStringLiteral("AssignedTo"))).type,
+                 ds->field(ds->fieldIndex(QStringLiteral("Description"))).type);
+
+        // Read once, a change is read again at once and the list stays open.
+        const int second = newRecord(table, word, QStringLiteral("Bo"), flags);
+        speaker.Refresh();
+        QVERIFY(ds->isOpen());
+        QCOMPARE(column(ds, QStringLiteral("Description")), QStringList({"Ada", "Bo"}));
+        QVERIFY(ds->locate(QStringLiteral("ID"), second));
+        QCOMPARE(tasks.value(QStringLiteral("AssignedTo")), QVariant(QStringLiteral("Ada")));
     }
 
     // A type without a description is not posted and stays in edit; with one it is.

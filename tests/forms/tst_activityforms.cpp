@@ -769,11 +769,20 @@ private slots:
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
         open(engine);
+        // The list of individuals is read by the first box that offers them.
+        QVERIFY(!m_lookup->qryIndividuals->isOpen());
         TfrmDlgMenu* editor = ty3::newItem(S("JOURNAL"), nullptr);
         QVERIFY(qobject_cast<TfrmDlgMenu_Journal*>(editor));
         QCOMPARE(editor->windowTitle(), S("New Journal Entry"));
         auto* page = pageOf<TfrmDetails_Journal>(editor);
         QVERIFY(page && page->isVisible());
+        QCOMPARE(page->cboContact->currentText(), S("Ann"));
+        QCOMPARE(page->cboContact->count(), 1);
+        // A contact recorded meanwhile is offered at once, the one shown stays.
+        fixtures::makeRecord(m_db, S("CONTACT"), S("Contacts"), S("Abe"));
+        m_refresh->FrsIndividuals.Refresh();
+        QCOMPARE(page->cboContact->count(), 2);
+        QCOMPARE(page->cboContact->itemText(0), S("Abe"));
         QCOMPARE(page->cboContact->currentText(), S("Ann"));
         QVERIFY(page->labItem->text().isEmpty());
         QVERIFY(page->dteEventDate->date().isNull());

@@ -742,6 +742,24 @@ private slots:
         QVERIFY(TypeImage(QVariant()).isNull());
     }
 
+    // A program picture asked for again is the same picture, at both sizes, whatever a caller
+    // did to the copy it was given; an unknown name stays without a picture.
+    void programIconsAskedAgain()
+    {
+        QIcon first = TY3_ProgramIcon("computer");
+        QCOMPARE(first.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+        const QImage drawn = first.pixmap(32, 32).toImage();
+        QPixmap red(48, 48);
+        red.fill(Qt::red);
+        first.addPixmap(red);
+        const QIcon again = TY3_ProgramIcon("computer");
+        QCOMPARE(again.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+        QCOMPARE(again.pixmap(32, 32).toImage(), drawn);
+        QVERIFY(TY3_ProgramIcon("cpu").pixmap(32, 32).toImage() != drawn);
+        QVERIFY(TY3_ProgramIcon("no-such-picture").availableSizes().isEmpty());
+        QVERIFY(TY3_ProgramIcon("no-such-picture").availableSizes().isEmpty());
+    }
+
     // Captions of the editors and their pages, as the user reads them.
     void captions()
     {

@@ -541,6 +541,50 @@ private slots:
         QCOMPARE(prompts.asks().size(), 1);
     }
 
+    // Which entry a key shows: the first listed with the same key (keys compare as text), also
+    // after rows were put in by other means than setEntries(); nothing for a key not listed.
+    void lookupComboShowsTheFirstEntryOfAKey_data()
+    {
+        QTest::addColumn<QVariant>("key");
+        QTest::addColumn<bool>("addAtTop");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("listed once") << QVariant(7) << false << 2 << QStringLiteral("Workshop");
+        QTest::newRow("listed twice") << QVariant(4) << false << 1 << QStringLiteral("Annexe");
+        QTest::newRow("text key") << QVariant(QStringLiteral("7")) << false << 2
+                                  << QStringLiteral("Workshop");
+        QTest::newRow("not listed") << QVariant(99) << false << -1 << QString();
+        QTest::newRow("null") << QVariant() << false << -1 << QString();
+        QTest::newRow("added at the top") << QVariant(4) << true << 0 << QStringLiteral("Gate");
+        QTest::newRow("moved down by the top")
+            << QVariant(7) << true << 3 << QStringLiteral("Workshop");
+    }
+
+    void lookupComboShowsTheFirstEntryOfAKey()
+    {
+        QFETCH(QVariant, key);
+        QFETCH(bool, addAtTop);
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        ty3::LookupCombo box;
+        box.setEntries({{QVariant(), QStringLiteral("(none)")},
+                        {4, QStringLiteral("Annexe")},
+                        {7, QStringLiteral("Workshop")},
+                        {4, QStringLiteral("Annexe again")},
+                        {12, QStringLiteral("Store")}});
+        QCOMPARE(box.count(), 5);
+        if (addAtTop)
+            box.insertItem(0, QStringLiteral("Gate"), 4);
+        box.setCurrentKey(key);
+        QCOMPARE(box.currentIndex(), index);
+        QCOMPARE(box.currentText(), text);
+        // The entries replaced: the key shown stays where it is still listed.
+        box.setEntries({{12, QStringLiteral("Store")}, {7, QStringLiteral("Workshop")}});
+        QCOMPARE(box.currentText(),
+                 key.toString() == QLatin1String("7") ? QStringLiteral("Workshop") : QString());
+        QCOMPARE(box.itemData(1).toInt(), 7);
+    }
+
     void refusedValueShowsTheErrorBox()
     {
         Page p;

@@ -157,6 +157,10 @@ public:
     /// (by its next reader).
     void setOpenOnUse(bool onUse);
     bool isOpenOnUse() const { return m_openOnUse; }
+    /// With setOpenOnUse(): once read, the data set stays open and a refresh reads it again, as
+    /// with any other; until then a refresh leaves it closed. For lists that boxes show.
+    void setKeptAfterUse(bool kept) { m_keptAfterUse = kept; }
+    bool isKeptAfterUse() const { return m_keptAfterUse; }
     /// Opens a closed data set that is opened on use (a failure throws, as open() does); true
     /// when the data set is open afterwards.
     bool openForUse();
@@ -403,6 +407,7 @@ private:
     bool m_readOnly = false;
     bool m_guarded = false;
     bool m_openOnUse = false;
+    bool m_keptAfterUse = false;
     // Set when a lookup field could not open this data set on use: no other lookup tries again
     // (at every cell painted) until the data set is opened or closed by someone.
     mutable bool m_useFailed = false;

@@ -254,6 +254,10 @@ public:
             connect(list, &DataSource::rowInserted, this, [this] { fill(); });
             connect(list, &DataSource::rowRemoved, this, [this] { fill(); });
             connect(list, &DataSource::rowChanged, this, [this] { fill(); });
+            // A box is a user of a list read on first use; a list that cannot be read is told
+            // of and shown empty.
+            if (DataSet* ds = list->dataSet(); ds && ds->isOpenOnUse() && !ds->isOpen())
+                guard([ds] { ds->openForUse(); });
         }
         fill();
     }

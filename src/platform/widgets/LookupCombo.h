@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QComboBox>
+#include <QHash>
 #include <QVariant>
+
+#include <optional>
 
 namespace ty3 {
 
@@ -38,6 +41,12 @@ private:
     QString m_hint;
     /// Kept while the key is not listed, so that a later list can show it.
     QVariant m_key;
+    /// The row of each listed key (as text, as keys compare), as setEntries() left them; none
+    /// once the rows change by other means.
+    std::optional<QHash<QString, int>> m_keyRows;
+    /// The model whose changes are followed (the box's own).
+    const QAbstractItemModel* m_indexed = nullptr;
+    bool m_filling = false;
 };
 
 } // namespace ty3
