@@ -144,7 +144,7 @@ void TfrmExplorer::applyDisplayField()
 void TfrmExplorer::FormStorage1RestorePlacement()
 {
     treeExplorer->hide();
-    treeExplorer->collapseAll();
+    treeExplorer->collapseBranches();
     applyDisplayField();
     treeExplorer->show();
 }
@@ -193,7 +193,9 @@ void TfrmExplorer::updateExpandCollapse()
     bool open = false;
     const QAbstractItemModel* model = treeExplorer->model();
     QList<QModelIndex> pending{QModelIndex()};
-    while (!pending.isEmpty() && !(closed && open)) {
+    // When no branch can be open, the first closed one settles it.
+    const bool mayBeOpen = treeExplorer->mayHaveOpenBranch();
+    while (!pending.isEmpty() && !(closed && (open || !mayBeOpen))) {
         const QModelIndex parent = pending.takeLast();
         for (int r = 0; model && r < model->rowCount(parent); ++r) {
             const QModelIndex i = model->index(r, 0, parent);
