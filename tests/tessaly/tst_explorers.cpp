@@ -443,6 +443,7 @@ private slots:
         QCOMPARE(tree->indexAt(cardAt), tree->treeModel()->indexOfKey(id[S("card")]));
         QCoreApplication::processEvents();
         QVERIFY(mac->SpeedButton2->isEnabled());
+        QVERIFY(!mac->SpeedButton1->isEnabled()); // the only branch is open
 
         // Everything open, a node at the top selected: the switch leaves all closed.
         mac->ExpandTree();
