@@ -144,7 +144,7 @@ void TfrmExplorer::applyDisplayField()
 void TfrmExplorer::FormStorage1RestorePlacement()
 {
     treeExplorer->hide();
-    treeExplorer->collapseAll();
+    treeExplorer->collapseBranches();
     applyDisplayField();
     treeExplorer->show();
 }
@@ -193,9 +193,12 @@ void TfrmExplorer::updateExpandCollapse()
     bool open = false;
     const QAbstractItemModel* model = treeExplorer->model();
     QList<QModelIndex> pending{QModelIndex()};
-    while (!pending.isEmpty() && !(closed && open)) {
+    // Done once both are found, or, when no branch can be open, at the first closed one.
+    const bool mayBeOpen = treeExplorer->mayHaveOpenBranch();
+    const auto settled = [&] { return closed && (open || !mayBeOpen); };
+    while (!pending.isEmpty() && !settled()) {
         const QModelIndex parent = pending.takeLast();
-        for (int r = 0; model && r < model->rowCount(parent); ++r) {
+        for (int r = 0, n = model ? model->rowCount(parent) : 0; r < n && !settled(); ++r) {
             const QModelIndex i = model->index(r, 0, parent);
             if (!model->hasChildren(i))
                 continue;

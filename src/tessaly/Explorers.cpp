@@ -234,7 +234,7 @@ void TfrmExplorerNamed::RebuildTree()
         ds->setSql(TreeSql());
         ds->open();
     }
-    treeExplorer->collapseAll();
+    treeExplorer->collapseBranches();
     if (key.isValid())
         treeExplorer->setCurrentKey(key);
     treeExplorer->show();

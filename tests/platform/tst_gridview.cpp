@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -173,6 +174,71 @@ private slots:
         QVERIFY(shown(grid).isEmpty());
         m.ds.open();
         QCOMPARE(shown(grid).size(), 5);
+    }
+
+    // Another data set behind the source, or the source switched off and on again: the view is
+    // told once and shows the rows now behind it, with that data set's current row current and
+    // selected, and the footer counting them.
+    void anotherDataSetIsShownAtOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("current");
+        QTest::newRow("another data set") << "other"
+                                          << "7 8 9" << 1;
+        QTest::newRow("none") << "none"
+                              << "" << -1;
+        QTest::newRow("switched off") << "off"
+                                      << "" << -1;
+        QTest::newRow("switched on again") << "on"
+                                           << "1 2 3 4 5" << 3;
+    }
+
+    void anotherDataSetIsShownAtOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, rows);
+        QFETCH(int, current);
+        Machines m;
+        m.ds.moveTo(3);
+        ty3::MemDataSet other(QStringLiteral("qryOther"), nullptr);
+        other.addField(QStringLiteral("ID"), FieldType::Integer);
+        other.addField(QStringLiteral("Description"), FieldType::Text, 50);
+        other.open();
+        for (const int id : {7, 8, 9}) {
+            other.append();
+            other.setValue(0, id);
+            other.setValue(1, QStringLiteral("Machine %1").arg(id));
+            other.post();
+        }
+        other.moveTo(1);
+        GridView grid(&m.src);
+        grid.setColumns(columns());
+        grid.resize(600, 300);
+        grid.show();
+        QCOMPARE(grid.currentDataRow(), 3);
+        if (change == QLatin1String("on"))
+            m.src.setEnabled(false);
+
+        QSignalSpy resets(grid.view()->model(), &QAbstractItemModel::modelReset);
+        if (change == QLatin1String("other"))
+            m.src.setDataSet(&other);
+        else if (change == QLatin1String("none"))
+            m.src.setDataSet(nullptr);
+        else
+            m.src.setEnabled(change == QLatin1String("on"));
+        QCOMPARE(resets.size(), 1);
+        const QStringList expected = rows.isEmpty() ? QStringList() : rows.split(QLatin1Char(' '));
+        QCOMPARE(shown(grid), expected);
+        QCOMPARE(grid.currentDataRow(), current);
+        QCOMPARE(grid.selectedDataRows(), current < 0 ? QList<int>() : QList<int>{current});
+        QCOMPARE(grid.footerText(QStringLiteral("ID")),
+                 QStringLiteral("(%1 records)").arg(expected.size()));
+        // And back in step with whatever data set is behind it.
+        if (const ty3::DataSet* ds = m.src.dataSet(); ds && ds->recordCount() > 0) {
+            grid.view()->setCurrentIndex(grid.view()->model()->index(0, 1));
+            QCOMPARE(ds->currentRow(), 0);
+        }
     }
 
     void headerClicksSort()

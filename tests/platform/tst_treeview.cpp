@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,6 +41,20 @@ QString shape(const TreeModel& model, const QModelIndex& parent = {})
         parts.append(text);
     }
     return parts.join(QLatin1Char(' '));
+}
+
+// The keys of the open branches, depth first, those below closed ones included.
+QStringList openKeys(const TreeView& view, const QModelIndex& parent = {})
+{
+    QStringList out;
+    const TreeModel& model = *view.treeModel();
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        if (model.hasChildren(i) && view.isExpanded(i))
+            out.append(model.keyOf(i).toString());
+        out += openKeys(view, i);
+    }
+    return out;
 }
 
 int countNodes(const TreeModel& model, const QModelIndex& parent = {})
@@ -232,6 +247,119 @@ private slots:
         QCOMPARE(view.currentKey().toInt(), 2);
         view.setDisplayField(QStringLiteral("Description"));
         QCOMPARE(view.treeModel()->indexOfKey(2).data().toString(), QStringLiteral("N2"));
+    }
+
+    // Switching the texts of a shown tree keeps its open branches, its current row and where it
+    // is scrolled to, and draws the new texts.
+    void displayFieldSwitchKeepsTheView()
+    {
+        QString pairs = QStringLiteral("1: 2:1 3:2 4:3 5:");
+        for (int key = 10; key < 80; ++key)
+            pairs += QStringLiteral(" %1:").arg(key);
+        ListTreeRows rows = rowsFrom(pairs);
+        TreeView view;
+        view.setRows(&rows);
+        view.resize(200, 120);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.setCurrentKey(4));
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        const int scrolled = view.verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        const QModelIndex shown = view.indexAt(QPoint(5, 5));
+        QVERIFY(shown.isValid());
+        const QString before = shown.data().toString();
+        QSignalSpy resets(view.treeModel(), &QAbstractItemModel::modelReset);
+
+        view.setDisplayField(QStringLiteral("ID; Description"));
+        QCOMPARE(resets.size(), 0); // the same tree, only other texts
+        QCOMPARE(openKeys(view), (QStringList{"1", "2", "3"}));
+        QCOMPARE(view.currentKey().toInt(), 4);
+        QVERIFY(view.selectionModel()->isSelected(view.treeModel()->indexOfKey(4)));
+        QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+        QCOMPARE(view.indexAt(QPoint(5, 5)), shown);
+        QCOMPARE(shown.data().toString(),
+                 view.treeModel()->keyOf(shown).toString() + QStringLiteral(" - ") + before);
+        // What is drawn is the new text.
+        const QImage drawn = view.viewport()->grab().toImage();
+        view.setDisplayField(QStringLiteral("Description"));
+        const QImage old = view.viewport()->grab().toImage();
+        QVERIFY(drawn != old);
+        view.setDisplayField(QStringLiteral("ID; Description"));
+        QCOMPARE(view.viewport()->grab().toImage(), drawn);
+    }
+
+    // However a branch was opened, collapsing closes it; after a build none is open, and
+    // collapsing then leaves the current row and the scroll position alone.
+    void collapseBranchesAfterEveryWayOfOpening_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("open");
+        QTest::newRow("setExpanded") << "setExpanded" << QStringList{"1"};
+        QTest::newRow("expand") << "expand" << QStringList{"5"};
+        QTest::newRow("expandAll") << "expandAll" << QStringList{"1", "2", "5"};
+        QTest::newRow("expandToDepth") << "expandToDepth" << QStringList{"1", "5"};
+        QTest::newRow("expandRecursively") << "expandRecursively" << QStringList{"1", "2"};
+        QTest::newRow("current row below") << "current" << QStringList{"1", "2"};
+        QTest::newRow("click on the branch button") << "click" << QStringList{"1"};
+        QTest::newRow("kept over a rebuild") << "rebuild" << QStringList{"1", "2"};
+        QTest::newRow("none") << "none" << QStringList{};
+    }
+
+    void collapseBranchesAfterEveryWayOfOpening()
+    {
+        QFETCH(QString, way);
+        QFETCH(QStringList, open);
+        QString pairs = QStringLiteral("1: 2:1 3:2 4:1 5: 6:5");
+        for (int key = 10; key < 80; ++key)
+            pairs += QStringLiteral(" %1:").arg(key);
+        ListTreeRows rows = rowsFrom(pairs);
+        TreeView view;
+        view.setRows(&rows);
+        view.resize(200, 120);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!view.mayHaveOpenBranch());
+        const TreeModel& model = *view.treeModel();
+        if (way == QLatin1String("setExpanded")) {
+            view.setExpanded(model.indexOfKey(1), true);
+        } else if (way == QLatin1String("expand")) {
+            view.expand(model.indexOfKey(5));
+        } else if (way == QLatin1String("expandAll")) {
+            view.expandAll();
+        } else if (way == QLatin1String("expandToDepth")) {
+            view.expandToDepth(0);
+        } else if (way == QLatin1String("expandRecursively")) {
+            view.expandRecursively(model.indexOfKey(1));
+        } else if (way == QLatin1String("current")) {
+            QVERIFY(view.setCurrentKey(3));
+        } else if (way == QLatin1String("click")) {
+            const QRect r = view.visualRect(model.indexOfKey(1));
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                              QPoint(r.left() - view.indentation() / 2, r.center().y()));
+        } else if (way == QLatin1String("rebuild")) {
+            view.setExpanded(model.indexOfKey(1), true);
+            view.setExpanded(model.indexOfKey(2), true);
+            rows = rowsFrom(QStringLiteral("5: 6:5 1: 2:1 3:2 4:1"));
+            view.rebuild();
+        }
+        QCOMPARE(openKeys(view), open);
+        QCOMPARE(view.mayHaveOpenBranch(), !open.isEmpty());
+
+        QVERIFY(view.setCurrentKey(way == QLatin1String("rebuild") ? 4 : 70));
+        const int scrolled = view.verticalScrollBar()->value();
+        const QVariant current = view.currentKey();
+        view.collapseBranches();
+        QVERIFY(openKeys(view).isEmpty());
+        QVERIFY(!view.mayHaveOpenBranch());
+        QCOMPARE(view.currentKey(), current);
+        if (open.isEmpty())
+            QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+        // Opened again after that, the tree knows it again.
+        view.setExpanded(model.indexOfKey(5), true);
+        QVERIFY(view.mayHaveOpenBranch());
+        view.collapseBranches();
+        QVERIFY(openKeys(view).isEmpty());
     }
 
     void doubleClickOpensWithoutToggling()

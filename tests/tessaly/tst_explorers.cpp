@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QToolButton>
 
 #include <memory>
 
@@ -396,6 +397,75 @@ private slots:
         QCOMPARE(node(again, id[S("host")]).text, S("SRV01"));
         again->radDescClick();
         QCOMPARE(node(again, id[S("host")]).text, S("Host server"));
+    }
+
+    // The stored choices come back as the explorer is first shown, the tree collapsed; "Show ID"
+    // changes the texts only, keeping what is open and selected; the name/description switch
+    // closes every branch but those above the selected node.
+    void choicesKeepTheTreesState_data() { ty3test::addEngineRows(); }
+    void choicesKeepTheTreesState()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        auto* first = qobject_cast<TfrmExplorer_Machines*>(explorer(S("Machines")));
+        QVERIFY(first);
+        first->chkIDClick();
+        first->radNameClick();
+        delete first;
+        m_forms.removeAll(first);
+
+        const ty3::AreaForms forms = ty3::areaForms(S("Machines"));
+        auto* mac = qobject_cast<TfrmExplorer_Machines*>(forms.explorer());
+        QVERIFY(mac);
+        m_forms << mac;
+        mac->resize(320, 400);
+        mac->show();
+        QCoreApplication::processEvents();
+        ty3::TreeView* tree = mac->treeExplorer;
+        const QModelIndex host = tree->treeModel()->indexOfKey(id[S("host")]);
+        QVERIFY(!mac->chkID->isChecked());
+        QVERIFY(mac->radName->isChecked());
+        QCOMPARE(node(mac, id[S("host")]).text, S("SRV01"));
+        QCOMPARE(node(mac, id[S("card")]).text, S("Network card"));
+        QVERIFY(!tree->isExpanded(host));
+        QVERIFY(mac->SpeedButton1->isEnabled());  // something to expand
+        QVERIFY(!mac->SpeedButton2->isEnabled()); // nothing to collapse
+
+        QVERIFY(tree->setCurrentKey(id[S("card")]));
+        QVERIFY(tree->isExpanded(host));
+        const QPoint cardAt =
+            tree->visualRect(tree->treeModel()->indexOfKey(id[S("card")])).center();
+        mac->chkIDClick();
+        QCOMPARE(node(mac, id[S("host")]).text, QString::number(id[S("host")]) + S(" - SRV01"));
+        QVERIFY(tree->isExpanded(host));
+        QCOMPARE(tree->currentKey().toInt(), id[S("card")]);
+        QCOMPARE(tree->indexAt(cardAt), tree->treeModel()->indexOfKey(id[S("card")]));
+        QCoreApplication::processEvents();
+        QVERIFY(mac->SpeedButton2->isEnabled());
+        QVERIFY(!mac->SpeedButton1->isEnabled()); // the only branch is open
+
+        // Everything open, a node at the top selected: the switch leaves all closed.
+        mac->ExpandTree();
+        QVERIFY(tree->setCurrentKey(id[S("host")]));
+        mac->radDescClick();
+        QCOMPARE(node(mac, id[S("host")]).text,
+                 QString::number(id[S("host")]) + S(" - Host server"));
+        const QModelIndex hostNow = tree->treeModel()->indexOfKey(id[S("host")]);
+        QVERIFY(!tree->isExpanded(hostNow));
+        QCOMPARE(tree->currentKey().toInt(), id[S("host")]);
+        QCoreApplication::processEvents();
+        QVERIFY(mac->SpeedButton1->isEnabled());
+        QVERIFY(!mac->SpeedButton2->isEnabled());
+
+        // A part selected: only the branch above it opens again.
+        mac->ExpandTree();
+        QVERIFY(tree->setCurrentKey(id[S("card")]));
+        mac->radNameClick();
+        const QModelIndex hostByName = tree->treeModel()->indexOfKey(id[S("host")]);
+        QVERIFY(tree->isExpanded(hostByName));
+        QCOMPARE(tree->currentKey().toInt(), id[S("card")]);
+        QCOMPARE(node(mac, id[S("host")]).text, QString::number(id[S("host")]) + S(" - SRV01"));
     }
 
     // The hosted machine explorer follows a save through the refresh bus.

@@ -12,12 +12,22 @@ DataSetModel::DataSetModel(DataSource* source, QObject* parent)
 {
     if (!source)
         return;
-    connect(source, &DataSource::aboutToReset, this, [this] { beginResetModel(); });
+    connect(source, &DataSource::aboutToReset, this, [this] {
+        m_resetting = true;
+        beginResetModel();
+    });
     connect(source, &DataSource::reset, this, [this] {
         resetFields();
+        m_resetting = false;
         endResetModel();
     });
+    // Another data set comes inside a reset of the source's own: the views are told once, at its
+    // end, rather than laying out the rows a first time for nothing.
     connect(source, &DataSource::dataSetChanged, this, [this] {
+        if (m_resetting) {
+            resetFields();
+            return;
+        }
         beginResetModel();
         resetFields();
         endResetModel();

@@ -86,6 +86,7 @@ private:
     QList<GridColumn> m_columns;
     QList<int> m_fieldIndex;
     bool m_editable = false;
+    bool m_resetting = false; // between the source's aboutToReset and reset
 };
 
 } // namespace ty3

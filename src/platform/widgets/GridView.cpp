@@ -205,6 +205,14 @@ public:
         return int(parent.isValid() ? node(parent).children.size() : m_top.size());
     }
     int columnCount(const QModelIndex& = {}) const override { return m_rows->columnCount(); }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        // A data row never has rows below it: said here, the view lays out a long list without
+        // asking each row for its children.
+        const Qt::ItemFlags f = QAbstractItemModel::flags(index);
+        return f.toInt() != 0 && (flat() || node(index).row >= 0) ? f | Qt::ItemNeverHasChildren
+                                                                  : f;
+    }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
     {
         if (!index.isValid())
@@ -392,10 +400,12 @@ GridView::GridView(DataSource* source, QWidget* parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { syncToDataSet(current); });
     connect(m_groups, &QAbstractItemModel::modelReset, this, [this] {
-        for (int r = 0; r < m_groups->rowCount(); ++r) {
-            const QModelIndex i = m_groups->index(r, 0);
-            if (m_groups->isGroup(i))
-                m_view->setFirstColumnSpanned(r, {}, true);
+        if (!m_groups->grouping().isEmpty()) {
+            for (int r = 0; r < m_groups->rowCount(); ++r) {
+                const QModelIndex i = m_groups->index(r, 0);
+                if (m_groups->isGroup(i))
+                    m_view->setFirstColumnSpanned(r, {}, true);
+            }
         }
         if (!m_grouping.isEmpty()) {
             m_view->expandAll();

@@ -13,6 +13,9 @@ TreeView::TreeView(QWidget* parent) : QTreeView(parent), m_model(new TreeModel(t
     setExpandsOnDoubleClick(false);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { emit opened(m_model->keyOf(index)); });
+    // Every way of opening a branch says so; a new build opens none (the view forgets them).
+    connect(this, &QTreeView::expanded, this, [this] { m_anyExpanded = true; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_anyExpanded = false; });
     connect(
         selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& current) { emit currentKeyChanged(m_model->keyOf(current)); });
@@ -29,9 +32,12 @@ void TreeView::setRows(const TreeRows* rows)
 void TreeView::rebuild()
 {
     const QVariant selected = currentKey();
-    // The open branches, by key: only branches below open ones can be open.
+    // The open branches, by key: only branches below open ones can be open. None can be when
+    // none was opened since the last build, and the roots are not walked.
     QList<QVariant> open;
-    QList<QModelIndex> pending{QModelIndex()};
+    QList<QModelIndex> pending;
+    if (m_anyExpanded)
+        pending.append(QModelIndex());
     while (!pending.isEmpty()) {
         const QModelIndex parent = pending.takeLast();
         for (int r = 0, n = m_model->rowCount(parent); r < n; ++r) {
@@ -68,7 +74,22 @@ void TreeView::setDisplayField(const QString& fields)
     if (fields == m_model->displayField())
         return;
     m_model->setDisplayField(fields);
-    rebuild();
+    // A node's text is read from its row as it is shown: over rows the tree keeps its shape,
+    // open branches, current row and scroll position, and is only drawn again.
+    if (m_rows)
+        viewport()->update();
+    else
+        rebuild();
+}
+
+void TreeView::collapseBranches()
+{
+    // Collapsing lays out every row again, which over a long list of roots costs as much as
+    // showing it.
+    if (!m_anyExpanded)
+        return;
+    collapseAll();
+    m_anyExpanded = false;
 }
 
 QVariant TreeView::currentKey() const

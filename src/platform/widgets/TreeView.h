@@ -31,6 +31,12 @@ public:
     QString displayField() const { return m_model->displayField(); }
     void setDisplayField(const QString& fields);
 
+    /// Collapses every branch as collapseAll() does, without laying the rows out again when no
+    /// branch has been opened since the tree was built or last collapsed.
+    void collapseBranches();
+    /// False when no branch can be open: none was opened since the tree was built or collapsed.
+    bool mayHaveOpenBranch() const { return m_anyExpanded; }
+
     QVariant currentKey() const;
     /// Selects the row with this key, opening the branches above it; false when there is none.
     bool setCurrentKey(const QVariant& key);
@@ -44,6 +50,7 @@ signals:
 private:
     const TreeRows* m_rows = nullptr;
     TreeModel* m_model;
+    bool m_anyExpanded = false; // a branch may be open: one was, since the last build or collapse
 };
 
 } // namespace ty3
