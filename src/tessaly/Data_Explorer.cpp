@@ -18,7 +18,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
