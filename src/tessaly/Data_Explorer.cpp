@@ -12,12 +12,15 @@
 #include <QSqlRecord>
 #include <QtEndian>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -209,6 +212,48 @@ struct SortEntry {
     bool hasImage;
 };
 
+/// Memory for many items in pages the system may make huge: a million entries take tens of MB,
+/// and where each small page is a fault of its own the first touch of them costs more than the
+/// sort. Few items come from the heap.
+template <typename T> struct HugePages {
+    using value_type = T;
+    static constexpr std::size_t kHuge = std::size_t(2) << 20;
+
+    HugePages() = default;
+    template <typename U> HugePages(const HugePages<U>&) {}
+
+    static std::size_t mapped(std::size_t n) { return (n * sizeof(T) + kHuge - 1) & ~(kHuge - 1); }
+    T* allocate(std::size_t n)
+    {
+        if (n * sizeof(T) < kHuge)
+            return static_cast<T*>(::operator new(n * sizeof(T)));
+        // Mapped with room to spare, then cut to a start on a huge page's border.
+        const std::size_t bytes = mapped(n);
+        void* p = ::mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
+        if (aligned > start)
+            ::munmap(p, aligned - start);
+        if (const std::uintptr_t tail = start + bytes + kHuge - (aligned + bytes))
+            ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+        ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE); // a hint only
+        return reinterpret_cast<T*>(aligned);
+    }
+    void deallocate(T* p, std::size_t n)
+    {
+        if (n * sizeof(T) < kHuge)
+            ::operator delete(p);
+        else
+            ::munmap(p, mapped(n));
+    }
+    template <typename U> bool operator==(const HugePages<U>&) const { return true; }
+};
+
+using SortEntries = std::vector<SortEntry, HugePages<SortEntry>>;
+
 bool keyLess(const SortEntry& a, const SortEntry& b)
 {
     return a.prefix != b.prefix ? a.prefix < b.prefix : a.prefix2 < b.prefix2;
@@ -308,8 +353,7 @@ void sortAlike(SortEntry* first, SortEntry* last, qsizetype depth, const RestLes
 /// Orders the entries as the file engine orders their texts (Null first), and entries of the
 /// same text by `restLess`, which must order them totally: the order is then the one and only.
 /// `restLess` may run on several threads at once. Every entry's first key is set (setKey(e, 0)).
-template <typename RestLess>
-void sortEntries(std::vector<SortEntry>& entries, const RestLess& restLess)
+template <typename RestLess> void sortEntries(SortEntries& entries, const RestLess& restLess)
 {
     SortEntry* const all = entries.data();
     SortEntry* const first =
@@ -520,7 +564,7 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
         return held.value(row, column).toBool();
     };
 
-    std::vector<SortEntry> entries;
+    SortEntries entries;
     const int listRows = held.rowCount();
     entries.reserve(std::size_t(listRows + fittedRows.rowCount()));
     const auto add = [&](QUtf8StringView text, bool hasText, int row, std::int32_t image,
