@@ -25,6 +25,23 @@ public:
         const int index = indexOf(field);
         return index < 0 ? QVariant() : m_ds.valueAt(row, index);
     }
+    // Keys and parents read where the data set holds them (a lookup field is not held there).
+    int column(const QString& field) const override
+    {
+        return m_ds.isOpen() ? m_ds.heldColumn(indexOf(field)) : -1;
+    }
+    Cell cellAt(int row, int column, int* number) const override
+    {
+        const ty3::RowStore& held = m_ds.heldRows();
+        if (row < 0 || row >= held.rowCount() || column < 0 || column >= held.columnCount())
+            return Cell::Other;
+        qint64 n = 0;
+        if (held.numberAt(row, column, &n)) {
+            *number = int(n);
+            return Cell::Int;
+        }
+        return held.isNullAt(row, column) ? Cell::Null : Cell::Other;
+    }
 
 private:
     /// The tree asks for the same few fields row after row: their places are kept for the rows

@@ -10,12 +10,21 @@
 #include <QHash>
 #include <QPointer>
 #include <QSqlRecord>
+#include <QtEndian>
+
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 TdmExplorer* dmExplorer = nullptr;
 
@@ -165,14 +174,230 @@ QByteArray foldedBytes(QUtf8StringView text)
     return out;
 }
 
-/// Eight bytes of a text from `from` on, folded, as one number that orders as they do.
-std::uint64_t prefixOf(QUtf8StringView text, qsizetype from = 0)
+/// Eight bytes with the ASCII letters among them in lower case, all at once: a byte is a capital
+/// when its high bit is clear and its low seven bits lie from 'A' to 'Z' (no sum below carries
+/// into the next byte).
+std::uint64_t foldedWord(std::uint64_t x)
 {
-    std::uint64_t p = 0;
-    const auto* x = reinterpret_cast<const unsigned char*>(text.data());
-    for (qsizetype i = from; i < from + 8; ++i)
-        p = (p << 8) | (i < text.size() ? folded(x[i]) : 0u);
-    return p;
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    const std::uint64_t low = x & (0x7f * ones);
+    const std::uint64_t fromA = low + (0x80 - 'A') * ones; // high bit: at least 'A'
+    const std::uint64_t pastZ = low + (0x7f - 'Z') * ones; // high bit: past 'Z'
+    const std::uint64_t capital = fromA & ~pastZ & ~x & (0x80 * ones);
+    return x | (capital >> 2);
+}
+
+/// Eight bytes of a text from `from` on, folded, as one number that orders as they do (bytes
+/// past its end count as zeros).
+std::uint64_t prefixOf(const char* text, qsizetype size, qsizetype from)
+{
+    unsigned char bytes[8] = {};
+    if (from < size)
+        std::memcpy(bytes, text + from, std::size_t(std::min<qsizetype>(8, size - from)));
+    return foldedWord(qFromBigEndian<quint64>(bytes));
+}
+
+/// A row of the machine tree as it is sorted: its description, sixteen bytes of it folded as two
+/// numbers that order as those bytes do (the first sixteen at first: descriptions often begin
+/// alike, "Printer 12", "Printer 13", and the sort then seldom reads the texts themselves), and
+/// the row it comes from: a row of the list with one picture of its type, or a fitted one.
+struct SortEntry {
+    std::uint64_t prefix;
+    std::uint64_t prefix2;
+    const char* text;    // the description, UTF-8
+    std::int32_t length; // its bytes, -1 for Null
+    std::int32_t row;
+    std::int32_t image;
+    bool fitted;
+    bool hasImage;
+};
+
+/// Memory for many items in pages the system may make huge: a million entries take tens of MB,
+/// and where each small page is a fault of its own the first touch of them costs more than the
+/// sort. Few items come from the heap.
+template <typename T> struct HugePages {
+    using value_type = T;
+    static constexpr std::size_t kHuge = std::size_t(2) << 20;
+
+    HugePages() = default;
+    template <typename U> HugePages(const HugePages<U>&) {}
+
+    static std::size_t mapped(std::size_t n) { return (n * sizeof(T) + kHuge - 1) & ~(kHuge - 1); }
+    T* allocate(std::size_t n)
+    {
+        if (n * sizeof(T) < kHuge)
+            return static_cast<T*>(::operator new(n * sizeof(T)));
+        // Mapped with room to spare, then cut to a start on a huge page's border.
+        const std::size_t bytes = mapped(n);
+        void* p = ::mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
+        if (aligned > start)
+            ::munmap(p, aligned - start);
+        if (const std::uintptr_t tail = start + bytes + kHuge - (aligned + bytes))
+            ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+        ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE); // a hint only
+        return reinterpret_cast<T*>(aligned);
+    }
+    void deallocate(T* p, std::size_t n)
+    {
+        if (n * sizeof(T) < kHuge)
+            ::operator delete(p);
+        else
+            ::munmap(p, mapped(n));
+    }
+    template <typename U> bool operator==(const HugePages<U>&) const { return true; }
+};
+
+using SortEntries = std::vector<SortEntry, HugePages<SortEntry>>;
+
+bool keyLess(const SortEntry& a, const SortEntry& b)
+{
+    return a.prefix != b.prefix ? a.prefix < b.prefix : a.prefix2 < b.prefix2;
+}
+
+bool keySame(const SortEntry& a, const SortEntry& b)
+{
+    return a.prefix == b.prefix && a.prefix2 == b.prefix2;
+}
+
+void setKey(SortEntry& e, qsizetype from)
+{
+    e.prefix = prefixOf(e.text, e.length, from);
+    e.prefix2 = prefixOf(e.text, e.length, from + 8);
+}
+
+/// Runs work(0) ... work(count - 1) at once, on threads of their own and this one, and returns
+/// when all are done; what one of them threw is thrown then. A thread the system refuses leaves
+/// its work to this one.
+template <typename Work> void inParallel(int count, const Work& work)
+{
+    if (count <= 0)
+        return;
+    std::vector<std::exception_ptr> failed(static_cast<std::size_t>(count));
+    const auto run = [&](int i) {
+        try {
+            work(i);
+        } catch (...) {
+            failed[std::size_t(i)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads; // joined when they go, whatever happens
+        threads.reserve(std::size_t(count));
+        for (int i = 1; i < count; ++i) {
+            try {
+                threads.emplace_back(run, i);
+            } catch (const std::system_error&) {
+                run(i);
+            }
+        }
+        run(0);
+    }
+    for (const std::exception_ptr& e : failed) {
+        if (e)
+            std::rethrow_exception(e);
+    }
+}
+
+/// How many threads a sort of `n` entries takes: one for a small one, else up to four.
+int sortThreads(std::size_t n)
+{
+    if (n < 32768)
+        return 1;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+/// Beyond this many bytes alike, texts are compared byte by byte rather than by further keys.
+constexpr qsizetype kKeyedBytes = 256;
+
+/// Orders entries (no Null among them) whose texts are alike, folded, in their first `depth`
+/// bytes as the file engine orders texts (byte by byte with ASCII letters folded, then the
+/// shorter first), and entries of the same text by `restLess`. Bytes past a text's end count as
+/// zeros in the keys: where the keys cannot tell two texts apart, one is the beginning of the
+/// other, and the shorter comes first.
+template <typename RestLess>
+void sortAlike(SortEntry* first, SortEntry* last, qsizetype depth, const RestLess& restLess)
+{
+    if (std::all_of(first, last, [depth](const SortEntry& e) { return e.length <= depth; })) {
+        std::sort(first, last, [&](const SortEntry& a, const SortEntry& b) {
+            return a.length != b.length ? a.length < b.length : restLess(a, b);
+        });
+        return;
+    }
+    if (depth >= kKeyedBytes) {
+        std::sort(first, last, [&](const SortEntry& a, const SortEntry& b) {
+            if (const int c = compareNoCase(QUtf8StringView(a.text, a.length),
+                                            QUtf8StringView(b.text, b.length), depth))
+                return c < 0;
+            return restLess(a, b);
+        });
+        return;
+    }
+    for (SortEntry* e = first; e != last; ++e)
+        setKey(*e, depth);
+    std::sort(first, last, keyLess);
+    for (SortEntry* run = first; run != last;) {
+        SortEntry* end = run + 1;
+        while (end != last && keySame(*run, *end))
+            ++end;
+        if (end - run > 1)
+            sortAlike(run, end, depth + 16, restLess);
+        run = end;
+    }
+}
+
+/// Orders the entries as the file engine orders their texts (Null first), and entries of the
+/// same text by `restLess`, which must order them totally: the order is then the one and only.
+/// `restLess` may run on several threads at once. Every entry's first key is set (setKey(e, 0)).
+template <typename RestLess> void sortEntries(SortEntries& entries, const RestLess& restLess)
+{
+    SortEntry* const all = entries.data();
+    SortEntry* const first =
+        std::partition(all, all + entries.size(), [](const SortEntry& e) { return e.length < 0; });
+    std::sort(all, first, restLess);
+    SortEntry* const last = all + entries.size();
+    const auto n = std::size_t(last - first);
+
+    // By the first key (on one thread: parts sorted on several and merged cost more than they
+    // save, in time and in memory, on a machine with other work to do).
+    std::sort(first, last, keyLess);
+
+    // Then each run of entries alike in that key by the rest of their texts; a big run is a
+    // task of its own, small ones go in batches, and the threads take the tasks in turn.
+    std::vector<std::pair<std::size_t, std::size_t>> tasks; // runs of [begin, end)
+    std::vector<std::size_t> runEnds;                       // the runs of each task
+    std::vector<std::size_t> runBegins;
+    constexpr std::size_t kBatch = 4096;
+    std::size_t batched = 0;
+    for (std::size_t run = 0; run < n;) {
+        std::size_t end = run + 1;
+        while (end < n && keySame(first[run], first[end]))
+            ++end;
+        if (end - run > 1) {
+            if (tasks.empty() || end - run >= kBatch || batched >= kBatch) {
+                tasks.emplace_back(runBegins.size(), runBegins.size());
+                batched = 0;
+            }
+            runBegins.push_back(run);
+            runEnds.push_back(end);
+            ++tasks.back().second;
+            batched += end - run;
+            if (end - run >= kBatch)
+                batched = kBatch; // the next run starts a task of its own
+        }
+        run = end;
+    }
+    std::atomic<std::size_t> next{0};
+    inParallel(std::min(sortThreads(n), int(tasks.size())), [&](int) {
+        for (std::size_t t = next++; t < tasks.size(); t = next++) {
+            for (std::size_t r = tasks[t].first; r < tasks[t].second; ++r)
+                sortAlike(first + runBegins[r], first + runEnds[r], 16, restLess);
+        }
+    });
 }
 
 /// A value ordered as the engine orders it: Null first.
@@ -204,22 +429,6 @@ protected:
     Result fetch() override;
 
 private:
-    /// A row of the result: a row of the list (with one picture of its type), or a fitted one.
-    struct Ref {
-        std::int32_t row;
-        std::int32_t image;
-        bool fitted;
-        bool hasImage;
-    };
-    struct Entry {
-        // The first sixteen bytes of the description, folded: descriptions often begin alike
-        // ("Printer 12", "Printer 13"), and the sort then seldom reads the texts themselves.
-        std::uint64_t prefix;
-        std::uint64_t prefix2;
-        const char* text;    // the description, UTF-8
-        std::int32_t length; // its bytes, -1 for Null
-        std::uint32_t ref;   // into the refs
-    };
     /// The columns after the description, in the order the statement's union orders by them.
     struct Rest {
         qint64 id = 0;
@@ -252,17 +461,21 @@ DataSet::Result TMachineExplorerQuery::fetch()
 
 DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
 {
-    const int listId = list.fieldIndex(QStringLiteral("ID"));
-    const int listText =
-        list.fieldIndex(names ? QStringLiteral("Name") : QStringLiteral("Description"));
-    const int listType = list.fieldIndex(QStringLiteral("Type"));
+    // The list's rows are read where it holds them, without a QVariant for each value.
+    const RowStore& held = list.heldRows();
+    const auto heldColumn = [&](const char* name) {
+        return list.heldColumn(list.fieldIndex(QString::fromLatin1(name)));
+    };
+    const int listId = heldColumn("ID");
+    const int listText = heldColumn(names ? "Name" : "Description");
+    const int listType = heldColumn("Type");
     // A row the list holds as posted but not yet read again may have left it (fitted in another
     // machine, archived, made a template): the statement would not give it.
-    const int listAttachment = list.fieldIndex(QStringLiteral("AttachmentID"));
-    const int listArchive = list.fieldIndex(QStringLiteral("Archive"));
-    const int listTemplate = list.fieldIndex(QStringLiteral("Template"));
+    const int listAttachment = heldColumn("AttachmentID");
+    const int listArchive = heldColumn("Archive");
+    const int listTemplate = heldColumn("Template");
     if (listId < 0 || listText < 0 || listType < 0 || listAttachment < 0 || listArchive < 0 ||
-        listTemplate < 0)
+        listTemplate < 0 || held.rowCount() != list.recordCount())
         return DataSet::fetch();
 
     // The machines and parts fitted in another, typed as the whole statement types them.
@@ -298,23 +511,31 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
                   [](const auto& a, const auto& b) { return compareOptional(a, b) < 0; });
 
     // Texts not held in a list's blocks (very long ones), kept while the rows are sorted.
-    std::deque<QByteArray> held;
+    std::deque<QByteArray> longTexts;
     const auto textOf = [&](bool inBlocks, QUtf8StringView* text, const QVariant& value) {
         if (inBlocks)
             return true;
         if (value.isNull() || !value.isValid())
             return false;
-        held.push_back(value.toString().toUtf8());
-        *text = QUtf8StringView(held.back().constData(), held.back().size());
+        longTexts.push_back(value.toString().toUtf8());
+        *text = QUtf8StringView(longTexts.back().constData(), longTexts.back().size());
         return true;
     };
     const std::vector<std::optional<qint64>> none;
     QByteArray key;
+    // A type repeats from row to row, and a short text that repeats is held once: the last
+    // text's pictures serve again while the type is the same text.
+    const char* lastType = nullptr;
+    qsizetype lastTypeSize = -1;
+    const std::vector<std::optional<qint64>>* lastPictures = &none;
     const auto picturesOf = [&](int row) -> const std::vector<std::optional<qint64>>& {
         QUtf8StringView type;
         QByteArray whole;
-        if (!list.textAt(row, listType, &type)) {
-            const QVariant v = list.valueAt(row, listType);
+        const bool inBlocks = held.textAt(row, listType, &type);
+        if (inBlocks && type.data() == lastType && type.size() == lastTypeSize)
+            return *lastPictures;
+        if (!inBlocks) {
+            const QVariant v = held.value(row, listType);
             if (v.isNull() || !v.isValid())
                 return none;
             whole = v.toString().toUtf8();
@@ -324,44 +545,65 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
         for (qsizetype i = 0; i < type.size(); ++i)
             key[i] = char(folded(static_cast<unsigned char>(type.data()[i])));
         const auto found = images.constFind(key);
-        return found == images.cend() ? none : *found;
+        const std::vector<std::optional<qint64>>& pictures = found == images.cend() ? none : *found;
+        if (inBlocks) {
+            lastType = type.data();
+            lastTypeSize = type.size();
+            lastPictures = &pictures;
+        }
+        return pictures;
+    };
+    // A flag as value().toBool() reads it.
+    const auto isSet = [&](int row, int column) {
+        bool flag = false;
+        qint64 n = 0;
+        if (held.flagAt(row, column, &flag))
+            return flag;
+        if (held.numberAt(row, column, &n))
+            return n != 0;
+        return held.value(row, column).toBool();
     };
 
-    std::vector<Ref> refs;
-    std::vector<Entry> entries;
-    const int listRows = list.recordCount();
-    refs.reserve(std::size_t(listRows + fittedRows.rowCount()));
-    entries.reserve(refs.capacity());
-    const auto add = [&](QUtf8StringView text, bool hasText, const Ref& ref) {
-        refs.push_back(ref);
-        entries.push_back({hasText ? prefixOf(text) : 0, hasText ? prefixOf(text, 8) : 0,
-                           hasText ? text.data() : nullptr,
-                           hasText ? std::int32_t(text.size()) : -1,
-                           std::uint32_t(refs.size() - 1)});
+    SortEntries entries;
+    const int listRows = held.rowCount();
+    entries.reserve(std::size_t(listRows + fittedRows.rowCount()));
+    const auto add = [&](QUtf8StringView text, bool hasText, int row, std::int32_t image,
+                         bool fitted, bool hasImage) {
+        SortEntry e{0,
+                    0,
+                    hasText ? text.data() : nullptr,
+                    hasText ? std::int32_t(text.size()) : -1,
+                    row,
+                    image,
+                    fitted,
+                    hasImage};
+        if (hasText)
+            setKey(e, 0);
+        entries.push_back(e);
     };
     for (int r = 0; r < listRows; ++r) {
-        qint64 n = 0;
-        if (list.numberAt(r, listAttachment, &n) || !list.valueAt(r, listAttachment).isNull() ||
-            list.valueAt(r, listArchive).toBool() || list.valueAt(r, listTemplate).toBool())
+        if (!held.isNullAt(r, listAttachment) || isSet(r, listArchive) || isSet(r, listTemplate))
             continue;
         QUtf8StringView text;
-        const bool inBlocks = list.textAt(r, listText, &text);
+        const bool inBlocks = held.textAt(r, listText, &text);
         const bool hasText =
-            textOf(inBlocks, &text, inBlocks ? QVariant() : list.valueAt(r, listText));
+            textOf(inBlocks, &text, inBlocks ? QVariant() : held.value(r, listText));
         const std::vector<std::optional<qint64>>& pictures = picturesOf(r);
         if (pictures.empty())
-            add(text, hasText, {r, 0, false, false});
+            add(text, hasText, r, 0, false, false);
         for (const std::optional<qint64>& image : pictures)
-            add(text, hasText, {r, std::int32_t(image.value_or(0)), false, image.has_value()});
+            add(text, hasText, r, std::int32_t(image.value_or(0)), false, image.has_value());
     }
     for (int r = 0; r < fittedRows.rowCount(); ++r) {
         QUtf8StringView text;
         const bool inBlocks = fittedRows.textAt(r, cText, &text);
         const bool hasText =
             textOf(inBlocks, &text, inBlocks ? QVariant() : fittedRows.value(r, cText));
-        add(text, hasText, {r, 0, true, false});
+        add(text, hasText, r, 0, true, false);
     }
 
+    // Rows with the same description are rare: the rest of their columns is read only for them.
+    // This runs on the sort's threads: it only reads the stores.
     const auto numberOf = [](const QVariant& v) {
         return v.isNull() || !v.isValid() ? std::nullopt : std::optional<qint64>(v.toLongLong());
     };
@@ -370,7 +612,7 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
                    ? std::nullopt
                    : std::optional<QByteArray>(foldedBytes(QUtf8StringView(v.toString().toUtf8())));
     };
-    const auto restOf = [&](const Ref& ref) {
+    const auto restOf = [&](const SortEntry& ref) {
         Rest rest;
         if (ref.fitted) {
             rest.id = fittedRows.value(ref.row, cId).toLongLong();
@@ -379,16 +621,15 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
             rest.itemType = foldedOf(fittedRows.value(ref.row, cItemType));
             rest.image = numberOf(fittedRows.value(ref.row, cImage));
         } else {
-            rest.id = list.valueAt(ref.row, listId).toLongLong();
+            rest.id = held.value(ref.row, listId).toLongLong();
             rest.type = QByteArrayLiteral("MACHINE");
-            rest.itemType = foldedOf(list.valueAt(ref.row, listType));
+            rest.itemType = foldedOf(held.value(ref.row, listType));
             if (ref.hasImage)
                 rest.image = ref.image;
         }
         return rest;
     };
-    // Rows with the same description are rare: the rest of their columns is read only for them.
-    const auto restLess = [&](const Ref& a, const Ref& b) {
+    const auto restLess = [&](const SortEntry& a, const SortEntry& b) {
         const Rest x = restOf(a);
         const Rest y = restOf(b);
         if (x.id != y.id)
@@ -401,36 +642,7 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
             return c < 0;
         return compareOptional(x.image, y.image) < 0;
     };
-    // First by what the entries hold (Null first, then the first sixteen bytes), with a test
-    // small enough to be inlined; then each run of entries alike in that by the rest.
-    const auto coarse = [](const Entry& a, const Entry& b) {
-        const bool x = a.length < 0;
-        const bool y = b.length < 0;
-        if (x != y)
-            return x;
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return a.prefix2 < b.prefix2;
-    };
-    const auto fine = [&](const Entry& a, const Entry& b) {
-        if (a.length >= 0 && (a.length > 16 || b.length > 16)) {
-            if (const int c = compareNoCase(QUtf8StringView(a.text, a.length),
-                                            QUtf8StringView(b.text, b.length), 16))
-                return c < 0;
-        } else if (a.length != b.length) {
-            return a.length < b.length;
-        }
-        return restLess(refs[a.ref], refs[b.ref]);
-    };
-    std::sort(entries.begin(), entries.end(), coarse);
-    for (auto run = entries.begin(); run != entries.end();) {
-        auto end = run + 1;
-        while (end != entries.end() && !coarse(*run, *end))
-            ++end;
-        if (end - run > 1)
-            std::sort(run, end, fine);
-        run = end;
-    }
+    sortEntries(entries, restLess);
 
     // The rows in that order, each value as the statement would have given it.
     std::vector<ty3::FieldType> types;
@@ -440,21 +652,35 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
     out.rows = RowStore(types);
     RowStore& rows = out.rows;
     // The descriptions of the list's rows stay where the list holds them.
-    const RowStore& listHeld = list.heldRows();
-    const int listHeldText = list.heldColumn(listText);
-    rows.shareTextsOf(listHeld);
+    rows.shareTextsOf(held);
     const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
     const auto appendValue = [&](int c, const QVariant& v) {
         if (v.isValid() && !v.isNull())
             rows.appendRaw(c, v, support);
     };
     const QByteArray machine = QByteArrayLiteral("MACHINE");
-    for (const Entry& e : entries) {
-        const Ref& ref = refs[e.ref];
-        const int r = ref.row;
+    // Two fitted rows alike in every column (see MachineTreeSql()) are one row of the statement.
+    const auto twins = [&](const SortEntry& a, const SortEntry& b) {
+        qint64 x = 0;
+        qint64 y = 0;
+        if (fittedRows.numberAt(a.row, cId, &x) && fittedRows.numberAt(b.row, cId, &y) && x != y)
+            return false;
+        if ((a.length < 0) != (b.length < 0) ||
+            (a.length >= 0 && compareNoCase(QUtf8StringView(a.text, a.length),
+                                            QUtf8StringView(b.text, b.length)) != 0))
+            return false;
+        return !restLess(a, b) && !restLess(b, a);
+    };
+    const SortEntry* previous = nullptr;
+    for (const SortEntry& e : entries) {
+        const int r = e.row;
         qint64 n = 0;
         QUtf8StringView t;
-        if (ref.fitted) {
+        const bool twin = e.fitted && previous && previous->fitted && twins(*previous, e);
+        previous = &e;
+        if (twin)
+            continue;
+        if (e.fitted) {
             for (int c = 0; c < 6; ++c) {
                 if (fittedRows.numberAt(r, c, &n))
                     rows.appendInteger(c, n, support);
@@ -466,21 +692,18 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
             rows.endRow();
             continue;
         }
-        if (list.numberAt(r, listId, &n))
+        if (held.numberAt(r, listId, &n))
             rows.appendInteger(cId, n, support);
         else
-            appendValue(cId, list.valueAt(r, listId));
-        if (listHeldText >= 0)
-            rows.appendValueOf(cText, listHeld, r, listHeldText, support);
-        else if (e.length >= 0)
-            rows.appendUtf8(cText, e.text, e.length, support);
+            appendValue(cId, held.value(r, listId));
+        rows.appendValueOf(cText, held, r, listText, support);
         rows.appendUtf8(cType, machine.constData(), machine.size(), support);
-        if (list.textAt(r, listType, &t))
+        if (held.textAt(r, listType, &t))
             rows.appendUtf8(cItemType, t.data(), t.size(), support);
         else
-            appendValue(cItemType, list.valueAt(r, listType));
-        if (ref.hasImage)
-            rows.appendInteger(cImage, ref.image, support);
+            appendValue(cItemType, held.value(r, listType));
+        if (e.hasImage)
+            rows.appendInteger(cImage, e.image, support);
         rows.endRow();
     }
     out.fields = std::move(fitted.fields);
@@ -562,7 +785,11 @@ QString TdmExplorer::MachineTreeSql(bool AShowName, bool AFittedOnly)
         QStringLiteral("Where (AttachmentID Is Not Null) AND (Parts.Archive=%1) AND "
                        "(Parts.Template=%1)")
             .arg(no),
-        QStringLiteral("UNION SELECT"), QStringLiteral("Machines.ID, AttachmentID,"),
+        // The fitted rows are read as the joins give them: where one gives a row twice (a
+        // type listed twice with one picture), the tree's sort puts the two side by side and
+        // keeps one, as a union does, without the engine indexing every row to find them.
+        AFittedOnly ? QStringLiteral("UNION ALL SELECT") : QStringLiteral("UNION SELECT"),
+        QStringLiteral("Machines.ID, AttachmentID,"),
         AShowName ? QStringLiteral("Machines.Name AS Description,")
                   : QStringLiteral("Machines.Description,"),
         QStringLiteral("'MACHINE' AS Type, Machines.Type AS ItemType, MachineTypes.ImageIndex"),

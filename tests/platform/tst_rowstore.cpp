@@ -92,6 +92,8 @@ private slots:
             << FieldType::Text << QVariant(QString(70000, QLatin1Char('x')));
         QTest::newRow("text in an integer column")
             << FieldType::Integer << QVariant(QStringLiteral("7"));
+        QTest::newRow("text in a flag column")
+            << FieldType::Boolean << QVariant(QStringLiteral("yes"));
         QTest::newRow("local date") << FieldType::DateTime << QVariant(local);
         QTest::newRow("date in UTC keeps its zone")
             << FieldType::DateTime << QVariant(QDateTime(local.date(), local.time(), Qt::UTC));
@@ -118,6 +120,17 @@ private slots:
         compareExactly(store.value(2, 1), ty3::nullValue(type));
         for (int r = 0; r < 3; ++r)
             QCOMPARE(store.value(r, 0), QVariant(r + 1));
+        // Read without a QVariant: Null as value() says it, a flag only where one is held.
+        QCOMPARE(store.isNullAt(1, 1), value.isNull());
+        QVERIFY(store.isNullAt(0, 1));
+        QVERIFY(!store.isNullAt(0, 0));
+        bool flag = !value.toBool();
+        const bool isFlag = store.flagAt(1, 1, &flag);
+        QCOMPARE(isFlag, type == FieldType::Boolean && value.typeId() == QMetaType::Bool &&
+                             !value.isNull());
+        if (isFlag)
+            QCOMPARE(flag, value.toBool());
+        QVERIFY(!store.flagAt(1, 0, &flag));
         // A second value after the first, so that a column turned into QVariants stays right.
         store.setValue(2, 1, value);
         compareExactly(store.value(2, 1), value);

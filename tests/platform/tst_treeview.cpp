@@ -29,6 +29,34 @@ ListTreeRows rowsFrom(const QString& pairs)
     return rows;
 }
 
+/// The same rows telling their int and Null values without a QVariant, as a data set's rows do;
+/// any other value through value().
+class CellRows final : public ty3::TreeRows {
+public:
+    explicit CellRows(const ListTreeRows& rows) : m_rows(rows) {}
+    int rowCount() const override { return m_rows.rowCount(); }
+    QVariant value(int row, const QString& field) const override
+    {
+        return m_rows.value(row, field);
+    }
+    int column(const QString& field) const override { return int(kFields.indexOf(field)); }
+    Cell cellAt(int row, int column, int* number) const override
+    {
+        ++reads;
+        const QVariant v = m_rows.value(row, kFields.at(column));
+        if (v.isNull())
+            return Cell::Null;
+        if (v.typeId() != QMetaType::Int)
+            return Cell::Other;
+        *number = v.toInt();
+        return Cell::Int;
+    }
+    mutable int reads = 0;
+
+private:
+    const ListTreeRows& m_rows;
+};
+
 // The tree as text: "1(2 3(4)) 5".
 QString shape(const TreeModel& model, const QModelIndex& parent = {})
 {
@@ -109,6 +137,10 @@ private slots:
                                             << "1(4(3(2)))";
         QTest::newRow("repeated key keeps the first") << "1: 2:1 1:2 3:1"
                                                       << "1(2(1) 3)";
+        QTest::newRow("negative keys") << "-5: -3:-5 7:-3 -2147483648:7 0:-2147483648 4:-9"
+                                       << "-5(-3(7(-2147483648(0)))) 4";
+        QTest::newRow("repeated keys out of order") << "9: 3:9 9:3 3: 1:3"
+                                                    << "9(3(9 1)) 3";
         QTest::newRow("empty") << ""
                                << "";
     }
@@ -124,6 +156,20 @@ private slots:
         // Every row appears exactly once.
         QCOMPARE(countNodes(model), flat.rowCount());
         QCOMPARE(model.nodeCount(), flat.rowCount());
+
+        // Rows read as numbers give the same tree, keys of the same type.
+        const CellRows cells(flat);
+        TreeModel fromCells;
+        fromCells.buildOver(cells);
+        QCOMPARE(shape(fromCells), tree);
+        QCOMPARE(fromCells.nodeCount(), flat.rowCount());
+        QCOMPARE(cells.reads, 2 * flat.rowCount());
+        for (int i = 0; i < flat.rowCount(); ++i) {
+            const QVariant key = flat.value(i, kFields.at(0));
+            QCOMPARE(fromCells.keyOf(fromCells.indexOfKey(key)).metaType(), key.metaType());
+            QCOMPARE(fromCells.indexOfKey(key).parent().data(TreeModel::KeyRole),
+                     model.indexOfKey(key).parent().data(TreeModel::KeyRole));
+        }
     }
 
     // Whole-number keys beyond 32 bits, met first or after smaller ones, and keys that are no
@@ -151,6 +197,13 @@ private slots:
                                                QStringLiteral("C")}
                                << QVariantList{noText, QStringLiteral("B"), QStringLiteral("A")}
                                << "B(A(C))" << QVariant(QStringLiteral("D"));
+        // Keys that are ints until one is not: the ones read as numbers turn into values too.
+        const QVariant noInt(QMetaType::fromType<int>());
+        QTest::newRow("ints, then a text")
+            << QVariantList{5, 7, QStringLiteral("x"), 8}
+            << QVariantList{noInt, 5, 7, QStringLiteral("x")} << "5(7(x(8)))" << QVariant(6);
+        QTest::newRow("ints, then a wide number")
+            << QVariantList{5, 7, n(9)} << QVariantList{noInt, 5, 7} << "5(7(9))" << QVariant(6);
     }
 
     void keysOfEveryWidth()
@@ -162,19 +215,23 @@ private slots:
         ListTreeRows rows(kFields);
         for (int i = 0; i < keys.size(); ++i)
             rows.append({keys.at(i), parents.at(i), QStringLiteral("N%1").arg(i), 0});
-        TreeModel model;
-        model.buildOver(rows);
-        QCOMPARE(shape(model), tree);
-        for (int i = 0; i < keys.size(); ++i) {
-            const QModelIndex node = model.indexOfKey(keys.at(i));
-            QVERIFY(node.isValid());
-            QCOMPARE(node.data().toString(), QStringLiteral("N%1").arg(i));
-            QCOMPARE(model.keyOf(node), keys.at(i));
-            QCOMPARE(model.keyOf(node).metaType(), keys.at(i).metaType());
-            QCOMPARE(node.parent(), model.indexOfKey(parents.at(i)));
-            QCOMPARE(model.index(node.row(), 0, node.parent()), node);
+        const CellRows cells(rows);
+        for (const ty3::TreeRows* given : {static_cast<const ty3::TreeRows*>(&rows),
+                                           static_cast<const ty3::TreeRows*>(&cells)}) {
+            TreeModel model;
+            model.buildOver(*given);
+            QCOMPARE(shape(model), tree);
+            for (int i = 0; i < keys.size(); ++i) {
+                const QModelIndex node = model.indexOfKey(keys.at(i));
+                QVERIFY(node.isValid());
+                QCOMPARE(node.data().toString(), QStringLiteral("N%1").arg(i));
+                QCOMPARE(model.keyOf(node), keys.at(i));
+                QCOMPARE(model.keyOf(node).metaType(), keys.at(i).metaType());
+                QCOMPARE(node.parent(), model.indexOfKey(parents.at(i)));
+                QCOMPARE(model.index(node.row(), 0, node.parent()), node);
+            }
+            QVERIFY(!model.indexOfKey(missing).isValid());
         }
-        QVERIFY(!model.indexOfKey(missing).isValid());
     }
 
     void textsPicturesAndKeys()

@@ -383,6 +383,154 @@ private slots:
         QCOMPARE(rowsOf(explorer), before);
     }
 
+    // Tens of thousands of rows whose descriptions tie for their first 16, 32 or 256 bytes and
+    // differ after (in case only, too), are the beginning of one another, repeat, or are Null;
+    // types with two pictures, none, or Null; fitted machines and parts among them; and rows the
+    // list holds as posted after they were archived, made templates or fitted elsewhere. Every
+    // row of the tree comes exactly where the file engine puts it when told to order by every
+    // column (the order it keeps for rows of one description); on the server the statement is run.
+    void machineTreeOrderOfAlikeDescriptions_data() { ty3test::addEngineRows(); }
+    void machineTreeOrderOfAlikeDescriptions()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
+                       {S("Server"), 3});
+        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
+                       {S("server"), 4});
+        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
+                       {S("Pictureless"), QVariant(QMetaType::fromType<int>())});
+        // Types listed twice with one picture: the joins give their rows twice, the statement
+        // once.
+        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
+                       {S("SERVER"), 3});
+        ty3::sql::exec(m_db, S("INSERT INTO PartTypes (Description, ImageIndex) VALUES (?, ?)"),
+                       {S("Twice Listed"), 7});
+        ty3::sql::exec(m_db, S("INSERT INTO PartTypes (Description, ImageIndex) VALUES (?, ?)"),
+                       {S("twice listed"), 7});
+        const QString accents = QString(130, QChar(0xe9)); // 260 bytes alike
+        const QStringList heads{S("Workstation of the east wing, desk "),
+                                S("WORKSTATION OF THE EAST WING, DESK "),
+                                S("abcdefghijklmnop"),
+                                S("ABCDEFGHIJKLMNOP"),
+                                S("abcdefghijklmnopabcdefghijklmnop"),
+                                S("Poste de travail numéro quarante-deux, bâtiment "),
+                                accents + S(" desk "),
+                                accents + S(" DESK "),
+                                S("Printer"),
+                                S("printer "),
+                                S("P"),
+                                S("")};
+        const QStringList types{S("Server"), S("Desktop"), S("SERVER"), S("Pictureless")};
+        const int n = 36000;
+        const int first = 700000;
+        const auto description = [&](int i) -> QVariant {
+            if (i % 101 == 0)
+                return QVariant(QMetaType::fromType<QString>());
+            const QString& head = heads[i % heads.size()];
+            // Some heads alone, some with a number that many rows share.
+            return i % 13 == 0 ? head : head + QString::number((i * 7919) % 1009);
+        };
+        QVERIFY(m_db.transaction());
+        for (int at = 0; at < n; at += 100) {
+            QStringList marks;
+            QVariantList values;
+            for (int i = at; i < std::min(n, at + 100); ++i) {
+                marks << S("(?, ?, ?, ?, ?, ?)");
+                // Every 37th machine is fitted in the one before it.
+                const QVariant attachment =
+                    i % 37 == 36 ? QVariant(first + i - 1) : QVariant(QMetaType::fromType<int>());
+                const QVariant type =
+                    i % 11 == 5 ? QVariant(QMetaType::fromType<QString>()) : types[i % 4];
+                values << first + i << description(i) << type << attachment << false << false;
+            }
+            ty3::sql::exec(m_db,
+                           S("INSERT INTO Machines (ID, Description, Type, AttachmentID, Template, "
+                             "Archive) VALUES ") +
+                               marks.join(u','),
+                           values);
+        }
+        for (int i = 0; i < 600; ++i) {
+            ty3::sql::exec(m_db,
+                           S("INSERT INTO Parts (ID, Description, Type, AttachmentID, Template, "
+                             "Archive) VALUES (?, ?, ?, ?, ?, ?)"),
+                           {900000 + i, description(i * 3),
+                            i % 2 ? S("Expansion Card") : S("Twice Listed"), first + (i * 53) % n,
+                            false, false});
+        }
+        QVERIFY(m_db.commit());
+
+        m_explorer = std::make_unique<TdmExplorer>();
+        m_explorer->AwaitMachineList();
+        m_explorer->DataModuleCreate();
+        DataSet list(S("qryMachines"), nullptr);
+        list.setSql(TY3_ApplyPlaceholders(
+            S("Select * From Machines Where Archive=:SQLFalse AND Template=:SQLFalse AND "
+              "AttachmentID Is Null")));
+        list.open();
+        QCOMPARE(list.recordCount(), n - n / 37);
+        m_explorer->UseMachineList(&list);
+        DataSet& explorer = *m_explorer->qryMachineExplorer;
+        QVERIFY(explorer.isOpen());
+
+        const bool file = ty3test::engineFromName(engine) == ty3::Engine::Sqlite;
+        QString ordered = explorer.sql();
+        if (file) {
+            QVERIFY(ordered.endsWith(S("ORDER BY Description;")));
+            ordered.chop(1);
+            ordered += S(", 1, 2, 4, 5, 6;"); // ID, AttachmentID, Type, ItemType, ImageIndex
+        }
+        DataSet direct(S("direct"), nullptr);
+        direct.setSql(ordered);
+        const auto check = [&](const char* when) {
+            direct.close();
+            direct.open();
+            const QStringList got = rowsOf(explorer);
+            const QStringList want = rowsOf(direct);
+            QVERIFY2(got.size() == want.size(), when);
+            // Every Server machine comes twice (two pictures), so there are more rows than rows
+            // of the list: the sort runs on several threads.
+            QVERIFY2(got.size() > n, when);
+            if (file) {
+                for (qsizetype row = 0; row < got.size(); ++row)
+                    QVERIFY2(got[row] == want[row], qPrintable(QStringLiteral("%1, row %2: %3 / %4")
+                                                                   .arg(QLatin1String(when))
+                                                                   .arg(row)
+                                                                   .arg(got[row], want[row])));
+                return;
+            }
+            const int d = explorer.fieldIndex(S("Description"));
+            for (int row = 0; row < explorer.recordCount(); ++row)
+                QVERIFY2(explorer.valueAt(row, d).toString().compare(
+                             direct.valueAt(row, d).toString(), Qt::CaseInsensitive) == 0,
+                         when);
+            QStringList sortedGot = got;
+            QStringList sortedWant = want;
+            sortedGot.sort();
+            sortedWant.sort();
+            QVERIFY2(sortedGot == sortedWant, when);
+        };
+        check("at the open");
+
+        // Rows changed through the list, which holds them as posted: archived, made a template,
+        // fitted in another machine, renamed to tie with others.
+        const auto change = [&](int id, const char* field, const QVariant& value) {
+            QVERIFY(list.locate(S("ID"), first + id));
+            list.setValue(S(field), value);
+            list.post();
+        };
+        change(1, "Archive", true);
+        change(2, "Template", true);
+        change(3, "AttachmentID", first + 4);
+        change(6, "Description", S("workstation OF the east wing, desk 7"));
+        change(7, "Description", QVariant(QMetaType::fromType<QString>()));
+        change(8, "Type", S("server"));
+        QCOMPARE(list.recordCount(), n - n / 37);
+        explorer.requery();
+        check("with rows held as posted");
+    }
+
     void softwareAndContactTrees_data() { ty3test::addEngineRows(); }
     void softwareAndContactTrees()
     {

@@ -1402,6 +1402,27 @@ bool RowStore::numberAt(int row, int column, qint64* number) const
     return true;
 }
 
+bool RowStore::flagAt(int row, int column, bool* flag) const
+{
+    const Column& c = m_columns[std::size_t(column)];
+    if (!c.compact || c.type != FieldType::Boolean)
+        return false;
+    const std::uint8_t s = state(std::size_t(row), std::size_t(column));
+    if (s != kFalse && s != kTrue)
+        return false;
+    *flag = s == kTrue;
+    return true;
+}
+
+bool RowStore::isNullAt(int row, int column) const
+{
+    const Column& c = m_columns[std::size_t(column)];
+    if (!c.compact)
+        return c.variants[std::size_t(row)].isNull();
+    const std::uint8_t s = state(std::size_t(row), std::size_t(column));
+    return s == kNull || (s == kNullString && get(std::size_t(row), std::size_t(column)).isNull());
+}
+
 std::vector<QVariant> RowStore::row(int row) const
 {
     std::vector<QVariant> out;

@@ -101,6 +101,11 @@ public:
     /// The value of an Integer column as a number without a QVariant; false when it is Null or
     /// not held as a number.
     bool numberAt(int row, int column, qint64* number) const;
+    /// The value of a Boolean column as a flag without a QVariant; false when it is Null or not
+    /// held as a flag.
+    bool flagAt(int row, int column, bool* flag) const;
+    /// Whether the value is Null (as value().isNull() says), without a QVariant where it can.
+    bool isNullAt(int row, int column) const;
     std::vector<QVariant> row(int row) const;
     /// Sets the first columns of `row` from `values` (extra values are ignored).
     void setRow(int row, const std::vector<QVariant>& values);

@@ -6,6 +6,16 @@ namespace ty3 {
 
 TreeRows::~TreeRows() = default;
 
+int TreeRows::column(const QString&) const
+{
+    return -1;
+}
+
+TreeRows::Cell TreeRows::cellAt(int, int, int*) const
+{
+    return Cell::Other;
+}
+
 ListTreeRows::ListTreeRows(QStringList fields, QList<QVariantList> rows)
     : m_fields(std::move(fields)), m_rows(std::move(rows))
 {}
@@ -127,6 +137,11 @@ int TreeModel::rowOfKey(const QVariant& key) const
         n = key.toLongLong();
     else if (!numberOfText(keyText(key), &n))
         return -1;
+    return rowOfNumber(n);
+}
+
+int TreeModel::rowOfNumber(qint64 n) const
+{
     const Keys& k = m_keys;
     const auto it =
         std::lower_bound(k.sorted.begin(), k.sorted.end(), n,
@@ -171,7 +186,22 @@ void TreeModel::buildOver(const TreeRows& rows)
     // from the first that is not.
     Keys& k = m_keys;
     k.narrow.reserve(std::size_t(n));
+    // Rows that tell their keys and parents as numbers are read so, without a QVariant each.
+    const int keyColumn = rows.column(m_keyField);
+    const int parentColumn = rows.column(m_parentField);
+    const QMetaType intType = QMetaType::fromType<int>();
     for (int i = 0; i < n; ++i) {
+        int number = 0;
+        if (k.whole && keyColumn >= 0 &&
+            rows.cellAt(i, keyColumn, &number) == TreeRows::Cell::Int &&
+            (i == 0 || k.type == intType)) {
+            k.type = intType;
+            if (k.wide)
+                k.numbers.push_back(number);
+            else
+                k.narrow.push_back(number);
+            continue;
+        }
         const QVariant key = rows.value(i, m_keyField);
         if (k.whole && isWholeNumber(key) && (i == 0 || key.metaType() == k.type)) {
             k.type = key.metaType();
@@ -199,7 +229,24 @@ void TreeModel::buildOver(const TreeRows& rows)
         k.values.append(key);
     }
     // A repeated key keeps its first row; children hang there.
-    if (k.whole) {
+    if (k.whole && !k.wide) {
+        // Key and row in one number each, sorted without going back to the keys.
+        std::vector<std::uint64_t> pairs(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            pairs[std::size_t(i)] =
+                (std::uint64_t(std::uint32_t(k.narrow[std::size_t(i)]) ^ 0x80000000u) << 32) |
+                std::uint32_t(i);
+        std::sort(pairs.begin(), pairs.end());
+        k.sorted.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            k.sorted[std::size_t(i)] = int(std::uint32_t(pairs[std::size_t(i)]));
+        pairs = {};
+        k.sorted.erase(std::unique(k.sorted.begin(), k.sorted.end(),
+                                   [&k](int a, int b) {
+                                       return k.number(std::size_t(a)) == k.number(std::size_t(b));
+                                   }),
+                       k.sorted.end());
+    } else if (k.whole) {
         k.sorted.resize(std::size_t(n));
         for (int i = 0; i < n; ++i)
             k.sorted[std::size_t(i)] = i;
@@ -224,7 +271,14 @@ void TreeModel::buildOver(const TreeRows& rows)
 
     std::vector<int> parent(std::size_t(n), -1);
     for (int i = 0; i < n; ++i) {
-        const int p = rowOfKey(rows.value(i, m_parentField));
+        int number = 0;
+        const TreeRows::Cell cell =
+            parentColumn >= 0 ? rows.cellAt(i, parentColumn, &number) : TreeRows::Cell::Other;
+        // A number finds its row as the QVariant of an int would.
+        const int p = cell == TreeRows::Cell::Null             ? -1
+                      : cell == TreeRows::Cell::Int && k.whole ? rowOfNumber(number)
+                      : cell == TreeRows::Cell::Int            ? rowOfKey(QVariant(number))
+                                                    : rowOfKey(rows.value(i, m_parentField));
         parent[std::size_t(i)] = p == i ? -1 : p;
     }
 

@@ -22,6 +22,19 @@ public:
     virtual int rowCount() const = 0;
     /// The value of a field in a row; an invalid QVariant for an unknown field.
     virtual QVariant value(int row, const QString& field) const = 0;
+
+    /// What a value is, as cellAt() tells it without a QVariant.
+    enum class Cell {
+        Null,  ///< value() is Null
+        Int,   ///< value() is this whole number, as an int
+        Other, ///< anything else, or not known: value() says
+    };
+    /// Where rows that can tell their values without a QVariant (see cellAt()) keep a field; -1
+    /// (the default) where they cannot.
+    virtual int column(const QString& field) const;
+    /// The value of `row` at `column` (from column()) as value() would give it, where that is
+    /// Null or an int; the tree reads its keys and parents so.
+    virtual Cell cellAt(int row, int column, int* number) const;
 };
 
 /// Rows kept in memory, for tests and for callers that have their rows at hand.
@@ -117,6 +130,8 @@ private:
     static QString keyText(const QVariant& key);
     /// The row of the node with this key, -1 when there is none.
     int rowOfKey(const QVariant& key) const;
+    /// The row of the node with this whole-number key, -1 when there is none (whole keys only).
+    int rowOfNumber(qint64 key) const;
     QModelIndex indexOfRow(int row) const;
     /// The parent of a row; -1 for a root.
     int parentOf(int row) const;
