@@ -223,10 +223,10 @@ private:
 /// thread of its own: most results end before, and pay for no thread.
 constexpr int kRowsReadAlone = 4096;
 
-/// SQLite rows on their way: each value as a tag and what the engine gave (a number, or the
-/// length and bytes of a text or blob), written one after the other into a buffer that is never
-/// cleared first.
-class SqliteBatch {
+/// Rows on their way: each value as a tag and what the engine gave (a number, or the length and
+/// bytes of a text or blob; PostgreSQL's texts end with a zero, as libpq gives them), written one
+/// after the other into a buffer that is never cleared first.
+class RowBatch {
 public:
     static constexpr std::size_t kBytes = 256 * 1024;
 
@@ -267,6 +267,43 @@ public:
                 break;
             }
             }
+        }
+    }
+
+    /// Puts row `row` of a PostgreSQL result at the end.
+    void add(const PGresult* r, int row, int cols)
+    {
+        for (int i = 0; i < cols; ++i) {
+            if (PQgetisnull(r, row, i)) {
+                *room(1) = Null;
+                ++m_size;
+                continue;
+            }
+            const auto n = std::uint32_t(PQgetlength(r, row, i));
+            unsigned char* at = room(1 + sizeof n + n + 1);
+            *at = Text;
+            std::memcpy(at + 1, &n, sizeof n);
+            std::memcpy(at + 1 + sizeof n, PQgetvalue(r, row, i), n + 1);
+            m_size += 1 + sizeof n + n + 1;
+        }
+    }
+
+    /// Calls `append(column, text, bytes)` for every value that is not Null of its PostgreSQL
+    /// rows, and `endRow()` after each row.
+    template <typename Append, typename EndRow>
+    void readPostgres(int cols, Append append, EndRow endRow) const
+    {
+        const unsigned char* p = m_data.get();
+        const unsigned char* const end = p + m_size;
+        while (p < end) {
+            for (int i = 0; i < cols; ++i) {
+                if (Tag(*p++) == Null)
+                    continue;
+                const auto n = next<std::uint32_t>(p);
+                append(i, reinterpret_cast<const char*>(p), int(n));
+                p += n + 1;
+            }
+            endRow();
         }
     }
 
@@ -355,8 +392,8 @@ int appendSqliteRows(sqlite3_stmt* raw, int cols, int rc, RowStore& rows,
     if (rc != SQLITE_ROW)
         return rc;
     // The statement stands on a row not read yet: the reading thread begins with it.
-    Handover<SqliteBatch> handover([raw, cols](Handover<SqliteBatch>& out) {
-        SqliteBatch batch;
+    Handover<RowBatch> handover([raw, cols](Handover<RowBatch>& out) {
+        RowBatch batch;
         int code = SQLITE_ROW;
         do {
             batch.add(raw, cols);
@@ -366,7 +403,7 @@ int appendSqliteRows(sqlite3_stmt* raw, int cols, int rc, RowStore& rows,
         } while (code == SQLITE_ROW);
         out.finish(code);
     });
-    for (SqliteBatch batch; handover.take(batch);) {
+    for (RowBatch batch; handover.take(batch);) {
         batch.appendTo(rows, cols, support);
         batch.clear();
         handover.giveBack(std::move(batch));
@@ -750,29 +787,41 @@ bool readPostgres(const QSqlDatabase& db, PGconn* conn, const QString& sql,
     }
     if (next) {
         // A long result: libpq takes the rest in on a thread of its own, a result a row, and
-        // hands them over.
-        using Batch = std::vector<Result>;
-        Handover<Batch> handover([conn, first = next](Handover<Batch>& out) {
-            Batch batch;
+        // hands their values over (each result is freed where it was made).
+        Handover<RowBatch> handover([conn, cols, first = next](Handover<RowBatch>& out) {
+            RowBatch batch;
+            int code = 0;
             for (PGresult* r = first; r; r = PQgetResult(conn)) {
-                batch.emplace_back(r);
-                if (batch.size() >= 256 && !out.give(batch)) {
+                const Result result(r);
+                const ExecStatusType status = PQresultStatus(r);
+                if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK)
+                    code = 1;
+                if (code != 0)
+                    continue;
+                for (int row = 0, n = PQntuples(r); row < n; ++row)
+                    batch.add(r, row, cols);
+                if (batch.full() && !out.give(batch)) {
                     // The rows are not wanted any more; the connection is left idle.
-                    batch.clear();
                     while (PGresult* rest = PQgetResult(conn))
                         PQclear(rest);
                     return;
                 }
             }
             if (out.give(batch))
-                out.finish(0);
+                out.finish(code);
         });
-        for (Batch batch; handover.take(batch);) {
-            for (const Result& r : batch)
-                append(r.get());
+        for (RowBatch batch; handover.take(batch);) {
+            batch.readPostgres(
+                cols,
+                [&](int i, const char* text, int bytes) {
+                    appendPostgres(rows, i, sources[std::size_t(i)], types[std::size_t(i)], text,
+                                   bytes, support);
+                },
+                [&] { rows.endRow(); });
             batch.clear();
             handover.giveBack(std::move(batch));
         }
+        failed = failed || handover.code() != 0;
     }
     if (failed) {
         rows.clear();
