@@ -109,6 +109,24 @@ QIcon colourIcon(Qt::GlobalColor colour)
     return QIcon(p);
 }
 
+/// Seventy roots more for a tree, so that a small view of it scrolls.
+QString seventyRoots()
+{
+    QString pairs;
+    for (int key = 10; key < 80; ++key)
+        pairs += QStringLiteral(" %1:").arg(key);
+    return pairs;
+}
+
+/// The view over `rows`, shown small; whether it was shown.
+bool shownSmall(TreeView& view, const ListTreeRows& rows)
+{
+    view.setRows(&rows);
+    view.resize(200, 120);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 } // namespace
 
 class TestTreeView : public QObject {
@@ -310,15 +328,9 @@ private slots:
     // is scrolled to, and draws the new texts.
     void displayFieldSwitchKeepsTheView()
     {
-        QString pairs = QStringLiteral("1: 2:1 3:2 4:3 5:");
-        for (int key = 10; key < 80; ++key)
-            pairs += QStringLiteral(" %1:").arg(key);
-        ListTreeRows rows = rowsFrom(pairs);
+        ListTreeRows rows = rowsFrom(QStringLiteral("1: 2:1 3:2 4:3 5:") + seventyRoots());
         TreeView view;
-        view.setRows(&rows);
-        view.resize(200, 120);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(shownSmall(view, rows));
         QVERIFY(view.setCurrentKey(4));
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
         const int scrolled = view.verticalScrollBar()->value();
@@ -367,15 +379,9 @@ private slots:
     {
         QFETCH(QString, way);
         QFETCH(QStringList, open);
-        QString pairs = QStringLiteral("1: 2:1 3:2 4:1 5: 6:5");
-        for (int key = 10; key < 80; ++key)
-            pairs += QStringLiteral(" %1:").arg(key);
-        ListTreeRows rows = rowsFrom(pairs);
+        ListTreeRows rows = rowsFrom(QStringLiteral("1: 2:1 3:2 4:1 5: 6:5") + seventyRoots());
         TreeView view;
-        view.setRows(&rows);
-        view.resize(200, 120);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(shownSmall(view, rows));
         QVERIFY(!view.mayHaveOpenBranch());
         const TreeModel& model = *view.treeModel();
         if (way == QLatin1String("setExpanded")) {

@@ -94,6 +94,13 @@ class TestDataExplorer : public QObject {
     {
         fixtures::setColumns(m_db, S(table), id, columns, values);
     }
+    /// A machine or part type with its picture.
+    void addType(const char* table, const QString& description, const QVariant& image)
+    {
+        ty3::sql::exec(m_db,
+                       S("INSERT INTO %1 (Description, ImageIndex) VALUES (?, ?)").arg(S(table)),
+                       {description, image});
+    }
     void open(const QString& engine)
     {
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
@@ -181,10 +188,8 @@ private slots:
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
         open(engine);
-        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
-                       {S("server"), 12});
-        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
-                       {S("Pictureless"), QVariant(QMetaType::fromType<int>())});
+        addType("MachineTypes", S("server"), 12);
+        addType("MachineTypes", S("Pictureless"), QVariant(QMetaType::fromType<int>()));
         const char* const descriptions[] = {"beta",
                                             "Alpha",
                                             "alpha",
@@ -287,10 +292,8 @@ private slots:
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
         open(engine);
-        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
-                       {S("Server"), 3});
-        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
-                       {S("server"), 4});
+        addType("MachineTypes", S("Server"), 3);
+        addType("MachineTypes", S("server"), 4);
         const QStringList heads{S("Workstation "),
                                 S("workstation of the east wing, desk "),
                                 S("WORKSTATION OF THE EAST WING, DESK "),
@@ -395,20 +398,14 @@ private slots:
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
         open(engine);
-        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
-                       {S("Server"), 3});
-        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
-                       {S("server"), 4});
-        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
-                       {S("Pictureless"), QVariant(QMetaType::fromType<int>())});
+        addType("MachineTypes", S("Server"), 3);
+        addType("MachineTypes", S("server"), 4);
+        addType("MachineTypes", S("Pictureless"), QVariant(QMetaType::fromType<int>()));
         // Types listed twice with one picture: the joins give their rows twice, the statement
         // once.
-        ty3::sql::exec(m_db, S("INSERT INTO MachineTypes (Description, ImageIndex) VALUES (?, ?)"),
-                       {S("SERVER"), 3});
-        ty3::sql::exec(m_db, S("INSERT INTO PartTypes (Description, ImageIndex) VALUES (?, ?)"),
-                       {S("Twice Listed"), 7});
-        ty3::sql::exec(m_db, S("INSERT INTO PartTypes (Description, ImageIndex) VALUES (?, ?)"),
-                       {S("twice listed"), 7});
+        addType("MachineTypes", S("SERVER"), 3);
+        addType("PartTypes", S("Twice Listed"), 7);
+        addType("PartTypes", S("twice listed"), 7);
         const QString accents = QString(130, QChar(0xe9)); // 260 bytes alike
         const QStringList heads{S("Workstation of the east wing, desk "),
                                 S("WORKSTATION OF THE EAST WING, DESK "),
