@@ -3,6 +3,7 @@
 #include "api/Dialect.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_Constants.h"
+#include "platform/core/HugePages.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Sql.h"
@@ -217,7 +218,7 @@ struct SortEntry {
 /// sort. Few items come from the heap.
 template <typename T> struct HugePages {
     using value_type = T;
-    static constexpr std::size_t kHuge = std::size_t(2) << 20;
+    static constexpr std::size_t kHuge = ty3::kHugePageBytes;
 
     HugePages() = default;
     template <typename U> HugePages(const HugePages<U>&) {}
@@ -227,20 +228,7 @@ template <typename T> struct HugePages {
     {
         if (n * sizeof(T) < kHuge)
             return static_cast<T*>(::operator new(n * sizeof(T)));
-        // Mapped with room to spare, then cut to a start on a huge page's border.
-        const std::size_t bytes = mapped(n);
-        void* p = ::mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        const auto start = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
-        if (aligned > start)
-            ::munmap(p, aligned - start);
-        if (const std::uintptr_t tail = start + bytes + kHuge - (aligned + bytes))
-            ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-        ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE); // a hint only
-        return reinterpret_cast<T*>(aligned);
+        return reinterpret_cast<T*>(ty3::mapHugePages(mapped(n)));
     }
     void deallocate(T* p, std::size_t n)
     {

@@ -1,5 +1,6 @@
 #include "platform/data/RowStore.h"
 
+#include "platform/core/HugePages.h"
 #include "platform/core/Money.h"
 
 #include <QDateTime>
@@ -28,7 +29,7 @@ constexpr std::size_t kMaxSpareBlocks = (std::size_t(128) << 20) / kBlockBytes;
 // otherwise take tens of thousands of them, a good part of the time it takes to read it. A block
 // let go of gives its pages back to the system and is handed out again before a new chunk is
 // taken.
-constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
+constexpr std::size_t kChunkBytes = kHugePageBytes;
 static_assert(kChunkBytes % kBlockBytes == 0);
 
 struct Chunks {
@@ -52,24 +53,6 @@ Chunks& chunks()
     return *c;
 }
 
-/// A chunk aligned to its size, as a huge page must be.
-std::byte* mapChunk()
-{
-    void* p = ::mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
-    if (p == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t aligned = (start + kChunkBytes - 1) & ~(kChunkBytes - 1);
-    if (aligned > start)
-        ::munmap(p, aligned - start);
-    if (const std::uintptr_t tail = start + 2 * kChunkBytes - (aligned + kChunkBytes))
-        ::munmap(reinterpret_cast<void*>(aligned + kChunkBytes), tail);
-    auto* chunk = reinterpret_cast<std::byte*>(aligned);
-    ::madvise(chunk, kChunkBytes, MADV_HUGEPAGE); // a hint: without it the chunk still serves
-    return chunk;
-}
-
 void* newBlock()
 {
     Chunks& c = chunks();
@@ -81,7 +64,7 @@ void* newBlock()
         return b;
     }
     if (c.next == c.end) {
-        c.next = mapChunk();
+        c.next = mapHugePages(kChunkBytes);
         c.end = c.next + kChunkBytes;
     }
     void* b = c.next;
