@@ -759,6 +759,10 @@ bool readPostgres(const QSqlDatabase& db, PGconn* conn, const QString& sql,
     // the client library's memory.
     PQsetSingleRowMode(conn);
     bool failed = false;
+    const auto value = [&](int i, const char* text, int bytes) {
+        appendPostgres(rows, i, sources[std::size_t(i)], types[std::size_t(i)], text, bytes,
+                       support);
+    };
     const auto append = [&](PGresult* r) {
         const ExecStatusType status = PQresultStatus(r);
         if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
@@ -772,8 +776,7 @@ bool readPostgres(const QSqlDatabase& db, PGconn* conn, const QString& sql,
             for (int i = 0; i < cols; ++i) {
                 if (PQgetisnull(r, row, i))
                     continue;
-                appendPostgres(rows, i, sources[std::size_t(i)], types[std::size_t(i)],
-                               PQgetvalue(r, row, i), PQgetlength(r, row, i), support);
+                value(i, PQgetvalue(r, row, i), PQgetlength(r, row, i));
             }
             rows.endRow();
         }
@@ -811,13 +814,7 @@ bool readPostgres(const QSqlDatabase& db, PGconn* conn, const QString& sql,
                 out.finish(code);
         });
         for (RowBatch batch; handover.take(batch);) {
-            batch.readPostgres(
-                cols,
-                [&](int i, const char* text, int bytes) {
-                    appendPostgres(rows, i, sources[std::size_t(i)], types[std::size_t(i)], text,
-                                   bytes, support);
-                },
-                [&] { rows.endRow(); });
+            batch.readPostgres(cols, value, [&] { rows.endRow(); });
             batch.clear();
             handover.giveBack(std::move(batch));
         }
