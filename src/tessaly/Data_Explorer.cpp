@@ -17,10 +17,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -407,11 +410,21 @@ template <typename T> int compareOptional(const std::optional<T>& a, const std::
 class TMachineExplorerQuery final : public DataSet {
 public:
     using DataSet::DataSet;
+    ~TMachineExplorerQuery() override { dropAhead(); }
 
     void setList(DataSet* list) { m_list = list; }
     DataSet* list() const { return m_list.data(); }
     /// The statement the module gave the tree (descriptions), as it stands after creation.
     void setModuleSql(const QString& sql) { m_moduleSql = sql; }
+
+    /// Starts building the rows from `list` on a thread of its own, for the next open to take;
+    /// false when they cannot be built from the list (the open then reads as it would). Until
+    /// the build is done the list's rows must stay as they are: a change of the list (a reset,
+    /// an edit, a row added or taken away) waits for it and drops what it built.
+    bool buildAhead(DataSet* list);
+    /// Waits for a build started ahead; its rows stay for the next open (unless the list changes
+    /// first).
+    void finishAhead() noexcept;
 
 protected:
     Result fetch() override;
@@ -426,65 +439,220 @@ private:
         std::optional<qint64> image;
     };
 
+    /// What the rows are built from, read on the caller's thread: where the list holds its
+    /// rows and the types' pictures; then the machines and parts fitted in another with the
+    /// result's store (sharing the list's texts), given while a build on another thread may
+    /// already be putting the list's rows in order.
+    struct Sources {
+        const RowStore* held = nullptr;
+        int listId = -1;
+        int listText = -1;
+        int listType = -1;
+        int listAttachment = -1;
+        int listArchive = -1;
+        int listTemplate = -1;
+        QHash<QByteArray, std::vector<std::optional<qint64>>> images;
+
+        void giveFitted(Result fitted, Result out);
+        /// No fitted rows come: the rows are not built from the list.
+        void refuseFitted();
+        /// Waits for the fitted rows and the result's store; false when they were refused.
+        bool awaitFitted();
+        Result fitted;
+        Result out;
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_ready;
+        bool m_given = false;
+        bool m_refused = false;
+    };
+
+    /// A build started ahead.
+    struct Ahead {
+        QString sql; // the statement it stands for
+        Sources sources;
+        std::optional<Result> result;
+        std::exception_ptr failed;
+        std::thread thread;
+    };
+
+    /// Whether the rows can be built from the list, and from which of its columns (names or
+    /// descriptions); std::nullopt where the statement must be run.
+    std::optional<bool> fromListAs() const;
     Result fromList(const DataSet& list, bool names);
+    /// Sets what the list gives; false where the rows cannot be built from it.
+    static bool listSources(const DataSet& list, bool names, Sources& sources);
+    /// Reads the fitted rows and gives them; false (and refused) where their columns are not
+    /// the statement's.
+    bool fittedSources(bool names, Sources& sources);
+    /// Reads only `sources` (the list's rows, the fitted rows): it may run on any thread.
+    /// std::nullopt when the fitted rows were refused.
+    static std::optional<Result> build(Sources& sources);
+    /// The build started ahead, done, and no longer watching the list.
+    std::unique_ptr<Ahead> takeAhead() noexcept;
+    void dropAhead() noexcept;
 
     QPointer<DataSet> m_list;
     QString m_moduleSql;
+    std::unique_ptr<Ahead> m_ahead;
+    QList<QMetaObject::Connection> m_aheadWatch;
 };
 
-DataSet::Result TMachineExplorerQuery::fetch()
+std::optional<bool> TMachineExplorerQuery::fromListAs() const
 {
-    DataSet* list = m_list.data();
+    const DataSet* list = m_list.data();
     const QSqlDatabase db = database();
     if (!list || !list->isOpen() || list->state() != State::Browse || !db.isOpen() ||
         list->database().connectionName() != db.connectionName() ||
         ty3::Dialect::forDatabase(db).engine() != ty3::Engine::Sqlite)
-        return DataSet::fetch();
+        return std::nullopt;
     if (sql() == m_moduleSql || sql() == TdmExplorer::MachineTreeSql(false, false))
-        return fromList(*list, false);
+        return false;
     if (sql() == TdmExplorer::MachineTreeSql(true, false))
-        return fromList(*list, true);
-    return DataSet::fetch();
+        return true;
+    return std::nullopt;
+}
+
+DataSet::Result TMachineExplorerQuery::fetch()
+{
+    if (const std::unique_ptr<Ahead> ahead = takeAhead()) {
+        if (ahead->sql == sql() && fromListAs()) {
+            if (ahead->failed)
+                std::rethrow_exception(ahead->failed);
+            if (ahead->result)
+                return std::move(*ahead->result);
+        }
+    }
+    const std::optional<bool> names = fromListAs();
+    return names ? fromList(*m_list, *names) : DataSet::fetch();
+}
+
+bool TMachineExplorerQuery::buildAhead(DataSet* list)
+{
+    dropAhead();
+    setList(list);
+    const std::optional<bool> names = fromListAs();
+    if (!names)
+        return false;
+    auto ahead = std::make_unique<Ahead>();
+    ahead->sql = sql();
+    Ahead* const a = ahead.get();
+    if (!listSources(*list, *names, a->sources))
+        return false;
+    try {
+        a->thread = std::thread([a] {
+            try {
+                a->result = build(a->sources);
+            } catch (...) {
+                a->failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    // The fitted rows are read here meanwhile. Whatever keeps them from coming leaves the tree
+    // to be opened as it would be, which reads them again and says what failed.
+    bool given = false;
+    try {
+        given = fittedSources(*names, a->sources);
+    } catch (...) {
+        a->sources.refuseFitted();
+    }
+    if (!given) {
+        a->thread.join();
+        return false;
+    }
+    m_ahead = std::move(ahead);
+    const auto drop = [this] { dropAhead(); };
+    m_aheadWatch = {connect(list, &DataSet::aboutToReset, this, drop),
+                    connect(list, &DataSet::stateChanged, this, drop),
+                    connect(list, &DataSet::aboutToInsertRow, this, drop),
+                    connect(list, &DataSet::aboutToRemoveRow, this, drop)};
+    return true;
+}
+
+void TMachineExplorerQuery::finishAhead() noexcept
+{
+    if (m_ahead && m_ahead->thread.joinable())
+        m_ahead->thread.join();
+}
+
+std::unique_ptr<TMachineExplorerQuery::Ahead> TMachineExplorerQuery::takeAhead() noexcept
+{
+    finishAhead();
+    for (const QMetaObject::Connection& c : std::as_const(m_aheadWatch))
+        disconnect(c);
+    m_aheadWatch.clear();
+    return std::move(m_ahead);
+}
+
+void TMachineExplorerQuery::dropAhead() noexcept
+{
+    takeAhead();
+}
+
+void TMachineExplorerQuery::Sources::giveFitted(Result rows, Result store)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        fitted = std::move(rows);
+        out = std::move(store);
+        m_given = true;
+    }
+    m_ready.notify_all();
+}
+
+void TMachineExplorerQuery::Sources::refuseFitted()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_refused = true;
+    }
+    m_ready.notify_all();
+}
+
+bool TMachineExplorerQuery::Sources::awaitFitted()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ready.wait(lock, [this] { return m_given || m_refused; });
+    return m_given;
 }
 
 DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
+{
+    Sources sources;
+    if (!listSources(list, names, sources) || !fittedSources(names, sources))
+        return DataSet::fetch();
+    return *build(sources);
+}
+
+bool TMachineExplorerQuery::listSources(const DataSet& list, bool names, Sources& sources)
 {
     // The list's rows are read where it holds them, without a QVariant for each value.
     const RowStore& held = list.heldRows();
     const auto heldColumn = [&](const char* name) {
         return list.heldColumn(list.fieldIndex(QString::fromLatin1(name)));
     };
-    const int listId = heldColumn("ID");
-    const int listText = heldColumn(names ? "Name" : "Description");
-    const int listType = heldColumn("Type");
+    sources.held = &held;
+    sources.listId = heldColumn("ID");
+    sources.listText = heldColumn(names ? "Name" : "Description");
+    sources.listType = heldColumn("Type");
     // A row the list holds as posted but not yet read again may have left it (fitted in another
     // machine, archived, made a template): the statement would not give it.
-    const int listAttachment = heldColumn("AttachmentID");
-    const int listArchive = heldColumn("Archive");
-    const int listTemplate = heldColumn("Template");
-    if (listId < 0 || listText < 0 || listType < 0 || listAttachment < 0 || listArchive < 0 ||
-        listTemplate < 0 || held.rowCount() != list.recordCount())
-        return DataSet::fetch();
-
-    // The machines and parts fitted in another, typed as the whole statement types them.
-    Result fitted = fetchStatement(TdmExplorer::MachineTreeSql(names, true));
-    const RowStore& fittedRows = fitted.rows;
-    static const char* const kColumns[] = {"ID",   "AttachmentID", "Description",
-                                           "Type", "ItemType",     "ImageIndex"};
-    if (fitted.fields.size() != 6 || fittedRows.columnCount() != 6)
-        return DataSet::fetch();
-    for (int c = 0; c < 6; ++c) {
-        if (fitted.fields[std::size_t(c)].name.compare(QLatin1String(kColumns[c]),
-                                                       Qt::CaseInsensitive) != 0)
-            return DataSet::fetch();
-    }
-    enum { cId, cAttachment, cText, cType, cItemType, cImage };
+    sources.listAttachment = heldColumn("AttachmentID");
+    sources.listArchive = heldColumn("Archive");
+    sources.listTemplate = heldColumn("Template");
+    if (sources.listId < 0 || sources.listText < 0 || sources.listType < 0 ||
+        sources.listAttachment < 0 || sources.listArchive < 0 || sources.listTemplate < 0 ||
+        held.rowCount() != list.recordCount())
+        return false;
 
     // The pictures of the types, by the type's text as the join matches it (case-blind), each
     // picture once, Null first.
-    QHash<QByteArray, std::vector<std::optional<qint64>>> images;
+    QHash<QByteArray, std::vector<std::optional<qint64>>>& images = sources.images;
     for (const QSqlRecord& r : ty3::sql::rows(
-             database(), QStringLiteral("SELECT Description, ImageIndex FROM MachineTypes"))) {
+             list.database(), QStringLiteral("SELECT Description, ImageIndex FROM MachineTypes"))) {
         if (r.isNull(0))
             continue;
         const QByteArray text = r.value(0).toString().toUtf8();
@@ -497,6 +665,47 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
     for (auto& pictures : images)
         std::sort(pictures.begin(), pictures.end(),
                   [](const auto& a, const auto& b) { return compareOptional(a, b) < 0; });
+    return true;
+}
+
+bool TMachineExplorerQuery::fittedSources(bool names, Sources& sources)
+{
+    // The machines and parts fitted in another, typed as the whole statement types them.
+    Result fitted = fetchStatement(TdmExplorer::MachineTreeSql(names, true));
+    const RowStore& fittedRows = fitted.rows;
+    static const char* const kColumns[] = {"ID",   "AttachmentID", "Description",
+                                           "Type", "ItemType",     "ImageIndex"};
+    bool fits = fitted.fields.size() == 6 && fittedRows.columnCount() == 6;
+    for (int c = 0; fits && c < 6; ++c)
+        fits = fitted.fields[std::size_t(c)].name.compare(QLatin1String(kColumns[c]),
+                                                          Qt::CaseInsensitive) == 0;
+    if (!fits) {
+        sources.refuseFitted();
+        return false;
+    }
+    // The rows in the statement's order are stored where the list's descriptions stay where
+    // the list holds them (the list is told so here: the build only reads it).
+    std::vector<ty3::FieldType> types;
+    for (int c = 0; c < fittedRows.columnCount(); ++c)
+        types.push_back(fittedRows.columnType(c));
+    Result out;
+    out.rows = RowStore(types);
+    out.rows.shareTextsOf(*sources.held);
+    sources.giveFitted(std::move(fitted), std::move(out));
+    return true;
+}
+
+std::optional<DataSet::Result> TMachineExplorerQuery::build(Sources& sources)
+{
+    const RowStore& held = *sources.held;
+    const int listId = sources.listId;
+    const int listText = sources.listText;
+    const int listType = sources.listType;
+    const int listAttachment = sources.listAttachment;
+    const int listArchive = sources.listArchive;
+    const int listTemplate = sources.listTemplate;
+    const QHash<QByteArray, std::vector<std::optional<qint64>>>& images = sources.images;
+    enum { cId, cAttachment, cText, cType, cItemType, cImage };
 
     // Texts not held in a list's blocks (very long ones), kept while the rows are sorted.
     std::deque<QByteArray> longTexts;
@@ -554,7 +763,8 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
 
     SortEntries entries;
     const int listRows = held.rowCount();
-    entries.reserve(std::size_t(listRows + fittedRows.rowCount()));
+    // Room for the fitted rows too, as many as one in eight machines, before they are known.
+    entries.reserve(std::size_t(listRows) + std::size_t(listRows) / 8 + 64);
     const auto add = [&](QUtf8StringView text, bool hasText, int row, std::int32_t image,
                          bool fitted, bool hasImage) {
         SortEntry e{0,
@@ -582,6 +792,9 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
         for (const std::optional<qint64>& image : pictures)
             add(text, hasText, r, std::int32_t(image.value_or(0)), false, image.has_value());
     }
+    if (!sources.awaitFitted())
+        return std::nullopt;
+    const RowStore& fittedRows = sources.fitted.rows;
     for (int r = 0; r < fittedRows.rowCount(); ++r) {
         QUtf8StringView text;
         const bool inBlocks = fittedRows.textAt(r, cText, &text);
@@ -633,14 +846,8 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
     sortEntries(entries, restLess);
 
     // The rows in that order, each value as the statement would have given it.
-    std::vector<ty3::FieldType> types;
-    for (int c = 0; c < fittedRows.columnCount(); ++c)
-        types.push_back(fittedRows.columnType(c));
-    Result out;
-    out.rows = RowStore(types);
+    Result out = std::move(sources.out);
     RowStore& rows = out.rows;
-    // The descriptions of the list's rows stay where the list holds them.
-    rows.shareTextsOf(held);
     const ty3::DataSetSupport& support = ty3::DataSetSupport::instance();
     const auto appendValue = [&](int c, const QVariant& v) {
         if (v.isValid() && !v.isNull())
@@ -660,8 +867,14 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
         return !restLess(a, b) && !restLess(b, a);
     };
     const SortEntry* previous = nullptr;
+    // The list's rows are taken in the tree's order, far apart in memory: each is asked for a
+    // few rows before it is read.
+    constexpr std::size_t kPrefetchAhead = 16;
     for (const SortEntry& e : entries) {
         const int r = e.row;
+        if (const std::size_t next = std::size_t(&e - entries.data()) + kPrefetchAhead;
+            next < entries.size() && !entries[next].fitted)
+            held.prefetchRow(entries[next].row);
         qint64 n = 0;
         QUtf8StringView t;
         const bool twin = e.fitted && previous && previous->fitted && twins(*previous, e);
@@ -694,7 +907,7 @@ DataSet::Result TMachineExplorerQuery::fromList(const DataSet& list, bool names)
             rows.appendInteger(cImage, e.image, support);
         rows.endRow();
     }
-    out.fields = std::move(fitted.fields);
+    out.fields = std::move(sources.fitted.fields);
     return out;
 }
 
@@ -814,6 +1027,30 @@ void TdmExplorer::UseMachineList(DataSet* AList)
         tree->open();
 }
 
+void TdmExplorer::BuildMachineTreeAhead(DataSet* AList)
+{
+    auto* tree = static_cast<TMachineExplorerQuery*>(qryMachineExplorer);
+    if (!m_awaitMachineList || tree->isOpen() || !tree->buildAhead(AList))
+        return;
+    m_awaitMachineList = false;
+    m_machineTreeAhead = true;
+}
+
+DataSet* TdmExplorer::MachineTree()
+{
+    if (m_machineTreeAhead) {
+        m_machineTreeAhead = false;
+        if (!qryMachineExplorer->isOpen())
+            qryMachineExplorer->open();
+    }
+    return qryMachineExplorer;
+}
+
+void TdmExplorer::FinishMachineTree() noexcept
+{
+    static_cast<TMachineExplorerQuery*>(qryMachineExplorer)->finishAhead();
+}
+
 void TdmExplorer::DataModuleCreate()
 {
     qryActivityExplorer->setSql(ActivitySql());
@@ -834,6 +1071,8 @@ void TdmExplorer::DataModuleCreate()
 
 void TdmExplorer::DataModuleDestroy()
 {
+    FinishMachineTree();
+    m_machineTreeAhead = false;
     FRegistrations.RemoveAll();
     for (DataSet* ds : dataSets())
         ds->close();

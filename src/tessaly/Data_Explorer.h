@@ -41,6 +41,14 @@ public:
     /// and machines fitted in another, where that gives the statement's very rows (the file
     /// engine); opens it when it was left closed for the list.
     void UseMachineList(ty3::DataSet* AList);
+    /// At start-up, once the main list of machines is read: the machine tree awaiting it is
+    /// built from it on a thread of its own while the program goes on, and opened by
+    /// MachineTree(). Where that cannot be, UseMachineList() opens it as it would.
+    void BuildMachineTreeAhead(ty3::DataSet* AList);
+    /// The machine tree, opened where it was being built ahead (once the build is done).
+    ty3::DataSet* MachineTree();
+    /// Waits for a build ahead, whatever becomes of it; the list may then change or go.
+    void FinishMachineTree() noexcept;
 
     /// The data sets in component order.
     QList<ty3::DataSet*> dataSets() const;
@@ -62,6 +70,7 @@ public:
 private:
     TRefreshRegistrations FRegistrations;
     bool m_awaitMachineList = false;
+    bool m_machineTreeAhead = false;
 };
 
 /// The program's explorer module: set by the first TdmExplorer created, cleared when it goes.

@@ -300,7 +300,7 @@ void TfrmExplorer_Networks::treeExplorerDblClick()
 
 TfrmExplorer_Machines::TfrmExplorer_Machines()
     : TfrmExplorerNamed(QStringLiteral("frmExplorer_Machines"), QStringLiteral("Machine Explorer"),
-                        dmExplorer ? dmExplorer->qryMachineExplorer : nullptr, kID,
+                        dmExplorer ? dmExplorer->MachineTree() : nullptr, kID,
                         QStringLiteral("AttachmentID"))
 {
     treeExplorer->treeModel()->setImages(imgTypes());

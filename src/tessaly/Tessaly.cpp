@@ -16,6 +16,7 @@
 #include "tessaly/TY3_API_Login.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -52,10 +53,18 @@ TStartUpResult TY3_Tessaly_StartUp()
     (new TdmLookup)->dbLookupCreate();
     auto* explorer = new TdmExplorer;
     // The machine tree takes the machines from the main list, read next, instead of reading
-    // every machine a second time.
+    // every machine a second time; it is built on a thread of its own as soon as the list is
+    // read, while the rest of the program opens, and is waited for where it is first shown.
     explorer->AwaitMachineList();
     explorer->DataModuleCreate();
-    (new TdmMain)->dbMainCreate();
+    const auto finished = qScopeGuard([explorer] { explorer->FinishMachineTree(); });
+    auto* mainModule = new TdmMain;
+    const QMetaObject::Connection listRead = QObject::connect(
+        mainModule->qryMachines, &ty3::DataSet::opened, explorer,
+        [explorer, mainModule] { explorer->BuildMachineTreeAhead(mainModule->qryMachines); },
+        Qt::SingleShotConnection);
+    mainModule->dbMainCreate();
+    QObject::disconnect(listRead);
     explorer->UseMachineList(dmMain->qryMachines);
     dmReports = new TdmReports;
 
@@ -66,6 +75,8 @@ TStartUpResult TY3_Tessaly_StartUp()
         // The splash stays on top of other windows: it would hide the login form.
         if (splash)
             splash->hide();
+        // The form waits for the user: the tree is opened first, and the lists may change.
+        explorer->MachineTree();
         {
             TfrmLogin login;
             login.exec();
@@ -89,6 +100,8 @@ TStartUpResult TY3_Tessaly_StartUp()
 
     frmMain = new TfrmMain;
     frmMain->show();
+    // Open by now where the area shows it; in any other area it is opened here.
+    explorer->MachineTree();
     return TStartUpResult::Running;
 }
 

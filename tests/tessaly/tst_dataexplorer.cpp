@@ -386,6 +386,145 @@ private slots:
         QCOMPARE(rowsOf(explorer), before);
     }
 
+    // At start-up the tree is built from the list on a thread of its own while the program goes
+    // on: it gives the very rows a tree built at once gives, in the same order; a list read
+    // again or edited meanwhile is not built from as it was; another statement is not answered
+    // with what was built; a module that goes while it builds leaves nothing running. On the
+    // server the tree is opened at once, as before.
+    void machineTreeBuiltAhead_data() { ty3test::addEngineRows(); }
+    void machineTreeBuiltAhead()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const bool file = engine == QLatin1String("sqlite");
+        addType("MachineTypes", S("Server"), 3);
+        addType("MachineTypes", S("server"), 4);
+        QVERIFY(m_db.transaction());
+        const int n = 3000;
+        for (int i = 0; i < n; ++i) {
+            QVariant description = (i % 3 ? S("Workstation ") : S("workstation ")) +
+                                   QString::number((i * 7919) % 997);
+            if (i % 97 == 0)
+                description = QVariant(QMetaType::fromType<QString>());
+            ty3::sql::exec(
+                m_db,
+                S("INSERT INTO Machines (ID, Description, Name, Type, Template, Archive) "
+                  "VALUES (?, ?, ?, ?, ?, ?)"),
+                {700000 + i, description, S("N%1").arg((i * 31) % 101),
+                 i % 5 == 0 ? S("Server") : S("Desktop"), false, false});
+        }
+        QVERIFY(m_db.commit());
+        const int host = 700000 + 10;
+        const int fitted = record("MACHINE", "Machines", "workstation 5");
+        set("Machines", fitted, {S("AttachmentID")}, {host});
+        const int card = record("PART", "Parts", "Workstation 5");
+        set("Parts", card, {S("AttachmentID")}, {host});
+
+        DataSet list(S("qryMachines"), nullptr);
+        list.setSql(TY3_ApplyPlaceholders(
+            S("Select * From Machines Where Archive=:SQLFalse AND Template=:SQLFalse AND "
+              "AttachmentID Is Null")));
+        list.open();
+        const auto startUp = [&] {
+            auto e = std::make_unique<TdmExplorer>();
+            e->AwaitMachineList();
+            e->DataModuleCreate();
+            e->BuildMachineTreeAhead(&list);
+            e->UseMachineList(&list);
+            return e;
+        };
+        TdmExplorer atOnce;
+        atOnce.AwaitMachineList();
+        atOnce.DataModuleCreate();
+        atOnce.UseMachineList(&list);
+        QVERIFY(atOnce.qryMachineExplorer->isOpen());
+        const QStringList want = rowsOf(*atOnce.qryMachineExplorer);
+        // A server comes once for each of its type's two pictures; the fitted machine and card.
+        QCOMPARE(want.size(), n + n / 5 + 2);
+
+        {
+            const auto e = startUp();
+            QCOMPARE(e->qryMachineExplorer->isOpen(), !file);
+            DataSet* tree = e->MachineTree();
+            QVERIFY(tree->isOpen());
+            QCOMPARE(rowsOf(*tree), want);
+            QCOMPARE(e->MachineTree(), tree);
+        }
+        {
+            // The list read again with a machine more: the tree is the list's as it is now.
+            const auto e = startUp();
+            const int added = record("MACHINE", "Machines", "Aardvark");
+            list.requery();
+            atOnce.qryMachineExplorer->requery();
+            DataSet* tree = e->MachineTree();
+            if (!file)
+                tree->requery(); // read at once, before the machine came: the bus reads it again
+            QCOMPARE(rowsOf(*tree), rowsOf(*atOnce.qryMachineExplorer));
+            QVERIFY(tree->locate(S("ID"), added));
+        }
+        {
+            // The list being edited: the statement is run, as for any list being edited.
+            const auto e = startUp();
+            QVERIFY(list.locate(S("ID"), 700000 + 42));
+            list.setValue(S("Description"), S("edited, not saved"));
+            DataSet direct(S("direct"), nullptr);
+            direct.setSql(e->qryMachineExplorer->sql());
+            direct.open();
+            QStringList got = rowsOf(*e->MachineTree());
+            QStringList statement = rowsOf(direct);
+            got.sort();
+            statement.sort();
+            QCOMPARE(got, statement);
+            QVERIFY(!got.join(u'\n').contains(S("edited, not saved")));
+            list.cancel();
+        }
+        {
+            // Opened with the names: the descriptions built are not taken.
+            const auto e = startUp();
+            e->qryMachineExplorer->close();
+            e->qryMachineExplorer->setSql(TdmExplorer::MachineTreeSql(true));
+            e->qryMachineExplorer->open();
+            DataSet direct(S("direct"), nullptr);
+            direct.setSql(TdmExplorer::MachineTreeSql(true));
+            direct.open();
+            QStringList got = rowsOf(*e->MachineTree());
+            QStringList statement = rowsOf(direct);
+            got.sort();
+            statement.sort();
+            QCOMPARE(got, statement);
+            DataSet* tree = e->MachineTree();
+            QVERIFY(tree->locate(S("ID"), 700000 + 1));
+            QCOMPARE(tree->value(S("Description")).toString(), S("N31"));
+        }
+        // The module goes, or the build is waited for and the list goes, while nothing opened
+        // the tree: nothing is left reading the list.
+        { const auto e = startUp(); }
+        {
+            const auto e = startUp();
+            e->FinishMachineTree();
+            list.close();
+            QStringList got = rowsOf(*e->MachineTree());
+            QStringList statement = rowsOf(*atOnce.qryMachineExplorer);
+            got.sort();
+            statement.sort();
+            QCOMPARE(got, statement);
+        }
+        {
+            // The fitted rows cannot be read: the tree is left to be opened as it would be,
+            // which says what failed.
+            list.open();
+            ty3::sql::exec(m_db, S("DROP TABLE PartTypes"));
+            auto e = std::make_unique<TdmExplorer>();
+            e->AwaitMachineList();
+            e->DataModuleCreate();
+            e->BuildMachineTreeAhead(&list);
+            QVERIFY(!e->qryMachineExplorer->isOpen());
+            QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError, e->UseMachineList(&list));
+            QVERIFY(!e->qryMachineExplorer->isOpen());
+        }
+    }
+
     // Tens of thousands of rows whose descriptions tie for their first 16, 32 or 256 bytes and
     // differ after (in case only, too), are the beginning of one another, repeat, or are Null;
     // types with two pictures, none, or Null; fitted machines and parts among them; and rows the

@@ -14,11 +14,14 @@
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/LookupCombo.h"
+#include "platform/widgets/TreeView.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
+#include "tessaly/Explorers.h"
 #include "tessaly/Main.h"
+#include "tessaly/RegisterForms.h"
 #include "tessaly/TY3_API_Login.h"
 #include "tessaly/Tessaly.h"
 
@@ -315,6 +318,72 @@ private slots:
         QVERIFY(dmAPI && !dmAPI->Connected());
         QVERIFY(!dmRefresh && !dmLookup && !dmExplorer && !dmMain && !CurrentUser && !frmMain);
         QVERIFY(!frmAbout); // no splash
+    }
+
+    // The machine tree a start-up leaves: open, with the statement's rows, in the area that
+    // shows it (there as the explorer's tree) and in another.
+    void machineTreeAfterStartUp_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("area");
+        for (const char* e : {"sqlite", "postgres"}) {
+            for (const char* area : {"Machines", "Networks"})
+                QTest::addRow("%s, %s", e, area) << S(e) << S(area);
+        }
+    }
+    void machineTreeAfterStartUp()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, area);
+        TY3_REQUIRE_ENGINE(engine);
+        m_engine = engine;
+        const int machines = 40;
+        makeDatabase([&](const QSqlDatabase& db) {
+            QList<int> ids;
+            for (int i = 0; i < machines; ++i)
+                ids << fixtures::makeRecord(db, S("MACHINE"), S("Machines"),
+                                            S("Workstation %1").arg((i * 17) % machines), false,
+                                            false);
+            const int card = fixtures::makeRecord(db, S("PART"), S("Parts"), S("Card"), false,
+                                                  false);
+            fixtures::setColumns(db, S("Parts"), card, {S("AttachmentID")}, {ids[3]});
+        });
+        {
+            ty3::Settings reg;
+            reg.writeString(S("Start In"), area);
+            reg.sync();
+        }
+        TY3_RegisterTessalyForms(); // the areas' explorers and grids
+        ModalDriver driver;
+        expectServerLogin(driver);
+        QCOMPARE(TY3_Tessaly_StartUp(), TStartUpResult::Running);
+        QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join(u'\n')));
+        QCOMPARE(frmMain->CurrentArea(), area);
+
+        ty3::DataSet* tree = dmExplorer->qryMachineExplorer;
+        QVERIFY(tree->isOpen());
+        const auto rowsOf = [](const ty3::DataSet& ds) {
+            QStringList out;
+            for (int row = 0; row < ds.recordCount(); ++row) {
+                QStringList cells;
+                for (int c = 0; c < ds.fieldCount(); ++c)
+                    cells << ds.valueAt(row, c).toString();
+                out << cells.join(u'|');
+            }
+            out.sort();
+            return out;
+        };
+        ty3::DataSet direct(S("direct"), nullptr);
+        direct.setSql(tree->sql());
+        direct.open();
+        QCOMPARE(direct.recordCount(), machines + 1);
+        QCOMPARE(rowsOf(*tree), rowsOf(direct));
+        if (area == QLatin1String("Machines")) {
+            QVERIFY(frmMain->hostedExplorer());
+            const auto* shown = frmMain->hostedExplorer()->findChild<ty3::TreeView*>();
+            QVERIFY(shown);
+            QCOMPARE(shown->model()->rowCount(), machines);
+        }
     }
 
     // The whole program on a database with nothing in it: it opens its window without asking

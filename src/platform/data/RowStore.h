@@ -98,6 +98,16 @@ public:
     /// The UTF-8 text of a Text column's value without a copy; false when it is Null, a null
     /// string or not held in the blocks of texts. Valid until the store changes.
     bool textAt(int row, int column, QUtf8StringView* text) const;
+    /// Asks the processor to bring a row's values near, for a reader about to take rows in
+    /// another order than they are held (many rows; a hint only).
+    void prefetchRow(int row) const
+    {
+        if (row < 0 || row >= m_rowCount)
+            return;
+        const std::byte* record = recordOf(std::size_t(row));
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+    }
     /// The value of an Integer column as a number without a QVariant; false when it is Null or
     /// not held as a number.
     bool numberAt(int row, int column, qint64* number) const;
