@@ -1075,6 +1075,13 @@ void TfrmMain::applyPaneSwitches(const TAreaInfo& AInfo)
 {
     const bool hasExplorer = *AInfo.explorerClass != '\0';
     actViewExplorer->setVisible(hasExplorer);
+    // The grid is made before the explorer, whose tree may still be being put in order at
+    // start-up; it takes its place after the explorer's, as ever (the panes' order for the
+    // keyboard follows the order they are placed in).
+    std::unique_ptr<QWidget> grid;
+    if (hasExplorer && actViewExplorer->isChecked() && actViewGrid->isChecked() &&
+        !hosted(PaneKind::Grid).form)
+        grid = newPaneForm(PaneKind::Grid);
     if (hasExplorer) {
         panTree->setVisible(actViewExplorer->isChecked());
         if (!panTree->isHidden())
@@ -1084,7 +1091,7 @@ void TfrmMain::applyPaneSwitches(const TAreaInfo& AInfo)
     }
     panGrid->setVisible(actViewGrid->isChecked());
     if (!panGrid->isHidden())
-        ShowGrid();
+        showPane(PaneKind::Grid, std::move(grid));
     if (*AInfo.detailsClass != '\0') {
         panDetails->setVisible(actViewDetails->isChecked());
         if (!panDetails->isHidden())
@@ -1151,7 +1158,39 @@ QWidget* TfrmMain::panel(PaneKind AKind) const
     return panDetails;
 }
 
-void TfrmMain::showPane(PaneKind AKind)
+std::unique_ptr<QWidget> TfrmMain::newPaneForm(PaneKind AKind)
+{
+    const TAreaInfo* info = currentInfo();
+    if (!info)
+        return nullptr;
+    const char* formClass = AKind == PaneKind::Explorer ? info->explorerClass
+                            : AKind == PaneKind::Grid   ? info->gridClass
+                                                        : info->detailsClass;
+    const Hosted& h = hosted(AKind);
+    if (*formClass == '\0' || (h.form && h.formClass == QLatin1String(formClass)))
+        return nullptr;
+    ty3::BusyCursor busy;
+    const ty3::AreaForms forms = ty3::areaForms(QString::fromLatin1(info->section));
+    switch (AKind) {
+    case PaneKind::Explorer:
+        return std::unique_ptr<QWidget>(forms.explorer ? forms.explorer() : nullptr);
+    case PaneKind::Grid: {
+        std::unique_ptr<TfrmGrid> grid(forms.grid ? forms.grid() : nullptr);
+        if (grid) {
+            if (dmMain)
+                grid->SetDataSource(dmMain->*info->source);
+            connect(grid->dxDBGrid, &ty3::GridView::orderChanged, this,
+                    [this] { updateNavigator(); });
+        }
+        return grid;
+    }
+    case PaneKind::Details:
+        break;
+    }
+    return std::unique_ptr<QWidget>(forms.pane ? forms.pane() : nullptr);
+}
+
+void TfrmMain::showPane(PaneKind AKind, std::unique_ptr<QWidget> AMade)
 {
     const TAreaInfo* info = currentInfo();
     if (!info)
@@ -1171,26 +1210,10 @@ void TfrmMain::showPane(PaneKind AKind)
     if (!h.form || h.formClass != QLatin1String(formClass)) {
         delete h.form;
         h.form = nullptr;
+        if (!AMade)
+            AMade = newPaneForm(AKind);
         h.formClass = QString::fromLatin1(formClass);
-        const ty3::AreaForms forms = ty3::areaForms(QString::fromLatin1(info->section));
-        QWidget* form = nullptr;
-        switch (AKind) {
-        case PaneKind::Explorer:
-            form = forms.explorer ? forms.explorer() : nullptr;
-            break;
-        case PaneKind::Grid:
-            if (TfrmGrid* grid = forms.grid ? forms.grid() : nullptr) {
-                if (dmMain)
-                    grid->SetDataSource(dmMain->*info->source);
-                connect(grid->dxDBGrid, &ty3::GridView::orderChanged, this,
-                        [this] { updateNavigator(); });
-                form = grid;
-            }
-            break;
-        case PaneKind::Details:
-            form = forms.pane ? forms.pane() : nullptr;
-            break;
-        }
+        QWidget* form = AMade.release();
         if (form)
             host->layout()->addWidget(form);
         h.form = form;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <utility>
 
 class QAction;
@@ -295,7 +296,12 @@ private:
     void placeFirstRun();
     void FormDestroy() noexcept;
     const TAreaInfo* currentInfo() const;
-    void showPane(PaneKind AKind);
+    /// Shows the area's form of that kind in its pane, made now unless the pane holds it
+    /// already or it was made beforehand (`AMade`, from newPaneForm()).
+    void showPane(PaneKind AKind, std::unique_ptr<QWidget> AMade = {});
+    /// The area's form of that kind, made and not yet placed; nullptr when the pane holds it
+    /// already or the area has none.
+    std::unique_ptr<QWidget> newPaneForm(PaneKind AKind);
     Hosted& hosted(PaneKind AKind);
     QWidget* panel(PaneKind AKind) const;
     void updateNavigator();

@@ -13,6 +13,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/GridView.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/TreeView.h"
 #include "support/TestDb.h"
@@ -383,6 +384,22 @@ private slots:
             const auto* shown = frmMain->hostedExplorer()->findChild<ty3::TreeView*>();
             QVERIFY(shown);
             QCOMPARE(shown->model()->rowCount(), machines);
+            // The grid made first still comes after the explorer for the keyboard.
+            QVERIFY(frmMain->GetActiveGrid());
+            int explorerAt = -1;
+            int gridAt = -1;
+            int at = 0;
+            for (QWidget* w = frmMain->nextInFocusChain(); w != frmMain;
+                 w = w->nextInFocusChain(), ++at) {
+                if (w == shown)
+                    explorerAt = at;
+                else if (w == static_cast<QWidget*>(frmMain->GetActiveGrid()))
+                    gridAt = at;
+            }
+            QVERIFY(explorerAt >= 0);
+            QVERIFY(gridAt >= 0);
+            QVERIFY(explorerAt < gridAt);
+            QCOMPARE(frmMain->GetActiveGrid()->model()->rowCount(), machines);
         }
     }
 
