@@ -426,6 +426,17 @@ private slots:
             S("Select * From Machines Where Archive=:SQLFalse AND Template=:SQLFalse AND "
               "AttachmentID Is Null")));
         list.open();
+        const auto sortedRowsOf = [](const DataSet& ds) {
+            QStringList rows = rowsOf(ds);
+            rows.sort();
+            return rows;
+        };
+        const auto statementRows = [&](const QString& sql) {
+            DataSet direct(S("direct"), nullptr);
+            direct.setSql(sql);
+            direct.open();
+            return sortedRowsOf(direct);
+        };
         const auto startUp = [&] {
             auto e = std::make_unique<TdmExplorer>();
             e->AwaitMachineList();
@@ -468,14 +479,8 @@ private slots:
             const auto e = startUp();
             QVERIFY(list.locate(S("ID"), 700000 + 42));
             list.setValue(S("Description"), S("edited, not saved"));
-            DataSet direct(S("direct"), nullptr);
-            direct.setSql(e->qryMachineExplorer->sql());
-            direct.open();
-            QStringList got = rowsOf(*e->MachineTree());
-            QStringList statement = rowsOf(direct);
-            got.sort();
-            statement.sort();
-            QCOMPARE(got, statement);
+            const QStringList got = sortedRowsOf(*e->MachineTree());
+            QCOMPARE(got, statementRows(e->qryMachineExplorer->sql()));
             QVERIFY(!got.join(u'\n').contains(S("edited, not saved")));
             list.cancel();
         }
@@ -485,15 +490,8 @@ private slots:
             e->qryMachineExplorer->close();
             e->qryMachineExplorer->setSql(TdmExplorer::MachineTreeSql(true));
             e->qryMachineExplorer->open();
-            DataSet direct(S("direct"), nullptr);
-            direct.setSql(TdmExplorer::MachineTreeSql(true));
-            direct.open();
-            QStringList got = rowsOf(*e->MachineTree());
-            QStringList statement = rowsOf(direct);
-            got.sort();
-            statement.sort();
-            QCOMPARE(got, statement);
             DataSet* tree = e->MachineTree();
+            QCOMPARE(sortedRowsOf(*tree), statementRows(TdmExplorer::MachineTreeSql(true)));
             QVERIFY(tree->locate(S("ID"), 700000 + 1));
             QCOMPARE(tree->value(S("Description")).toString(), S("N31"));
         }
@@ -504,11 +502,7 @@ private slots:
             const auto e = startUp();
             e->FinishMachineTree();
             list.close();
-            QStringList got = rowsOf(*e->MachineTree());
-            QStringList statement = rowsOf(*atOnce.qryMachineExplorer);
-            got.sort();
-            statement.sort();
-            QCOMPARE(got, statement);
+            QCOMPARE(sortedRowsOf(*e->MachineTree()), sortedRowsOf(*atOnce.qryMachineExplorer));
         }
         {
             // The fitted rows cannot be read: the tree is left to be opened as it would be,
