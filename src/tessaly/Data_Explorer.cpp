@@ -13,8 +13,6 @@
 #include <QSqlRecord>
 #include <QtEndian>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -216,34 +214,9 @@ struct SortEntry {
     bool hasImage;
 };
 
-/// Memory for many items in pages the system may make huge: a million entries take tens of MB,
-/// and where each small page is a fault of its own the first touch of them costs more than the
-/// sort. Few items come from the heap.
-template <typename T> struct HugePages {
-    using value_type = T;
-    static constexpr std::size_t kHuge = ty3::kHugePageBytes;
-
-    HugePages() = default;
-    template <typename U> HugePages(const HugePages<U>&) {}
-
-    static std::size_t mapped(std::size_t n) { return (n * sizeof(T) + kHuge - 1) & ~(kHuge - 1); }
-    T* allocate(std::size_t n)
-    {
-        if (n * sizeof(T) < kHuge)
-            return static_cast<T*>(::operator new(n * sizeof(T)));
-        return reinterpret_cast<T*>(ty3::mapHugePages(mapped(n)));
-    }
-    void deallocate(T* p, std::size_t n)
-    {
-        if (n * sizeof(T) < kHuge)
-            ::operator delete(p);
-        else
-            ::munmap(p, mapped(n));
-    }
-    template <typename U> bool operator==(const HugePages<U>&) const { return true; }
-};
-
-using SortEntries = std::vector<SortEntry, HugePages<SortEntry>>;
+// A million entries take tens of MB: where each small page is a fault of its own the first
+// touch of them costs more than the sort.
+using SortEntries = ty3::HugeVector<SortEntry>;
 
 bool keyLess(const SortEntry& a, const SortEntry& b)
 {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 namespace ty3 {
 
@@ -31,5 +32,37 @@ inline std::byte* mapHugePages(std::size_t bytes)
     ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
     return reinterpret_cast<std::byte*>(aligned);
 }
+
+/// An allocator for containers that may hold millions of items: a block of a huge page or more
+/// is mapped by mapHugePages(), where first touching it costs far fewer faults; smaller ones come
+/// from the heap.
+template <typename T> struct HugePageAllocator {
+    using value_type = T;
+
+    HugePageAllocator() = default;
+    template <typename U> HugePageAllocator(const HugePageAllocator<U>&) {}
+
+    static std::size_t mapped(std::size_t n)
+    {
+        return (n * sizeof(T) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n * sizeof(T) < kHugePageBytes)
+            return static_cast<T*>(::operator new(n * sizeof(T)));
+        return reinterpret_cast<T*>(mapHugePages(mapped(n)));
+    }
+    void deallocate(T* p, std::size_t n)
+    {
+        if (n * sizeof(T) < kHugePageBytes)
+            ::operator delete(p);
+        else
+            ::munmap(p, mapped(n));
+    }
+    template <typename U> bool operator==(const HugePageAllocator<U>&) const { return true; }
+};
+
+/// A vector whose storage comes from HugePageAllocator.
+template <typename T> using HugeVector = std::vector<T, HugePageAllocator<T>>;
 
 } // namespace ty3

@@ -231,7 +231,7 @@ void TreeModel::buildOver(const TreeRows& rows)
     // A repeated key keeps its first row; children hang there.
     if (k.whole && !k.wide) {
         // Key and row in one number each, sorted without going back to the keys.
-        std::vector<std::uint64_t> pairs(static_cast<std::size_t>(n));
+        HugeVector<std::uint64_t> pairs(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
             pairs[std::size_t(i)] =
                 (std::uint64_t(std::uint32_t(k.narrow[std::size_t(i)]) ^ 0x80000000u) << 32) |
@@ -269,7 +269,7 @@ void TreeModel::buildOver(const TreeRows& rows)
         }
     }
 
-    std::vector<int> parent(std::size_t(n), -1);
+    HugeVector<int> parent(std::size_t(n), -1);
     for (int i = 0; i < n; ++i) {
         int number = 0;
         const TreeRows::Cell cell =
@@ -286,7 +286,7 @@ void TreeModel::buildOver(const TreeRows& rows)
     // which is opened at the row met. Every row is walked once.
     {
         enum : char { Unseen, OnPath, Done };
-        std::vector<char> state(std::size_t(n), Unseen);
+        HugeVector<char> state(std::size_t(n), Unseen);
         std::vector<int> path;
         for (int i = 0; i < n; ++i) {
             path.clear();
@@ -320,7 +320,7 @@ void TreeModel::buildOver(const TreeRows& rows)
     }
     // The rows with children, ascending, and each one's place among them (kept in `parent`,
     // which is not needed any more, for the time of the build).
-    std::vector<int>& slot = parent;
+    HugeVector<int>& slot = parent;
     std::fill(slot.begin(), slot.end(), -1);
     for (const int p : m_parentOf)
         slot[std::size_t(p)] = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/HugePages.h"
+
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QIcon>
@@ -118,9 +120,9 @@ private:
         bool whole = true;
         bool wide = false;                // a whole-number key does not fit 32 bits
         QMetaType type;                   // of the whole-number keys
-        std::vector<std::int32_t> narrow; // by row, while every key fits 32 bits
-        std::vector<qint64> numbers;      // by row, once one does not
-        std::vector<int> sorted;          // the first row of each key, by key
+        HugeVector<std::int32_t> narrow; // by row, while every key fits 32 bits
+        HugeVector<qint64> numbers;      // by row, once one does not
+        HugeVector<int> sorted;          // the first row of each key, by key
         QList<QVariant> values;           // by row, when not whole
         QHash<QString, int> byText;       // first row of each key, when not whole
         qint64 number(std::size_t row) const { return wide ? numbers[row] : narrow[row]; }
@@ -148,12 +150,12 @@ private:
     const TreeRows* m_rows = nullptr;
     std::unique_ptr<TreeRows> m_ownRows; // what build() kept of its rows
     int m_nodeCount = 0;
-    std::vector<int> m_childRows;  // the rows that have a parent, ascending
-    std::vector<int> m_parentOf;   // their parents, as m_childRows
-    std::vector<int> m_parents;    // the rows that have children, ascending
-    std::vector<int> m_firstChild; // where their children begin, as m_parents, and the end
-    std::vector<int> m_children;   // the children of every parent, parent after parent
-    std::vector<int> m_roots;
+    HugeVector<int> m_childRows;  // the rows that have a parent, ascending
+    HugeVector<int> m_parentOf;   // their parents, as m_childRows
+    HugeVector<int> m_parents;    // the rows that have children, ascending
+    HugeVector<int> m_firstChild; // where their children begin, as m_parents, and the end
+    HugeVector<int> m_children;   // the children of every parent, parent after parent
+    HugeVector<int> m_roots;
     Keys m_keys;
 };
 
