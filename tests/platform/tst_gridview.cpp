@@ -1,9 +1,11 @@
 #include "platform/core/Money.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemDataSet.h"
 #include "platform/settings/Settings.h"
 #include "platform/widgets/EditGrid.h"
 #include "platform/widgets/GridView.h"
+#include "support/TestDb.h"
 #include "support/TestMain.h"
 
 #include <QDialog>
@@ -239,6 +241,82 @@ private slots:
             grid.view()->setCurrentIndex(grid.view()->model()->index(0, 1));
             QCOMPARE(ds->currentRow(), 0);
         }
+    }
+
+    // The footer's sum and average of an amount column over a list read from the engine, which
+    // holds the amounts as they came: exact to the ten-thousandth, Null neither added nor counted,
+    // and the same again after a row is edited in the grid's data set.
+    void footerSumsAmountsOfAListRead_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("prices"); // the amounts of the rows, "-" for Null
+        QTest::addColumn<QString>("sum");
+        QTest::addColumn<QString>("average");
+        QTest::addColumn<QString>("edited"); // the sum once the first row is 2.5
+        for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+            ty3test::newEngineRow(engine, qPrintable(engine + QStringLiteral(", ten-thousandths")))
+                << "0.0001 - 1234.5678 -0.25"
+                << "1234.3179"
+                << "411.4393"
+                << "1236.8178";
+            ty3test::newEngineRow(engine,
+                                  qPrintable(engine + QStringLiteral(", every amount Null")))
+                << "- -"
+                << "0.0000" << QString() << "2.5000";
+            ty3test::newEngineRow(engine, qPrintable(engine + QStringLiteral(", one amount")))
+                << "19.99"
+                << "19.9900"
+                << "19.9900"
+                << "2.5000";
+        }
+    }
+
+    void footerSumsAmountsOfAListRead()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, prices);
+        QFETCH(QString, sum);
+        QFETCH(QString, average);
+        QFETCH(QString, edited);
+        TY3_REQUIRE_ENGINE(engine);
+        const QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QStringList amounts = prices.split(QLatin1Char(' '));
+        for (const QString& amount : amounts) {
+            const int id = ty3::sql::scalar(db, QStringLiteral("INSERT INTO Items (ItemType) "
+                                                               "VALUES ('MACHINE') RETURNING ID"))
+                               .toInt();
+            ty3::sql::exec(db,
+                           QStringLiteral("INSERT INTO Machines (ID, Description, PurchasePrice) "
+                                          "VALUES (?, ?, ?)"),
+                           {id, QStringLiteral("Machine %1").arg(id),
+                            amount == QLatin1String("-") ? QVariant(QMetaType::fromType<double>())
+                                                         : QVariant(amount.toDouble())});
+        }
+        ty3::DataSet ds(QStringLiteral("qryPrices"), nullptr);
+        ds.setSql(QStringLiteral("SELECT ID, PurchasePrice FROM Machines ORDER BY ID"));
+        ty3::DataSource src(QStringLiteral("srcPrices"), &ds, nullptr);
+        ds.open();
+        QCOMPARE(ds.recordCount(), int(amounts.size()));
+
+        const auto footer = [](GridColumn::Summary summary) {
+            GridColumn id = column(QStringLiteral("ID"));
+            GridColumn price = column(QStringLiteral("PurchasePrice"));
+            price.footer = summary;
+            price.footerFormat = QStringLiteral("0.0000");
+            return QList<GridColumn>{id, price};
+        };
+        GridView grid(&src);
+        grid.setColumns(footer(GridColumn::Summary::Sum));
+        QCOMPARE(grid.footerText(QStringLiteral("PurchasePrice")), sum);
+        grid.setColumns(footer(GridColumn::Summary::Average));
+        QCOMPARE(grid.footerText(QStringLiteral("PurchasePrice")), average);
+
+        // An amount edited in the list is summed as it now stands.
+        grid.setColumns(footer(GridColumn::Summary::Sum));
+        ds.first();
+        ds.setValue(QStringLiteral("PurchasePrice"), QVariant::fromValue(Money::fromUnits(25000)));
+        ds.post();
+        QCOMPARE(grid.footerText(QStringLiteral("PurchasePrice")), edited);
     }
 
     void headerClicksSort()

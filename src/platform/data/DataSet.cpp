@@ -1102,6 +1102,14 @@ bool DataSet::numberAt(int row, int fieldIndex, qint64* number) const
     return col >= 0 && m_rows.numberAt(row, col, number);
 }
 
+bool DataSet::moneyAt(int row, int fieldIndex, Money* money) const
+{
+    if (row < 0 || row >= m_rowCount || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return false;
+    const int col = m_storeIndex[std::size_t(fieldIndex)];
+    return col >= 0 && m_rows.moneyAt(row, col, money);
+}
+
 QVariant DataSet::storedAt(int row, int fieldIndex) const
 {
     return m_rows.value(row, m_storeIndex[std::size_t(fieldIndex)]);

@@ -221,6 +221,9 @@ public:
     /// A whole-number field's value in `row` without a QVariant; false when it is Null or not
     /// held as a number.
     bool numberAt(int row, int fieldIndex, qint64* number) const;
+    /// A money field's value in `row` without a QVariant; false when it is Null or not held as
+    /// an amount (valueAt() reads it then).
+    bool moneyAt(int row, int fieldIndex, Money* money) const;
     /// The rows as they are held, and where a field lies among their columns (-1 for a field
     /// they do not hold): for a reader that builds rows of its own from them (see
     /// RowStore::shareTextsOf()). Valid until the rows change.

@@ -1385,6 +1385,16 @@ bool RowStore::numberAt(int row, int column, qint64* number) const
     return true;
 }
 
+bool RowStore::moneyAt(int row, int column, Money* money) const
+{
+    const Column& c = m_columns[std::size_t(column)];
+    if (!c.compact || c.type != FieldType::Money ||
+        state(std::size_t(row), std::size_t(column)) != kValue)
+        return false;
+    *money = Money::fromUnits(cellValue(recordOf(std::size_t(row)), c));
+    return true;
+}
+
 bool RowStore::flagAt(int row, int column, bool* flag) const
 {
     const Column& c = m_columns[std::size_t(column)];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Money.h"
 #include "platform/data/DataSetSupport.h"
 
 #include <QDate>
@@ -111,6 +112,9 @@ public:
     /// The value of an Integer column as a number without a QVariant; false when it is Null or
     /// not held as a number.
     bool numberAt(int row, int column, qint64* number) const;
+    /// The value of a Money column without a QVariant; false when it is Null or not held as an
+    /// amount.
+    bool moneyAt(int row, int column, Money* money) const;
     /// The value of a Boolean column as a flag without a QVariant; false when it is Null or not
     /// held as a flag.
     bool flagAt(int row, int column, bool* flag) const;

@@ -876,6 +876,15 @@ void GridView::updateFooter()
             int counted = 0;
             bool isMoney = false;
             for (int r = 0; r < rows; ++r) {
+                // An amount as it is held, without a QVariant: a long list is summed at every
+                // reset. Anything else (Null included) is read as a value.
+                Money held;
+                if (ds->moneyAt(r, field, &held)) {
+                    ++counted;
+                    isMoney = true;
+                    money += held;
+                    continue;
+                }
                 const QVariant v = ds->valueAt(r, field);
                 if (isNullValue(v))
                     continue;
