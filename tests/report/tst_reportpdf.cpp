@@ -21,6 +21,8 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
+
 using namespace ty3::report;
 using ty3::DataSet;
 using ty3::Money;
@@ -395,6 +397,15 @@ private slots:
         const std::size_t after = mallinfo2().arena;
         QVERIFY2(after < before + (8u << 20),
                  qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        // Big blocks still come from the heap afterwards, as the allocator serves them by itself
+        // once such blocks were given back (pinned at its first thresholds, each block a grid or
+        // a page asks for would be fresh memory from the system).
+        const std::size_t mapped = mallinfo2().hblks;
+        auto* block = static_cast<volatile char*>(std::malloc(4u << 20));
+        QVERIFY(block);
+        block[0] = 1;
+        QCOMPARE(mallinfo2().hblks, mapped);
+        std::free(const_cast<char*>(block));
         const QString info = run(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))),
                  qPrintable(info));

@@ -193,8 +193,10 @@ namespace {
 /// once. With the allocator's own thresholds the heap then grows and shrinks by them at every
 /// page: thousands of system calls and fresh pages in a long report, and the time of a print
 /// varying several-fold with what else the heap holds. While a PDF is written the buffers stay
-/// with the process; afterwards the thresholds are the allocator's defaults and what is free
-/// goes back to the system.
+/// with the process; afterwards what is free goes back to the system. Setting a threshold turns
+/// off the allocator's own raising of it for the rest of the program (set back to 128 KiB, every
+/// big block a grid or a page asks for later would be fresh memory again): they are left at the
+/// most it raises them to by itself.
 class KeepPageBuffers {
 public:
     KeepPageBuffers()
@@ -204,8 +206,7 @@ public:
     }
     ~KeepPageBuffers()
     {
-        mallopt(M_MMAP_THRESHOLD, 128 << 10);
-        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
         malloc_trim(0);
     }
     KeepPageBuffers(const KeepPageBuffers&) = delete;
