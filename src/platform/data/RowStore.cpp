@@ -1365,33 +1365,40 @@ void RowStore::setValue(int row, int column, const QVariant& value)
     put(std::size_t(row), std::size_t(column), value);
 }
 
-bool RowStore::textAt(int row, int column, QUtf8StringView* text) const
+bool RowStore::compactCell(int row, int column, FieldType type, std::uint8_t wanted,
+                           std::int64_t* cell) const
 {
     const Column& c = m_columns[std::size_t(column)];
-    if (!c.compact || c.type != FieldType::Text ||
-        state(std::size_t(row), std::size_t(column)) != kText)
+    if (!c.compact || c.type != type || state(std::size_t(row), std::size_t(column)) != wanted)
         return false;
-    *text = textOf(std::uint32_t(cellValue(recordOf(std::size_t(row)), c)));
+    *cell = cellValue(recordOf(std::size_t(row)), c);
+    return true;
+}
+
+bool RowStore::textAt(int row, int column, QUtf8StringView* text) const
+{
+    std::int64_t at = 0;
+    if (!compactCell(row, column, FieldType::Text, kText, &at))
+        return false;
+    *text = textOf(std::uint32_t(at));
     return true;
 }
 
 bool RowStore::numberAt(int row, int column, qint64* number) const
 {
-    const Column& c = m_columns[std::size_t(column)];
-    if (!c.compact || c.type != FieldType::Integer ||
-        state(std::size_t(row), std::size_t(column)) != kValue)
+    std::int64_t cell = 0;
+    if (!compactCell(row, column, FieldType::Integer, kValue, &cell))
         return false;
-    *number = int(cellValue(recordOf(std::size_t(row)), c));
+    *number = int(cell);
     return true;
 }
 
 bool RowStore::moneyAt(int row, int column, Money* money) const
 {
-    const Column& c = m_columns[std::size_t(column)];
-    if (!c.compact || c.type != FieldType::Money ||
-        state(std::size_t(row), std::size_t(column)) != kValue)
+    std::int64_t cell = 0;
+    if (!compactCell(row, column, FieldType::Money, kValue, &cell))
         return false;
-    *money = Money::fromUnits(cellValue(recordOf(std::size_t(row)), c));
+    *money = Money::fromUnits(cell);
     return true;
 }
 

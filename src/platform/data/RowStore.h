@@ -255,6 +255,9 @@ private:
     /// included) with its state, widening the column's cells first when it does not fit.
     void putCell(std::size_t row, std::size_t column, std::int64_t value, std::uint8_t state);
     std::int64_t cellValue(const std::byte* record, const Column& c) const;
+    /// The cell of a row's value held in place in a compact column of that type, in that state.
+    bool compactCell(int row, int column, FieldType type, std::uint8_t wanted,
+                     std::int64_t* cell) const;
     std::size_t recordBytes() const;
     std::byte* recordOf(std::size_t row) const { return m_records.at(row); }
     std::byte* writableRecord(std::size_t row) { return m_records.writableAt(row); }
