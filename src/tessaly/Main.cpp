@@ -1158,14 +1158,19 @@ QWidget* TfrmMain::panel(PaneKind AKind) const
     return panDetails;
 }
 
+const char* TfrmMain::paneFormClass(const TAreaInfo& AInfo, PaneKind AKind)
+{
+    return AKind == PaneKind::Explorer ? AInfo.explorerClass
+           : AKind == PaneKind::Grid   ? AInfo.gridClass
+                                       : AInfo.detailsClass;
+}
+
 std::unique_ptr<QWidget> TfrmMain::newPaneForm(PaneKind AKind)
 {
     const TAreaInfo* info = currentInfo();
     if (!info)
         return nullptr;
-    const char* formClass = AKind == PaneKind::Explorer ? info->explorerClass
-                            : AKind == PaneKind::Grid   ? info->gridClass
-                                                        : info->detailsClass;
+    const char* formClass = paneFormClass(*info, AKind);
     const Hosted& h = hosted(AKind);
     if (*formClass == '\0' || (h.form && h.formClass == QLatin1String(formClass)))
         return nullptr;
@@ -1195,9 +1200,7 @@ void TfrmMain::showPane(PaneKind AKind, std::unique_ptr<QWidget> AMade)
     const TAreaInfo* info = currentInfo();
     if (!info)
         return;
-    const char* formClass = AKind == PaneKind::Explorer ? info->explorerClass
-                            : AKind == PaneKind::Grid   ? info->gridClass
-                                                        : info->detailsClass;
+    const char* formClass = paneFormClass(*info, AKind);
     if (*formClass == '\0')
         return;
     ty3::BusyCursor busy;

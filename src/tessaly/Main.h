@@ -302,6 +302,8 @@ private:
     /// The area's form of that kind, made and not yet placed; nullptr when the pane holds it
     /// already or the area has none.
     std::unique_ptr<QWidget> newPaneForm(PaneKind AKind);
+    /// The class of the area's form of that kind ("" where it has none).
+    static const char* paneFormClass(const TAreaInfo& AInfo, PaneKind AKind);
     Hosted& hosted(PaneKind AKind);
     QWidget* panel(PaneKind AKind) const;
     void updateNavigator();

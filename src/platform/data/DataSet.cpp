@@ -1078,11 +1078,16 @@ bool DataSet::gotoBookmark(const Bookmark& b)
 
 // --- Values -------------------------------------------------------------------------------------
 
-bool DataSet::textAt(int row, int fieldIndex, QUtf8StringView* text) const
+int DataSet::storedColumnAt(int row, int fieldIndex) const
 {
     if (row < 0 || row >= m_rowCount || fieldIndex < 0 || fieldIndex >= fieldCount())
-        return false;
-    const int col = m_storeIndex[std::size_t(fieldIndex)];
+        return -1;
+    return m_storeIndex[std::size_t(fieldIndex)];
+}
+
+bool DataSet::textAt(int row, int fieldIndex, QUtf8StringView* text) const
+{
+    const int col = storedColumnAt(row, fieldIndex);
     return col >= 0 && m_rows.textAt(row, col, text);
 }
 
@@ -1096,17 +1101,13 @@ int DataSet::heldColumn(int fieldIndex) const
 
 bool DataSet::numberAt(int row, int fieldIndex, qint64* number) const
 {
-    if (row < 0 || row >= m_rowCount || fieldIndex < 0 || fieldIndex >= fieldCount())
-        return false;
-    const int col = m_storeIndex[std::size_t(fieldIndex)];
+    const int col = storedColumnAt(row, fieldIndex);
     return col >= 0 && m_rows.numberAt(row, col, number);
 }
 
 bool DataSet::moneyAt(int row, int fieldIndex, Money* money) const
 {
-    if (row < 0 || row >= m_rowCount || fieldIndex < 0 || fieldIndex >= fieldCount())
-        return false;
-    const int col = m_storeIndex[std::size_t(fieldIndex)];
+    const int col = storedColumnAt(row, fieldIndex);
     return col >= 0 && m_rows.moneyAt(row, col, money);
 }
 

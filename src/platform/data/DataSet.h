@@ -369,6 +369,9 @@ private:
     void discardEdit();
     void setCurrent(int row, bool force = false);
     int findBookmark(const Bookmark& bookmark) const;
+    /// Where a field of `row` is stored among the rows' columns; -1 for a row or field out of
+    /// range, or a field not stored.
+    int storedColumnAt(int row, int fieldIndex) const;
     QVariant storedAt(int row, int fieldIndex) const;
     QVariant lookupValue(int row, int fieldIndex) const;
     void calcRow(int row);
