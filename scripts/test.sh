@@ -18,5 +18,7 @@ pgenv=$(bash scripts/pg-start.sh)
 eval "$pgenv"
 
 export QT_QPA_PLATFORM=offscreen
-export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-120000}
+# The watchdog times a test function with all its rows, on a machine running every test at once:
+# it is there to end a hang with a stack trace before ctest's own limit, not to time the work.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-300000}
 ctest --test-dir "$BUILD" --output-on-failure --no-tests=error -j"$(nproc)" --timeout 900 "$@"

@@ -408,11 +408,11 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ReportError, explorer.LayOut(layout));
     }
 
-    // Every way a report's own SQL could change the database or its session, through the calls
-    // of Print, Preview and the designer: each is refused, with the rule named, and afterwards
-    // every table holds what it held, no object is added or gone, no file was made, the
-    // programs' connections have their settings as before and are alive.
-    void ownQueriesNeverWrite_data()
+private:
+    // The ways a report's SQL could try to write: on SQLite and on the server, or on the server
+    // with the programs logged in as its superuser (a function of their own, so that neither
+    // half runs for long under a loaded machine).
+    static void addNeverWriteRows(bool asSuperuser)
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<bool>("superuser");
@@ -520,15 +520,17 @@ private slots:
             // A sequence is not rolled back: a key taken would be gone for good.
             {"take a key", {S("SELECT nextval(pg_get_serial_sequence('items', 'id'))")}, rule},
         };
-        for (const Probe& p : both + sqlite)
-            QTest::addRow("sqlite: %s", p.tag) << S("sqlite") << false << p.queries << p.refused;
-        for (const bool superuser : {false, true}) {
-            for (const Probe& p : both + postgres)
-                QTest::addRow("postgres%s: %s", superuser ? " as superuser" : "", p.tag)
-                    << S("postgres") << superuser << p.queries << p.refused;
+        if (!asSuperuser) {
+            for (const Probe& p : both + sqlite)
+                QTest::addRow("sqlite: %s", p.tag)
+                    << S("sqlite") << false << p.queries << p.refused;
         }
+        for (const Probe& p : both + postgres)
+            QTest::addRow("postgres%s: %s", asSuperuser ? " as superuser" : "", p.tag)
+                << S("postgres") << asSuperuser << p.queries << p.refused;
     }
-    void ownQueriesNeverWrite()
+
+    void checkNeverWrites()
     {
         QFETCH(QString, engine);
         QFETCH(bool, superuser);
@@ -612,6 +614,16 @@ private slots:
         QVERIFY(explorer.AddFolder(0, S("Still writable")) > 0);
         QVERIFY(m_host->prompter().unexpected().isEmpty());
     }
+
+private slots:
+    // Every way a report's own SQL could change the database or its session, through the calls
+    // of Print, Preview and the designer: each is refused, with the rule named, and afterwards
+    // every table holds what it held, no object is added or gone, no file was made, the
+    // programs' connections have their settings as before and are alive.
+    void ownQueriesNeverWrite_data() { addNeverWriteRows(false); }
+    void ownQueriesNeverWrite() { checkNeverWrites(); }
+    void ownQueriesNeverWriteAsSuperuser_data() { addNeverWriteRows(true); }
+    void ownQueriesNeverWriteAsSuperuser() { checkNeverWrites(); }
 
     // A setting a report's query makes ends with its statement: the next data set, of the same
     // report, finds the session as it was, still read-only and under the report login. Nor does
