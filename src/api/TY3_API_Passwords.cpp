@@ -4,10 +4,19 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kPasswordIterations = 100000;
+// How often the caller of TY3_HashPasswords hears how far it has come.
+constexpr int kProgressMs = 40;
 
 } // namespace
 
@@ -21,6 +30,53 @@ QString TY3_HashPassword(const QString& APassword)
     return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
         .arg(kPasswordIterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+}
+
+QStringList TY3_HashPasswords(const QStringList& APasswords,
+                              const std::function<bool(qsizetype done)>& AProgress)
+{
+    if (APasswords.isEmpty())
+        return {};
+    // The workers share the next password to take; each hash goes to its own place.
+    struct Work {
+        QStringList passwords;
+        std::vector<QString> hashes;
+        std::atomic<qsizetype> next{0};
+        std::atomic<qsizetype> done{0};
+        std::atomic<bool> stop{false};
+    };
+    const auto work = std::make_shared<Work>();
+    work->passwords = APasswords;
+    work->hashes.resize(std::size_t(APasswords.size()));
+    QThreadPool pool;
+    const int workers =
+        int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), APasswords.size()));
+    pool.setMaxThreadCount(workers);
+    for (int w = 0; w < workers; ++w) {
+        pool.start([work] {
+            for (;;) {
+                const qsizetype i = work->next.fetch_add(1);
+                if (i >= work->passwords.size() || work->stop.load())
+                    return;
+                work->hashes[std::size_t(i)] = TY3_HashPassword(work->passwords.at(i));
+                work->done.fetch_add(1);
+            }
+        });
+    }
+    while (!pool.waitForDone(kProgressMs)) {
+        if (AProgress && !AProgress(work->done.load())) {
+            work->stop.store(true);
+            pool.waitForDone();
+            return {};
+        }
+    }
+    if (AProgress && !AProgress(work->done.load()))
+        return {};
+    QStringList out;
+    out.reserve(APasswords.size());
+    for (QString& h : work->hashes)
+        out.append(std::move(h));
+    return out;
 }
 
 bool TY3_IsPasswordHash(const QString& AText)

@@ -1,5 +1,6 @@
 #include "AttachedSource.h"
 
+#include "PasswordHashes.h"
 #include "TargetWriter.h"
 #include "Transfer.h"
 #include "api/Dialect.h"
@@ -63,7 +64,7 @@ void moneyFunction(sqlite3_context* context, int, sqlite3_value** argv)
 }
 
 // An individual's password as the program stores it: a hash as it is, anything else as its
-// hash, an empty one as Null.
+// hash (one made ahead where the run has one), an empty one as Null.
 void passwordFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -71,8 +72,9 @@ void passwordFunction(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const QVariant stored =
-        TY3_StoredPassword(QString::fromUtf8(text, sqlite3_value_bytes(argv[0])));
+    const QString value = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
+    auto* passwords = static_cast<PasswordHashes*>(sqlite3_user_data(context));
+    const QVariant stored = passwords ? passwords->stored(value) : TY3_StoredPassword(value);
     if (stored.isNull()) {
         sqlite3_result_null(context);
         return;
@@ -175,7 +177,8 @@ AttachedSource::AttachedSource(sqlite3* db) : m_db(db)
 {}
 
 std::unique_ptr<AttachedSource> AttachedSource::attach(const QSqlDatabase& target,
-                                                       const QString& sourceFile, const IdMap* map)
+                                                       const QString& sourceFile, const IdMap* map,
+                                                       PasswordHashes* passwords)
 {
     sqlite3* db = sqliteHandle(target);
     const QFileInfo info(sourceFile);
@@ -229,7 +232,7 @@ std::unique_ptr<AttachedSource> AttachedSource::attach(const QSqlDatabase& targe
                                    nullptr, nullptr) != SQLITE_OK ||
         // A new salt each time: not deterministic.
         sqlite3_create_function_v2(db, kPasswordFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                   nullptr, passwordFunction, nullptr, nullptr,
+                                   passwords, passwordFunction, nullptr, nullptr,
                                    nullptr) != SQLITE_OK)
         return nullptr;
     sqlite3_progress_handler(db, kPollSteps, &AttachedSource::progress, self.get());

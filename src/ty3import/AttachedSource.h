@@ -14,6 +14,8 @@ struct sqlite3_stmt;
 
 namespace ty3::transfer {
 
+class PasswordHashes;
+
 /// A prepared statement on an SQLite handle, for the copy inside the engine.
 class EngineStatement {
 public:
@@ -43,7 +45,8 @@ private:
 /// The source of a run between two SQLite files, attached read-only to the target's connection
 /// under kSchema, so that rows go from table to table inside the engine. While attached, the
 /// connection has the functions the copy needs (ty3_transfer_id: a record ID through the run's
-/// map; ty3_transfer_money: an amount rounded as the program stores it), a larger page cache, and
+/// map; ty3_transfer_money: an amount rounded as the program stores it; ty3_transfer_password:
+/// a password as the program stores it), a larger page cache, and
 /// a progress handler that lets the window live and stop a long statement. All of it goes when
 /// the object does; the target must then no longer be in a transaction.
 class AttachedSource {
@@ -54,9 +57,11 @@ public:
     /// Attaches `sourceFile` to the target connection; nullptr where the engine cannot attach it
     /// read-only (the target inside a transaction, file names not read as URIs, a file it cannot
     /// open), and the caller then reads the source through its own connection. `map` is read by
-    /// ty3_transfer_id while the object lives.
+    /// ty3_transfer_id, and `passwords` (may be null) gives ty3_transfer_password its hashes,
+    /// while the object lives.
     static std::unique_ptr<AttachedSource> attach(const QSqlDatabase& target,
-                                                  const QString& sourceFile, const IdMap* map);
+                                                  const QString& sourceFile, const IdMap* map,
+                                                  PasswordHashes* passwords = nullptr);
     ~AttachedSource();
     AttachedSource(const AttachedSource&) = delete;
     AttachedSource& operator=(const AttachedSource&) = delete;

@@ -409,6 +409,49 @@ void Transfer::advance()
         throw UserCancelled();
 }
 
+QStringList Transfer::ClearPasswords()
+{
+    QStringList out;
+    auto cursor = reader().read(QStringLiteral("Contacts"), {QStringLiteral("Password")});
+    while (cursor->next()) {
+        const QVariant value = cursor->value(0);
+        if (isNull(value))
+            continue;
+        const QString text = value.toString();
+        if (!text.isEmpty() && !TY3_IsPasswordHash(text))
+            out.append(text);
+    }
+    return out;
+}
+
+void Transfer::hashPasswords(const QStringList& clear)
+{
+    m_passwords.clear();
+    if (clear.isEmpty())
+        return;
+    if (m_observer.status)
+        m_observer.status(QStringLiteral("Hashing passwords"));
+    startTable(QStringLiteral("Passwords"), clear.size());
+    // Each hash costs a good part of a second of a processor: all of them at once, with the
+    // window told of every one as it is done. A stop is asked for without throwing through the
+    // workers, who then begin no other.
+    qsizetype told = 0;
+    const QStringList hashes = TY3_HashPasswords(clear, [&](qsizetype done) {
+        for (; told < done; ++told) {
+            ++m_tableDone;
+            ++m_totalDone;
+            if (m_observer.advanced)
+                m_observer.advanced(m_tableDone, m_totalDone);
+        }
+        if (m_observer.waiting)
+            m_observer.waiting();
+        return !(m_observer.cancelRequested && m_observer.cancelRequested());
+    });
+    if (hashes.size() != clear.size())
+        throw UserCancelled();
+    m_passwords.add(clear, hashes);
+}
+
 TargetWriter& Transfer::writer()
 {
     // Made inside the run's transaction, on first use.
@@ -470,7 +513,7 @@ QVariant Transfer::converted(const ColumnPlan& plan, const QVariant& value) cons
     // A password in the clear in the source is stored as its hash, as every way into the
     // database stores it; a hash stays as it is.
     if (plan.password)
-        return toTargetType(TY3_StoredPassword(value), *plan.column, *m_targetDialect,
+        return toTargetType(m_passwords.stored(value), *plan.column, *m_targetDialect,
                             m_steadyDays);
     if (plan.translated) {
         // A Null reads as 0, which is no record's ID.
@@ -981,6 +1024,7 @@ void Transfer::run(Method method)
         ~Cleanup()
         {
             self->releaseStatements();
+            self->m_passwords.clear();
             // After the run's transaction has ended: the attachment goes with its settings.
             self->m_attachedReader.reset();
             self->m_attached.reset();
@@ -995,7 +1039,7 @@ void Transfer::run(Method method)
     // go from file to file inside the engine; otherwise it is read through its own connection.
     if (m_targetDialect->engine() == Engine::Sqlite &&
         Dialect::forDatabase(m_source).engine() == Engine::Sqlite) {
-        m_attached = AttachedSource::attach(m_target, sqliteFile(m_source), &m_map);
+        m_attached = AttachedSource::attach(m_target, sqliteFile(m_source), &m_map, &m_passwords);
         if (m_attached) {
             m_attachedReader = std::make_unique<SqlSourceReader>(m_target, AttachedSource::kSchema);
             m_attached->setPoll([this] {
@@ -1015,9 +1059,12 @@ void Transfer::run(Method method)
             work.emplace(m_target);
         if (m_observer.status)
             m_observer.status(QStringLiteral("Calculating totals"));
-        const qint64 total = TotalRecordCount();
+        const QStringList clear = ClearPasswords();
+        const qint64 total = TotalRecordCount() + clear.size();
         if (m_observer.totals)
             m_observer.totals(total);
+        // Before anything is written, and on a server before the target's transaction begins.
+        hashPasswords(clear);
 
         if (!work)
             work.emplace(m_target);

@@ -2,6 +2,7 @@
 
 #include "CopyLists.h"
 #include "IdMap.h"
+#include "PasswordHashes.h"
 #include "SourceReader.h"
 #include "TargetWriter.h"
 #include "api/Dialect.h"
@@ -104,6 +105,9 @@ public:
     /// Copies one table by its copy list, references through the map.
     void CopyTable(const CopyList& list);
 
+    /// The source's passwords in the clear (neither Null, empty nor a hash), one for each row.
+    QStringList ClearPasswords();
+
     /// The map of source to target IDs, ordered by source ID.
     const IdMap& idMap() const { return m_map; }
 
@@ -117,6 +121,8 @@ public:
 private:
     void startTable(const QString& table, qint64 rows);
     void advance();
+    /// Hashes the passwords on every core ahead of the copy, the progress counting each.
+    void hashPasswords(const QStringList& clear);
     void copyOptions(const CopyList& list);
     void copyDistinct(const CopyList& list);
     // Between two SQLite files: the rows go from the attached source inside the engine.
@@ -143,6 +149,8 @@ private:
     const Dialect* m_targetDialect;
     /// Days on which the local zone keeps one offset (dates taken as they are written).
     mutable QHash<qint64, bool> m_steadyDays;
+    /// The hashes made ahead for the passwords in the clear, taken as their rows are written.
+    mutable PasswordHashes m_passwords;
     Observer m_observer;
     IdMap m_map;
     void releaseStatements();

@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPasswordDigestor>
 #include <QSet>
 #include <QTest>
@@ -1157,6 +1158,112 @@ private slots:
         QVERIFY(!ty3::sql::scalar(tgt, S("SELECT COUNT(*) FROM Contacts WHERE Password LIKE "
                                          "'%secret%' OR Password LIKE 'p_sswörd%'"))
                      .toBool());
+    }
+
+    // The passwords in the clear are hashed ahead of the copy, with the run's progress counting
+    // each: every row still gets a hash of its own salt (also rows with the same password) with
+    // the strength of every other way in (100,000 rounds of PBKDF2-SHA256, 16 bytes of salt),
+    // found again from the clear text. A stop while they are hashed leaves the target as it was.
+    void passwordsHashedAheadOfTheCopy_data()
+    {
+        addPairColumns();
+        addPairRows(false);
+    }
+    void passwordsHashedAheadOfTheCopy()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(Method, method);
+        TY3_REQUIRE_ENGINE(from);
+        TY3_REQUIRE_ENGINE(to);
+        const auto S = [](const char* s) { return QString::fromUtf8(s); };
+        QSqlDatabase src = ty3test::freshDatabase(ty3test::engineFromName(from), kSource);
+        // Eight in the clear, four of them the same; a hash and an empty one are not hashed.
+        QHash<QString, QString> clear;
+        for (int i = 0; i < 8; ++i) {
+            const QString description = S("P%1").arg(i);
+            clear.insert(description, i < 4 ? S("the same wörd") : S("secret %1").arg(i));
+            record(
+                src, S("Contacts"),
+                QVariantMap{{S("Description"), description}, {S("Password"), clear[description]}});
+        }
+        record(src, S("Contacts"),
+               QVariantMap{{S("Description"), S("P-Hash")},
+                           {S("Password"), S("pbkdf2-sha256$1000$c2FsdA==$aGFzaA==")}});
+        record(src, S("Contacts"),
+               QVariantMap{{S("Description"), S("P-Empty")}, {S("Password"), S("")}});
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3test::engineFromName(to), kTarget);
+        const QStringList before = dump(tgt);
+
+        QStringList statuses;
+        QHash<QString, qint64> rows;
+        QString table;
+        qint64 total = -1;
+        qint64 lastDone = 0;
+        qint64 hashed = 0;
+        bool stop = false;
+        ty3::transfer::Observer observer;
+        observer.status = [&](const QString& text) { statuses.append(text); };
+        observer.totals = [&](qint64 n) { total = n; };
+        observer.tableStarted = [&](const QString& t, qint64 n) {
+            table = t;
+            rows.insert(t, n);
+        };
+        observer.advanced = [&](qint64 tableDone, qint64 done) {
+            QCOMPARE(done, lastDone + 1);
+            lastDone = done;
+            if (table == QLatin1String("Passwords"))
+                hashed = tableDone;
+        };
+        observer.cancelRequested = [&] { return stop && hashed >= 2; };
+        Transfer transfer(src, tgt);
+        transfer.setObserver(observer);
+
+        stop = true;
+        QVERIFY_THROWS_EXCEPTION(ty3::UserCancelled, transfer.run(method));
+        QCOMPARE(table, S("Passwords"));
+        QCOMPARE(dump(tgt), before);
+
+        stop = false;
+        statuses.clear();
+        rows.clear();
+        lastDone = 0;
+        transfer.run(method);
+        QCOMPARE(statuses.mid(0, 2),
+                 QStringList({S("Calculating totals"), S("Hashing passwords")}));
+        QCOMPARE(rows.value(S("Passwords")), qint64(8));
+        QCOMPARE(hashed, qint64(8));
+        QCOMPARE(lastDone, total);
+        qint64 copied = 0;
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            copied += it.value();
+        QCOMPARE(total, copied);
+
+        QSet<QByteArray> salts;
+        for (auto it = clear.cbegin(); it != clear.cend(); ++it) {
+            const QString stored =
+                ty3::sql::scalar(tgt, S("SELECT Password FROM Contacts WHERE Description = ?"),
+                                 {it.key()})
+                    .toString();
+            const QStringList parts = stored.split(u'$');
+            QCOMPARE(parts.size(), 4);
+            QCOMPARE(parts.at(0), S("pbkdf2-sha256"));
+            QCOMPARE(parts.at(1), S("100000"));
+            const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
+            QCOMPARE(salt.size(), 16);
+            QVERIFY2(!salts.contains(salt), qPrintable(it.key()));
+            salts.insert(salt);
+            QCOMPARE(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                                        it.value().toUtf8(), salt, 100000, 32),
+                     QByteArray::fromBase64(parts.at(3).toLatin1()));
+        }
+        QCOMPARE(ty3::sql::scalar(tgt, S("SELECT Password FROM Contacts WHERE Description = ?"),
+                                  {S("P-Hash")})
+                     .toString(),
+                 S("pbkdf2-sha256$1000$c2FsdA==$aGFzaA=="));
+        QVERIFY(ty3::sql::scalar(tgt, S("SELECT Password FROM Contacts WHERE Description = ?"),
+                                 {S("P-Empty")})
+                    .isNull());
     }
 };
 
