@@ -3,6 +3,7 @@
 // What every benchmark here shares: the command line (--rounds=N, --engine=sqlite|postgres|both),
 // wall and processor time of one run, medians of interleaved rounds, and memory figures.
 #include "api/Dialect.h"
+#include "platform/core/LocalZone.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -37,16 +38,22 @@ inline bool postgresConfigured()
            !qEnvironmentVariableIsEmpty("TY3_TEST_PGUSER");
 }
 
-/// Reads and removes --rounds=N, --engine=... and --rows=... from argv. PostgreSQL is left out
-/// (with a note) when no test server is configured: eval "$(bash scripts/pg-start.sh)" first.
+/// Reads and removes --rounds=N, --engine=..., --rows=... and --zone-unsettled from argv, and
+/// settles the local zone as the programs do at their start (--zone-unsettled leaves TZ as it
+/// is, to measure what the C library's look-ups of the zone file cost where it is unset).
+/// PostgreSQL is left out (with a note) when no test server is configured:
+/// eval "$(bash scripts/pg-start.sh)" first. To be called first thing in main().
 inline Options takeOptions(int& argc, char** argv, int defaultRounds = 7)
 {
     Options o;
     o.rounds = defaultRounds;
     int out = 1;
+    bool settle = true;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strncmp(a, "--rounds=", 9) == 0) {
+        if (std::strcmp(a, "--zone-unsettled") == 0) {
+            settle = false;
+        } else if (std::strncmp(a, "--rounds=", 9) == 0) {
             o.rounds = std::max(1, std::atoi(a + 9));
         } else if (std::strncmp(a, "--engine=", 9) == 0) {
             const QByteArray e(a + 9);
@@ -65,6 +72,8 @@ inline Options takeOptions(int& argc, char** argv, int defaultRounds = 7)
     }
     argc = out;
     argv[argc] = nullptr;
+    if (settle)
+        ty3::settleLocalZone();
     if (o.engines.contains(ty3::Engine::Postgres) && !postgresConfigured()) {
         std::printf("(PostgreSQL left out: no test server; eval \"$(bash scripts/pg-start.sh)\" "
                     "first)\n");

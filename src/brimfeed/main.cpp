@@ -2,10 +2,12 @@
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TdmAPI.h"
 #include "brimfeed/TfrmMain.h"
+#include "platform/core/LocalZone.h"
 #include "platform/ui/Handler.h"
 
 int main(int argc, char** argv)
 {
+    ty3::settleLocalZone();
     ty3::Application app(argc, argv);
     TY3_InstallHelp();
     QApplication::setApplicationDisplayName(QStringLiteral("Tessaly Import"));

@@ -7,6 +7,7 @@
 #include "api/Schema.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Errors.h"
+#include "platform/core/LocalZone.h"
 #include "platform/data/Sql.h"
 
 #include <QCommandLineParser>
@@ -196,6 +197,7 @@ int setUpReportRole(const QString& server, const QString& database, const QStrin
 
 int main(int argc, char** argv)
 {
+    ty3::settleLocalZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ty3initdb"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TY3_VERSION_STRING));
