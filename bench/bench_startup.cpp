@@ -8,7 +8,9 @@
 // heap and nothing is left from an earlier run; the three take turns (--rounds=N, default 3).
 // Prints the medians of wall time and their ratios, and the whole process's peak resident memory
 // per machine (what it held before the start-up included). Targets: on SQLite at most 2 times
-// the floor; at most 400 bytes per machine.
+// the floor; at most 400 bytes per machine. Also the time the program then takes to close (its
+// window, data modules and lists let go of); for the calls to the system that costs:
+//   strace -f -c -e trace=madvise,munmap bench_startup --rows=1000000 --engine=sqlite --rounds=1
 //
 // For a profiler: TY3_BENCH_KEEP=1 bench_startup --rows=N --engine=sqlite keeps the database and
 // prints where it is; then, with XDG_CONFIG_HOME set to an empty folder,
@@ -45,8 +47,9 @@ const QString kListSql = QStringLiteral(
 /// One run as the child reports it.
 struct Run {
     bench::Took took;
-    double peakMb = 0;  // highest resident size above the size when the run began
-    double wholeMb = 0; // highest resident size of the whole process
+    bench::Took closing; // the start-up's process only: its closing
+    double peakMb = 0;   // highest resident size above the size when the run began
+    double wholeMb = 0;  // highest resident size of the whole process
     bool ok = false;
 };
 
@@ -146,7 +149,10 @@ int childStartUp(bool server, const QString& location)
             }
         }
     }
-    TY3_Tessaly_ShutDown();
+    // Closing: the main window, its data modules and their lists let go of.
+    const bench::Took closing = bench::timeOnce([] { TY3_Tessaly_ShutDown(); });
+    std::printf("CLOSED %.3f %.3f\n", closing.wallMs, closing.cpuMs);
+    std::fflush(stdout);
     return rc;
 }
 
@@ -186,6 +192,11 @@ Run runChild(const QString& kind, ty3::Engine engine, const QString& location,
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("CLOSED ")) {
+            const QList<QByteArray> f = line.mid(7).split(' ');
+            r.closing = {f.value(0).toDouble(), f.value(1).toDouble()};
+            continue;
+        }
         if (!line.startsWith("RESULT "))
             continue;
         const QList<QByteArray> f = line.mid(7).split(' ');
@@ -216,6 +227,7 @@ void measure(ty3::Engine engine, qint64 machines, int rounds, const QString& fol
     std::vector<bench::Took> floors;
     std::vector<bench::Took> anchors;
     std::vector<bench::Took> starts;
+    std::vector<bench::Took> closings;
     std::vector<double> peaks;
     std::vector<double> wholes;
     std::vector<double> floorPeaks;
@@ -238,6 +250,7 @@ void measure(ty3::Engine engine, qint64 machines, int rounds, const QString& fol
                 anchors.push_back(r.took);
             } else {
                 starts.push_back(r.took);
+                closings.push_back(r.closing);
                 peaks.push_back(r.peakMb);
                 wholes.push_back(r.wholeMb);
             }
@@ -257,6 +270,7 @@ void measure(ty3::Engine engine, qint64 machines, int rounds, const QString& fol
                              !server);
     bench::printAgainstFloor("start-up to the first page painted:", starts, floor,
                              server ? 0.0 : 2.0, &anchor, !server);
+    bench::printAnchor("closing after it (window, modules, lists):", closings);
     const double whole = bench::medianOf(wholes);
     std::printf("  peak memory of the whole process: %.0f MB = %.0f B per machine (target <= "
                 "400); of the start-up alone %.0f MB; of the floor's whole process %.0f MB\n",

@@ -82,6 +82,27 @@ void deleteBlock(void* block)
     --c.taken;
 }
 
+/// deleteBlock() for many blocks, in the order of their addresses: one call to the system for
+/// each run of neighbours. A block is part of a huge page, which giving back a block at a time
+/// splits up, a call at a time (a list of a million rows has thousands of blocks).
+void deleteBlocks(void* const* blocks, std::size_t n)
+{
+    if (n == 0)
+        return;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && static_cast<std::byte*>(blocks[j]) ==
+                            static_cast<std::byte*>(blocks[j - 1]) + kBlockBytes)
+            ++j;
+        ::madvise(blocks[i], (j - i) * kBlockBytes, MADV_DONTNEED);
+        i = j;
+    }
+    Chunks& c = chunks();
+    const std::lock_guard<std::mutex> lock(c.mutex);
+    c.free.insert(c.free.end(), blocks, blocks + n);
+    c.taken -= n;
+}
+
 // Blocks given back by stores, for the next store to fill. Never destroyed: a store held by a
 // static object may give its blocks back after this file's statics are gone.
 struct Spare {
@@ -155,8 +176,31 @@ bool isShared(const void* block)
     return s.holders.count(block) != 0;
 }
 
+/// While one lives on a thread, the blocks that thread gives back are gathered, and go back
+/// together at its end: the spare ones first, the rest to the system in as few calls as their
+/// addresses allow (a store let go of, a list closed, the program ending).
+class BlockBatch {
+public:
+    BlockBatch() : m_outer(current) { current = this; }
+    ~BlockBatch();
+    BlockBatch(const BlockBatch&) = delete;
+    BlockBatch& operator=(const BlockBatch&) = delete;
+
+    static thread_local BlockBatch* current;
+    std::vector<void*> blocks;
+
+private:
+    BlockBatch* m_outer;
+};
+
+thread_local BlockBatch* BlockBatch::current = nullptr;
+
 void giveBlock(void* block)
 {
+    if (BlockBatch* batch = BlockBatch::current) {
+        batch->blocks.push_back(block);
+        return;
+    }
     {
         Spare& s = spare();
         const std::lock_guard<std::mutex> lock(s.mutex);
@@ -166,6 +210,28 @@ void giveBlock(void* block)
         }
     }
     deleteBlock(block);
+}
+
+BlockBatch::~BlockBatch()
+{
+    current = m_outer;
+    if (m_outer) {
+        m_outer->blocks.insert(m_outer->blocks.end(), blocks.begin(), blocks.end());
+        return;
+    }
+    if (blocks.empty())
+        return;
+    // The spare ones from the start, the rest given back as runs of neighbours.
+    std::sort(blocks.begin(), blocks.end());
+    std::size_t kept = 0;
+    {
+        Spare& s = spare();
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        kept =
+            std::min(blocks.size(), kMaxSpareBlocks - std::min(kMaxSpareBlocks, s.blocks.size()));
+        s.blocks.insert(s.blocks.end(), blocks.begin(), blocks.begin() + std::ptrdiff_t(kept));
+    }
+    deleteBlocks(blocks.data() + kept, blocks.size() - kept);
 }
 
 // What a column of a row holds: four bits in the record's states.
@@ -543,6 +609,7 @@ RowStore::RowStore(RowStore&& o) noexcept
 RowStore& RowStore::operator=(RowStore&& o) noexcept
 {
     if (this != &o) {
+        const BlockBatch batch;
         m_columns = std::move(o.m_columns);
         o.m_columns.clear();
         m_variantColumns = std::move(o.m_variantColumns);
@@ -566,7 +633,12 @@ RowStore& RowStore::operator=(RowStore&& o) noexcept
     return *this;
 }
 
-RowStore::~RowStore() = default;
+RowStore::~RowStore()
+{
+    const BlockBatch batch;
+    m_records.release();
+    m_chars.release();
+}
 
 bool RowStore::compactType(FieldType type)
 {
@@ -734,6 +806,7 @@ void RowStore::appendValueOf(int column, const RowStore& source, int row, int so
 
 void RowStore::clear()
 {
+    const BlockBatch batch;
     m_records = Blocks(recordBytes());
     m_chars = Blocks(1);
     m_charsUsed = 0;
@@ -883,8 +956,8 @@ void RowStore::releaseSpareBlocks()
         const std::lock_guard<std::mutex> lock(s.mutex);
         blocks.swap(s.blocks);
     }
-    for (void* b : blocks)
-        deleteBlock(b);
+    std::sort(blocks.begin(), blocks.end());
+    deleteBlocks(blocks.data(), blocks.size());
 }
 
 void RowStore::trimSpareBlocks()
@@ -898,8 +971,8 @@ void RowStore::trimSpareBlocks()
         blocks.assign(s.blocks.begin() + std::ptrdiff_t(kKeptAfterRead), s.blocks.end());
         s.blocks.resize(kKeptAfterRead);
     }
-    for (void* b : blocks)
-        deleteBlock(b);
+    std::sort(blocks.begin(), blocks.end());
+    deleteBlocks(blocks.data(), blocks.size());
 }
 
 std::size_t RowStore::blockBytes()
