@@ -156,6 +156,16 @@ std::unique_ptr<TDirectImport> TDirectImport::forTable(const QString& ATable,
     return lane;
 }
 
+std::unique_ptr<TDirectImport> TDirectImport::judgeFor(const QString& ATable,
+                                                       const TImportConverter& AConverter)
+{
+    if (ATable != QLatin1String("Machines"))
+        return nullptr;
+    std::unique_ptr<TDirectImport> lane(new TDirectImport(AConverter, nullptr));
+    lane->prepare();
+    return lane;
+}
+
 TDirectImport::TDirectImport(const TImportConverter& AConverter, sqlite3* ADb)
     : m_converter(AConverter), m_db(ADb)
 {}
@@ -205,6 +215,8 @@ void TDirectImport::prepare()
                       (thousands.unicode() < 0x80 && !thousands.isDigit() && thousands != u'.'));
     m_thousands = thousands.isNull() ? 0 : char(thousands.unicode());
     m_parameters = int(names.size());
+    if (!m_db)
+        return; // judging rows alone
     QStringList quoted;
     QStringList marks;
     for (const QString& n : std::as_const(names)) {

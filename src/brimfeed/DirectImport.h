@@ -32,6 +32,12 @@ public:
     /// lists cache and the write cache of the run are in use.
     static std::unique_ptr<TDirectImport>
     forTable(const QString& ATable, const TImportConverter& AConverter, const QSqlDatabase& ADb);
+    /// The lane's judging of rows alone, without a database, for a look through a whole file
+    /// before its import: a row it accepts converts as the general path converts it, without a
+    /// fault, so only the rows it refuses need converting to be sure. nullptr where the lane
+    /// does not apply. Nothing but accepts() and refusal() may be called on it.
+    static std::unique_ptr<TDirectImport> judgeFor(const QString& ATable,
+                                                   const TImportConverter& AConverter);
     ~TDirectImport();
     TDirectImport(const TDirectImport&) = delete;
     TDirectImport& operator=(const TDirectImport&) = delete;

@@ -1,5 +1,8 @@
 #include "brimfeed/ImportCheck.h"
 
+#include "brimfeed/DirectImport.h"
+#include "platform/fileio/TextReader.h"
+
 #include <QElapsedTimer>
 
 namespace {
@@ -19,12 +22,22 @@ TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfi
     TImportRow values;
     QElapsedTimer clock;
     clock.start();
-    while (AReader.next(row)) {
+    // Delimited text is judged from its bytes where the import's direct way can judge a row (it
+    // takes only rows that convert without a fault); the other rows are converted to be sure.
+    auto* text = dynamic_cast<ty3::fileio::TextReader*>(&AReader);
+    const std::unique_ptr<TDirectImport> judge =
+        text && text->isDelimited() ? TDirectImport::judgeFor(ATable, converter) : nullptr;
+    ty3::fileio::RawRow raw;
+    while (judge ? text->nextRaw(raw) : AReader.next(row)) {
         ++check.rows;
-        try {
-            converter.convert(row, values);
-        } catch (const TImportRowError& e) {
-            check.failures << TImportFailure{row.line, e.message()};
+        if (!judge || !judge->accepts(raw)) {
+            if (judge)
+                text->toReadRow(raw, row);
+            try {
+                converter.convert(row, values);
+            } catch (const TImportRowError& e) {
+                check.failures << TImportFailure{row.line, e.message()};
+            }
         }
         if (AProgress && clock.elapsed() >= kProgressMs) {
             clock.restart();

@@ -8,6 +8,7 @@
 #include "api/Connection.h"
 #include "api/TY3_API_Data.h"
 #include "api/TY3_Constants.h"
+#include "brimfeed/ImportCheck.h"
 #include "brimfeed/ImportProfile.h"
 #include "brimfeed/ImportRun.h"
 #include "brimfeed/ImportTable.h"
@@ -22,6 +23,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -542,6 +544,51 @@ private slots:
 
     // Dates with a time of day, written alike up to their last characters, each stored as its
     // own cell says, whichever way its row is written.
+    // The look through the whole file before an import finds the rows the import refuses on
+    // reading, each with the import's reason, whether it judges a text file from its bytes (as
+    // the direct way judges a row) or converts every row (any other reader); only the rows the
+    // database refuses are left for the import to find.
+    void checkFindsWhatTheImportRefuses()
+    {
+        const QString file = ty3test::tempRoot() + S("/check.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(richFile());
+        }
+        TImportProfile profile;
+        profile.table = S("Machines");
+        for (const TImportField& f : importFields(S("Machines")))
+            profile.columnMap.insert(f.name, f.name);
+        TImportCheck checks[2];
+        for (int way = 0; way < 2; ++way) {
+            ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+            ForwardingReader forwarding(reader);
+            checks[way] = way == 0 ? TY3_CheckImport(S("Machines"), profile, reader)
+                                   : TY3_CheckImport(S("Machines"), profile, forwarding);
+            QCOMPARE(checks[way].rows, 240);
+        }
+        QCOMPARE(checks[0].failures.size(), checks[1].failures.size());
+        for (qsizetype i = 0; i < checks[0].failures.size(); ++i) {
+            QCOMPARE(checks[0].failures[i].line, checks[1].failures[i].line);
+            QCOMPARE(checks[0].failures[i].reason, checks[1].failures[i].reason);
+        }
+
+        QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        ty3test::refuseBoomMachines(db);
+        ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+        const TImportResult imported = TImportRun(S("Machines"), profile).run(reader);
+        QHash<qint64, QString> refused;
+        for (const TImportFailure& f : imported.failures)
+            refused.insert(f.line, f.reason);
+        for (const TImportFailure& f : checks[0].failures) {
+            QVERIFY2(refused.contains(f.line), qPrintable(S("line %1").arg(f.line)));
+            QCOMPARE(refused.value(f.line), f.reason);
+        }
+        // The rows named "boom", which the database refuses.
+        QCOMPARE(imported.failures.size(), checks[0].failures.size() + 3);
+    }
+
     void datesAlikeButForTheirEnd_data() { ty3test::addEngineRows(); }
     void datesAlikeButForTheirEnd()
     {
