@@ -7,7 +7,8 @@ PKGS=(
   # build
   g++ cmake ninja-build pkgconf git
   qt6-base-dev qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
-  libsqlite3-dev libpq-dev libzint-dev libxlsxwriter-dev libminizip-dev libxml2-dev libbenchmark-dev
+  libsqlite3-dev libpq-dev libssl-dev libzint-dev libxlsxwriter-dev libminizip-dev libxml2-dev
+  libbenchmark-dev
   libgsf-1-dev libwps-dev librevenge-dev libuchardet-dev
   # run
   libqt6sql6-sqlite libqt6sql6-psql sqlite3 fontconfig fonts-dejavu-core fonts-liberation

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -18,6 +20,21 @@ constexpr int kPasswordIterations = 100000;
 // How often the caller of TY3_HashPasswords hears how far it has come.
 constexpr int kProgressMs = 40;
 
+// PBKDF2-HMAC-SHA256, 32 bytes. libcrypto derives the very same key about five times faster than
+// QPasswordDigestor, which starts every round's HMAC afresh; the latter stays for a libcrypto
+// that refuses.
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations)
+{
+    QByteArray key(32, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(key.size()),
+                          reinterpret_cast<unsigned char*>(key.data())) == 1)
+        return key;
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt,
+                                              iterations, 32);
+}
+
 } // namespace
 
 QString TY3_HashPassword(const QString& APassword)
@@ -25,8 +42,7 @@ QString TY3_HashPassword(const QString& APassword)
     QByteArray salt(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
                                           salt.size() / qsizetype(sizeof(quint32)));
-    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(
-        QCryptographicHash::Sha256, APassword.toUtf8(), salt, kPasswordIterations, 32);
+    const QByteArray hash = pbkdf2Sha256(APassword.toUtf8(), salt, kPasswordIterations);
     return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
         .arg(kPasswordIterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
