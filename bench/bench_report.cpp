@@ -1,26 +1,45 @@
-// A 10,000-row list report (--rows=N) laid out and written as PDF, against the anchor of a bare
-// QPdfWriter loop that draws the same texts (fonts, alignment) at the same places. Medians of
-// interleaved rounds (--rounds=N, each round in another order), wall and processor time, their
-// ratios and pages per second. The rows are in memory: --engine does not apply. Run offscreen:
+// A list report of 10,000 rows (--rows=N): the alarms report, printed by its own plug-in
+// (VR3_Alarms.so, as Tessaly's Reports menu and Vellumar call it) over the alarms of a database.
+// The plug-in opens its connection, reads the alarms with the descriptions of the records they
+// are about, lays its layout out (a row a line: the kind of alarm, the record's description, the
+// reminder's date and time) and the PDF is written. Against the anchor of a bare QPdfWriter loop
+// that draws the same elements (texts in the same fonts and alignment, lines, the heading's
+// picture) at the same places. Medians of interleaved rounds (--rounds=N, each round in another
+// order), wall and processor time, their ratios and pages per second. SQLite, and PostgreSQL when
+// the test server is set up (--engine=...):
 //   QT_QPA_PLATFORM=offscreen bench/bench_report
-// The Google Benchmark loops run only when asked for (--benchmark_filter=...).
+// The time zone's share: the same with --zone-unsettled, under
+//   strace -f -c -e trace=stat,newfstatat,statx bench/bench_report --rounds=1 --engine=sqlite
+// The Google Benchmark loops run only when asked for (--benchmark_filter=...). TY3_BENCH_KEEP=1
+// keeps the database and both PDFs (the folder is printed).
 #include "BenchSupport.h"
+#include "api/Connection.h"
+#include "api/Data_Reports.h"
+#include "api/Dialect.h"
+#include "api/Schema.h"
+#include "api/TY3_Constants.h"
+#include "api/TdmAPI.h"
 #include "platform/core/Money.h"
-#include "platform/data/MemDataSet.h"
-#include "platform/report/ReportEngine.h"
+#include "platform/data/Sql.h"
+#include "platform/report/ReportPrint.h"
 #include "platform/report/ReportRender.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Prompter.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -28,135 +47,373 @@ using namespace ty3::report;
 
 int kRows = 10000;
 
-ty3::MemDataSet& rows()
+// Names of many shapes: Latin, Greek, Cyrillic, Japanese, with accents.
+QString nameOf(int i)
 {
-    static std::unique_ptr<ty3::MemDataSet> ds = [] {
-        auto d = std::make_unique<ty3::MemDataSet>(QStringLiteral("qryRows"), nullptr);
-        d->addField(QStringLiteral("ID"), ty3::FieldType::Integer);
-        d->addField(QStringLiteral("Description"), ty3::FieldType::Text);
-        d->addField(QStringLiteral("Acquired"), ty3::FieldType::DateTime);
-        d->addField(QStringLiteral("Price"), ty3::FieldType::Money);
-        d->open();
-        for (int i = 1; i <= kRows; ++i) {
-            d->append();
-            d->setValue(QStringLiteral("ID"), i);
-            d->setValue(QStringLiteral("Description"), QStringLiteral("Machine %1").arg(i));
-            d->setValue(QStringLiteral("Acquired"),
-                        QDateTime(QDate(2020, 1, 1).addDays(i % 1500), QTime(9, 0)));
-            d->setValue(QStringLiteral("Price"),
-                        QVariant::fromValue(ty3::Money::fromUnits(qint64(i) * 123457)));
-            d->post();
-        }
-        return d;
-    }();
-    return *ds;
+    static const QStringList first{"Workstation", "Notebook", "Server", "Drucker", "Φορητός",
+                                   "Сервер",      "端末",     "Router", "Scanner", "Monitor"};
+    static const QStringList second{"Accounts", "Sales", "Lager", "Empfang", "Λογιστήριο",
+                                    "Склад",    "受付",  "Lab",   "Office",  "Help desk"};
+    return QStringLiteral("%1 %2 #%3").arg(first.at(i % 10), second.at((i / 10) % 10)).arg(i);
 }
 
-ReportElement field(const QString& id, double x, double w, const QString& name,
-                    const QString& format = {})
+const char* const kAlarmTypes[] = {"Alarm_NoWarranty_Machine", "Alarm_Overdue_Service",
+                                   "Alarm_NoWarranty_Machine", "Alarm_Overdue_Task",
+                                   "Alarm_ContractExpired"};
+
+// A machine for every alarm; the alarms' reminders over four years, at times of day.
+void fill(const QSqlDatabase& db)
 {
-    ReportElement e;
-    e.kind = ElementKind::Field;
-    e.id = id;
-    e.rect = QRectF(x, 0, w, 4);
-    e.font.pointSize = 9;
-    e.field = name;
-    e.format = format;
-    return e;
+    const ty3::Dialect& d = ty3::Dialect::forDatabase(db);
+    ty3::Transaction tx(db);
+    QSqlQuery item(db);
+    item.prepare(QStringLiteral("INSERT INTO Items (ItemType) VALUES ('MACHINE') RETURNING ID"));
+    QSqlQuery machine(db);
+    machine.prepare(
+        QStringLiteral("INSERT INTO Machines (ID, Description, Type) VALUES (?, ?, ?)"));
+    QSqlQuery alarm(db);
+    alarm.prepare(QStringLiteral(
+        "INSERT INTO Alarms (ItemID, AlarmTime, RemindMe, AlarmType) VALUES (?, ?, ?, ?)"));
+    const QDateTime start(QDate(2021, 1, 1), QTime(8, 0));
+    for (int i = 0; i < kRows; ++i) {
+        item.exec();
+        item.next();
+        const int id = item.value(0).toInt();
+        item.finish();
+        machine.addBindValue(id);
+        machine.addBindValue(nameOf(i));
+        machine.addBindValue(QStringLiteral("Desktop"));
+        machine.exec();
+        alarm.addBindValue(id);
+        alarm.addBindValue(d.dateTimeValue(start.addDays(i % 1461)));
+        alarm.addBindValue(d.dateTimeValue(start.addDays(i % 1461 + 7).addSecs((i * 37) % 36000)));
+        alarm.addBindValue(QString::fromLatin1(kAlarmTypes[i % 5]));
+        alarm.exec();
+    }
+    tx.commit();
 }
 
-ReportLayout layout()
+struct Engine {
+    QString name;
+    QString connection;
+    bool server = false;
+    QString location; // the file, or the database on the server
+};
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::vector<Engine> g_engines;
+
+ty3::ServerLogin testServer(const QString& database)
 {
-    ReportLayout l;
-    l.pipeline = QStringLiteral("pipRows");
-    ReportElement page;
-    page.kind = ElementKind::SystemVar;
-    page.rect = QRectF(140, 1, 60, 5);
-    page.align = HAlign::Right;
-    l.bands.append({BandKind::Detail,
-                    4.6,
-                    true,
-                    {},
-                    {field("id", 0, 20, "ID"), field("d", 25, 60, "Description"),
-                     field("a", 90, 25, "Acquired", "dd-mmm-yy"),
-                     field("p", 120, 40, "Price", "$#,0.00;-$#,0.00")}});
-    l.bands.append({BandKind::PageFooter, 8, true, {}, {page}});
-    return l;
+    ty3::ServerLogin login;
+    login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
+                   qEnvironmentVariable("TY3_TEST_PGPORT");
+    login.user = qEnvironmentVariable("TY3_TEST_PGUSER");
+    login.password = qEnvironmentVariable("TY3_TEST_PGPASSWORD");
+    login.database = database;
+    return login;
 }
 
-ReportDocument& document()
+// The user's settings for the database, which the plug-in reads, and the login a program hands
+// it.
+void use(const Engine& e)
 {
-    static ReportDocument doc = [] {
-        ReportData data;
-        data.add(QStringLiteral("pipRows"), &rows());
-        return ReportEngine(layout(), data).run();
-    }();
-    return doc;
+    TY3_ClearConnectionGlobals();
+    ty3::setMainConnectionName(e.connection);
+    if (e.server) {
+        const ty3::ServerLogin login = testServer(e.location);
+        DBType = QStringLiteral("SQL");
+        DBServer = login.server;
+        DBName = login.database;
+        DBUserID = login.user;
+        DBPassword = login.password;
+    } else {
+        DBType = QStringLiteral("Access");
+        DBLocation = e.location;
+    }
+    ty3::Settings reg;
+    reg.writeString(QStringLiteral("Database Type"), DBType);
+    reg.writeString(QStringLiteral("Database Location"), DBLocation);
+    reg.writeString(QStringLiteral("Database Server"), DBServer);
+    reg.writeString(QStringLiteral("Database Name"), DBName);
+    reg.writeBool(QStringLiteral("Integrated Seurity"), false);
+    reg.sync();
 }
 
-// The anchor: the same texts in their fonts and alignment at the same places, straight onto a
-// QPdfWriter.
-[[gnu::noinline]] void anchorOnce(const QString& folder)
+// Keeps what the plug-in prints and writes it as a PDF, as printing to a file does.
+class PdfCapture final : public PrintTarget {
+public:
+    PrinterPaper defaultPaper() override
+    {
+        return {QStringLiteral("Letter"), QSizeF(215.9, 279.401)};
+    }
+    bool print(const ReportDocument& document, bool, QWidget*) override
+    {
+        writing = bench::timeOnce([&] { writePdf(document, file); });
+        last = document;
+        return true;
+    }
+    QString file;
+    std::optional<ReportDocument> last;
+    bench::Took writing;
+};
+
+// Nobody answers: a message goes to standard error, a question takes what Escape gives.
+class Quiet final : public ty3::Prompter {
+protected:
+    void doMessage(const QString& text, const QString&, Icon) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    QMessageBox::StandardButton doQuestion(const QString& text, const QString&,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton, Icon) override
+    {
+        std::fprintf(stderr, "question: %s\n", qPrintable(text));
+        return escapeButton(buttons);
+    }
+    std::optional<QString> doInput(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    QString doOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString doSaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    void doBeep() override { ++beeps; }
+
+public:
+    int beeps = 0;
+};
+
+PdfCapture* g_capture = nullptr;
+Quiet* g_quiet = nullptr;
+
+// The report as a user asks for it: the plug-in prints it, the PDF is written. `writing`: the
+// part of the time the PDF took.
+const ReportDocument& reportOnce(const QString& pdf, bench::Took* writing = nullptr)
 {
-    const ReportDocument& doc = document();
-    QPdfWriter writer(QDir(folder).filePath(QStringLiteral("bare.pdf")));
+    g_capture->file = pdf;
+    g_capture->last.reset();
+    const int beeps = g_quiet->beeps;
+    Data_Reports_Report(QStringLiteral("Alarms"), rmPrint, QString());
+    if (!g_capture->last || g_capture->last->pages.isEmpty() || g_quiet->beeps != beeps) {
+        std::fprintf(stderr, "the alarms report printed nothing\n");
+        std::exit(1);
+    }
+    if (writing)
+        *writing = g_capture->writing;
+    return *g_capture->last;
+}
+
+Qt::Alignment alignmentOf(HAlign a)
+{
+    return a == HAlign::Center ? Qt::AlignHCenter
+                               : (a == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+bool shows(const DrawOp& op)
+{
+    switch (op.kind) {
+    case DrawOp::Kind::Text:
+        return !op.text.isEmpty();
+    case DrawOp::Kind::Rect:
+        return op.penWidth > 0 || op.fill.isValid();
+    default:
+        return true;
+    }
+}
+
+// The anchor: the same elements at the same places, straight onto a QPdfWriter. Only what shows
+// is drawn.
+void anchorOnce(const ReportDocument& doc, const QString& pdf)
+{
+    QPdfWriter writer(pdf);
     writer.setPageSize(QPageSize(QPageSize::Letter));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter(&writer);
     const double s = writer.resolution() / 25.4;
     ReportFont current;
     current.pointSize = 0;
+    const auto scaled = [s](const QRectF& r) {
+        return QRectF(r.left() * s, r.top() * s, r.width() * s, r.height() * s);
+    };
+    const auto pen = [s](const DrawOp& op) {
+        QPen p(op.color, std::max(op.penWidth * s, 1.0));
+        p.setCapStyle(Qt::FlatCap);
+        return p;
+    };
     for (qsizetype p = 0; p < doc.pages.size(); ++p) {
         if (p > 0)
             writer.newPage();
         for (const DrawOp& op : doc.pages.at(p).ops) {
-            if (!(op.font == current)) {
-                painter.setFont(toQFont(op.font));
-                current = op.font;
+            if (!shows(op))
+                continue;
+            const QRectF r = scaled(op.rect);
+            switch (op.kind) {
+            case DrawOp::Kind::Text:
+                if (!(op.font == current)) {
+                    painter.setFont(toQFont(op.font));
+                    current = op.font;
+                }
+                painter.setPen(op.color);
+                painter.drawText(r, int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextDontClip),
+                                 op.text);
+                break;
+            case DrawOp::Kind::Line:
+                painter.setPen(pen(op));
+                painter.drawLine(r.topLeft(), r.bottomRight());
+                break;
+            case DrawOp::Kind::Rect:
+                painter.setPen(op.penWidth > 0 ? pen(op) : QPen(Qt::NoPen));
+                painter.setBrush(op.fill.isValid() ? QBrush(op.fill) : QBrush(Qt::NoBrush));
+                painter.drawRect(r);
+                painter.setBrush(Qt::NoBrush);
+                break;
+            case DrawOp::Kind::CheckBox:
+                painter.setPen(pen(op));
+                painter.drawRect(r);
+                break;
+            case DrawOp::Kind::Image:
+                painter.drawImage(r, op.image);
+                break;
             }
-            const Qt::Alignment align =
-                op.align == HAlign::Right
-                    ? Qt::AlignRight
-                    : (op.align == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft);
-            painter.drawText(QRectF(op.rect.left() * s, op.rect.top() * s, op.rect.width() * s,
-                                    op.rect.height() * s),
-                             int(align | Qt::AlignTop | Qt::TextDontClip), op.text);
         }
     }
     painter.end();
 }
 
-// The engine: lay the report out from the data set and write it.
-[[gnu::noinline]] qsizetype reportOnce(const QString& folder)
+/// How many elements of each kind the document draws.
+QString elementCounts(const ReportDocument& doc)
 {
-    ReportData data;
-    data.add(QStringLiteral("pipRows"), &rows());
-    const ReportDocument doc = ReportEngine(layout(), data).run();
-    writePdf(doc, QDir(folder).filePath(QStringLiteral("report.pdf")));
-    return doc.pages.size();
+    int texts = 0, lines = 0, images = 0;
+    for (const ReportPage& page : doc.pages) {
+        for (const DrawOp& op : page.ops) {
+            if (!shows(op))
+                continue;
+            texts += op.kind == DrawOp::Kind::Text;
+            lines += op.kind == DrawOp::Kind::Line;
+            images += op.kind == DrawOp::Kind::Image;
+        }
+    }
+    return QStringLiteral("%1 texts, %2 lines, %3 pictures").arg(texts).arg(lines).arg(images);
 }
 
-void BM_BarePdfWriter(benchmark::State& state)
+void BM_AnchorBarePdfWriter(benchmark::State& state)
 {
-    QTemporaryDir dir;
+    use(g_engines.front());
+    const ReportDocument doc = reportOnce(g_dir->filePath(QStringLiteral("report.pdf")));
     for (auto _ : state)
-        anchorOnce(dir.path());
-    state.counters["pages_per_s"] = benchmark::Counter(
-        double(document().pages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+        anchorOnce(doc, g_dir->filePath(QStringLiteral("anchor.pdf")));
+    state.counters["pages"] = double(doc.pages.size());
 }
 
-void BM_ReportToPdf(benchmark::State& state)
+void BM_AlarmsReportToPdf(benchmark::State& state)
 {
-    QTemporaryDir dir;
+    use(g_engines.front());
     qsizetype pages = 0;
     for (auto _ : state)
-        pages = reportOnce(dir.path());
-    state.counters["pages_per_s"] =
-        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+        pages = reportOnce(g_dir->filePath(QStringLiteral("report.pdf"))).pages.size();
+    state.counters["pages"] = double(pages);
 }
 
-BENCHMARK(BM_BarePdfWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AnchorBarePdfWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AlarmsReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void compare(const Engine& e, int rounds)
+{
+    use(e);
+    const QString anchorPdf = g_dir->filePath(e.name + QStringLiteral("-anchor.pdf"));
+    const QString reportPdf = g_dir->filePath(e.name + QStringLiteral("-report.pdf"));
+    // Once each before the rounds: the plug-in's loading, fonts and the writer's first-use costs
+    // are not measured.
+    const ReportDocument doc = reportOnce(reportPdf);
+    anchorOnce(doc, anchorPdf);
+    std::vector<bench::Took> anchors;
+    std::vector<bench::Took> reports;
+    std::vector<bench::Took> writings;
+    for (int round = 0; round < rounds; ++round) {
+        // Each round in another order, so that a busy machine weighs on both alike.
+        const auto anchor = [&] {
+            anchors.push_back(bench::timeOnce([&] { anchorOnce(doc, anchorPdf); }));
+        };
+        const auto report = [&] {
+            bench::Took writing;
+            reports.push_back(bench::timeOnce([&] { reportOnce(reportPdf, &writing); }));
+            writings.push_back(writing);
+        };
+        if (round % 2) {
+            report();
+            anchor();
+        } else {
+            anchor();
+            report();
+        }
+    }
+    const bench::Took anchor = bench::median(anchors);
+    const bench::Took ours = bench::median(reports);
+    std::printf("\nlist report of %d rows (the alarms report, by its plug-in, from the database) "
+                "as PDF, %lld pages (%s), %s; medians of %d interleaved rounds (range)\n",
+                kRows, static_cast<long long>(doc.pages.size()), qPrintable(elementCounts(doc)),
+                qPrintable(e.name), rounds);
+    bench::printAnchor("anchor, the same elements on a bare QPdfWriter:", anchors);
+    bench::printRatio("report read, laid out and written:", reports, anchor, 0.0);
+    std::vector<bench::Took> before;
+    for (std::size_t i = 0; i < reports.size(); ++i)
+        before.push_back(
+            {reports[i].wallMs - writings[i].wallMs, reports[i].cpuMs - writings[i].cpuMs});
+    bench::printRatio("  of which read and laid out:", before, anchor, 0.0);
+    std::printf("  pages per second: anchor %.0f, report %.0f\n",
+                double(doc.pages.size()) / anchor.wallMs * 1e3,
+                double(doc.pages.size()) / ours.wallMs * 1e3);
+    std::fflush(stdout);
+}
+
+void setUp(const QList<ty3::Engine>& engines)
+{
+    g_dir = std::make_unique<QTemporaryDir>();
+    if (qEnvironmentVariableIsSet("TY3_BENCH_KEEP")) {
+        g_dir->setAutoRemove(false);
+        std::printf("kept in %s\n", qPrintable(g_dir->path()));
+    }
+    TY3_SetProgramFolder(QStringLiteral(TY3_BIN_DIR));
+    if (engines.contains(ty3::Engine::Sqlite)) {
+        const QString file = g_dir->filePath(QStringLiteral("alarms.mdb"));
+        QSqlDatabase db = ty3::openSqlite(QStringLiteral("file"), file, false, false);
+        ty3::schema::createDatabase(db);
+        fill(db);
+        g_engines.push_back({QStringLiteral("SQLite"), QStringLiteral("file"), false, file});
+    }
+    if (!engines.contains(ty3::Engine::Postgres))
+        return;
+    const QString name =
+        QStringLiteral("ty3bench_report_%1").arg(QCoreApplication::applicationPid());
+    {
+        QSqlDatabase admin =
+            ty3::openPostgres(QStringLiteral("admin"), testServer(QStringLiteral("postgres")));
+        ty3::sql::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+        ty3::sql::exec(admin, QStringLiteral("CREATE DATABASE ") + name);
+    }
+    ty3::closeConnection(QStringLiteral("admin"));
+    QSqlDatabase server = ty3::openPostgres(QStringLiteral("server"), testServer(name));
+    ty3::schema::createDatabase(server);
+    fill(server);
+    g_engines.push_back({QStringLiteral("PostgreSQL"), QStringLiteral("server"), true, name});
+}
+
+void tearDown()
+{
+    for (const Engine& e : g_engines)
+        ty3::closeConnection(e.connection);
+    for (const Engine& e : g_engines) {
+        if (!e.server)
+            continue;
+        {
+            QSqlDatabase admin =
+                ty3::openPostgres(QStringLiteral("admin"), testServer(QStringLiteral("postgres")));
+            ty3::sql::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + e.location);
+        }
+        ty3::closeConnection(QStringLiteral("admin"));
+    }
+}
 
 } // namespace
 
@@ -168,45 +425,26 @@ int main(int argc, char** argv)
         googleBenchmark = googleBenchmark || QByteArray(argv[i]).startsWith("--benchmark_filter");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The plug-in reads and writes no settings but in a folder of the run's own.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QApplication app(argc, argv);
+    kRows = std::max(1, int(options.sizes.value(0, 10000)));
+    setUp(options.engines);
+    PdfCapture capture;
+    const ScopedPrintTarget printing(capture);
+    Quiet quiet;
+    const ty3::ScopedPrompter prompting(quiet);
+    g_capture = &capture;
+    g_quiet = &quiet;
     benchmark::Initialize(&argc, argv);
-    kRows = int(options.sizes.value(0, 10000));
-    if (googleBenchmark)
+    if (googleBenchmark && !g_engines.empty())
         benchmark::RunSpecifiedBenchmarks();
     bench::printLoad("at the start");
-    QTemporaryDir dir;
-    const qsizetype pages = document().pages.size();
-    // Once each before the rounds: fonts and the writer's first-use costs are not measured.
-    anchorOnce(dir.path());
-    reportOnce(dir.path());
-    std::vector<bench::Took> anchors;
-    std::vector<bench::Took> reports;
-    for (int i = 0; i < options.rounds; ++i) {
-        // Each round in another order, so that a busy machine weighs on both alike.
-        const auto anchor = [&] {
-            anchors.push_back(bench::timeOnce([&] { anchorOnce(dir.path()); }));
-        };
-        const auto report = [&] {
-            reports.push_back(bench::timeOnce([&] { reportOnce(dir.path()); }));
-        };
-        if (i % 2) {
-            report();
-            anchor();
-        } else {
-            anchor();
-            report();
-        }
-    }
-    const bench::Took anchor = bench::median(anchors);
-    const bench::Took ours = bench::median(reports);
-    std::printf("\nlist report of %d rows as PDF, %lld pages; medians of %d interleaved rounds "
-                "(range)\n",
-                kRows, static_cast<long long>(pages), options.rounds);
-    bench::printAnchor("anchor, the same texts on a bare QPdfWriter:", anchors);
-    bench::printRatio("report laid out and written:", reports, anchor, 0.0);
-    std::printf("  pages per second: anchor %.0f, report %.0f\n",
-                double(pages) / anchor.wallMs * 1e3, double(pages) / ours.wallMs * 1e3);
+    for (const Engine& e : g_engines)
+        compare(e, options.rounds);
     bench::printLoad("at the end");
     benchmark::Shutdown();
+    tearDown();
     return 0;
 }

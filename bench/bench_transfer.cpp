@@ -6,6 +6,11 @@
 // non-Latin text, line breaks) with a custom field on every fourth machine: --rows=N records in
 // all (default 1,000,000). Prints the medians of wall and processor time, their ratios (targets:
 // 2.5 into SQLite, 1.2 into PostgreSQL) and the peak memory of the copy.
+//
+// Each round also copies the same source with --passwords=N of its individuals (default 1,000;
+// 0 for none) holding a password in the clear, as an older database may: the copy stores each as
+// a salted hash of 100,000 rounds, and the difference between the two copies is their share of
+// the wait (printed beside the copy with them).
 #include "BenchInventory.h"
 #include "BenchSupport.h"
 #include "ty3import/Transfer.h"
@@ -17,6 +22,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +49,24 @@ QString makeSource(const QString& folder, qint64 records)
         file = db.databaseName();
     }
     ty3::closeConnection(QStringLiteral("source"));
+    return file;
+}
+
+/// A copy of the source file in which the first `passwords` individuals have a password in the
+/// clear (a few hundred different ones, so that some are shared).
+QString withPasswords(const QString& source, qint64 passwords)
+{
+    const QString file = source + QStringLiteral(".passwords");
+    QFile::remove(file);
+    QFile::copy(source, file);
+    {
+        QSqlDatabase db = ty3::openSqlite(QStringLiteral("passwords"), file, false);
+        ty3::sql::exec(db,
+                       QStringLiteral("UPDATE Contacts SET Password = 'Pässword ' || (ID % 700) "
+                                      "WHERE ID IN (SELECT ID FROM Contacts ORDER BY ID LIMIT ?)"),
+                       {passwords});
+    }
+    ty3::closeConnection(QStringLiteral("passwords"));
     return file;
 }
 
@@ -198,7 +223,8 @@ bool psqlOnce(const QString& folder, const QStringList& csv, bench::Took* took)
 
 void report(ty3::Engine target, qint64 records, int rounds, const std::vector<bench::Took>& anchors,
             const std::vector<bench::Took>& copies, const std::vector<double>& peaks,
-            const std::vector<bench::Took>& floors)
+            const std::vector<bench::Took>& floors, qint64 passwords,
+            const std::vector<bench::Took>& passwordCopies)
 {
     const bool server = target == ty3::Engine::Postgres;
     std::printf("\ntransfer of %lld records, SQLite -> %s; medians of %d interleaved rounds "
@@ -218,6 +244,21 @@ void report(ty3::Engine target, qint64 records, int rounds, const std::vector<be
         bench::printRatio("the renumbering copy against it:", copies, bench::median(floors), 0.0);
     }
     std::printf("  peak memory of the copy: %.0f MB\n", bench::medianOf(peaks));
+    if (!passwordCopies.empty()) {
+        const bench::Took with = bench::median(passwordCopies);
+        const bench::Took without = bench::median(copies);
+        std::printf("  the same source with %lld passwords in the clear:\n",
+                    static_cast<long long>(passwords));
+        bench::printRatio("renumbering copy with them:", passwordCopies, bench::median(anchors),
+                          0.0, !server);
+        std::printf("  the passwords' share: %.1f s of %.1f s (%.0f %%), %.1f ms a password; "
+                    "processor %.1f s, %.1f ms a password\n",
+                    (with.wallMs - without.wallMs) / 1e3, with.wallMs / 1e3,
+                    100.0 * (with.wallMs - without.wallMs) / with.wallMs,
+                    (with.wallMs - without.wallMs) / double(passwords),
+                    (with.cpuMs - without.cpuMs) / 1e3,
+                    (with.cpuMs - without.cpuMs) / double(passwords));
+    }
     std::fflush(stdout);
 }
 
@@ -225,18 +266,31 @@ void report(ty3::Engine target, qint64 records, int rounds, const std::vector<be
 
 int main(int argc, char** argv)
 {
+    // --passwords=N: individuals with a password in the clear in the second source.
+    qint64 passwords = 1000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--passwords=", 12) == 0) {
+            passwords = std::max<qint64>(0, std::atoll(argv[i] + 12));
+            for (int k = i; k < argc; ++k)
+                argv[k] = argv[k + 1];
+            --argc;
+            break;
+        }
+    }
     const bench::Options options = bench::takeOptions(argc, argv, 3);
     QCoreApplication app(argc, argv);
     bench::printLoad("at the start");
     const qint64 wanted = options.sizes.value(0, 1000000);
     QTemporaryDir dir;
     const QString source = makeSource(dir.path(), wanted);
+    const QString passwordSource = passwords > 0 ? withPasswords(source, passwords) : QString();
     const qint64 records = countRecords(source);
     for (ty3::Engine engine : options.engines) {
         std::vector<bench::Took> anchors;
         std::vector<bench::Took> copies;
         std::vector<double> peaks;
         std::vector<bench::Took> floors;
+        std::vector<bench::Took> passwordCopies;
         const QStringList csv =
             engine == ty3::Engine::Postgres ? exportCsv(dir.path(), source) : QStringList();
         for (int i = 0; i < options.rounds; ++i) {
@@ -252,8 +306,11 @@ int main(int argc, char** argv)
             const Round copy = copyOnce(engine, dir.path(), source);
             copies.push_back(copy.took);
             peaks.push_back(copy.peakMb);
+            if (!passwordSource.isEmpty())
+                passwordCopies.push_back(copyOnce(engine, dir.path(), passwordSource).took);
         }
-        report(engine, records, options.rounds, anchors, copies, peaks, floors);
+        report(engine, records, options.rounds, anchors, copies, peaks, floors, passwords,
+               passwordCopies);
     }
     bench::printLoad("at the end");
     return 0;
