@@ -554,7 +554,8 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
         case Role::User:
         case Role::Vendor: {
             ok = readText(cell, chars, c, out);
-            if (ok) {
+            // Judging alone, nothing is looked up.
+            if (ok && m_db) {
                 QString& name = c.role == Role::Location ? m_location
                                 : c.role == Role::User   ? m_user
                                                          : m_vendor;

@@ -78,6 +78,15 @@ public:
             m_oldCache = QVariant();
         else
             ty3::sql::exec(db, QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
+        // The log is copied into the file when it holds a batch's pages rather than after every
+        // commit: a batch of a large table changes its indexes all over, and each copy writes
+        // them again and waits for the disk twice.
+        m_oldCheckpoint = ty3::sql::scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint"));
+        if (m_oldCheckpoint.toLongLong() > 0 && m_oldCheckpoint.toLongLong() < kCheckpointPages)
+            ty3::sql::scalar(db,
+                             QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kCheckpointPages));
+        else
+            m_oldCheckpoint = QVariant();
         // 2 is "memory". Changing it drops the connection's temporary tables: where there are
         // any, it is left as it is.
         m_oldTempStore = ty3::sql::scalar(db, QStringLiteral("PRAGMA temp_store"));
@@ -97,6 +106,9 @@ public:
             if (m_oldTempStore.isValid())
                 ty3::sql::exec(m_db,
                                QStringLiteral("PRAGMA temp_store=%1").arg(m_oldTempStore.toInt()));
+            if (m_oldCheckpoint.isValid())
+                ty3::sql::scalar(m_db, QStringLiteral("PRAGMA wal_autocheckpoint=%1")
+                                           .arg(m_oldCheckpoint.toLongLong()));
         } catch (...) {
             // The connection keeps the run's settings; nothing is lost by them.
         }
@@ -121,10 +133,12 @@ public:
 
 private:
     static constexpr qint64 kCacheKiB = 65536;
+    static constexpr qint64 kCheckpointPages = kCacheKiB / 4; // pages of 4 KiB
     QSqlDatabase m_db;
     sqlite3* m_handle = nullptr;
     QVariant m_oldCache;
     QVariant m_oldTempStore;
+    QVariant m_oldCheckpoint;
 };
 
 /// The result with its failures in the order of their lines: rows held back to be written

@@ -427,6 +427,8 @@ private slots:
                 server ? QVariant() : ty3::sql::scalar(db, S("PRAGMA cache_size"));
             const QVariant tempStoreBefore =
                 server ? QVariant() : ty3::sql::scalar(db, S("PRAGMA temp_store"));
+            const QVariant checkpointBefore =
+                server ? QVariant() : ty3::sql::scalar(db, S("PRAGMA wal_autocheckpoint"));
             // A temporary table of the connection's own outlives the run.
             if (!server && way == 2)
                 ty3::sql::exec(db, S("CREATE TEMP TABLE kept (x INTEGER)"));
@@ -438,11 +440,12 @@ private slots:
                 if (firstIds[way].size() < 40)
                     firstIds[way] << item.at(0).toLongLong();
             }
-            // The run's larger page cache and its memory for what a statement may undo are the
-            // connection's own again.
+            // The run's larger page cache, its memory for what a statement may undo and its
+            // later copying of the log into the file are the connection's own again.
             if (!server) {
                 QCOMPARE(ty3::sql::scalar(db, S("PRAGMA cache_size")), cacheBefore);
                 QCOMPARE(ty3::sql::scalar(db, S("PRAGMA temp_store")), tempStoreBefore);
+                QCOMPARE(ty3::sql::scalar(db, S("PRAGMA wal_autocheckpoint")), checkpointBefore);
                 QCOMPARE(ty3::sql::scalar(db, S("SELECT count(*) FROM temp.sqlite_master "
                                                 "WHERE name = 'kept'"))
                              .toInt(),
