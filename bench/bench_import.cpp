@@ -1,23 +1,28 @@
 // Importing machines from a CSV file, against the anchor of the sqlite3 shell's .import of the same
 // file into a plain table (SQLite) or psql's \copy of it into a plain table (PostgreSQL, when the
 // test server is set up), side by side in interleaved rounds (--rounds=N, default 3;
-// --engine=sqlite|postgres|both). Two files (--input=bench|realistic|both, default both), each as
-// real ones are: one with a User column of the inventory's 5,000 distinct names and a few dozen
-// locations and vendors; one as another asset system exports its machines, with 8,000 users,
-// 3,000 locations and 2,500 vendors of distinct names in several scripts. Both have every machine
-// column, quoted fields with commas, doubled quotes and line breaks, CJK and accented text, empty
-// cells. --rows=N sets their length (default 100,000); --rows=N,M,... runs each length in turn and
-// ends with the import's cost a row at each against the first (goal <= 1.2). Prints the medians of
-// wall and processor time and their ratio ours / anchor (target <= 3), the rows per second, the
-// peak memory, how many rows went the direct way and the general way, with why, and the load
-// average. On PostgreSQL also, for
-// information, psql's \copy of the rows the import made into the real tables: what the server
-// alone must do.
+// --engine=sqlite|postgres|both). What is timed is what the user waits for: the wizard's look
+// through the whole file (every row read and converted, the check) and then the import itself,
+// each with a reader of its own as Brimfeed opens them; the check's share is printed beside it.
+// Three files (--input=bench|realistic|narrow|all, default all), each as real ones are: one with a
+// User column of the inventory's 5,000 distinct names and a few dozen locations and vendors; one
+// as another asset system exports its machines, with 8,000 users, 3,000 locations and 2,500
+// vendors of distinct names in several scripts; and one of the same names with the 14 columns a
+// user's own export of machines has (no model number, sale, depreciation or warranty details),
+// where the cost of a row that does not depend on its width weighs most. The first two have
+// every machine column; all have quoted fields with commas, doubled quotes and line breaks, CJK
+// and accented text, empty cells. --rows=N sets their length (default 100,000); --rows=N,M,...
+// runs each length in turn and ends with the import's cost a row at each against the first (goal
+// <= 1.2). Prints the medians of wall and processor time and their ratio ours / anchor (target
+// <= 3), the rows per second, the peak memory, how many rows went the direct way and the general
+// way, with why, and the load average. On PostgreSQL also, for information, psql's \copy of the
+// rows the import made into the real tables: what the server alone must do.
 //
 // Instruction counts, steady on a busy machine:
 //   valgrind --tool=callgrind bench_import --rows=20000 --rounds=1 --engine=sqlite
 #include "BenchInventory.h"
 #include "BenchSupport.h"
+#include "brimfeed/ImportCheck.h"
 #include "brimfeed/ImportRun.h"
 #include "platform/fileio/TextReader.h"
 
@@ -271,6 +276,82 @@ void writeRealisticCsv(const QString& file, qint64 rows)
     f.write(chunk);
 }
 
+/// The columns of a user's own export of machines.
+const QStringList kNarrowColumns{QStringLiteral("Description"),
+                                 QStringLiteral("Type"),
+                                 QStringLiteral("Name"),
+                                 QStringLiteral("User"),
+                                 QStringLiteral("Location"),
+                                 QStringLiteral("Vendor"),
+                                 QStringLiteral("Make"),
+                                 QStringLiteral("Model"),
+                                 QStringLiteral("SerialNumber"),
+                                 QStringLiteral("BarcodeNumber"),
+                                 QStringLiteral("DateAcquired"),
+                                 QStringLiteral("PurchasePrice"),
+                                 QStringLiteral("WarrantyExpires"),
+                                 QStringLiteral("Notes")};
+
+/// The same names as the realistic file, in the 14 columns of a user's own export: descriptions
+/// in several scripts, dates as a spreadsheet writes them, amounts with and without thousands
+/// separators, a note with line breaks in every fourth row, empty cells.
+void writeNarrowCsv(const QString& file, qint64 rows)
+{
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(kNarrowColumns.join(u',').toUtf8() + "\r\n");
+    const QDate base(2004, 3, 1);
+    QByteArray chunk;
+    for (qint64 i = 0; i < rows; ++i) {
+        const QDate acquired = base.addDays(int(i * 61 % 6500));
+        const int user = int(i * 7919 % 8000);
+        const int location = user % 3000;
+        const int vendor = int(i * 104729 % 2500);
+        QString description;
+        switch (i % 4) {
+        case 0:
+            description = QStringLiteral("ノートパソコン %1").arg(i);
+            break;
+        case 1:
+            description = QStringLiteral("Arbeitsplatz %1, Büro „Nord“").arg(i);
+            break;
+        case 2:
+            description = QStringLiteral("Рабочая станция %1").arg(i);
+            break;
+        default:
+            description = QStringLiteral("%1 %2")
+                              .arg(QLatin1String(bench::kMachineTypes[std::size_t(i % 9)]))
+                              .arg(i);
+        }
+        const QStringList cells{
+            description,
+            QString::fromLatin1(bench::kMachineTypes[std::size_t(i % 9)]),
+            QStringLiteral("NB-%1").arg(i, 7, 10, QLatin1Char('0')),
+            i % 12 == 11 ? QString() : realisticUser(user),
+            realisticLocation(location),
+            i % 15 == 14 ? QString() : realisticVendor(vendor),
+            QString::fromLatin1(bench::kMakes[std::size_t(i % 8)]),
+            QStringLiteral("%1 %2")
+                .arg(i % 2 ? QStringLiteral("Latitude") : QStringLiteral("EliteBook"))
+                .arg(5000 + i % 89),
+            QStringLiteral("%1%2")
+                .arg(QChar(u'A' + int(i % 26)))
+                .arg(i * 7919 % 10000000, 8, 10, QLatin1Char('0')),
+            i % 3 ? QString() : QString::number(500000000000LL + i),
+            usDate(acquired),
+            i % 5
+                ? QStringLiteral("%1.%2").arg(300 + i % 2700).arg(i % 100, 2, 10, QLatin1Char('0'))
+                : QStringLiteral("%1,%2.00").arg(1 + i % 9).arg(i % 1000, 3, 10, QLatin1Char('0')),
+            i % 3 ? usDate(acquired.addYears(3)) : QString(),
+            i % 4 == 2 ? QStringLiteral("Ausgegeben an %1.\r\nDocking-Station dabei; \"Akku\" "
+                                        "schwach.")
+                             .arg(realisticUser(int((user + 29) % 8000)))
+                       : QString()};
+        appendCsvRow(f, chunk, cells);
+    }
+    f.write(chunk);
+}
+
 /// The sqlite3 shell's .import of the file into a plain table of a new database.
 bool anchorOnce(const QString& csv, const QString& database, bench::Took* took)
 {
@@ -296,8 +377,10 @@ bool psqlOnce(const QString& csv, const QString& folder, bench::Took* took)
         QSqlDatabase target = bench::newDatabase(
             ty3::Engine::Postgres, folder, QStringLiteral("anchor"), QStringLiteral("anchor"));
         QStringList columns;
-        for (const QString& c : kColumns)
-            columns << QStringLiteral("\"%1\" text").arg(c.toLower());
+        QFile f(csv);
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& c : f.readLine().trimmed().split(','))
+            columns << QStringLiteral("\"%1\" text").arg(QString::fromUtf8(c).toLower());
         ty3::sql::exec(target, QStringLiteral("CREATE TABLE plain (%1)").arg(columns.join(u',')));
         database = target.databaseName();
     }
@@ -350,9 +433,10 @@ bool floorOnce(const QString& folder, bench::Took* took)
     return bench::runPsql(database, commands, took);
 }
 
-/// Brimfeed's import of the file into the Machines of a new database.
+/// Brimfeed's import of the file into the Machines of a new database, as the user waits for it:
+/// the wizard's check of the whole file, then the import. `checked`: the check's part.
 TImportResult importOnce(ty3::Engine engine, const QString& csv, const QString& folder,
-                         bench::Took* took, QString* database = nullptr)
+                         bench::Took* took, bench::Took* checked, QString* database = nullptr)
 {
     QSqlDatabase db =
         bench::newDatabase(engine, folder, QStringLiteral("TY3"), QStringLiteral("adoMain"));
@@ -363,13 +447,22 @@ TImportResult importOnce(ty3::Engine engine, const QString& csv, const QString& 
     // As the program opens its database.
     if (engine == ty3::Engine::Sqlite)
         ty3::useWriteAheadLog(db);
-    ty3::fileio::TextReader reader(csv, ty3::fileio::TextOptions());
     TImportProfile profile;
-    for (const QString& c : reader.columnNames())
+    for (const QString& c : ty3::fileio::TextReader(csv, ty3::fileio::TextOptions()).columnNames())
         profile.columnMap.insert(c, c);
     TImportResult result;
-    *took = bench::timeOnce(
-        [&] { result = TImportRun(QStringLiteral("Machines"), profile).run(reader); });
+    *took = bench::timeOnce([&] {
+        // Each with a reader of its own, as the wizard and the import open them.
+        *checked = bench::timeOnce([&] {
+            ty3::fileio::TextReader reader(csv, ty3::fileio::TextOptions());
+            const TImportCheck check = TY3_CheckImport(QStringLiteral("Machines"), profile, reader);
+            if (!check.failures.isEmpty())
+                std::printf("  the check found %lld rows that cannot be imported\n",
+                            static_cast<long long>(check.failures.size()));
+        });
+        ty3::fileio::TextReader reader(csv, ty3::fileio::TextOptions());
+        result = TImportRun(QStringLiteral("Machines"), profile).run(reader);
+    });
     db = QSqlDatabase();
     ty3::closeConnection(QStringLiteral("adoMain"));
     return result;
@@ -393,9 +486,10 @@ void printWays(const TImportResult& r)
 
 int main(int argc, char** argv)
 {
-    // --input=bench|realistic|both: the file of the inventory's names, a file as another asset
-    // system exports one, or each in turn (the default).
-    QByteArray input = "both";
+    // --input=bench|realistic|narrow|all: the file of the inventory's names, a file as another
+    // asset system exports one, a user's own export of fewer columns, or each in turn (the
+    // default); a list (--input=realistic,narrow) names several.
+    QByteArray input = "all";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--input=", 8) == 0) {
             input = argv[i] + 8;
@@ -425,14 +519,24 @@ int main(int argc, char** argv)
             QString csv;
         };
         QList<Input> inputs;
-        if (input == "bench" || input == "both") {
+        const QList<QByteArray> wanted = input.split(',');
+        const auto wants = [&](const char* name) {
+            return wanted.contains(name) || wanted.contains("all") ||
+                   (wanted.contains("both") && qstrcmp(name, "narrow") != 0);
+        };
+        if (wants("bench")) {
             inputs.append({"the inventory's names", dir.filePath(QStringLiteral("machines.csv"))});
             writeCsv(inputs.last().csv, rows);
         }
-        if (input == "realistic" || input == "both") {
+        if (wants("realistic")) {
             inputs.append({"as another asset system exports it",
                            dir.filePath(QStringLiteral("realistic.csv"))});
             writeRealisticCsv(inputs.last().csv, rows);
+        }
+        if (wants("narrow")) {
+            inputs.append({"of 14 columns, as a user's own export",
+                           dir.filePath(QStringLiteral("narrow.csv"))});
+            writeNarrowCsv(inputs.last().csv, rows);
         }
         if (qEnvironmentVariableIsSet("TY3_BENCH_KEEP")) {
             // For a profiler: the files stay, and the anchor can be run on its own.
@@ -446,6 +550,7 @@ int main(int argc, char** argv)
                 const bool server = engine == ty3::Engine::Postgres;
                 std::vector<bench::Took> anchors;
                 std::vector<bench::Took> imports;
+                std::vector<bench::Took> checks;
                 std::vector<bench::Took> floors;
                 TImportResult last;
                 bench::resetPeak();
@@ -461,9 +566,11 @@ int main(int argc, char** argv)
                     }
                     anchors.push_back(a);
                     bench::Took t;
+                    bench::Took c;
                     QString database;
-                    last = importOnce(engine, csv, dir.path(), &t, &database);
+                    last = importOnce(engine, csv, dir.path(), &t, &c, &database);
                     imports.push_back(t);
+                    checks.push_back(c);
                     if (server && (i > 0 || exportImported(database, dir.path()))) {
                         bench::Took f;
                         if (floorOnce(dir.path(), &f))
@@ -484,7 +591,10 @@ int main(int argc, char** argv)
                 // counts: only the wall times compare.
                 bench::printAnchor(
                     server ? "anchor, psql \\copy:" : "anchor, sqlite3 .import:", anchors, !server);
-                bench::printRatio("Brimfeed import:", imports, anchor, 3.0, !server);
+                bench::printRatio("Brimfeed, the check and the import:", imports, anchor, 3.0,
+                                  !server);
+                bench::printRatio("  of which the check of the whole file:", checks, anchor, 0.0,
+                                  !server);
                 if (floors.size() == imports.size()) {
                     std::printf(
                         "  for information: psql \\copy of the rows the import made into the "
