@@ -49,6 +49,21 @@ struct RecordExtras {
     bool tooMuchText = false;
 };
 
+/// One character's bytes through `cd` as UTF-8, U+FFFD for what the set does not have.
+void convertInto(std::string& out, iconv_t cd, const unsigned char* bytes, std::size_t n)
+{
+    char buffer[16];
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+    std::size_t inLeft = n;
+    char* to = buffer;
+    std::size_t toLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in, &inLeft, &to, &toLeft) == std::size_t(-1) || inLeft > 0)
+        out += "\xEF\xBF\xBD";
+    else
+        out.append(buffer, sizeof buffer - toLeft);
+}
+
 /// Bytes of a code page as UTF-8, U+FFFD for what the set does not have.
 void decodeInto(std::string& out, const char* codePage, const unsigned char* bytes, std::size_t n)
 {
@@ -57,15 +72,7 @@ void decodeInto(std::string& out, const char* codePage, const unsigned char* byt
         out += "\xEF\xBF\xBD";
         return;
     }
-    char buffer[16];
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-    std::size_t inLeft = n;
-    char* to = buffer;
-    std::size_t toLeft = sizeof buffer;
-    if (iconv(cd, &in, &inLeft, &to, &toLeft) == std::size_t(-1) || inLeft > 0)
-        out += "\xEF\xBF\xBD";
-    else
-        out.append(buffer, sizeof buffer - toLeft);
+    convertInto(out, cd, bytes, n);
     iconv_close(cd);
 }
 
@@ -165,12 +172,21 @@ std::string lmbcs(const unsigned char* p, std::size_t n)
 std::string decodeBytes(const char* codePage, const unsigned char* p, std::size_t n)
 {
     std::string out;
+    iconv_t cd = iconv_t(-1);
     for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] < 0x80)
+        if (p[i] < 0x80) {
             out += char(p[i]);
+            continue;
+        }
+        if (cd == iconv_t(-1))
+            cd = iconv_open("UTF-8", codePage);
+        if (cd == iconv_t(-1))
+            out += "\xEF\xBF\xBD";
         else
-            decodeInto(out, codePage, p + i, 1);
+            convertInto(out, cd, p + i, 1);
     }
+    if (cd != iconv_t(-1))
+        iconv_close(cd);
     return out;
 }
 
@@ -180,6 +196,7 @@ enum class Layout {
     Lotus2,     // .wks, .wk1: STRING 0x33 after the formula
     Lotus3,     // .wk3, .wk4, .123: formula string 0x1A after the formula, LMBCS labels
     QuattroDos, // .wq1: 0x33 as DOS Quattro keeps it
+    QuattroWq2, // .wq2: the same, laid out as its cells
     QuattroWin, // .wb1, .wb2, .wb3: 0x33 as Quattro for Windows keeps it
     Quattro9,   // .qpw: cell results 0xC02 in a sheet's columns
 };
@@ -221,6 +238,8 @@ std::pair<librevenge::RVNGInputStream*, Layout> recordStream(librevenge::RVNGInp
         layout = Layout::Lotus2;
     else if (length == 2 && version == 0x5120)
         layout = Layout::QuattroDos;
+    else if (length == 2 && version == 0x5121)
+        layout = Layout::QuattroWq2;
     else if (length == 2 && (version == 0x1001 || version == 0x1002))
         layout = Layout::QuattroWin;
     file.seek(0, librevenge::RVNG_SEEK_SET);
@@ -321,6 +340,14 @@ RecordExtras recordExtras(const std::string& path)
                 const std::size_t n = std::min<std::size_t>(data[5], length - 6);
                 keep(extras.formulaTexts, {le16(data + 3), data[1]},
                      decodeBytes("CP437", data + 6, n));
+            }
+            break;
+        case Layout::QuattroWq2:
+            // 0x33: column, sheet, row, style, a length byte and the bytes (code page 437).
+            if (type == 0x33 && length >= 7 && data[1] == 0) {
+                const std::size_t n = std::min<std::size_t>(data[6], length - 7);
+                keep(extras.formulaTexts, {le16(data + 2), data[0]},
+                     decodeBytes("CP437", data + 7, n));
             }
             break;
         case Layout::QuattroWin:

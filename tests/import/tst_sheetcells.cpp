@@ -561,6 +561,7 @@ private slots:
         QTest::newRow("Lotus release 4") << S("formula_text.wk4") << windows;
         QTest::newRow("Lotus 97") << S("formula_text.123") << windows;
         QTest::newRow("Quattro DOS") << S("formula_text.wq1") << S("café\r\nline");
+        QTest::newRow("Quattro DOS 5") << S("formula_text.wq2") << S("café\r\nline");
         QTest::newRow("Quattro Windows 1") << S("formula_text.wb1") << windows;
         QTest::newRow("Quattro Windows 5") << S("formula_text.wb2") << windows;
         QTest::newRow("Quattro Windows 7") << S("formula_text.wb3") << windows;

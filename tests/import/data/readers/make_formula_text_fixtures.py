@@ -14,10 +14,10 @@ formula_text.wk3, .wk4, .123
     Lotus 1-2-3 release 3, 4 and 97: the result after the FORMULA record (0x19, a 10-byte
     extended value that is a NaN for a text) in a formula string record (0x1A: row, sheet,
     column, LMBCS text ending in a zero byte).
-formula_text.wq1
-    Quattro Pro for DOS: the result in a record 0x33 after the FORMULA record (0x10): format,
-    column, sheet, row, then the text as its labels are, a length byte before the bytes (code
-    page 437).
+formula_text.wq1, .wq2
+    Quattro Pro for DOS: the result in a record 0x33 after the FORMULA record (0x10): the cell
+    as the file's cells begin (.wq1: format, column, sheet, row; .wq2: column, sheet, row,
+    style), then the text as its labels are, a length byte before the bytes (code page 437).
 formula_text.wb1, .wb2, .wb3
     Quattro Pro for Windows 1, 5/6 (the .wb3 inside a compound file, stream
     "PerfectOffice_MAIN"): record 0x33 after the formula (0x10): column, sheet, row, style, an
@@ -94,22 +94,24 @@ CP437_TEXT = b"caf\x82\r\nline"  # "café" CR LF "line"
 DOS_TOKENS = b"\x06abc\x00\x03"
 
 
-def quattro_dos():
+def quattro_dos(version):
     def cell(row, col):
-        return b"\xFF" + bytes([col, 0]) + u16(row)
+        if version == 0x5120:
+            return b"\xFF" + bytes([col, 0]) + u16(row)
+        return bytes([col, 0]) + u16(row) + u16(0xFF0F)
 
     def label(row, col, text):
         return rec(0x0F, cell(row, col) + b"'" + bytes([len(text)]) + text)
 
     def formula(row, col, value):
-        size = 4 + len(DOS_TOKENS)
-        return rec(0x10, cell(row, col) + f64(value) + u16(size) + u16(size) + u16(size) +
-                   DOS_TOKENS)
+        size = len(DOS_TOKENS) + (4 if version == 0x5120 else 2)
+        places = u16(size) * (2 if version == 0x5120 else 1)
+        return rec(0x10, cell(row, col) + f64(value) + u16(size) + places + DOS_TOKENS)
 
     def result(row, col, text):
         return rec(0x33, cell(row, col) + bytes([len(text)]) + text + b"\0")
 
-    out = rec(0x00, u16(0x5120))
+    out = rec(0x00, u16(version))
     out += label(0, 0, b"Name") + label(0, 1, b"Value")
     out += label(1, 0, b"text") + formula(1, 1, NAN) + result(1, 1, CP437_TEXT)
     out += label(2, 0, b"number") + formula(2, 1, 7.5)
@@ -197,7 +199,8 @@ def quattro9():
 if __name__ == "__main__":
     for suffix, version in (("wk3", 0x1000), ("wk4", 0x1002), ("123", 0x1003)):
         open("formula_text." + suffix, "wb").write(lotus(version))
-    open("formula_text.wq1", "wb").write(quattro_dos())
+    open("formula_text.wq1", "wb").write(quattro_dos(0x5120))
+    open("formula_text.wq2", "wb").write(quattro_dos(0x5121))
     open("formula_text.wb1", "wb").write(quattro_win(0x1001))
     open("formula_text.wb2", "wb").write(quattro_win(0x1002))
     open("formula_text.wb3", "wb").write(compound("PerfectOffice_MAIN", quattro_win(0x1007)))
