@@ -24,8 +24,8 @@ namespace Internal {
 struct WaitJob {
     const std::function<void()>* call = nullptr;
     std::exception_ptr failure;
-    bool done = false; // under the statement thread's lock
-    std::unique_ptr<StatementCancel> cancel;
+    bool done = false;                       // under the statement thread's lock
+    std::unique_ptr<StatementCancel> cancel; // none for a statement that runs to its end
     Clock::time_point started;
 };
 
@@ -152,6 +152,16 @@ void ServerWait::setShowAfter(std::chrono::milliseconds delay)
 
 void ServerWait::run(const QSqlDatabase& db, const std::function<void()>& call)
 {
+    wait(db, call, true);
+}
+
+void ServerWait::runToEnd(const QSqlDatabase& db, const std::function<void()>& call)
+{
+    wait(db, call, false);
+}
+
+void ServerWait::wait(const QSqlDatabase& db, const std::function<void()>& call, bool cancellable)
+{
     if (!g_indicator || db.connectionName() != g_connection || !onGuiThread()) {
         call();
         return;
@@ -172,7 +182,8 @@ void ServerWait::run(const QSqlDatabase& db, const std::function<void()>& call)
     g_cancelledByUser = false;
     WaitJob job;
     job.call = &call;
-    job.cancel = std::make_unique<StatementCancel>(conn);
+    if (cancellable)
+        job.cancel = std::make_unique<StatementCancel>(conn);
     job.started = Clock::now();
     g_underWay = true;
     StatementThread& thread = StatementThread::instance();
@@ -188,7 +199,7 @@ void ServerWait::run(const QSqlDatabase& db, const std::function<void()>& call)
         thread.wait(job);
     }
     g_underWay = false;
-    g_cancelledByUser = job.cancel->requested();
+    g_cancelledByUser = job.cancel && job.cancel->requested();
     job.cancel.reset();
     if (job.failure)
         std::rethrow_exception(job.failure);
@@ -214,14 +225,20 @@ bool ServerWait::finished() const
     return StatementThread::instance().done(m_job);
 }
 
+bool ServerWait::cancellable() const
+{
+    return m_job.cancel != nullptr;
+}
+
 void ServerWait::cancel()
 {
-    m_job.cancel->request();
+    if (m_job.cancel)
+        m_job.cancel->request();
 }
 
 bool ServerWait::cancelRequested() const
 {
-    return m_job.cancel->requested();
+    return m_job.cancel && m_job.cancel->requested();
 }
 
 std::chrono::milliseconds ServerWait::waited() const
