@@ -42,6 +42,7 @@ std::chrono::milliseconds g_showAfter(500);
 bool g_underWay = false;
 // Read where failures are translated, which may be another thread.
 std::atomic<bool> g_cancelledByUser{false};
+quint64 g_userCancels = 0;
 
 /// The one helper thread on which a call waits for the server while the GUI thread waits for
 /// the call. It runs one call at a time and nothing else.
@@ -200,6 +201,8 @@ void ServerWait::wait(const QSqlDatabase& db, const std::function<void()>& call,
     }
     g_underWay = false;
     g_cancelledByUser = job.cancel && job.cancel->requested();
+    if (g_cancelledByUser)
+        ++g_userCancels;
     job.cancel.reset();
     if (job.failure)
         std::rethrow_exception(job.failure);
@@ -218,6 +221,11 @@ bool ServerWait::cancelledByUser()
 bool ServerWait::takeCancelledByUser()
 {
     return g_cancelledByUser.exchange(false);
+}
+
+quint64 ServerWait::userCancels()
+{
+    return g_userCancels;
 }
 
 bool ServerWait::finished() const

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QString>
+#include <QtGlobal>
 
 class QSqlDatabase;
 
@@ -52,6 +53,9 @@ public:
     static bool cancelledByUser();
     /// As cancelledByUser(), and forgets it: a failure is told as cancelled once.
     static bool takeCancelledByUser();
+    /// How many waits the user has cancelled so far: work of many statements (reading every
+    /// list again) stops once it grows, rather than wait again at its next statement.
+    static quint64 userCancels();
 
     // For the indicator.
     /// Whether the statement has had its answer (or failed).
