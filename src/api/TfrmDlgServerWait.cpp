@@ -66,6 +66,8 @@ void TfrmDlgServerWait::reject()
         btnCancel->setEnabled(false);
         labStatus->setText(QStringLiteral("The save cannot be stopped now: whether it was kept "
                                           "will be known when the server answers."));
+        // The answer takes more lines than the count it replaces.
+        adjustSize();
         return;
     }
     // Closing the box (Cancel, Escape, the frame) cancels the statement; the box stays until
