@@ -458,17 +458,23 @@ private slots:
         // with the server gone, has failed already).
         constexpr qint64 cancelAt = 500;
         QString status;
-        QTimer::singleShot(cancelAt, this, [&] {
+        QTimer pressCancel;
+        pressCancel.setSingleShot(true);
+        connect(&pressCancel, &QTimer::timeout, this, [&] {
             if (!dialog)
                 return;
             status = dialog->labStatus->text();
             dialog->btnCancel->click();
         });
+        pressCancel.start(int(cancelAt));
         // Never held here, whatever happens.
-        QTimer::singleShot(30000, this, [&] {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, this, [&] {
             if (dialog)
                 dialog->reject();
         });
+        deadline.start(30000);
         watch.checkNow();
 
         QCOMPARE(loop.reconnectBoxes, 1);
@@ -551,10 +557,13 @@ private slots:
             ty3::closeConnection(kOther);
         });
         // Never held here, whatever happens.
-        QTimer::singleShot(60000, this, [] {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, this, [] {
             if (QWidget* w = QApplication::activeModalWidget())
                 w->close();
         });
+        deadline.start(60000);
         refresh.tmRefreshTimer();
         QTRY_VERIFY_WITH_TIMEOUT(
             loop.reconnectBoxes == reconnectBoxes && !QApplication::activeModalWidget(), 30000);
