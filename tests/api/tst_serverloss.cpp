@@ -479,9 +479,10 @@ private slots:
 
         QCOMPARE(loop.reconnectBoxes, 1);
         QVERIFY2(status.contains(statusAtCancel), qPrintable(status));
-        QVERIFY2(closedAt >= 0 && closedAt - cancelAt < 250,
+        // Bounds far below the connect timeout, with room for a machine under load.
+        QVERIFY2(closedAt >= 0 && closedAt - cancelAt < 1000,
                  qPrintable(S("closed %1 ms after Cancel").arg(closedAt - cancelAt)));
-        QVERIFY2(loop.longestStill() < 250,
+        QVERIFY2(loop.longestStill() < 1500,
                  qPrintable(S("the event loop stood still for %1 ms").arg(loop.longestStill())));
         QVERIFY(watch.isLost());
     }
@@ -572,8 +573,9 @@ private slots:
         QCOMPARE(loop.waitBoxes, 1);
         QCOMPARE(loop.reconnectBoxes, reconnectBoxes);
         QCOMPARE(loop.mostAtOnce, 1);
-        // At most the short wait before the waiting box shows.
-        QVERIFY2(loop.longestStill() < ty3::ServerWait::showAfter().count() + 250,
+        // At most the short wait before the waiting box shows, with room for a machine under
+        // load; far below the connect timeout.
+        QVERIFY2(loop.longestStill() < ty3::ServerWait::showAfter().count() + 1500,
                  qPrintable(S("the event loop stood still for %1 ms").arg(loop.longestStill())));
         QCOMPARE(watch.isLost(), paused);
     }

@@ -201,8 +201,8 @@ private slots:
         {
             const QSqlDatabase su = m_own->superuser(S("su"), name);
             ty3::sql::exec(su, S("CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql "
-                                 "AS $$ BEGIN BEGIN PERFORM pg_sleep(2.5); EXCEPTION WHEN "
-                                 "query_canceled THEN PERFORM pg_sleep(2.5); END; RETURN NULL; "
+                                 "AS $$ BEGIN BEGIN PERFORM pg_sleep(3.5); EXCEPTION WHEN "
+                                 "query_canceled THEN PERFORM pg_sleep(3.5); END; RETURN NULL; "
                                  "END $$"));
             ty3::sql::exec(su, S("CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT OR UPDATE "
                                  "ON Networks DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE "
