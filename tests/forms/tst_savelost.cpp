@@ -156,25 +156,32 @@ private slots:
         QTest::addColumn<bool>("newRecord");
         QTest::addColumn<DuringCommit>("during");
         QTest::addColumn<QString>("told");
-        QTest::newRow("new record, slow commit") << true << DuringCommit::Nothing << QString();
+        // What the user types before saving again, if anything.
+        QTest::addColumn<QString>("typedMeanwhile");
+        QTest::newRow("new record, slow commit")
+            << true << DuringCommit::Nothing << QString() << QString();
         QTest::newRow("existing record, slow commit, Cancel pressed")
-            << false << DuringCommit::CancelPressed << QString();
+            << false << DuringCommit::CancelPressed << QString() << QString();
         QTest::newRow("new record, session ended during the commit")
-            << true << DuringCommit::SessionEnded << S("were not saved");
+            << true << DuringCommit::SessionEnded << S("were not saved") << QString();
         QTest::newRow("existing record, session ended during the commit")
-            << false << DuringCommit::SessionEnded << S("were not saved");
+            << false << DuringCommit::SessionEnded << S("were not saved") << QString();
         QTest::newRow("new record, server stopped during the commit")
-            << true << DuringCommit::ServerStopped << S("were not saved");
+            << true << DuringCommit::ServerStopped << S("were not saved") << QString();
         QTest::newRow("new record, connection cut, the server commits")
-            << true << DuringCommit::ConnectionCut << S("were saved");
+            << true << DuringCommit::ConnectionCut << S("were saved") << QString();
         QTest::newRow("existing record, connection cut, the server commits")
-            << false << DuringCommit::ConnectionCut << S("were saved");
+            << false << DuringCommit::ConnectionCut << S("were saved") << QString();
+        QTest::newRow("new record, connection cut, the server commits, typed on meanwhile")
+            << true << DuringCommit::ConnectionCut << S("were saved") << S("Newer name");
     }
     void slowCommitIsSavedOnce()
     {
         QFETCH(bool, newRecord);
         QFETCH(DuringCommit, during);
         QFETCH(QString, told);
+        QFETCH(QString, typedMeanwhile);
+        const QString finalName = typedMeanwhile.isEmpty() ? S("New name") : typedMeanwhile;
         const QString name = S("savelost_%1").arg(++m_databases);
         const QSqlDatabase db = m_own->freshDatabase(kMain, name);
         TdmRefresh refresh;
@@ -301,6 +308,8 @@ private slots:
                     look(S("SELECT COUNT(*) FROM Networks WHERE Description = 'New name'"))
                             .toInt() == 1,
                     20000);
+                if (!typedMeanwhile.isEmpty())
+                    type(descriptionBox(editor), typedMeanwhile);
                 prompter.clear();
                 editor->actSaveAndClose->trigger();
             }
@@ -323,7 +332,7 @@ private slots:
 
         // Exactly once.
         QCOMPARE(networks(), 1);
-        QCOMPARE(look(S("SELECT Description FROM Networks")).toString(), S("New name"));
+        QCOMPARE(look(S("SELECT Description FROM Networks")).toString(), finalName);
         if (newRecord) {
             QCOMPARE(look(S("SELECT COUNT(*) FROM Items")).toInt(), 1);
         } else {
