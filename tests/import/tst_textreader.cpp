@@ -273,6 +273,24 @@ private slots:
             << QStringList{QStringLiteral("Café|ok"), QStringLiteral("Caf\uFFFD|bad"),
                            QStringLiteral("Über|ok")}
             << QList<qint64>{3};
+        // An older Mac's exports, typographic apostrophes and dashes in their names, letters that
+        // DOS code pages have as box-drawing signs: Mac Roman, not a DOS code page or a Central
+        // European set.
+        QTest::newRow("mac roman, CR, apostrophes")
+            << QByteArray("Description,Notes\rSean O\xD5Neil,O\xD5Reilly\xD5s Pub\r"
+                          "James D\xD5"
+                          "Arcy,M\x9Fller & S\x9Ahne\r")
+            << QStringLiteral("MACINTOSH") << QStringLiteral("MACINTOSH")
+            << QStringList{QStringLiteral("Sean O’Neil|O’Reilly’s Pub"),
+                           QStringLiteral("James D’Arcy|Müller & Söhne")}
+            << QList<qint64>{};
+        QTest::newRow("mac roman, CR, Nordic names")
+            << QByteArray("Description,Notes\rS\xBFren Kierkeg\x8Crd,K\xBF"
+                          "benhavn\rBj\xBFrn D\xBEhlie,Trondheim \xD0 Oslo\r")
+            << QStringLiteral("MACINTOSH") << QStringLiteral("MACINTOSH")
+            << QStringList{QStringLiteral("Søren Kierkegård|København"),
+                           QStringLiteral("Bjørn Dæhlie|Trondheim – Oslo")}
+            << QList<qint64>{};
         QTest::newRow("utf-16 with bom")
             << (QByteArray("\xFF\xFE") +
                 QByteArray(reinterpret_cast<const char*>(u"Description;Notes\r\nCafé;50%\r\n"),
@@ -604,7 +622,30 @@ private slots:
         QTest::newRow("koi8-r") << russian << QByteArray("KOI8-R") << S("KOI8-R") << 0;
         const QString japanese =
             QStringLiteral("名前,場所\n") + QStringLiteral("山田太郎,東京都渋谷区\n").repeated(20);
-        QTest::newRow("shift_jis") << japanese << QByteArray("SHIFT_JIS") << S("SHIFT_JIS") << 0;
+        // Shift-JIS is read as Windows writes it, in CP932 (the same bytes for these letters).
+        QTest::newRow("shift_jis") << japanese << QByteArray("SHIFT_JIS") << S("CP932") << 0;
+        // Written on Windows: characters only CP932 has (the wave dash and minus of Windows, the
+        // circled and company signs), each read as the maker meant it.
+        QTest::newRow("cp932 characters")
+            << QStringLiteral("名前,備考\n") +
+                   QStringLiteral("山田太郎,東京～大阪\n").repeated(10) +
+                   QStringLiteral("㈱テスト－１,①番～②番\n")
+            << QByteArray("CP932") << S("CP932") << 0;
+        // A few words only, too few for the detector.
+        QTest::newRow("shift_jis, a few words")
+            << QStringLiteral("品名,数量\nボールペン,10\n消しゴム,5\n") << QByteArray("SHIFT_JIS")
+            << S("CP932") << 0;
+        QTest::newRow("shift_jis, one line of kana")
+            << QStringLiteral("ID,Bez\n1,ノート\n") << QByteArray("SHIFT_JIS") << S("CP932") << 0;
+        QTest::newRow("euc-kr as cp949")
+            << QStringLiteral("이름,도시\n") +
+                   QStringLiteral("김철수,서울특별시 강남구\n").repeated(20)
+            << QByteArray("EUC-KR") << S("CP949") << 0;
+        QTest::newRow("cp949, a few words")
+            << QStringLiteral("이름,메모\n김철수,서울\n") << QByteArray("CP949") << S("CP949") << 0;
+        QTest::newRow("big5 as cp950") << QStringLiteral("名稱,備註\n") +
+                                              QStringLiteral("電腦設備,資訊部門使用\n").repeated(20)
+                                       << QByteArray("BIG5") << S("CP950") << 0;
         QTest::newRow("gb18030") << QStringLiteral("名字,城市\n") +
                                         QStringLiteral("王小明,上海市浦东新区\n").repeated(20)
                                  << QByteArray("GB18030") << S("GB18030") << 0;
