@@ -48,9 +48,10 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption)
 
 TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     : QDialog(AParent), lstFormat(new QListWidget(this)), labDates(new QLabel(this)),
-      ebFileName(new QLineEdit(this)), btnBrowse(button(this, "btnBrowse", "Browse...")),
-      lstColumns(new QListWidget(this)), btnAll(button(this, "btnAll", "All")),
-      btnNone(button(this, "btnNone", "None")), btnExport(button(this, "btnExport", "Export")),
+      labChanges(new QLabel(this)), ebFileName(new QLineEdit(this)),
+      btnBrowse(button(this, "btnBrowse", "Browse...")), lstColumns(new QListWidget(this)),
+      btnAll(button(this, "btnAll", "All")), btnNone(button(this, "btnNone", "None")),
+      btnExport(button(this, "btnExport", "Export")),
       btnCancel(button(this, "btnCancel", "Cancel")), FRun(ARun)
 {
     setObjectName(S("smeExport"));
@@ -59,6 +60,8 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     lstFormat->setObjectName(S("lstFormat"));
     labDates->setObjectName(S("labDates"));
     labDates->setWordWrap(true);
+    labChanges->setObjectName(S("labChanges"));
+    labChanges->setWordWrap(true);
     ebFileName->setObjectName(S("ebFileName"));
     lstColumns->setObjectName(S("lstColumns"));
     btnExport->setDefault(true);
@@ -69,6 +72,7 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     }
     lstFormat->setCurrentRow(0);
     labDates->setText(ty3::fileio::exportDateNote(Format()));
+    showChanges();
     for (const TExportColumn& c : FRun.AllColumns()) {
         auto* item = new QListWidgetItem(c.name, lstColumns);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -81,6 +85,7 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     auto* formatLayout = new QVBoxLayout(formatBox);
     formatLayout->addWidget(lstFormat);
     formatLayout->addWidget(labDates);
+    formatLayout->addWidget(labChanges);
     auto* columnBox = new QGroupBox(S("Columns"), this);
     auto* columnLayout = new QVBoxLayout(columnBox);
     columnLayout->addWidget(lstColumns, 1);
@@ -157,6 +162,7 @@ void TfrmExportWizard::lstFormatChange()
 {
     const ExportFormat format = Format();
     labDates->setText(ty3::fileio::exportDateNote(format));
+    showChanges();
     const bool toFile = format != ExportFormat::Clipboard;
     ebFileName->setEnabled(toFile);
     btnBrowse->setEnabled(toFile);
@@ -182,6 +188,14 @@ void TfrmExportWizard::btnBrowseClick()
         return;
     ebFileName->setText(chosen);
     FConfirmedFile = chosen;
+}
+
+void TfrmExportWizard::showChanges()
+{
+    const QString changes =
+        ty3::fileio::exportFormatChanges(Format(), TY3_ExportSettings(FRun.Table()));
+    labChanges->setText(changes);
+    labChanges->setVisible(!changes.isEmpty());
 }
 
 QString TfrmExportWizard::targetPath() const
@@ -272,8 +286,8 @@ void TfrmExportWizard::btnExportClick()
     if (!FResult.warnings.isEmpty())
         text += S("\n\n") + FResult.warnings.join(QLatin1Char('\n'));
     ty3::prompter().message(text, kCaption,
-                            FResult.warnings.isEmpty() ? ty3::Prompter::Icon::Information
-                                                       : ty3::Prompter::Icon::Warning);
+                            FResult.lost ? ty3::Prompter::Icon::Warning
+                                         : ty3::Prompter::Icon::Information);
     accept();
 }
 

@@ -41,6 +41,8 @@ public:
     QListWidget* lstFormat;
     /// How the chosen format writes dates.
     QLabel* labDates;
+    /// What the chosen format will change of what is exported, said before it is written.
+    QLabel* labChanges;
     QLineEdit* ebFileName;
     QPushButton* btnBrowse;
     QListWidget* lstColumns;
@@ -51,6 +53,7 @@ public:
 
 private:
     QString targetPath() const;
+    void showChanges();
     void setBusy(bool busy);
 
     TExportRun& FRun;

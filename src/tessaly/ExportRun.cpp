@@ -444,5 +444,6 @@ TExportResult TExportRun::Run(ty3::fileio::TableWriter& AWriter, const Progress&
         AProgress(result.rows, std::max(total, result.rows));
     AWriter.commit();
     result.warnings = AWriter.warnings();
+    result.lost = AWriter.lostAnything();
     return result;
 }
