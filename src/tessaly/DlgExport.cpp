@@ -62,6 +62,8 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     labDates->setWordWrap(true);
     labChanges->setObjectName(S("labChanges"));
     labChanges->setWordWrap(true);
+    labDates->installEventFilter(this);
+    labChanges->installEventFilter(this);
     ebFileName->setObjectName(S("ebFileName"));
     lstColumns->setObjectName(S("lstColumns"));
     btnExport->setDefault(true);
@@ -85,7 +87,6 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     auto* formatLayout = new QVBoxLayout(formatBox);
     formatLayout->addWidget(lstFormat);
     formatLayout->addWidget(labDates);
-    formatLayout->addWidget(labChanges);
     auto* columnBox = new QGroupBox(S("Columns"), this);
     auto* columnLayout = new QVBoxLayout(columnBox);
     columnLayout->addWidget(lstColumns, 1);
@@ -113,6 +114,8 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(S("Export \"%1\":").arg(FRun.Table()), this));
     layout->addLayout(lists, 1);
+    // Across the whole width, where a few sentences take few lines.
+    layout->addWidget(labChanges);
     layout->addLayout(fileRow);
     layout->addLayout(buttons);
     resize(560, 400);
@@ -196,6 +199,23 @@ void TfrmExportWizard::showChanges()
         ty3::fileio::exportFormatChanges(Format(), TY3_ExportSettings(FRun.Table()));
     labChanges->setText(changes);
     labChanges->setVisible(!changes.isEmpty());
+    fitNote(labChanges);
+}
+
+bool TfrmExportWizard::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::Resize && (AWatched == labDates || AWatched == labChanges))
+        fitNote(static_cast<QLabel*>(AWatched));
+    return QDialog::eventFilter(AWatched, AEvent);
+}
+
+void TfrmExportWizard::fitNote(QLabel* ALabel)
+{
+    // A box layout gives a label that wraps its words the room of its size hint, which may be
+    // fewer lines than the text takes at the label's width.
+    const int height = ALabel->width() > 0 ? ALabel->heightForWidth(ALabel->width()) : 0;
+    if (height > 0 && height != ALabel->minimumHeight())
+        ALabel->setMinimumHeight(height);
 }
 
 QString TfrmExportWizard::targetPath() const

@@ -51,9 +51,14 @@ public:
     QPushButton* btnExport;
     QPushButton* btnCancel;
 
+protected:
+    /// The notes under the format take the lines their text needs at the width they are given.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
 private:
     QString targetPath() const;
     void showChanges();
+    void fitNote(QLabel* ALabel);
     void setBusy(bool busy);
 
     TExportRun& FRun;

@@ -836,6 +836,13 @@ private slots:
             QVERIFY2(label->text().contains(s), qPrintable(s + S(" in ") + label->text()));
         for (const QString& s : std::as_const(unsaid))
             QVERIFY2(!label->text().contains(s), qPrintable(s + S(" in ") + label->text()));
+        // A picture for a person to look at, where one is asked for.
+        if (const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
+            !dir.isEmpty() && ExportFormat(format) == ExportFormat::Lotus) {
+            QDir().mkpath(dir);
+            QCoreApplication::processEvents(); // the layout as the window shows it
+            wizard.grab().save(dir + S("/export-format-changes.png"));
+        }
     }
 
     // The whole way: the dialog, the wizard with its checks, the file, the message when done.
