@@ -1,6 +1,7 @@
 // The text readers: well-formed files of each layout, and malformed files that must give a clear
 // message (for the file or for the row) and never bring the program down.
 #include "platform/core/Errors.h"
+#include "platform/fileio/SourceFile.h"
 #include "platform/fileio/TextReader.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -688,6 +689,80 @@ private slots:
         QCOMPARE(rows.last().cells.join(QLatin1Char(',')), lines.last());
     }
 
+    // The column names in a later row: the rows above it (a title, an account's details, a row
+    // with a quote never closed, a blank line) are read within the limits of a row and left out,
+    // in delimited and in fixed-width text.
+    void headerBelowPreamble_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<int>>("widths"); // fixed width; empty: delimited by ';'
+        QTest::addColumn<qint64>("headerLine");
+        QTest::addColumn<QString>("columns");  // joined by '|', or a part of the error
+        QTest::addColumn<QStringList>("rows"); // "line:cells joined by '|'"
+        const QByteArray statement = "Statement;\r\nAccount;DE12 3456\r\n\"Period;01.12.2025\r\n"
+                                     "\r\nDate;Payee;Amount\r\n17.12.2025;Shop;-52,93\r\n"
+                                     "05.12.25;\"Rent;\r\nDecember\";-1.299,00\r\n";
+        QTest::newRow("delimited")
+            << statement << QList<int>{} << qint64(5) << S("Date|Payee|Amount")
+            << QStringList{S("6:17.12.2025|Shop|-52,93"),
+                           S("7:05.12.25|Rent;\nDecember|-1.299,00")};
+        QTest::newRow("delimited, the first row")
+            << statement << QList<int>{} << qint64(0) << S("Statement|Column 2")
+            << QStringList{S("2:Account|DE12 3456"), S("!3"), S("5:Date|Payee|Amount"),
+                           S("6:17.12.2025|Shop|-52,93"),
+                           S("7:05.12.25|Rent;\nDecember|-1.299,00")};
+        QTest::newRow("fixed width")
+            << QByteArray("Inventory list\nprinted 2025-12-17\n\nName      Price\n"
+                          "PC-1      12.50\nPC-2       9.99\n")
+            << QList<int>{10, 5} << qint64(4) << S("Name|Price")
+            << QStringList{S("5:PC-1|12.50"), S("6:PC-2|9.99")};
+        QTest::newRow("past the last row")
+            << statement << QList<int>{} << qint64(99)
+            << S("has no row at line 99 or below it, where the column names were to be")
+            << QStringList{};
+    }
+    void headerBelowPreamble()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<int>, widths);
+        QFETCH(qint64, headerLine);
+        QFETCH(QString, columns);
+        QFETCH(QStringList, rows);
+        const QString file = writeFile(QStringLiteral("preamble.txt"), bytes);
+        QVERIFY(!file.isEmpty());
+        TextOptions options;
+        options.delimiter = QLatin1Char(';');
+        options.headerLine = headerLine;
+        if (!widths.isEmpty()) {
+            options.layout = TextOptions::Layout::FixedWidth;
+            options.widths = widths;
+        }
+        try {
+            TextReader reader(file, options);
+            QCOMPARE(reader.columnNames().join(u'|'), columns);
+            QStringList got;
+            for (const ReadRow& r : readAll(reader))
+                got << (r.error.isEmpty() ? S("%1:%2").arg(r.line).arg(r.cells.join(u'|'))
+                                          : S("!%1").arg(r.line));
+            QCOMPARE(got, rows);
+        } catch (const ty3::FileError& e) {
+            QVERIFY2(rows.isEmpty() && e.message().contains(columns), qPrintable(e.message()));
+        }
+        // The file kinds' reader takes the row from the choices of the wizard.
+        if (headerLine > 0 && !rows.isEmpty()) {
+            ty3::fileio::SheetOptions sheet;
+            sheet.headerLine = headerLine;
+            TextOptions plain = options;
+            plain.headerLine = 0;
+            const auto reader = ty3::fileio::openTableReader(
+                file,
+                widths.isEmpty() ? ty3::fileio::FileKind::DelimitedText
+                                 : ty3::fileio::FileKind::FixedWidthText,
+                plain, sheet);
+            QCOMPARE(reader->columnNames().join(u'|'), columns);
+        }
+    }
+
     // UTF-8 is valid only as the standard has it: no overlong form, no surrogate, nothing above
     // U+10FFFF; a sequence cut off by the end of a sample is allowed only when asked for.
     void strictUtf8_data()
@@ -806,6 +881,14 @@ private slots:
         QCOMPARE(
             ty3::fileio::guessTextOptions(fixture(QStringLiteral("machines_refs.csv"))).delimiter,
             QLatin1Char(','));
+        // A title without a delimiter above the table: the first line that has one.
+        const QString titled =
+            writeFile(QStringLiteral("titled.csv"), "Inventory, as of today\r\n"
+                                                    "\r\nName;Price;Notes\r\nPC-1;1,5;a, b\r\n");
+        QCOMPARE(ty3::fileio::guessTextOptions(titled).delimiter, QLatin1Char(','));
+        const QString bare = writeFile(QStringLiteral("bare.csv"),
+                                       "Inventory\r\n\r\nName;Price;Notes\r\nPC-1;1,5;a, b\r\n");
+        QCOMPARE(ty3::fileio::guessTextOptions(bare).delimiter, QLatin1Char(';'));
     }
 };
 
