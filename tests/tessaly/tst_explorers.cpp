@@ -319,6 +319,8 @@ private slots:
         QCOMPARE(node(mac, id[S("bare")]).parent.toInt(), id[S("host")]);
         shown(mac, "blankCard", "<id> - (Sound Card)");
         shown(mac, "host", "<id> - Host server");
+        if (const QString dir = ty3test::shotDir(); !dir.isEmpty())
+            mac->grab().save(dir + S("/explorer-machines-without-description.png"));
         auto* net = qobject_cast<TfrmExplorer_Networks*>(explorer(S("Networks")));
         QVERIFY(net);
         QCOMPARE(node(net, id[S("namedOnWan")]).text,

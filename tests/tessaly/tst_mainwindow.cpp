@@ -508,6 +508,8 @@ private slots:
                              qPrintable(n->text()));
             }
         }
+        if (const QString dir = ty3test::shotDir(); !dir.isEmpty())
+            w->grab().save(dir + S("/main-window-archive.png"));
         // The menu's item is the tool bar's command.
         QVERIFY(w->findChildren<QMenu*>().size() > 0);
         bool inMenu = false;

@@ -539,6 +539,14 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(box->text(), shown);
+        if (const QString dir = ty3test::shotDir(); !dir.isEmpty())
+            dlg.grab().save(dir + S("/search-editor-") +
+                            S(QTest::currentDataTag())
+                                .section(u':', 1)
+                                .trimmed()
+                                .replace(u' ', u'-')
+                                .remove(u',') +
+                            S(".png"));
         dlg.btnStandardSearch->setFocus();
         dlg.btnStandardSearch->click();
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join(u'\n')));

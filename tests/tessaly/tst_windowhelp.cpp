@@ -189,6 +189,10 @@ private slots:
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus && focus->window() == w->window() ? focus : w.data(), Qt::Key_F1);
         QCOMPARE(m_desktop->helpTopics(), QList<int>{topic});
+        if (const QString dir = ty3test::shotDir();
+            !dir.isEmpty() && QByteArray(QTest::currentDataTag()).startsWith("export"))
+            w->grab().save(dir + S("/help-") +
+                           S(QTest::currentDataTag()).replace(u' ', u'-').remove(u',') + S(".png"));
         QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
         m_prompter->clear();
         w->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -239,6 +239,10 @@ private slots:
         QVERIFY(frm.rect().contains(r));
         QVERIFY(frm.labTarget->width() >= frm.labTarget->fontMetrics().horizontalAdvance(shown));
 
+        if (const QString dir = ty3test::shotDir(); !dir.isEmpty())
+            frm.grab().save(dir + QStringLiteral("/transfer-target-") +
+                            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
+                            QStringLiteral(".png"));
         ty3::RecordingDesktop desktop;
         const ty3::ScopedDesktop scoped(desktop);
         QTest::keyClick(&frm, Qt::Key_F1);
