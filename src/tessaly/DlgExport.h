@@ -50,6 +50,7 @@ public:
     QPushButton* btnNone;
     QPushButton* btnExport;
     QPushButton* btnCancel;
+    QPushButton* btnHelp;
 
 protected:
     /// The notes under the format take the lines their text needs at the width they are given.
@@ -83,4 +84,5 @@ public:
     QComboBox* cboTable;
     QPushButton* btnOK;
     QPushButton* btnCancel;
+    QPushButton* btnHelp;
 };
