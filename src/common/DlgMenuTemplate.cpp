@@ -15,6 +15,7 @@
 #include "common/FormRegistry.h"
 #include "common/SubDetailsTemplate.h"
 #include "common/details/DetailsSupport.h"
+#include "platform/core/Errors.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemDataSet.h"
 #include "platform/settings/FormStorage.h"
@@ -23,9 +24,12 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
+#include "platform/widgets/EditGrid.h"
+#include "platform/widgets/EntryMark.h"
 #include "platform/widgets/ToolBarLayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -663,8 +667,27 @@ bool TfrmDlgMenu::restore(const QList<Snapshot>& snapshots)
     return all;
 }
 
+void TfrmDlgMenu::commitCellEntries()
+{
+    m_refusedCell = nullptr;
+    for (ty3::EditGrid* grid : findChildren<ty3::EditGrid*>()) {
+        QWidget* editor = grid->openEditor();
+        const QString problem = grid->commitOpenEditor();
+        if (problem.isEmpty())
+            continue;
+        m_refusedCell = editor;
+        if (isVisible()) {
+            showPageOf(editor);
+            editor->setFocus(Qt::OtherFocusReason);
+        }
+        throw ty3::InputError(problem);
+    }
+}
+
 void TfrmDlgMenu::SaveChanges()
 {
+    // Every way to save takes what is still typed into a cell.
+    commitCellEntries();
     if (!HasPendingChanges())
         return;
     ty3::BusyCursor busy;
@@ -682,6 +705,10 @@ void TfrmDlgMenu::SaveChanges()
             NewRecordID(id);
         } else {
             id = qryItem->value(kID).toInt();
+            // Nothing goes into a record another user deleted or archived meanwhile: neither its
+            // row nor its custom fields, links or sub-rows (each of which checks it again as it
+            // is written, inside this transaction).
+            qryItem->checkRowLive();
         }
         for (ty3::DataSet* ds : SubLists()) {
             if (ds && ds->isEditing()) {
@@ -755,6 +782,15 @@ void TfrmDlgMenu::SaveChanges()
 
 void TfrmDlgMenu::actSaveAndCloseExecute()
 {
+    const QPointer<QWidget> focus = focusWidget();
+    // A cell still being typed into is taken while the editor shows it: one it refuses stays
+    // open before the user's eyes.
+    try {
+        commitCellEntries();
+    } catch (const std::exception& e) {
+        showRefusal(focus, &e);
+        return;
+    }
     ty3::BusyCursor busy;
     hide();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -763,17 +799,66 @@ void TfrmDlgMenu::actSaveAndCloseExecute()
     } catch (const std::exception& e) {
         // Back with everything the user entered, and why it could not be saved.
         busy.restore();
-        show();
-        ty3::showError(e);
+        showRefusal(focus, &e);
         return;
     } catch (...) {
         busy.restore();
-        show();
-        ty3::showUnknownError();
+        showRefusal(focus, nullptr);
         return;
     }
     m_closing = true;
     close();
+}
+
+void TfrmDlgMenu::showPageOf(QWidget* w)
+{
+    QString caption;
+    for (QWidget* p = w; p && p != this && caption.isEmpty(); p = p->parentWidget()) {
+        if (p == frmDetailsLinks.data())
+            caption = QStringLiteral("Links");
+        else if (p == frmDetailsCustom.data())
+            caption = QStringLiteral("Custom");
+        else
+            caption = m_pages.key(qobject_cast<TfrmDetails*>(p));
+    }
+    const int index = caption.isEmpty() ? -1 : tabIndex(caption);
+    if (index < 0 || index == tabMenu->currentIndex())
+        return;
+    {
+        const QSignalBlocker block(tabMenu);
+        tabMenu->setCurrentIndex(index);
+    }
+    tabMenuChange();
+}
+
+void TfrmDlgMenu::showRefusal(const QPointer<QWidget>& focus, const std::exception* error)
+{
+    // In front again: hidden for the save, it must not come back behind the main window, where
+    // the user would take it and the entries for gone.
+    show();
+    raise();
+    activateWindow();
+    // The focus where the user must look: the cell or box the save refused, else where the user
+    // was typing.
+    QWidget* target = m_refusedCell.data();
+    if (!target) {
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (ty3::isEntryMarked(w)) {
+                target = w;
+                break;
+            }
+        }
+    }
+    if (!target)
+        target = focus.data();
+    if (target) {
+        showPageOf(target);
+        target->setFocus(Qt::OtherFocusReason);
+    }
+    if (error)
+        ty3::showError(*error);
+    else
+        ty3::showUnknownError();
 }
 
 void TfrmDlgMenu::actSaveAndNewExecute()
@@ -894,7 +979,15 @@ void TfrmDlgMenu::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    if (HasUserChanges()) {
+    const QPointer<QWidget> focus = focusWidget();
+    // What is still typed into a cell counts as a change, and one a cell refuses too.
+    bool cellRefused = false;
+    try {
+        commitCellEntries();
+    } catch (const ty3::InputError&) {
+        cellRefused = true;
+    }
+    if (cellRefused || HasUserChanges()) {
         const auto answer = ty3::prompter().question(
             QStringLiteral("Save changes before closing this window?"), QString(),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
@@ -903,14 +996,22 @@ void TfrmDlgMenu::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        if (answer == QMessageBox::Yes) {
+            try {
+                commitCellEntries();
+            } catch (const std::exception& e) {
+                showRefusal(focus, &e);
+                event->ignore();
+                return;
+            }
+        }
         hide();
         if (answer == QMessageBox::Yes) {
             try {
                 SaveChanges();
             } catch (const std::exception& e) {
                 // Never left hidden with the user's work in it.
-                show();
-                ty3::showError(e);
+                showRefusal(focus, &e);
                 event->ignore();
                 return;
             }
