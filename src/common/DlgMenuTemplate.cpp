@@ -527,11 +527,29 @@ void TfrmDlgMenu::tabMenuChange()
     ShowPane(pane);
 }
 
+bool TfrmDlgMenu::tabShowsRecord(const QString& caption)
+{
+    if (caption == QLatin1String("Details"))
+        return true;
+    if (caption.isEmpty() || caption == QLatin1String("Links") ||
+        caption == QLatin1String("Custom"))
+        return false;
+    // Built once and kept, as tabMenuChange() keeps it: the page says which rows it shows.
+    TfrmDetails* page = m_pages.value(caption);
+    if (!page && !m_pages.contains(caption)) {
+        page = CreatePane(caption);
+        m_pages.insert(caption, page);
+    }
+    return page && page->srcItem->boundDataSet() == qryItem;
+}
+
 bool TfrmDlgMenu::tabMenuChanging(int from, int to)
 {
     if (!TfrmMenu::tabMenuChanging(from, to))
         return false;
-    if (tabCaption(from) != QLatin1String("Details") || !IsNewRecord())
+    // A new record is saved before a page of its links, custom fields or sub-items shows; its
+    // other pages of its own row (its financials) edit it as it is, unsaved.
+    if (!IsNewRecord() || !tabShowsRecord(tabCaption(from)) || tabShowsRecord(tabCaption(to)))
         return true;
 
     ty3::Settings product{QString::fromLatin1(ty3::kProductKey)};
@@ -924,22 +942,10 @@ void TfrmDlgMenu::actDeleteExecute()
     if (IsNewRecord() || qryItem->isEmpty())
         return;
     const int id = qryItem->value(kID).toInt();
-    QList<QPointer<ty3::DataSource>> disabled;
-    for (ty3::DataSource* src : findChildren<ty3::DataSource*>()) {
-        if (src->isEnabled()) {
-            src->setEnabled(false);
-            disabled.append(src);
-        }
-    }
+    // Display updates off while the archive runs; the fields go on showing the record while the
+    // user is asked, and after a "No" it is edited on as before.
     DisableControls();
-    const auto giveBack = [&] {
-        // Not archived: the editor must go on showing and editing the record.
-        EnableControls();
-        for (const auto& src : std::as_const(disabled)) {
-            if (src)
-                src->setEnabled(true);
-        }
-    };
+    const auto giveBack = [&] { EnableControls(); };
     bool archived = false;
     try {
         archived = DeleteItem(id);

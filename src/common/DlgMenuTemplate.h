@@ -185,6 +185,9 @@ protected:
     virtual QString NewItemCaption() const;
 
     void closeEvent(QCloseEvent* event) override;
+    /// Whether the tab shows the record's own row (its details, its financials), which a new
+    /// record edits without being saved first.
+    bool tabShowsRecord(const QString& caption);
 
     std::unique_ptr<TInventoryItem> FTemplate;
 
