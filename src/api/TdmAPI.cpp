@@ -169,6 +169,8 @@ void TdmAPI::DataModuleCreate()
             connected = openFileDatabase();
         }
         if (!connected) {
+            if (m_refusalTold)
+                return;
             ty3::prompter().message(
                 TY3_ProgramMessageName() +
                     QStringLiteral(" will now close because you did not specify a valid Tessaly "
@@ -304,6 +306,7 @@ bool TdmAPI::openServerDatabase(bool askFirst)
             if (e.failure() == ty3::DbFailure::NoPermission) {
                 // The login worked: another password would not help, the role's rights would.
                 ty3::prompter().message(noPermissionMessage(e), {}, ty3::Prompter::Icon::Critical);
+                m_refusalTold = true;
                 return false;
             }
             ty3::prompter().message(e.message(), {}, ty3::Prompter::Icon::Warning);

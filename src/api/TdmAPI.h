@@ -88,6 +88,8 @@ private:
 
     QString m_connectionName;
     QString m_deniedRole; // the role a permission error was met with
+    // The user was told why the database cannot be used: no second, other reason follows.
+    bool m_refusalTold = false;
 };
 
 /// How long a program's window waits for the server on one statement before the statement is

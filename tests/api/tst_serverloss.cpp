@@ -707,7 +707,8 @@ private slots:
 
         if (grantTo.isEmpty()) {
             QVERIFY(!api->Connected());
-            QVERIFY(!prompter.asks().isEmpty());
+            // Told once, and truly: not that no valid database was given as well.
+            QCOMPARE(prompter.asks().size(), 1);
             const QString told = prompter.asks().first().text;
             QVERIFY2(told.contains(S("permission")), qPrintable(told));
             QVERIFY2(told.contains(role), qPrintable(told));

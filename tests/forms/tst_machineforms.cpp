@@ -7,6 +7,7 @@
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_API_Records.h"
+#include "common/DlgConfirmNew.h"
 #include "common/DlgMenu_Machines.h"
 #include "common/DlgMenu_Parts.h"
 #include "common/FormRegistry.h"
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QSqlRecord>
 #include <QTabBar>
+#include <QToolButton>
 
 using fixtures::S;
 using ty3test::processDeletes;
@@ -672,6 +674,69 @@ private slots:
         page->calSalePrice->setFocus();
         QCOMPARE(page->calSalePrice->text(), S("100"));
         QVERIFY(!editor->HasPendingChanges());
+    }
+
+    // A new record's own pages (its details and its financials, for a machine and a part) edit
+    // the one unsaved row: going between them asks nothing and saves nothing. Leaving them for
+    // the links asks the confirm-new question, and the record is saved with what both pages
+    // hold.
+    void newRecordsOwnPagesAskNothing_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("itemType");
+        QTest::addColumn<QString>("table");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(", machine")))
+                << S("MACHINE") << S("Machines");
+            ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(", part")))
+                << S("PART") << S("Parts");
+        }
+    }
+    void newRecordsOwnPagesAskNothing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, itemType);
+        QFETCH(QString, table);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        ty3::Settings(QString::fromLatin1(ty3::kProductKey)).deleteValue(S("ConfirmNew"));
+        TfrmDlgMenu* editor = ty3::newItem(itemType, nullptr);
+        QVERIFY(editor && editor->IsNewRecord());
+        type(child<QLineEdit>(editor, "edtDescription"), S("Lathe"));
+        {
+            ty3test::ModalDriver none(5000);
+            QVERIFY(editor->selectTab(editor->tabIndex(S("Financials"))));
+            QVERIFY2(none.failures().isEmpty(), qPrintable(none.failures().join(u'\n')));
+            QCOMPARE(none.handled(), 0);
+        }
+        QVERIFY(editor->IsNewRecord());
+        QCOMPARE(fixtures::count(m_db, table), 0);
+        auto* page = qobject_cast<TfrmDetails_Financials*>(editor->currentPane());
+        QVERIFY(page);
+        type(page->calDepreciationRate, S("12.5"));
+        QVERIFY(editor->selectTab(0));
+        QCOMPARE(child<QLineEdit>(editor, "edtDescription")->text(), S("Lathe"));
+        QVERIFY(editor->selectTab(editor->tabIndex(S("Financials"))));
+        QCOMPARE(fixtures::count(m_db, table), 0);
+
+        // The links are another matter: the question comes, and Cancel stays where it was.
+        {
+            ty3test::ModalDriver driver;
+            driver.expect(S("frmDlgConfirmNew"), [](QWidget* w) {
+                static_cast<TfrmDlgConfirmNew*>(w)->btnCancel->click();
+            });
+            QVERIFY(!editor->selectTab(editor->tabIndex(S("Links"))));
+            QCOMPARE(driver.handled(), 1);
+        }
+        QCOMPARE(editor->tabMenu->currentIndex(), editor->tabIndex(S("Financials")));
+        QVERIFY(editor->IsNewRecord());
+        QCOMPARE(fixtures::count(m_db, table), 0);
+        saveAndClose(editor);
+        QCOMPARE(fixtures::count(m_db, table), 1);
+        const int id = ty3::sql::scalar(m_db, S("SELECT ID FROM %1").arg(table)).toInt();
+        QCOMPARE(fixtures::columnOf(m_db, table, id, S("Description")).toString(), S("Lathe"));
+        QCOMPARE(fixtures::columnOf(m_db, table, id, S("DepreciationRate")).toDouble(), 12.5);
+        checkNoUnexpectedPrompts();
     }
 
     // The type manager edits the lookup module's lists: a type added there is offered at once

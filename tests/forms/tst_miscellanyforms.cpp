@@ -584,6 +584,40 @@ private slots:
         QCOMPARE(fixtures::dump(m_db, {S("Miscellany"), S("MiscUses")}), before);
     }
 
+    // With nobody on record to lend to (only an organisation, and an individual who left), the
+    // "Loan to" list says so as soon as the user opens it, rather than offering an empty list
+    // and explaining only after OK. Once there is an individual, the list opens.
+    void loanWithNobodyToLendTo()
+    {
+        open(S("sqlite"));
+        organisation(S("Acme"));
+        fixtures::setColumns(m_db, S("Contacts"), m_ann, {S("Archive")}, {true});
+        const int cables = category(S("Cables"), 10);
+        const QString hint =
+            S("To loan miscellany to an individual, you must first have recorded that individual "
+              "in your databases. Currently you have no individuals recorded in your Tessaly "
+              "databases. ");
+
+        auto* dialog = openDialog<TfrmDlgMiscActionLoan>("Loan", cables);
+        QVERIFY(dialog);
+        dialog->ltvLoanTo->showPopup();
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks().first().text, hint);
+        QVERIFY(!dialog->ltvLoanTo->isPopupVisible());
+        dialog->btnCancel->click();
+        processDeletes();
+
+        const int bob = individual(S("Bob Brown"), QVariant());
+        m_prompter->clear();
+        dialog = openDialog<TfrmDlgMiscActionLoan>("Loan", cables);
+        QVERIFY(dialog);
+        dialog->ltvLoanTo->showPopup();
+        QVERIFY(dialog->ltvLoanTo->isPopupVisible());
+        QVERIFY(m_prompter->asks().isEmpty());
+        dialog->ltvLoanTo->hidePopup();
+        QVERIFY(dialog->ltvLoanTo->setCurrentKey(bob));
+    }
+
     // Each dialog's texts, help topic and remembered place; only the width may change.
     void dialogTexts_data()
     {

@@ -325,6 +325,9 @@ private slots:
             QTest::addRow("%s, rate with two points", engine)
                 << S(engine) << S("DepreciationRate") << S("12.5.1") << S("7")
                 << S("Depreciation Rate: '12.5.1' is not a number");
+            QTest::addRow("%s, rate past the whole value", engine)
+                << S(engine) << S("DepreciationRate") << S("150") << S("7")
+                << S("Depreciation Rate: '150' is too large (at most 100)");
         }
     }
     void numberCellTyped()

@@ -45,6 +45,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -682,6 +683,64 @@ private slots:
         QCOMPARE(fixtures::count(m_db, S("SoftwareInstalls WHERE ContainerID=? AND Archive=?"),
                                  {package, false}),
                  0);
+    }
+
+    // A date typed into the package editor's software list and saved at once, the cell still
+    // being edited, by the tool bar's "Save and Close" or "Save and New", or by closing the
+    // editor with "Yes": the installation holds it.
+    void typedCellOfAPackageIsSaved_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("how");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            for (const char* how : {"Save and Close", "Save and New", "close, Yes"})
+                ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(", ") + S(how)))
+                    << S(how);
+        }
+    }
+    void typedCellOfAPackageIsSaved()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, how);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const int package = record("SOFTWARE_PACKAGE", "SoftwarePackages", "Office", false);
+        const int install = record("SOFTWARE_INSTALL", "SoftwareInstalls", "Editor 2", false);
+        fixtures::setColumns(m_db, S("SoftwareInstalls"), install, {S("ContainerID")}, {package});
+        start();
+        QVERIFY(ty3::editItem(S("SOFTWARE_PACKAGE"), package));
+        auto* editor = lastEditor<TfrmDlgMenu_Packages>();
+        QVERIFY(editor);
+        QVERIFY(editor->selectTab(editor->tabIndex(S("Software"))));
+        QApplication::setActiveWindow(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        auto* software = qobject_cast<TfrmDetails_Container_Software*>(editor->currentPane());
+        QVERIFY(software);
+        ty3::EditGrid* grid = software->dxDBGrid;
+        const QModelIndex cell = grid->currentCell(S("DateInstalled"));
+        QVERIFY(cell.isValid());
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(box && box->parentWidget() == grid->viewport());
+        ty3test::type(box, S("5/6/2024"));
+
+        QPointer<TfrmDlgMenu> alive(editor);
+        if (how == QLatin1String("close, Yes")) {
+            m_prompter->answerButton(QMessageBox::Yes);
+            editor->close();
+        } else {
+            QAction* action = how == QLatin1String("Save and New") ? editor->actSaveAndNew
+                                                                  : editor->actSaveAndClose;
+            QTest::mouseClick(editor->dxBarManager1->widgetForAction(action), Qt::LeftButton);
+        }
+        processDeletes();
+        QCOMPARE(ty3::dateTimeFromDb(
+                     fixtures::columnOf(m_db, S("SoftwareInstalls"), install, S("DateInstalled")))
+                     .date(),
+                 QDate(2024, 6, 5));
+        QCOMPARE(bool(alive), how == QLatin1String("Save and New"));
+        QCOMPARE(m_prompter->asks().size(), how == QLatin1String("close, Yes") ? 1 : 0);
     }
 
     // An editor opened from a page of the pane goes when the main window leaves the list: it is
