@@ -704,9 +704,6 @@ private slots:
         fixtures::makeRecord(m_db, S("NETWORK"), S("Networks"), S("Office LAN"));
         const ty3test::PgServer server = ty3test::pgServer();
         const QString locker = S("tst_export.locker");
-        const QSqlDatabase other =
-            ty3::openPostgres(locker, {server.serverText(), ty3test::lastDatabaseLocation(),
-                                       server.user, server.password, false});
         // Without the wait the export would stay behind the lock this test holds: bounded.
         ty3::StatementWatch::setLimit(std::chrono::seconds(20));
         const auto restore = qScopeGuard([&] {
@@ -716,6 +713,9 @@ private slots:
         const QString file = tempFile(S("locked.txt"));
         QFile::remove(file);
         {
+            const QSqlDatabase other =
+                ty3::openPostgres(locker, {server.serverText(), ty3test::lastDatabaseLocation(),
+                                           server.user, server.password, false});
             ty3::Transaction held(other);
             ty3::sql::exec(other, S("LOCK TABLE networks IN ACCESS EXCLUSIVE MODE"));
             TExportRun run(S("NetworkDetails"));
