@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Writes the seeds of the helper's targets (run from fuzz/ with the built helper's path):
 corpus/xls/machines.xls (the tests' fixture), corpus/wps/machines.wk1 (a small Lotus worksheet),
-and in corpus/frames what the helper makes of both, plus a stream with every kind of cell."""
+the tests' Lotus and Quattro files with formula text results (whole, and the plain ones cut off
+inside the record that keeps the text), and in corpus/frames what the helper makes of the first
+two and of a Lotus 1-2-3 release 3 file with a cell that cannot be read, plus a stream with every
+kind of cell."""
 import shutil
 import struct
 import subprocess
@@ -30,8 +33,23 @@ wk1 += rec(0x01, b"")
 open("corpus/wps/machines.wk1", "wb").write(wk1)
 shutil.copyfile("../tests/import/data/readers/machines.xls", "corpus/xls/machines.xls")
 
+for suffix in ("wk3", "wq1", "wq2", "wb2", "wb3", "qpw"):
+    name = "formula_text." + suffix
+    whole = open("../tests/import/data/readers/" + name, "rb").read()
+    open("corpus/wps/" + name, "wb").write(whole)
+    if suffix in ("wb3", "qpw"):
+        continue  # a compound file cut off is no compound file
+    at = 0
+    while at + 4 <= len(whole):
+        kind, length = struct.unpack("<HH", whole[at:at + 4])
+        if kind in (0x1A, 0x33):
+            open("corpus/wps/cut_" + name, "wb").write(whole[:at + 4 + length // 2])
+            break
+        at += 4 + length
+
 for mode, source, seed in (("xls", "corpus/xls/machines.xls", "machines_xls.frames"),
-                           ("wps", "corpus/wps/machines.wk1", "machines_wk1.frames")):
+                           ("wps", "corpus/wps/machines.wk1", "machines_wk1.frames"),
+                           ("wps", "corpus/wps/formula_text.wk3", "formula_text_wk3.frames")):
     out = subprocess.run([helper, mode, source], check=True, capture_output=True).stdout
     open("corpus/frames/" + seed, "wb").write(out)
 

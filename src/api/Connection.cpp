@@ -157,7 +157,81 @@ QSqlDatabase openServerCopy(const QString& connectionName, const QSqlDatabase& s
     return QSqlDatabase::database(connectionName, false);
 }
 
+// The COMMIT that ends the outermost transaction. No statement limit: a COMMIT cut short is
+// not undone, only unknown (the server goes on with it), so the windows wait for the answer.
+void sendCommit(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        throw sql::notOpen(db);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = false;
+    ServerWait::runToEnd(db, [&] { ok = q.exec(QStringLiteral("COMMIT")); });
+    if (!ok) {
+        DatabaseError failure = sql::error(q.lastError());
+        q.finish();
+        throw failure;
+    }
+    q.finish();
+}
+
+// How long commitOutcome() waits for a COMMIT the server is still finishing, and how often it
+// looks meanwhile.
+constexpr qint64 kOutcomeWaitMs = 20000;
+constexpr qint64 kOutcomeLookMs = 200;
+
 } // namespace
+
+CommitUnknown::CommitUnknown(CommitTicket ticket, const DatabaseError& cause)
+    : DatabaseError(QStringLiteral("The connection to the database server was lost while the "
+                                   "server was saving the work, so it is not known yet whether "
+                                   "the work was kept."),
+                    cause),
+      m_ticket(std::move(ticket))
+{}
+
+CommitOutcome commitOutcome(const QSqlDatabase& db, const CommitTicket& ticket)
+{
+    if (Dialect::forDatabase(db).engine() != Engine::Postgres || ticket.transactionId <= 0)
+        return CommitOutcome::Unknown;
+    // The server's own record of the transaction: committed, aborted, in progress (the session
+    // that sent the COMMIT still finishing it), or Null once it no longer keeps it. Looked at
+    // again on the server every fifth of a second while in progress, within the statement limit.
+    qint64 waitMs = kOutcomeWaitMs;
+    if (const qint64 limit = StatementWatch::limit().count(); limit > 0)
+        waitMs = std::min(waitMs, limit * 2 / 3);
+    const qint64 looks = waitMs / kOutcomeLookMs;
+    QVariant status;
+    try {
+        status = sql::scalar(
+            db,
+            QStringLiteral(
+                "WITH RECURSIVE w(n, s) AS (SELECT 0, txid_status(?) UNION ALL SELECT n + 1, "
+                "(SELECT txid_status(?) FROM pg_sleep(%1 + 0 * n)) FROM w "
+                "WHERE s = 'in progress' AND n < ?) SELECT s FROM w ORDER BY n DESC LIMIT 1")
+                .arg(double(kOutcomeLookMs) / 1000.0),
+            {ticket.transactionId, ticket.transactionId, looks});
+    } catch (const DatabaseError& e) {
+        switch (e.failure()) {
+        case DbFailure::Other:
+            // A number this server never gave (a server put back from a copy meanwhile).
+            return CommitOutcome::Unknown;
+        case DbFailure::TimedOut:
+        case DbFailure::Cancelled:
+            return CommitOutcome::StillRunning;
+        default:
+            throw;
+        }
+    }
+    const QString s = status.toString();
+    if (s == QLatin1String("committed"))
+        return CommitOutcome::Kept;
+    if (s == QLatin1String("aborted"))
+        return CommitOutcome::Undone;
+    if (s == QLatin1String("in progress"))
+        return CommitOutcome::StillRunning;
+    return CommitOutcome::Unknown;
+}
 
 bool driverAvailable(Engine engine)
 {
@@ -508,17 +582,53 @@ void Transaction::commit()
         throw DatabaseError(sql::failureSentence(DbFailure::WorkUndone), DbFailure::WorkUndone,
                             QStringLiteral("the engine ended the transaction on its own"));
     }
-    try {
-        sql::exec(m_db, m_savepoint.isEmpty() ? QStringLiteral("COMMIT")
-                                              : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
-    } catch (const DatabaseError&) {
+    const auto undoAndThrow = [this](const DatabaseError& failure) {
         // A commit that fails (a busy file, a deferred constraint) leaves the work open: undo it
         // so the connection is usable, and report the failure, not the undoing's.
         try {
             rollback();
         } catch (const DatabaseError&) {
         }
-        throw;
+        throw failure;
+    };
+    if (!m_savepoint.isEmpty()) {
+        try {
+            sql::exec(m_db, QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        } catch (const DatabaseError& e) {
+            undoAndThrow(e);
+        }
+    } else {
+        // The server's number of a transaction that wrote something, asked before the COMMIT
+        // is sent: should the connection break before the answer, the server can still tell
+        // whether it kept the work.
+        QVariant xid;
+        if (Dialect::forDatabase(m_db).engine() == Engine::Postgres) {
+            try {
+                xid = sql::scalar(m_db, QStringLiteral("SELECT txid_current_if_assigned()"));
+            } catch (const DatabaseError& e) {
+                if (e.failure() != DbFailure::Other)
+                    undoAndThrow(e);
+                // The server refuses everything after a failure inside the transaction, and its
+                // COMMIT would only roll back, without a word.
+                undoAndThrow(DatabaseError(sql::failureSentence(DbFailure::WorkUndone),
+                                           DbFailure::WorkUndone, e.message()));
+            }
+        }
+        try {
+            sendCommit(m_db);
+        } catch (const DatabaseError& e) {
+            if (xid.isNull() ||
+                (e.failure() != DbFailure::ConnectionLost && !connectionBroken(m_db))) {
+                undoAndThrow(e);
+            }
+            // Sent and never answered: not undone, only unknown. What waited for the commit
+            // goes with the ticket, for the caller who finds out that the work was kept.
+            m_done = true;
+            leaveLevel(m_db.connectionName());
+            CommitTicket ticket{m_db.connectionName(), xid.toLongLong(),
+                                commitQueue().take(m_db.connectionName())};
+            throw CommitUnknown(std::move(ticket), e);
+        }
     }
     m_done = true;
     if (leaveLevel(m_db.connectionName()) > 0)

@@ -3,8 +3,10 @@
 #include <functional>
 
 #include "api/Dialect.h"
+#include "platform/core/Errors.h"
 #include "platform/data/DriverHandles.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -101,6 +103,42 @@ bool transactionOpen(const QSqlDatabase& db);
 /// and the engine has ended it on its own: what ran now would be written outside it.
 void checkTransactionKept(const QSqlDatabase& db);
 
+/// What the program knows of a transaction whose COMMIT was sent to the server but never
+/// answered: the server's number of it (asked before the COMMIT), and the work that was to run
+/// once it was kept (see runAfterCommit()).
+struct CommitTicket {
+    QString connectionName;
+    qint64 transactionId = 0;
+    QList<std::function<void()>> afterCommit;
+};
+
+/// The connection broke after the COMMIT of a transaction was sent and before the server
+/// answered: the server may have kept the work or undone it. A lost connection
+/// (DbFailure::ConnectionLost) that carries the ticket by which commitOutcome() finds out, once
+/// connected again. Never taken for undone: the same work written again could be kept twice.
+class CommitUnknown : public DatabaseError {
+public:
+    CommitUnknown(CommitTicket ticket, const DatabaseError& cause);
+    const CommitTicket& ticket() const { return m_ticket; }
+
+private:
+    CommitTicket m_ticket;
+};
+
+/// How the transaction of a CommitTicket ended.
+enum class CommitOutcome {
+    Kept,         // the server committed it
+    Undone,       // the server rolled it back: nothing of it was kept
+    StillRunning, // the server is still finishing the COMMIT (or the user stopped the look)
+    Unknown,      // the server can no longer tell
+};
+
+/// Asks the server, over `db` (a working connection to the same database), how the transaction
+/// of `ticket` ended. A COMMIT that the server is still finishing is waited for a while (a few
+/// seconds, within the statement limit), with the waiting box. Throws DatabaseError when the
+/// server cannot be asked (the connection broke again).
+CommitOutcome commitOutcome(const QSqlDatabase& db, const CommitTicket& ticket);
+
 /// One piece of work on a connection: BEGIN IMMEDIATE on SQLite (a deferred transaction would
 /// fail at its first write when another client wrote meanwhile), a savepoint when nested. Rolls
 /// back on destruction unless committed.
@@ -111,7 +149,9 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    /// Commits; throws DatabaseError when the engine refused or had already undone the work.
+    /// Commits; throws DatabaseError when the engine refused or had already undone the work,
+    /// and CommitUnknown when the server connection broke while the server had the COMMIT. The
+    /// COMMIT itself is never cut short by the statement limit nor cancelled by the user.
     void commit();
     /// Undoes the work; nothing to do when the engine already did.
     void rollback();

@@ -87,7 +87,11 @@ void TRefreshSpeaker::ClearListeners()
 
 void TRefreshSpeaker::Refresh()
 {
+    const quint64 cancels = ty3::ServerWait::userCancels();
     for (int i = Count() - 1; i >= 0; --i) {
+        // The user stopped a list that waited for the server: the others would only wait again.
+        if (ty3::ServerWait::userCancels() != cancels)
+            break;
         if (i >= Count())
             continue; // a refresh handler removed listeners meanwhile
         TRefreshListener* listener = FList[std::size_t(i)].get();
@@ -267,7 +271,7 @@ void TdmRefresh::tmRefreshTimer()
     if (ty3::ServerWait::underWay())
         return;
     if (FStatusBar)
-        FStatusBar->showMessage(QStringLiteral("Auto refreshing databases..."));
+        FStatusBar->showMessage(QStringLiteral("Auto refreshing database..."));
     FtmRefresh.stop();
     RefreshAll();
     // Enabled again only when nothing switched the refresh off meanwhile.
@@ -294,11 +298,12 @@ void TdmRefresh::RefreshAll(const QList<const TRefreshSpeaker*>& done)
         for (int i = 0; s && i < s->Count(); ++i)
             all.RemoveListener(s->Items(i)->DataSet());
     }
+    const quint64 cancels = ty3::ServerWait::userCancels();
     all.Refresh();
     all.ClearListeners();
     // The options another client changed (the refresh interval among them) take effect here
     // too; their data set passes the refresh settings on when it opens.
-    if (FOptions) {
+    if (FOptions && ty3::ServerWait::userCancels() == cancels) {
         try {
             TY3_API_DataRefresh_Refresh(FOptions);
         } catch (...) {

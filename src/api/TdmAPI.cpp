@@ -8,6 +8,7 @@
 #include "api/TfrmDlgDBLogin.h"
 #include "api/TfrmDlgReconnect.h"
 #include "api/TfrmDlgServerWait.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Errors.h"
 #include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
@@ -124,7 +125,7 @@ TdmAPI::TdmAPI(const QString& connectionName, QObject* parent)
     dlgOpenData->DefaultExt = QStringLiteral("mdb");
     dlgOpenData->Filter = QStringLiteral("Tessaly 3.0 Databases (*.mdb)");
     dlgOpenData->InitialDir = QStringLiteral(".");
-    dlgOpenData->Title = QStringLiteral("Please specify the location of your Tessaly databases");
+    dlgOpenData->Title = QStringLiteral("Please specify the location of your Tessaly database");
     // Every program creates this module first: the data sets it and the others open need the
     // schema's column types and the placeholder rule from here on.
     ty3::installDataSetSupport();
@@ -203,6 +204,8 @@ void TdmAPI::DataModuleCreate()
             return;
         }
         // Only now that it is known to be ours and current may the file be changed.
+        if (!TY3_IsServerEngine())
+            removeLeftovers();
         try {
             ty3::useWriteAheadLog(adoMain());
         } catch (const ty3::DatabaseError& e) {
@@ -239,6 +242,20 @@ void TdmAPI::DataModuleCreate()
         showError(e.message());
     } catch (const std::exception& e) {
         showError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TdmAPI::removeLeftovers()
+{
+    // A copy that a program of ours was killed while writing (a compaction's, an export's) lies
+    // beside the database under a hidden temporary name until someone clears it. Only files of
+    // exactly that naming that no live writer holds go; anything else in the folder stays.
+    try {
+        ty3::AtomicFile::removeLeftovers(QFileInfo(DBLocation).absolutePath());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Leftover temporary files beside \"%1\" were "
+                                               "not cleared: %2")
+                                    .arg(DBLocation, QString::fromLocal8Bit(e.what()));
     }
 }
 

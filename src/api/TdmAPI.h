@@ -80,6 +80,8 @@ private:
     void DataModuleCreate();
     void DataModuleDestroy() noexcept;
     bool openFileDatabase();
+    /// Clears what writers of ours that were killed left beside the database file.
+    void removeLeftovers();
     bool openServerDatabase(bool askFirst);
     /// Closes the connection and throws when it reaches no Tessaly database.
     void refuseForeignDatabase();

@@ -2,13 +2,22 @@
 
 #include "api/ConnectionWatch.h"
 #include "api/TdmAPI.h"
+#include "platform/data/ServerProbe.h"
 #include "platform/ui/BusyCursor.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QVBoxLayout>
+
+namespace {
+
+// How often the dialog looks whether the server answered an attempt.
+constexpr int kProbeLookMs = 25;
+
+} // namespace
 
 TfrmDlgReconnect::TfrmDlgReconnect(TConnectionWatch& watch, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint), m_watch(watch)
@@ -48,27 +57,66 @@ TfrmDlgReconnect::TfrmDlgReconnect(TConnectionWatch& watch, QWidget* parent)
     tmRetry.setObjectName(QStringLiteral("tmRetry"));
     tmRetry.setInterval(1000);
     connect(&tmRetry, &QTimer::timeout, this, [this] { tick(); });
+    tmProbe.setObjectName(QStringLiteral("tmProbe"));
+    tmProbe.setInterval(kProbeLookMs);
+    connect(&tmProbe, &QTimer::timeout, this, [this] { probeAnswered(); });
     connect(btnRetry, &QPushButton::clicked, this, [this] { attempt(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // The first attempt as soon as the dialog is up: a server that restarts is back at once.
     QTimer::singleShot(0, this, [this] { attempt(); });
 }
 
+TfrmDlgReconnect::~TfrmDlgReconnect() = default;
+
 void TfrmDlgReconnect::attempt()
 {
+    if (m_probe)
+        return;
     tmRetry.stop();
     ++m_attempts;
     labStatus->setText(QStringLiteral("Connecting (attempt %1)...").arg(m_attempts));
     btnRetry->setEnabled(false);
-    labStatus->repaint();
+    const QSqlDatabase db = QSqlDatabase::database(m_watch.connectionName(), false);
+    if (db.isValid() && db.driverName() == QLatin1String("QPSQL")) {
+        // The server is reached from a helper thread first: a server that does not answer
+        // holds up nothing here.
+        m_probe = std::make_unique<ty3::ServerProbe>(db);
+        tmProbe.start();
+        return;
+    }
+    QString why;
+    const bool ok = m_watch.reconnect(&why);
+    attemptEnded(ok, why);
+}
+
+void TfrmDlgReconnect::probeAnswered()
+{
+    if (!m_probe || !m_probe->finished())
+        return;
+    tmProbe.stop();
+    const std::unique_ptr<ty3::ServerProbe> probe = std::move(m_probe);
+    if (!probe->succeeded()) {
+        attemptEnded(
+            false, QStringLiteral("%1 could not connect to the database \"%2\" again: %3")
+                       .arg(TY3_ProgramMessageName(),
+                            QSqlDatabase::database(m_watch.connectionName(), false).databaseName(),
+                            probe->failure()));
+        return;
+    }
+    // The server answers: the connection itself is opened again here, where it belongs.
     QString why;
     bool ok = false;
     {
         ty3::BusyCursor busy;
         ok = m_watch.reconnect(&why);
     }
+    attemptEnded(ok, why);
+}
+
+void TfrmDlgReconnect::attemptEnded(bool connected, const QString& why)
+{
     btnRetry->setEnabled(true);
-    if (ok) {
+    if (connected) {
         accept();
         return;
     }
@@ -76,6 +124,15 @@ void TfrmDlgReconnect::attempt()
     m_secondsLeft = kRetrySeconds;
     showCountdown();
     tmRetry.start();
+}
+
+void TfrmDlgReconnect::reject()
+{
+    // At once, also while an attempt waits for the server: the attempt is dropped.
+    tmProbe.stop();
+    tmRetry.stop();
+    m_probe.reset();
+    QDialog::reject();
 }
 
 void TfrmDlgReconnect::tick()

@@ -24,14 +24,19 @@ TfrmDlgServerWait::TfrmDlgServerWait(ty3::ServerWait& wait, QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
 
     labMessage = new QLabel(
-        QStringLiteral("Waiting for the database server to answer: another user may be working "
-                       "on the same records, or the server is busy. Cancel stops the work; "
-                       "nothing of it is kept."),
+        wait.cancellable()
+            ? QStringLiteral("Waiting for the database server to answer: another user may be "
+                             "working on the same records, or the server is busy. Cancel stops "
+                             "the work; nothing of it is kept.")
+            : QStringLiteral("Waiting for the database server to finish saving: the server is "
+                             "busy, or it waits for a disk or another server of its own. The "
+                             "save is in the server's hands now and can no longer be stopped."),
         this);
     labMessage->setObjectName(QStringLiteral("labMessage"));
     labMessage->setWordWrap(true);
     labStatus = new QLabel(this);
     labStatus->setObjectName(QStringLiteral("labStatus"));
+    labStatus->setWordWrap(true);
 
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -54,6 +59,17 @@ TfrmDlgServerWait::TfrmDlgServerWait(ty3::ServerWait& wait, QWidget* parent)
 
 void TfrmDlgServerWait::reject()
 {
+    if (!m_wait.cancellable()) {
+        // A save the server is finishing: stopping the wait here would only leave its outcome
+        // unknown, so the box stays and says why.
+        m_outcomeTold = true;
+        btnCancel->setEnabled(false);
+        labStatus->setText(QStringLiteral("The save cannot be stopped now: whether it was kept "
+                                          "will be known when the server answers."));
+        // The answer takes more lines than the count it replaces.
+        adjustSize();
+        return;
+    }
     // Closing the box (Cancel, Escape, the frame) cancels the statement; the box stays until
     // the server has stopped it.
     if (!m_wait.cancelRequested()) {
@@ -70,7 +86,7 @@ void TfrmDlgServerWait::poll()
         accept();
         return;
     }
-    if (m_wait.cancelRequested())
+    if (m_wait.cancelRequested() || m_outcomeTold)
         return;
     const int seconds = int(m_wait.waited().count() / 1000);
     if (seconds > 0 && seconds != m_shownSeconds) {

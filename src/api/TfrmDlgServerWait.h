@@ -12,7 +12,8 @@ class ServerWait;
 
 /// "Waiting for the Server": shown over every window while a statement waits long for the
 /// database server, so that the windows keep painting; Cancel asks the server to stop the
-/// statement, which then fails and keeps nothing. Closes by itself once the server has answered.
+/// statement, which then fails and keeps nothing. A COMMIT is not stopped: Cancel then says that
+/// its outcome comes with the server's answer. Closes by itself once the server has answered.
 class TfrmDlgServerWait : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ private:
 
     ty3::ServerWait& m_wait;
     int m_shownSeconds = -1;
+    bool m_outcomeTold = false; // Cancel pressed on a save that runs to its end
 };
 
 /// The indicator the programs install for their connection: the dialog, modal, until the

@@ -14,21 +14,27 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPreviewRows = 20;
+// The rows of the preview shown at least.
+constexpr int kPreviewRowsShown = 6;
 // Beyond the first rows the preview looks this far for rows that cannot be read, and shows at
 // most so many of them.
 constexpr int kPreviewScanRows = 10000;
@@ -220,6 +226,11 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     labPreview->setWordWrap(true);
     grdPreview = named(new QTableWidget, "grdPreview");
     grdPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows enough to judge the file by, whatever room the options above it take.
+    grdPreview->setMinimumHeight(grdPreview->horizontalHeader()->sizeHint().height() +
+                                 kPreviewRowsShown *
+                                     grdPreview->verticalHeader()->defaultSectionSize() +
+                                 2 * grdPreview->frameWidth());
     // Tables and spreadsheets: which row names the columns, which XML element is a record.
     cboHeaderRow = named(new QComboBox, "cboHeaderRow");
     cboXmlRecord = named(new QComboBox, "cboXmlRecord");
@@ -283,7 +294,11 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
 
     connect(this, &QWizard::currentIdChanged, this,
             [this](int id) { btnSaveProfile->setVisible(id == MappingPage); });
-    resize(640, 520);
+    // Tall enough for every page as it needs to be, within the screen.
+    QSize size(640, std::max(520, sizeHint().height()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 void TImportWizard::setFileName(const QString& AFileName)

@@ -10,6 +10,7 @@
 #include "api/TY3_API_Hyperlinks.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_API_ProgramHooks.h"
+#include "api/TdmAPI.h"
 #include "common/DetailsTemplate.h"
 #include "common/DlgConfirmNew.h"
 #include "common/FormRegistry.h"
@@ -34,6 +35,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -104,6 +106,15 @@ bool sameContents(const QVariant& a, const QVariant& b)
 struct TfrmDlgMenu::Snapshot {
     QPointer<ty3::DataSet> dataSet;
     ty3::DataSet::PendingEdit edit;
+};
+
+/// A save whose COMMIT the server never answered: what it wrote, and how to find out its end.
+struct TfrmDlgMenu::UnsettledSave {
+    ty3::CommitTicket ticket;
+    bool isNew = false;
+    int id = 0;
+    QList<Snapshot> written;
+    QString what; // the record as the user knows it, for the messages
 };
 
 TfrmDlgMenu::TfrmDlgMenu(const QString& ATableName, const QString& AItemType)
@@ -181,6 +192,14 @@ TfrmDlgMenu::TfrmDlgMenu(const QString& ATableName, const QString& AItemType)
             if (!qobject_cast<ty3::MemDataSet*>(ds) && ds->isOpen() && !ds->isEditing() &&
                 !(ds == qryItem && IsNewRecord()))
                 TY3_API_DataRefresh_Refresh(ds);
+        }
+        // A save cut off during its COMMIT is looked up now, once the box that connected is
+        // gone, and the user is told how it ended.
+        if (m_unsettled) {
+            QTimer::singleShot(0, this, ty3::handler([this] {
+                                   if (m_unsettled)
+                                       settleSave(false);
+                               }));
         }
     });
     // Each page, when first shown, gets the room it needs.
@@ -665,6 +684,10 @@ bool TfrmDlgMenu::restore(const QList<Snapshot>& snapshots)
 
 void TfrmDlgMenu::SaveChanges()
 {
+    // A save the server may have kept already is never written a second time: its end is found
+    // out first.
+    if (m_unsettled && !settleSave(true))
+        throw ty3::UserCancelled();
     if (!HasPendingChanges())
         return;
     ty3::BusyCursor busy;
@@ -718,6 +741,16 @@ void TfrmDlgMenu::SaveChanges()
             recordWritten = true;
         }
         tx.commit();
+    } catch (const ty3::CommitUnknown& e) {
+        // Kept or not, only the server can tell once connected again: the entries stay as the
+        // user made them, and the next save or the reconnection finds out.
+        restore(snapshots);
+        QString what;
+        if (qryItem->hasField(kDescription))
+            what = qryItem->value(kDescription).toString();
+        m_unsettled.reset(new UnsettledSave{e.ticket(), isNew, id, snapshots,
+                                            what.isEmpty() ? windowTitle() : what});
+        throw;
     } catch (...) {
         if (!restore(snapshots)) {
             // Not expected: an entry that could not be put back must not pass for saved.
@@ -751,6 +784,131 @@ void TfrmDlgMenu::SaveChanges()
     }
     SavedChanges = true;
     emit saved(id);
+}
+
+bool TfrmDlgMenu::settleSave(bool saving)
+{
+    const ty3::CommitOutcome outcome = ty3::commitOutcome(qryItem->database(), m_unsettled->ticket);
+    const QString what = m_unsettled->what;
+    const QString program = TY3_ProgramMessageName();
+    switch (outcome) {
+    case ty3::CommitOutcome::Kept: {
+        const std::unique_ptr<UnsettledSave> save = std::move(m_unsettled);
+        takeOnSavedRecord(*save);
+        ty3::prompter().message(
+            QStringLiteral("Your changes to \"%1\" were saved. The connection to the database "
+                           "server was lost while the server was saving them; the server has "
+                           "now confirmed that it kept them, and they were not saved a second "
+                           "time.")
+                .arg(what),
+            {}, ty3::Prompter::Icon::Information);
+        return true;
+    }
+    case ty3::CommitOutcome::Undone:
+        m_unsettled.reset();
+        if (!saving) {
+            ty3::prompter().message(
+                QStringLiteral("Your changes to \"%1\" were not saved: the connection to the "
+                               "database server was lost before the server could keep them. "
+                               "They are still in the window; save them again.")
+                    .arg(what),
+                {}, ty3::Prompter::Icon::Warning);
+        }
+        return true;
+    case ty3::CommitOutcome::StillRunning:
+        ty3::prompter().message(
+            QStringLiteral("The database server is still saving your changes to \"%1\", which "
+                           "it was given before the connection was lost, so it is not known "
+                           "yet whether they will be kept. Nothing was saved a second time. Save "
+                           "again in a moment to find out.")
+                .arg(what),
+            {}, ty3::Prompter::Icon::Warning);
+        return false;
+    case ty3::CommitOutcome::Unknown:
+        break;
+    }
+    // Nothing more can be found out: the user decides, knowing what to look for.
+    m_unsettled.reset();
+    ty3::prompter().message(
+        QStringLiteral("%1 could not find out whether your changes to \"%2\" were saved before "
+                       "the connection to the database server was lost. They are still in this "
+                       "window. Look for the record in the list before you save again: if it "
+                       "already shows your changes, close this window without saving, or they "
+                       "may be entered twice.")
+            .arg(program, what),
+        {}, ty3::Prompter::Icon::Warning);
+    return false;
+}
+
+void TfrmDlgMenu::takeOnSavedRecord(const UnsettledSave& save)
+{
+    // What the user changed since the save was cut off, to go on top of the saved record.
+    const QList<Snapshot> later = capture();
+    QList<ty3::DataSet*> sets = editedDataSets();
+    std::reverse(sets.begin(), sets.end());
+    for (ty3::DataSet* ds : sets) {
+        if (ds && ds->isEditing())
+            ds->cancel();
+    }
+    memCustom->clear();
+    memLinks->clear();
+    if (save.isNew)
+        qryItem->setParam(kID, save.id);
+    // The record as the server keeps it, with its lists.
+    qryItem->refresh();
+    for (ty3::DataSet* ds : findChildren<ty3::DataSet*>(Qt::FindDirectChildrenOnly)) {
+        if (ds != qryItem && !qobject_cast<ty3::MemDataSet*>(ds) && ds->isOpen())
+            TY3_API_DataRefresh_Refresh(ds);
+    }
+    rebindPages();
+    actDelete->setEnabled(true);
+    srcItemDataChange();
+
+    for (const Snapshot& now : later) {
+        ty3::DataSet* ds = now.dataSet.data();
+        if (!ds)
+            continue;
+        const ty3::DataSet::PendingEdit* written = nullptr;
+        for (const Snapshot& w : save.written) {
+            if (w.dataSet == now.dataSet)
+                written = &w.edit;
+        }
+        const std::vector<QVariant>& base = written ? written->values : now.edit.original;
+        if (written && now.edit.values == written->values)
+            continue; // nothing since
+        if (ds == qryItem) {
+            // The record's own row: the one read above.
+        } else if (now.edit.state == ty3::DataSet::State::Insert) {
+            if (written)
+                continue; // saved as a new row, which has no key to find it by here
+            ds->append();
+            if (ds->state() != ty3::DataSet::State::Insert)
+                continue;
+        } else if (ds->keyField().isEmpty() || !ds->locate(ds->keyField(), now.edit.key)) {
+            continue;
+        }
+        for (int fi = 0; fi < ds->fieldCount(); ++fi) {
+            const ty3::DataSet::Field& f = ds->field(fi);
+            const int c = ds->heldColumn(fi);
+            if (f.kind != ty3::DataSet::FieldKind::Data || !f.writable || c < 0 ||
+                std::size_t(c) >= now.edit.values.size() || std::size_t(c) >= base.size())
+                continue;
+            if (!sameContents(now.edit.values[std::size_t(c)], base[std::size_t(c)]))
+                ds->setValue(fi, now.edit.values[std::size_t(c)]);
+        }
+    }
+
+    // As after any save: what waited for it, the lists that show the record, the listeners.
+    for (const auto& work : save.ticket.afterCommit)
+        work();
+    if (dmRefresh) {
+        dmRefresh->FrsCustom.Refresh();
+        dmRefresh->FrsLinks.Refresh();
+    }
+    if (TRefreshSpeaker* speaker = Speaker())
+        speaker->Refresh();
+    SavedChanges = true;
+    emit saved(save.id);
 }
 
 void TfrmDlgMenu::actSaveAndCloseExecute()

@@ -182,6 +182,7 @@ protected:
 
 private:
     struct Snapshot;
+    struct UnsettledSave;
     void startNewRecord();
     void rebindPages();
     ty3::DataSet* activeCustom() const;
@@ -192,6 +193,13 @@ private:
     /// in edit.
     QVariantList newRecordContents() const;
     static bool restore(const QList<Snapshot>& snapshots);
+    /// Finds out how the save whose COMMIT the server never answered ended, and tells the user
+    /// (when `saving`, an undone save is saved now instead, without a word). True when that is
+    /// settled; false when nothing may be saved now. Throws when the server cannot be asked.
+    bool settleSave(bool saving);
+    /// After a save the server kept unbeknown to the editor: shows the record as saved, with
+    /// what the user changed since on top.
+    void takeOnSavedRecord(const UnsettledSave& save);
     void runReport(TReportMethod method);
     /// Print and Preview enabled when the report's plug-in is there, else greyed with the reason.
     void offerReport();
@@ -211,4 +219,6 @@ private:
     QVariantList m_newRecordStart;
     bool m_closing = false;
     bool m_created = false;
+    /// A save whose outcome is not known yet: the connection broke during its COMMIT.
+    std::unique_ptr<UnsettledSave> m_unsettled;
 };

@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -413,7 +414,7 @@ ReportLayout ReportExplorer::NewReportLayout()
 }
 
 void ReportExplorer::runDesigner(ReportLayout layout, const QString& name, int folderId,
-                                 std::optional<int> itemId)
+                                 std::optional<int> itemId, ty3::BusyCursor& busy)
 {
     // Without the login of the reports' own queries the designer still draws the layout; the
     // user is told once, in a box, what to ask for.
@@ -429,12 +430,16 @@ void ReportExplorer::runDesigner(ReportLayout layout, const QString& name, int f
     designer.setWindowTitle(ty3::reports::designerTitle(name));
     designer.setSettingsKey(QStringLiteral("Vellumar\\Designer"));
     designer.setWindowState(Qt::WindowMaximized);
+    // Its data read and the window up, the user works in it with the usual cursor.
+    QTimer::singleShot(0, &designer, [&busy] { busy.restore(); });
     designer.exec();
     releaseData(); // the data sets go with the designer
 }
 
 void ReportExplorer::Open(const QString& name, int folderId)
 {
+    // Reading the report and its data takes a while; the designer's window ends the wait.
+    ty3::BusyCursor busy;
     const QList<QSqlRecord> found = ty3::sql::rows(
         database(),
         QStringLiteral("SELECT itemId, template FROM rbItem WHERE itemName = ? AND folderId = ? "
@@ -448,16 +453,18 @@ void ReportExplorer::Open(const QString& name, int folderId)
         layout = ty3::report::fromJson(found.first().value(1).toByteArray());
     } catch (const ty3::report::ReportError& e) {
         // An unreadable report can still be made again under its name.
+        busy.restore();
         ty3::prompter().message(e.message() + QStringLiteral("\nThe designer starts afresh."),
                                 QString(), ty3::Prompter::Icon::Warning);
         layout = NewReportLayout();
     }
-    runDesigner(std::move(layout), name, folderId, found.first().value(0).toInt());
+    runDesigner(std::move(layout), name, folderId, found.first().value(0).toInt(), busy);
 }
 
 void ReportExplorer::New(int folderId)
 {
-    runDesigner(NewReportLayout(), QString(), folderId, std::nullopt);
+    ty3::BusyCursor busy;
+    runDesigner(NewReportLayout(), QString(), folderId, std::nullopt, busy);
 }
 
 void ReportExplorer::Print(const QString& name, int folderId)

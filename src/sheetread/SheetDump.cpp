@@ -75,7 +75,7 @@ void putNumber(sheetframes::Writer& to, std::uint32_t column, double value)
     if (std::isfinite(value))
         to.number(column, value);
     else
-        to.text(column, "#NUM!", sheetframes::ErrorValue);
+        to.text(column, "its value is not a number", sheetframes::UnreadableCell);
 }
 
 std::string validUtf8(const std::string& bytes)

@@ -40,7 +40,7 @@ void putText(sheetframes::Writer& to, std::uint32_t column, const std::string& v
 /// A date or time as "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS"; anything else (a
 /// library's idea of a date that is none) goes as text.
 void putDateOrText(sheetframes::Writer& to, std::uint32_t column, const std::string& value);
-/// A number; one that is not finite becomes the error value "#NUM!".
+/// A number; one that is not finite is a cell that cannot be read.
 void putNumber(sheetframes::Writer& to, std::uint32_t column, double value);
 
 /// Text with every byte that is not part of valid UTF-8 replaced by U+FFFD.

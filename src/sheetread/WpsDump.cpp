@@ -6,10 +6,12 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -31,15 +33,36 @@ struct CellValue {
 
 using CellKey = std::pair<std::uint32_t, std::uint32_t>; // (row, column)
 
-/// What the library does not give of a Lotus file, read from its records: the text results of
-/// formulas (.wks, .wk1 and the DOS Quattro files keep them in a record of their own after the
-/// formula) and the labels of .wk3, .wk4 and .123 files whose LMBCS text holds escapes (a line
-/// break is the control escape 0x0F and its character plus 0x20), which the library drops
-/// together with the character after them.
-struct LotusExtras {
+/// Why a formula cell whose value is no number cannot be read.
+constexpr const char* kNoFormulaResult =
+    "a formula whose result is no number and whose text the file does not keep";
+
+/// What the library does not give, read from the file's records: the text results of formulas,
+/// which every Lotus and Quattro file keeps in a record of its own after the formula, and the
+/// labels of .wk3, .wk4 and .123 files whose LMBCS text holds escapes (a line break is the control
+/// escape 0x0F and its character plus 0x20), which the library drops together with the character
+/// after them. Only the first sheet's.
+struct RecordExtras {
     std::map<CellKey, std::string> formulaTexts;
     std::map<CellKey, std::string> labels;
+    /// Their texts took more than a sheet's texts may.
+    bool tooMuchText = false;
 };
+
+/// One character's bytes through `cd` as UTF-8, U+FFFD for what the set does not have.
+void convertInto(std::string& out, iconv_t cd, const unsigned char* bytes, std::size_t n)
+{
+    char buffer[16];
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+    std::size_t inLeft = n;
+    char* to = buffer;
+    std::size_t toLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in, &inLeft, &to, &toLeft) == std::size_t(-1) || inLeft > 0)
+        out += "\xEF\xBF\xBD";
+    else
+        out.append(buffer, sizeof buffer - toLeft);
+}
 
 /// Bytes of a code page as UTF-8, U+FFFD for what the set does not have.
 void decodeInto(std::string& out, const char* codePage, const unsigned char* bytes, std::size_t n)
@@ -49,15 +72,7 @@ void decodeInto(std::string& out, const char* codePage, const unsigned char* byt
         out += "\xEF\xBF\xBD";
         return;
     }
-    char buffer[16];
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-    std::size_t inLeft = n;
-    char* to = buffer;
-    std::size_t toLeft = sizeof buffer;
-    if (iconv(cd, &in, &inLeft, &to, &toLeft) == std::size_t(-1) || inLeft > 0)
-        out += "\xEF\xBF\xBD";
-    else
-        out.append(buffer, sizeof buffer - toLeft);
+    convertInto(out, cd, bytes, n);
     iconv_close(cd);
 }
 
@@ -153,67 +168,216 @@ std::string lmbcs(const unsigned char* p, std::size_t n)
     return out;
 }
 
-/// Reads the records of a Lotus (or DOS Quattro) file for what the library leaves out; other
-/// files give nothing. What it keeps is limited as a sheet's texts are.
-LotusExtras lotusExtras(const std::string& path)
+/// Bytes of a single-byte code page as UTF-8, U+FFFD for what the set does not have.
+std::string decodeBytes(const char* codePage, const unsigned char* p, std::size_t n)
 {
-    LotusExtras extras;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return extras;
-    std::vector<unsigned char> data;
-    unsigned char head[4];
-    bool first = true;
-    bool modern = false; // .wk3 on: three-dimensional sheets, LMBCS labels
-    std::size_t kept = 0;
-    const std::size_t limit = std::size_t(frames::kMaxSheetTextMiB) * 1024 * 1024;
-    while (std::fread(head, 1, 4, file) == 4) {
-        const unsigned type = head[0] | head[1] << 8;
-        const std::size_t length = head[2] | head[3] << 8;
-        data.resize(length);
-        if (std::fread(data.data(), 1, length, file) != length)
-            break;
-        if (first) {
-            if (type != 0)
-                break;
-            modern = length == 26;
-            first = false;
+    std::string out;
+    iconv_t cd = iconv_t(-1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] < 0x80) {
+            out += char(p[i]);
             continue;
         }
-        const auto text = [&](std::size_t at) {
-            std::size_t end = at;
-            while (end < length && data[end] != 0)
-                ++end;
-            return std::pair(at, end);
-        };
-        if (!modern && type == 0x33 && length >= 5) {
-            // STRING: format, column, row, the formula's text result.
-            const CellKey key{std::uint32_t(data[3] | data[4] << 8),
-                              std::uint32_t(data[1] | data[2] << 8)};
-            const auto [from, to] = text(5);
-            std::string value;
-            for (std::size_t i = from; i < to; ++i)
-                decodeInto(value, "CP437", data.data() + i, 1);
-            kept += value.size();
-            extras.formulaTexts[key] = std::move(value);
-        } else if (modern && type == 0x16 && length >= 5 && data[2] == 0) {
-            // LABEL: row, sheet, column, an alignment mark and the text.
-            const auto [from, to] = text(5);
-            bool escaped = false;
-            for (std::size_t i = from; i < to && !escaped; ++i)
-                escaped = data[i] < 0x20;
-            if (!escaped)
-                continue;
-            std::string value = lmbcs(data.data() + from, to - from);
-            kept += value.size();
-            extras.labels[{std::uint32_t(data[0] | data[1] << 8), data[3]}] = std::move(value);
-        } else if (type == 0x0001) {
-            break; // the end
-        }
-        if (kept > limit)
-            break;
+        if (cd == iconv_t(-1))
+            cd = iconv_open("UTF-8", codePage);
+        if (cd == iconv_t(-1))
+            out += "\xEF\xBF\xBD";
+        else
+            convertInto(out, cd, p + i, 1);
     }
-    std::fclose(file);
+    if (cd != iconv_t(-1))
+        iconv_close(cd);
+    return out;
+}
+
+/// How a file keeps its records, as far as the text results of formulas go.
+enum class Layout {
+    None,
+    Lotus2,     // .wks, .wk1: STRING 0x33 after the formula
+    Lotus3,     // .wk3, .wk4, .123: formula string 0x1A after the formula, LMBCS labels
+    QuattroDos, // .wq1: 0x33 as DOS Quattro keeps it
+    QuattroWq2, // .wq2: the same, laid out as its cells
+    QuattroWin, // .wb1, .wb2, .wb3: 0x33 as Quattro for Windows keeps it
+    Quattro9,   // .qpw: cell results 0xC02 in a sheet's columns
+};
+
+std::uint16_t le16(const unsigned char* p)
+{
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+
+std::uint32_t le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+/// The record stream that holds the cells, and how its records are laid out. A compound file
+/// holds it in a stream of its own; the other files are the stream.
+std::pair<librevenge::RVNGInputStream*, Layout> recordStream(librevenge::RVNGInputStream& file)
+{
+    if (file.isStructured()) {
+        if (librevenge::RVNGInputStream* s = file.getSubStreamByName("NativeContent_MAIN"))
+            return {s, Layout::Quattro9};
+        if (librevenge::RVNGInputStream* s = file.getSubStreamByName("PerfectOffice_MAIN"))
+            return {s, Layout::QuattroWin};
+        return {nullptr, Layout::None};
+    }
+    // The first record, BOF: type 0, the length, the version.
+    unsigned long got = 0;
+    file.seek(0, librevenge::RVNG_SEEK_SET);
+    const unsigned char* head = file.read(6, got);
+    if (!head || got != 6 || le16(head) != 0)
+        return {nullptr, Layout::None};
+    const std::uint16_t length = le16(head + 2);
+    const std::uint16_t version = le16(head + 4);
+    Layout layout = Layout::None;
+    if (length == 26)
+        layout = Layout::Lotus3;
+    else if (length == 2 && version >= 0x0404 && version <= 0x0406)
+        layout = Layout::Lotus2;
+    else if (length == 2 && version == 0x5120)
+        layout = Layout::QuattroDos;
+    else if (length == 2 && version == 0x5121)
+        layout = Layout::QuattroWq2;
+    else if (length == 2 && (version == 0x1001 || version == 0x1002))
+        layout = Layout::QuattroWin;
+    file.seek(0, librevenge::RVNG_SEEK_SET);
+    return {layout == Layout::None ? nullptr : &file, layout};
+}
+
+/// Where a zero byte (or the end) closes the text from `at`.
+std::size_t textEnd(const unsigned char* data, std::size_t at, std::size_t length)
+{
+    std::size_t end = at;
+    while (end < length && data[end] != 0)
+        ++end;
+    return end;
+}
+
+/// Reads the records of a Lotus or Quattro file for what the library leaves out; other files
+/// give nothing. Every record is read within its length, and the walk stops where the stream
+/// does.
+RecordExtras recordExtras(const std::string& path)
+{
+    RecordExtras extras;
+    librevenge::RVNGFileStream file(path.c_str());
+    const auto [opened, layout] = recordStream(file);
+    if (!opened)
+        return extras;
+    const std::unique_ptr<librevenge::RVNGInputStream> owned(opened == &file ? nullptr : opened);
+    librevenge::RVNGInputStream& in = *opened;
+    in.seek(0, librevenge::RVNG_SEEK_SET);
+
+    std::size_t kept = 0;
+    const std::size_t limit = std::size_t(frames::kMaxSheetTextMiB) * 1024 * 1024;
+    const auto keep = [&](std::map<CellKey, std::string>& to, CellKey key, std::string value) {
+        kept += value.size();
+        to[key] = std::move(value);
+    };
+    long sheet = 0; // .qpw: the sheet whose records these are (-1 between sheets)
+    bool first = true;
+    while (!in.isEnd()) {
+        unsigned long got = 0;
+        const unsigned char* head = in.read(4, got);
+        if (!head || got != 4)
+            break;
+        std::uint16_t type = le16(head);
+        std::size_t length = le16(head + 2);
+        if (layout == Layout::Quattro9 && (type & 0x8000)) {
+            // A big record: its length in four bytes. Never one this reads.
+            const unsigned char* more = in.read(2, got);
+            if (!more || got != 2)
+                break;
+            length = length | std::size_t(le16(more)) << 16;
+            if (in.seek(long(length), librevenge::RVNG_SEEK_CUR) != 0)
+                break;
+            continue;
+        }
+        if (layout == Layout::Quattro9 || layout == Layout::QuattroWin)
+            type &= 0x7FFF;
+        const unsigned char* data = nullptr;
+        if (length > 0) {
+            data = in.read(length, got);
+            if (!data || got != length)
+                break; // cut off in a record
+        }
+        if (first) {
+            first = false;
+            continue; // the beginning: the layout is known already
+        }
+        if (layout != Layout::Quattro9 && type == 0x0001)
+            break; // the end
+
+        switch (layout) {
+        case Layout::Lotus2:
+            // STRING: format, column, row, the text ending in a zero byte (code page 437).
+            if (type == 0x33 && length >= 5)
+                keep(extras.formulaTexts, {le16(data + 3), le16(data + 1)},
+                     decodeBytes("CP437", data + 5, textEnd(data, 5, length) - 5));
+            break;
+        case Layout::Lotus3:
+            // LABEL (0x16) and formula string (0x1A): row, sheet, column, then the LMBCS text
+            // ending in a zero byte; a label's first character is its alignment mark.
+            if ((type == 0x16 || type == 0x1A) && length >= 4 && data[2] == 0) {
+                const CellKey key{le16(data), data[3]};
+                if (type == 0x1A) {
+                    keep(extras.formulaTexts, key, lmbcs(data + 4, textEnd(data, 4, length) - 4));
+                } else if (length >= 5) {
+                    const std::size_t end = textEnd(data, 5, length);
+                    bool escaped = false;
+                    for (std::size_t i = 5; i < end && !escaped; ++i)
+                        escaped = data[i] < 0x20;
+                    if (escaped)
+                        keep(extras.labels, key, lmbcs(data + 5, end - 5));
+                }
+            }
+            break;
+        case Layout::QuattroDos:
+            // 0x33: format, column, sheet, row, then as a label keeps its text: a length byte
+            // and the bytes (code page 437).
+            if (type == 0x33 && length >= 6 && data[2] == 0) {
+                const std::size_t n = std::min<std::size_t>(data[5], length - 6);
+                keep(extras.formulaTexts, {le16(data + 3), data[1]},
+                     decodeBytes("CP437", data + 6, n));
+            }
+            break;
+        case Layout::QuattroWq2:
+            // 0x33: column, sheet, row, style, a length byte and the bytes (code page 437).
+            if (type == 0x33 && length >= 7 && data[1] == 0) {
+                const std::size_t n = std::min<std::size_t>(data[6], length - 7);
+                keep(extras.formulaTexts, {le16(data + 2), data[0]},
+                     decodeBytes("CP437", data + 7, n));
+            }
+            break;
+        case Layout::QuattroWin:
+            // 0x33: column, sheet, row, style, an alignment mark, then the text ending in a
+            // zero byte (Windows-1252).
+            if (type == 0x33 && length >= 7 && data[1] == 0)
+                keep(extras.formulaTexts, {le16(data + 2), data[0]},
+                     decodeBytes("CP1252", data + 7, textEnd(data, 7, length) - 7));
+            break;
+        case Layout::Quattro9:
+            if (type == 0x601 && length >= 2) {
+                sheet = le16(data); // a sheet begins
+            } else if (type == 0x602) {
+                sheet = -1;
+            } else if (type == 0xC02 && length >= 9 && sheet == 0) {
+                // A cell's result: column, row, then a string as the file keeps them: its
+                // length in two bytes, a flag byte and the bytes (Windows-1252).
+                const std::size_t n = std::min<std::size_t>(le16(data + 6), length - 9);
+                keep(extras.formulaTexts, {le32(data + 2), le16(data)},
+                     decodeBytes("CP1252", data + 9, n));
+            }
+            break;
+        case Layout::None:
+            break;
+        }
+        if (kept > limit) {
+            extras.tooMuchText = true;
+            break;
+        }
+    }
     return extras;
 }
 
@@ -451,22 +615,29 @@ void dumpWps(const std::string& path, Output& out)
         return w.fail(frames::TooManyCells, std::int32_t(frames::kMaxSheetCells));
     if (sheet.tooMuchText)
         return w.fail(frames::TooMuchText, frames::kMaxSheetTextMiB);
-    // The text results of formulas and the labels the library misreads, from the records.
-    const LotusExtras extras = lotusExtras(path);
-    for (auto& [key, cell] : sheet.cells) {
-        // Only a formula's value is ever not a number; the library does not always say that a
-        // cell holds one.
-        if (cell.kind == CellValue::Number && std::isnan(cell.number)) {
-            const auto it = extras.formulaTexts.find(key);
-            if (it != extras.formulaTexts.end()) {
-                cell.kind = CellValue::Text;
-                cell.text = it->second;
-            }
-        } else if (cell.kind == CellValue::Text) {
-            const auto it = extras.labels.find(key);
-            if (it != extras.labels.end())
-                cell.text = it->second;
+    // The text results of formulas and the labels the library misreads, from the records. A
+    // formula's value is a number to the library whatever its result, or no cell at all.
+    RecordExtras extras;
+    try {
+        extras = recordExtras(path);
+    } catch (const std::bad_alloc&) {
+        return w.fail(frames::OutOfMemory, 0);
+    }
+    if (extras.tooMuchText)
+        return w.fail(frames::TooMuchText, frames::kMaxSheetTextMiB);
+    for (auto& [key, text] : extras.formulaTexts) {
+        const auto [it, added] = sheet.cells.try_emplace(key);
+        if (added || it->second.kind == CellValue::Number) {
+            it->second.kind = CellValue::Text;
+            it->second.text = std::move(text);
         }
+    }
+    if (sheet.cells.size() > frames::kMaxSheetCells)
+        return w.fail(frames::TooManyCells, std::int32_t(frames::kMaxSheetCells));
+    for (auto& [key, cell] : sheet.cells) {
+        const auto it = extras.labels.find(key);
+        if (cell.kind == CellValue::Text && it != extras.labels.end())
+            cell.text = it->second;
     }
 
     const auto count = std::uint32_t(std::min<std::size_t>(sheet.names.size(), frames::kMaxSheets));
@@ -498,7 +669,12 @@ void dumpWps(const std::string& path, Output& out)
         ++inRow;
         switch (cell.kind) {
         case CellValue::Number:
-            putNumber(cells, at.second, cell.number);
+            // Only a formula's value is ever not a number: one whose text the file does not
+            // keep, or an error that cannot be told from it.
+            if (std::isnan(cell.number))
+                cells.text(at.second, kNoFormulaResult, frames::UnreadableCell);
+            else
+                putNumber(cells, at.second, cell.number);
             break;
         case CellValue::Date:
             putDateOrText(cells, at.second, cell.text);

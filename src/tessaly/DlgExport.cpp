@@ -1,8 +1,10 @@
 #include "tessaly/DlgExport.h"
 
+#include "api/HelpTopics.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 
@@ -33,12 +35,23 @@ QString S(const char* text)
 
 constexpr int kProgressSteps = 1000;
 const QString kCaption = QStringLiteral("Export Data");
+const QString kChoiceCaption = QStringLiteral("Select data to Export");
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
     auto* b = new QPushButton(S(caption), parent);
     b->setObjectName(S(name));
     b->setAutoDefault(false);
+    return b;
+}
+
+// Both windows of the export open its page in the help, by their Help button and by F1.
+QPushButton* helpButton(QWidget* window)
+{
+    QPushButton* b = button(window, "btnHelp", "Help");
+    QObject::connect(b, &QPushButton::clicked, window,
+                     [] { ty3::desktop().showHelp(ty3::help::kExport); });
+    ty3::helpKey(window, b);
     return b;
 }
 
@@ -51,7 +64,7 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
       ebFileName(new QLineEdit(this)), btnBrowse(button(this, "btnBrowse", "Browse...")),
       lstColumns(new QListWidget(this)), btnAll(button(this, "btnAll", "All")),
       btnNone(button(this, "btnNone", "None")), btnExport(button(this, "btnExport", "Export")),
-      btnCancel(button(this, "btnCancel", "Cancel")), FRun(ARun)
+      btnCancel(button(this, "btnCancel", "Cancel")), btnHelp(helpButton(this)), FRun(ARun)
 {
     setObjectName(S("smeExport"));
     setWindowTitle(kCaption);
@@ -101,6 +114,7 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     buttons->addStretch();
     buttons->addWidget(btnExport);
     buttons->addWidget(btnCancel);
+    buttons->addWidget(btnHelp);
 
     auto* lists = new QHBoxLayout;
     lists->addWidget(formatBox, 1);
@@ -287,10 +301,11 @@ void TfrmExportWizard::btnCancelClick()
 TfrmDlgExport::TfrmDlgExport(QWidget* AOwner)
     : QDialog(AOwner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       labTable(new QLabel(S("Select a table to export?"), this)), cboTable(new QComboBox(this)),
-      btnOK(new QPushButton(S("OK"), this)), btnCancel(new QPushButton(S("Cancel"), this))
+      btnOK(new QPushButton(S("OK"), this)), btnCancel(new QPushButton(S("Cancel"), this)),
+      btnHelp(helpButton(this))
 {
     setObjectName(S("frmDlgExport"));
-    setWindowTitle(kCaption);
+    setWindowTitle(kChoiceCaption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     labTable->setObjectName(S("labTable"));
     cboTable->setObjectName(S("cboTable"));
@@ -307,6 +322,7 @@ TfrmDlgExport::TfrmDlgExport(QWidget* AOwner)
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
+    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(labTable);
     layout->addWidget(cboTable);

@@ -48,6 +48,7 @@ public:
     QPushButton* btnNone;
     QPushButton* btnExport;
     QPushButton* btnCancel;
+    QPushButton* btnHelp;
 
 private:
     QString targetPath() const;
@@ -75,4 +76,5 @@ public:
     QComboBox* cboTable;
     QPushButton* btnOK;
     QPushButton* btnCancel;
+    QPushButton* btnHelp;
 };

@@ -114,12 +114,15 @@ TfrmMain::TfrmMain(QWidget* parent)
     btnDBLocation->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     btnDBLocation->setToolTip(QStringLiteral("Browse"));
 
+    labTarget = named(new QLabel(tabDetails), "labTarget");
+    labTarget->setTextFormat(Qt::PlainText);
+
     radMethod = named(new QGroupBox(QStringLiteral("Import Method"), tabDetails), "radMethod");
     radMethodItems = new QButtonGroup(radMethod);
     auto* append = named(new QRadioButton(QStringLiteral("Append to current data"), radMethod),
                          "radMethodAppend");
     auto* replace = named(
-        new QRadioButton(QStringLiteral("Replace current data (empty databases before importing)"),
+        new QRadioButton(QStringLiteral("Replace current data (empty database before importing)"),
                          radMethod),
         "radMethodReplace");
     radMethodItems->addButton(append, 0);
@@ -183,6 +186,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     location->addWidget(ebDBLocation);
     location->addWidget(btnDBLocation);
     page->addLayout(location);
+    page->addWidget(labTarget);
     page->addWidget(radMethod);
     auto* hintArea = new QGridLayout();
     auto* hint = new QHBoxLayout();
@@ -234,6 +238,21 @@ void TfrmMain::FormCreate()
     FDBServer = settings.readString(QStringLiteral("Database Server"));
     FDBName = settings.readString(QStringLiteral("Database Name"));
     FDBIntegratedSecurity = settings.readBool(QStringLiteral("Integrated Seurity"), false);
+
+    // Which database the copy goes into: the one Tessaly opens.
+    QString target;
+    if (FDBType == QLatin1String("SQL"))
+        target = FDBName.isEmpty() || FDBServer.isEmpty()
+                     ? QString()
+                     : QStringLiteral("database %1 on %2").arg(FDBName, FDBServer);
+    else
+        target = QDir::toNativeSeparators(FDBLocation);
+    if (target.isEmpty())
+        target = QStringLiteral("none is set (start Tessaly once to choose one)");
+    const QString text = QStringLiteral("Copies into: %1").arg(target);
+    labTarget->setToolTip(text);
+    // A long path keeps its beginning and its file name, within the fixed window.
+    labTarget->setText(labTarget->fontMetrics().elidedText(text, Qt::ElideMiddle, width() - 16));
 }
 
 int TfrmMain::methodIndex() const
@@ -244,7 +263,7 @@ int TfrmMain::methodIndex() const
 void TfrmMain::ebDBLocationButtonClick()
 {
     const QString file = ty3::prompter().openFileName(
-        QStringLiteral("Please specify a set of valid Tessaly 3.0 databases"), QStringLiteral("."),
+        QStringLiteral("Please specify a valid Tessaly 3.0 database"), QStringLiteral("."),
         QStringLiteral("Tessaly 3.0 Files (*.mdb)"));
     if (!file.isEmpty())
         ebDBLocation->setText(file);

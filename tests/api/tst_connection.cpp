@@ -254,6 +254,47 @@ private slots:
         again.commit();
     }
 
+    // A failure inside a piece of work that the caller caught and went on: what commit()
+    // reports is what the database keeps. The server refuses the rest of such a transaction and
+    // its COMMIT only rolls back, so commit() says that the work was undone; SQLite undoes only
+    // the statement that failed and keeps the rest.
+    void commitAfterACaughtFailureTellsTheTruth_data() { ty3test::addEngineRows(); }
+    void commitAfterACaughtFailureTellsTheTruth()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const ty3::Engine e = ty3test::engineFromName(engine);
+        QSqlDatabase db = ty3test::freshDatabase(e);
+        ty3::DatabaseError failure(QStringLiteral("<none>"));
+        {
+            ty3::Transaction t(db);
+            ty3::sql::exec(
+                db, QStringLiteral("INSERT INTO Networks (ID, Description) VALUES (1, 'a')"));
+            QCOMPARE(ty3test::failureOf([&] {
+                         ty3::sql::exec(db, QStringLiteral("INSERT INTO Networks (ID, "
+                                                           "Description) VALUES (1, 'twice')"));
+                     }).failure(),
+                     ty3::DbFailure::Other);
+            failure = ty3test::failureOf([&] { t.commit(); });
+        }
+        const int kept =
+            ty3::sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Networks")).toInt();
+        if (e == ty3::Engine::Postgres) {
+            QCOMPARE(failure.failure(), ty3::DbFailure::WorkUndone);
+            QCOMPARE(kept, 0);
+        } else {
+            QCOMPARE(failure.message(), QStringLiteral("<no failure>"));
+            QCOMPARE(kept, 1);
+        }
+        // The connection works on.
+        ty3::Transaction again(db);
+        ty3::sql::exec(db,
+                       QStringLiteral("INSERT INTO Networks (ID, Description) VALUES (2, 'b')"));
+        again.commit();
+        QCOMPARE(ty3::sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Networks")).toInt(),
+                 kept + 1);
+    }
+
     // A statement kept prepared on a connection gives the current rows each time with the values
     // bound, holds nothing between uses (another client's commit is seen, and this client writes
     // after it), is prepared afresh after a failure and goes with its connection.

@@ -145,11 +145,12 @@ private slots:
                                  help::kReportDesigner,
                                  help::kDatabaseLogin,
                                  help::kTransfer,
+                                 help::kExport,
                                  help::kBrimfeed,
                                  help::kSearch,
                                  help::kVellumar})
             QVERIFY2(numbers.contains(number), qPrintable(QString::number(number)));
-        QCOMPARE(numbers.size(), 40);
+        QCOMPARE(numbers.size(), 41);
         QCOMPARE(help::topic(9999), nullptr);
     }
 
@@ -187,6 +188,9 @@ private slots:
               "Program Options", "Reminder", "Restock", "Search", "Select Machine",
               "Select a contact", "Select data source", "Set Current User", "Template Selection",
               "Tessaly Import", "Type Manager", "Vellumar", "Moldwell"})
+            QVERIFY2(keywords.contains(QString::fromLatin1(name)), name);
+        // Both windows of the export.
+        for (const char* name : {"Select data to Export", "Export Data"})
             QVERIFY2(keywords.contains(QString::fromLatin1(name)), name);
         const QList<QHelpLink> links = engine->documentsForKeyword(QStringLiteral("Type Manager"));
         QCOMPARE(links.size(), 1);

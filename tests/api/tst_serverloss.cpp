@@ -10,9 +10,11 @@
 #include "api/TdmAPI.h"
 #include "api/TfrmDlgDBLogin.h"
 #include "api/TfrmDlgReconnect.h"
+#include "api/TfrmDlgServerWait.h"
 #include "platform/core/Errors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DriverHandles.h"
+#include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
 #include "platform/data/StatementWatch.h"
 #include "platform/settings/Settings.h"
@@ -22,14 +24,23 @@
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -83,6 +94,86 @@ ToolRun runInitTool(const QStringList& args)
     run.errorOutput = QString::fromLocal8Bit(p.readAllStandardError());
     return run;
 }
+
+// The process that takes a server's connections: its postmaster.
+pid_t postmasterOf(const ty3test::OwnPgServer& own)
+{
+    QFile pidFile(own.base() + S("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(pidFile.readLine().trimmed().toLongLong());
+}
+
+// A port that takes connections and never says a word, as a server that hangs does.
+struct SilentServer {
+    int fd = -1;
+    int port = 0;
+    SilentServer()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            ::listen(fd, 8) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Watches the program's windows while it waits for a server: how long the event loop ever
+// stood still, and how many boxes about the server were shown, and at once.
+class LoopWatch : public QObject {
+public:
+    LoopWatch()
+    {
+        m_clock.start();
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer.start();
+    }
+
+    qint64 longestStill() const { return m_longest; }
+    qint64 now() const { return m_clock.elapsed(); }
+    int waitBoxes = 0;
+    int reconnectBoxes = 0;
+    int mostAtOnce = 0;
+    std::function<void(QWidget*)> onNewBox;
+
+private:
+    void tick()
+    {
+        const qint64 t = m_clock.elapsed();
+        m_longest = std::max(m_longest, t - m_last);
+        m_last = t;
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const bool wait = w->objectName() == S("frmDlgServerWait");
+            const bool reconnect = w->objectName() == S("frmDlgReconnect");
+            if (!w->isVisible() || (!wait && !reconnect))
+                continue;
+            ++shown;
+            if (w->property("ty3test.seen").toBool())
+                continue;
+            w->setProperty("ty3test.seen", true);
+            ++(wait ? waitBoxes : reconnectBoxes);
+            if (onNewBox)
+                onNewBox(w);
+        }
+        mostAtOnce = std::max(mostAtOnce, shown);
+    }
+
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 // The statement wait of the programs, shortened for a test and put back afterwards.
 struct ShortWait {
@@ -312,6 +403,183 @@ private slots:
         // No error box besides the dialog.
         QVERIFY2(prompter.asks().isEmpty(), qPrintable(prompter.describe()));
         refresh.FrsNetworks.RemoveListener(&list);
+    }
+
+    // An attempt to connect again waits for the server without holding up the windows: against
+    // a server that is gone, one that takes the connection and never answers and one that is
+    // paused, the event loop turns all along (a timer ticks), Cancel closes the dialog at once,
+    // and the program stays disconnected.
+    void reconnectKeepsTheWindowsAlive_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("statusAtCancel");
+        QTest::newRow("stopped server") << S("stopped") << S("Attempt 1 failed");
+        QTest::newRow("socket that never answers") << S("silent") << S("Connecting (attempt 1)");
+        QTest::newRow("paused server") << S("paused") << S("Connecting (attempt 1)");
+    }
+    void reconnectKeepsTheWindowsAlive()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, statusAtCancel);
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        ty3test::OwnPgServer* own = ownServer();
+        if (!own)
+            QSKIP("no server of the test's own could be started");
+        QSqlDatabase db = own->freshDatabase(kMain, nextDatabaseName());
+        db.close();
+        SilentServer silent;
+        pid_t paused = 0;
+        const auto back = qScopeGuard([&] {
+            if (paused > 0)
+                ::kill(paused, SIGCONT);
+            if (server == S("stopped"))
+                own->startAgain();
+        });
+        if (server == S("stopped")) {
+            QVERIFY(own->stop());
+        } else if (server == S("silent")) {
+            QVERIFY(silent.port > 0);
+            db.setPort(silent.port);
+        } else {
+            paused = postmasterOf(*own);
+            QVERIFY(paused > 0);
+            QCOMPARE(::kill(paused, SIGSTOP), 0);
+        }
+
+        TConnectionWatch& watch = TConnectionWatch::instance();
+        watch.watch(kMain, &TY3_ReconnectPrompt);
+        LoopWatch loop;
+        QPointer<TfrmDlgReconnect> dialog;
+        qint64 closedAt = -1;
+        loop.onNewBox = [&](QWidget* w) {
+            dialog = qobject_cast<TfrmDlgReconnect*>(w);
+            if (dialog)
+                connect(dialog, &QDialog::finished, this, [&] { closedAt = loop.now(); });
+        };
+        // The user presses Cancel half a second in, while the first attempt is under way (or,
+        // with the server gone, has failed already).
+        constexpr qint64 cancelAt = 500;
+        QString status;
+        QTimer pressCancel;
+        pressCancel.setSingleShot(true);
+        connect(&pressCancel, &QTimer::timeout, this, [&] {
+            if (!dialog)
+                return;
+            status = dialog->labStatus->text();
+            dialog->btnCancel->click();
+        });
+        pressCancel.start(int(cancelAt));
+        // Never held here, whatever happens.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, this, [&] {
+            if (dialog)
+                dialog->reject();
+        });
+        deadline.start(30000);
+        watch.checkNow();
+
+        QCOMPARE(loop.reconnectBoxes, 1);
+        QVERIFY2(status.contains(statusAtCancel), qPrintable(status));
+        // Bounds far below the connect timeout, with room for a machine under load.
+        QVERIFY2(closedAt >= 0 && closedAt - cancelAt < 1000,
+                 qPrintable(S("closed %1 ms after Cancel").arg(closedAt - cancelAt)));
+        QVERIFY2(loop.longestStill() < 1500,
+                 qPrintable(S("the event loop stood still for %1 ms").arg(loop.longestStill())));
+        QVERIFY(watch.isLost());
+    }
+
+    // The lists are read again while the server keeps them waiting (records another user
+    // holds, a paused server): the waiting box comes up, its Cancel stops the whole refresh (no
+    // second waiting box follows for the next list), and where the connection was given up the
+    // dialog that connects again comes up after it, never over it; the windows paint all along.
+    void refreshWaitShowsOneBoxAtATime_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("reconnectBoxes");
+        QTest::newRow("records held by another user") << false << 0;
+        QTest::newRow("paused server") << true << 1;
+    }
+    void refreshWaitShowsOneBoxAtATime()
+    {
+        QFETCH(bool, paused);
+        QFETCH(int, reconnectBoxes);
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        ty3test::OwnPgServer* own = ownServer();
+        if (!own)
+            QSKIP("no server of the test's own could be started");
+        const QString name = nextDatabaseName();
+        const QSqlDatabase db = own->freshDatabase(kMain, name);
+        addNetwork(db, S("Alpha"));
+        TdmRefresh refresh;
+        std::vector<std::unique_ptr<ty3::DataSet>> lists;
+        const QList<TRefreshSpeaker*> speakers{&refresh.FrsNetworks, &refresh.FrsMachines,
+                                               &refresh.FrsParts, &refresh.FrsTasks};
+        for (TRefreshSpeaker* speaker : speakers) {
+            auto list = std::make_unique<ty3::DataSet>();
+            list->setSql(S("SELECT * FROM Networks"));
+            list->open();
+            speaker->AddListener(list.get());
+            lists.push_back(std::move(list));
+        }
+        const auto unlisten = qScopeGuard([&] {
+            for (qsizetype i = 0; i < speakers.size(); ++i)
+                speakers.at(i)->RemoveListener(lists.at(std::size_t(i)).get());
+        });
+        const pid_t backend =
+            pid_t(ty3::sql::scalar(db, S("SELECT pg_backend_pid()")).toLongLong());
+        const pid_t postmaster = postmasterOf(*own);
+        QVERIFY(postmaster > 0);
+
+        ty3::ServerWait::setIndicator(kMain, &TY3_ServerWaitPrompt);
+        const auto noBox = qScopeGuard([] { ty3::ServerWait::setIndicator({}, nullptr); });
+        const ShortWait wait(3000ms, 1000ms);
+        TConnectionWatch& watch = TConnectionWatch::instance();
+        watch.watch(kMain, &TY3_ReconnectPrompt);
+
+        LoopWatch loop;
+        loop.onNewBox = [&](QWidget* w) {
+            // The user gives up at once on each, as one does when nothing moves.
+            QTimer::singleShot(100, w, [w] {
+                if (auto* cancel = w->findChild<QPushButton*>(S("btnCancel")))
+                    cancel->click();
+            });
+        };
+        if (paused) {
+            QCOMPARE(::kill(postmaster, SIGSTOP), 0);
+            QCOMPARE(::kill(backend, SIGSTOP), 0);
+        } else {
+            const QSqlDatabase other = ty3::openPostgres(
+                kOther, {own->serverText(), name, own->user(), own->password(), false});
+            ty3::sql::exec(other, S("BEGIN"));
+            ty3::sql::exec(other, S("LOCK TABLE Networks IN ACCESS EXCLUSIVE MODE"));
+        }
+        const auto resume = qScopeGuard([&] {
+            ::kill(backend, SIGCONT);
+            ::kill(postmaster, SIGCONT);
+            ty3::closeConnection(kOther);
+        });
+        // Never held here, whatever happens.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, this, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        deadline.start(60000);
+        refresh.tmRefreshTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            loop.reconnectBoxes == reconnectBoxes && !QApplication::activeModalWidget(), 30000);
+        QTest::qWait(300);
+
+        QCOMPARE(loop.waitBoxes, 1);
+        QCOMPARE(loop.reconnectBoxes, reconnectBoxes);
+        QCOMPARE(loop.mostAtOnce, 1);
+        // At most the short wait before the waiting box shows, with room for a machine under
+        // load; far below the connect timeout.
+        QVERIFY2(loop.longestStill() < ty3::ServerWait::showAfter().count() + 1500,
+                 qPrintable(S("the event loop stood still for %1 ms").arg(loop.longestStill())));
+        QCOMPARE(watch.isLost(), paused);
     }
 
     // Cancel leaves the program disconnected, says so, and neither the automatic refresh nor

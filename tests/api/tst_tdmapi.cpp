@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(a.size(), 2);
         QCOMPARE(a.at(0).kind, ScriptedPrompter::Kind::OpenFile);
         QCOMPARE(a.at(0).caption,
-                 QStringLiteral("Please specify the location of your Tessaly databases"));
+                 QStringLiteral("Please specify the location of your Tessaly database"));
         QCOMPARE(a.at(0).filter, QStringLiteral("Tessaly 3.0 Databases (*.mdb)"));
         QCOMPARE(a.at(0).dir, QStringLiteral("."));
         QCOMPARE(a.at(1).kind, ScriptedPrompter::Kind::Message);
@@ -345,7 +345,7 @@ private slots:
                  qPrintable(a.at(0).text));
         QCOMPARE(a.at(1).kind, ScriptedPrompter::Kind::OpenFile);
         QCOMPARE(a.at(1).caption,
-                 QStringLiteral("Please specify the location of your Tessaly databases"));
+                 QStringLiteral("Please specify the location of your Tessaly database"));
         if (pickValid) {
             QCOMPARE(ty3::Settings().readString(QStringLiteral("Database Location")), valid);
         } else {
@@ -575,7 +575,7 @@ private slots:
         QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join('\n')));
         QCOMPARE(api->Connected(), agree);
         QCOMPARE(m_prompter->asks().size(), 1);
-        QCOMPARE(m_prompter->asks().at(0).caption, QStringLiteral("Databases need upgrading"));
+        QCOMPARE(m_prompter->asks().at(0).caption, QStringLiteral("Database needs upgrading"));
         if (agree) {
             QVERIFY(TY3_MissingFormatSteps(api->adoMain()).isEmpty());
             if (server) {

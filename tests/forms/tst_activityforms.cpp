@@ -412,7 +412,7 @@ private slots:
         QTest::keyClick(page->cboServicedBy, Qt::Key_A);
         QCOMPARE(m_prompter->asks().size(), 2);
         for (const auto& ask : m_prompter->asks()) {
-            QVERIFY(ask.text.startsWith(S("For each service log in your databases, the Serviced "
+            QVERIFY(ask.text.startsWith(S("For each service log in your database, the Serviced "
                                           "By field")));
             QVERIFY(ask.text.contains(S("\n\nYou can create an Individual by pressing "
                                         "Ctrl+Alt+I.")));

@@ -245,9 +245,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("expected"); // the condition, or the message of the refusal
+        QTest::addColumn<QString>("shown");    // the text left in a refused box, when not as typed
         const auto row = [](const char* tag, const char* frame, const char* typed, bool refused,
-                            const char* expected) {
-            QTest::newRow(tag) << S(frame) << S(typed) << refused << S(expected);
+                            const char* expected, const char* shown = "") {
+            QTest::newRow(tag) << S(frame) << S(typed) << refused << S(expected) << S(shown);
         };
         row("whole", "LongInteger", "2147483647", false, "P = 2147483647");
         row("whole grouped, negative", "LongInteger", "-1,234", false, "P = -1234");
@@ -268,8 +269,10 @@ private slots:
         row("money, negative", "Currency", "-$12.50", false, "P = -12.5");
         row("money, ten-thousandths", "Currency", "0.0001", false, "P = 0.0001");
         row("money, groups of two", "Currency", "12,34", true, "Cost: '12,34' is not a number");
+        // The money box groups the thousands as they are typed.
         row("money past its column", "Currency", "1000000000000000", true,
-            "Cost: '1000000000000000' is too large (at most 922,337,203,685,477)");
+            "Cost: '1,000,000,000,000,000' is too large (at most 922,337,203,685,477)",
+            "1,000,000,000,000,000");
         row("money emptied", "Currency", "", true, "Cost: enter a number.");
     }
     void numberFramesTyped()
@@ -278,6 +281,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, refused);
         QFETCH(QString, expected);
+        QFETCH(QString, shown);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
@@ -317,7 +321,7 @@ private slots:
             message = e.message();
         }
         QCOMPARE(message, expected);
-        QCOMPARE(box->text(), typed);
+        QCOMPARE(box->text(), shown.isEmpty() ? typed : shown);
         QVERIFY(box->isMarked());
         // Mended, the same box searches again and loses its mark.
         box->setFocus();

@@ -641,7 +641,7 @@ private slots:
         QCOMPARE(dlg->ItemType(), S("MACHINE"));
         QVERIFY(!dlg->chkDeleteAll->isHidden());
         QCOMPARE(dlg->chkDeleteAll->text(),
-                 S("Remove from all items of this type currently in the databases"));
+                 S("Remove from all items of this type currently in the database"));
         QCOMPARE(dlg->chkDeleteFuture->text(), S("Do not add to items of this type in the future"));
         dlg->chkDeleteAll->setChecked(all);
         dlg->chkDeleteFuture->setChecked(future);

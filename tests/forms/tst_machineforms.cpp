@@ -494,7 +494,7 @@ private slots:
         QVERIFY(m_prompter->asks().first().text.startsWith(
             S("To specify the location of a machine, you must first have recorded")));
         QVERIFY(m_prompter->asks().first().text.endsWith(
-            S("Tessaly databases. \n\nTo create a new Location, press Ctrl+Alt+O.")));
+            S("Tessaly database. \n\nTo create a new Location, press Ctrl+Alt+O.")));
         QTest::keyClick(page->cboLocation, Qt::Key_Tab);
         QCOMPARE(m_prompter->asks().size(), 1);
         QVERIFY(!editor->qryItem->isEditing());

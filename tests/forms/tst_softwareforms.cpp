@@ -893,7 +893,7 @@ private slots:
         QVERIFY(editor->qryItem->isNull(S("InstalledByID")));
         auto* page = editor->findChild<TfrmDetails_SoftwareInstalls*>();
         QVERIFY(page->cboSoftware->emptyHint().endsWith(
-            S("databases. \n\nYou can create a new Software Product from within Tessaly by "
+            S("database. \n\nYou can create a new Software Product from within Tessaly by "
               "pressing Ctrl+Alt+S.")));
         QVERIFY(page->cboInstalledBy->emptyHint().contains(
             S("\n\nYou can create a new Individual from within Tessaly by pressing Ctrl+Alt+I.")));
@@ -906,7 +906,7 @@ private slots:
 
         ty3::setProgramProfile(ty3::ProgramProfile::mainClient());
         TfrmDetails_SoftwareInstalls plain;
-        QVERIFY(plain.cboSoftware->emptyHint().endsWith(S("Tessaly databases. ")));
+        QVERIFY(plain.cboSoftware->emptyHint().endsWith(S("Tessaly database. ")));
     }
 
 #ifdef TY3_SCREENSHOTS

@@ -6,6 +6,7 @@
 #include "brimfeed/ImportWizard.h"
 #include "brimfeed/TfrmMain.h"
 #include "platform/data/Sql.h"
+#include "platform/settings/FormStorage.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSqlRecord>
 #include <QTableWidget>
@@ -430,20 +432,53 @@ private slots:
             focused->mapTo(table->viewport(), focused->rect().center())));
     }
 
+    // The preview shows rows enough to judge the file by (at least six at once), below all the
+    // options, and the wizard stays within the screen.
+    void previewShowsRowsEnough()
+    {
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        const QString file = ty3test::tempRoot() + S("/many.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Description,Name\r\n");
+            for (int i = 1; i <= 30; ++i)
+                f.write(QStringLiteral("PC-%1,Host %1\r\n").arg(i).toUtf8());
+        }
+        TImportWizard w(S("Machines"), importFields(S("Machines")));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.setFileName(file);
+        w.next();
+        QCOMPARE(w.currentId(), int(TImportWizard::OptionsPage));
+        QCoreApplication::processEvents();
+        auto* preview = w.findChild<QTableWidget*>(S("grdPreview"));
+        QVERIFY(preview->rowCount() >= 20);
+        const int last = preview->rowAt(preview->viewport()->height() - 1);
+        const int shown = last < 0 ? preview->rowCount() : last + 1;
+        QVERIFY2(shown >= 6, qPrintable(S("%1 rows shown").arg(shown)));
+        QVERIFY(w.screen()->availableGeometry().size().expandedTo(w.size()) ==
+                w.screen()->availableGeometry().size());
+        shoot(&w, S("preview-rows"));
+    }
+
     // No label shows a literal '&', and the table chooser is wide enough for its whole title
-    // (the window system adds the program's name to it).
+    // (the window system adds the program's name to it), which names Brimfeed, not the transfer
+    // program ("Tessaly Import").
     void labelsAndTitle()
     {
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
         const QString before = QGuiApplication::applicationDisplayName();
-        QGuiApplication::setApplicationDisplayName(S("Tessaly Import"));
+        QGuiApplication::setApplicationDisplayName(TY3_BrimfeedProgramName());
         TfrmMain form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(ty3::shownTitle(&form), S("Import \u2014 Brimfeed"));
         QFont bold = form.font();
         bold.setBold(true);
-        const int title = QFontMetrics(bold).horizontalAdvance(S("Import \u2014 Tessaly Import"));
+        const int title = QFontMetrics(bold).horizontalAdvance(ty3::shownTitle(&form));
         QVERIFY2(form.width() >= title + 100,
                  qPrintable(S("%1 < %2").arg(form.width()).arg(title + 100)));
         QCOMPARE(literalAmpersands(&form), QStringList());

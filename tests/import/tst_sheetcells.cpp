@@ -3,6 +3,7 @@
 // right of the last caption. The .xls fixtures are made by make_biff_fixtures.py; every cell is
 // compared with what it wrote, and with python3-xlrd's reading of the same file.
 #include "api/Connection.h"
+#include "brimfeed/ImportCheck.h"
 #include "brimfeed/ImportProfile.h"
 #include "brimfeed/ImportRun.h"
 #include "platform/core/Errors.h"
@@ -47,6 +48,10 @@ QString S(const char* text)
 {
     return QString::fromUtf8(text);
 }
+
+/// Why a formula whose value is no number, and whose text the file does not keep, cannot be read.
+const char* const kNoFormulaResult =
+    "a formula whose result is no number and whose text the file does not keep";
 
 QString fixture(const QString& name)
 {
@@ -528,7 +533,7 @@ private slots:
         QVERIFY(writeBytes(lotus, wk1.finish()));
         QCOMPARE(readRows(lotus, FileKind::Lotus),
                  (QStringList{S("Name|Value"), S("zero|0"), S("number|7.5"), S("text|abc ét"),
-                              S("error|#NUM!"), S("constant|0")}));
+                              S("error|?") + S(kNoFormulaResult), S("constant|0")}));
 
         Wk3Writer wk3;
         wk3.label(0, 0, "Notes");
@@ -540,6 +545,85 @@ private slots:
         QCOMPARE(
             readRows(release3, FileKind::Lotus),
             (QStringList{S("Notes"), S("two\r\nlines"), S("euro €, café, tab\there"), S("plain")}));
+    }
+
+    // A formula's text result as each Lotus and Quattro file keeps it after the formula
+    // (make_formula_text_fixtures.py): in a record of its own, LMBCS in Lotus release 3 and
+    // later, length-prefixed in DOS Quattro, in a compound file's stream in .wb3 and .qpw. A
+    // formula whose value is no number and whose text is not kept is a cell that cannot be
+    // read, never an error value; an empty text is an empty text.
+    void formulaTextResults_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        const QString windows = S("café €5\r\nline");
+        QTest::newRow("Lotus release 3") << S("formula_text.wk3") << windows;
+        QTest::newRow("Lotus release 4") << S("formula_text.wk4") << windows;
+        QTest::newRow("Lotus 97") << S("formula_text.123") << windows;
+        QTest::newRow("Quattro DOS") << S("formula_text.wq1") << S("café\r\nline");
+        QTest::newRow("Quattro DOS 5") << S("formula_text.wq2") << S("café\r\nline");
+        QTest::newRow("Quattro Windows 1") << S("formula_text.wb1") << windows;
+        QTest::newRow("Quattro Windows 5") << S("formula_text.wb2") << windows;
+        QTest::newRow("Quattro Windows 7") << S("formula_text.wb3") << windows;
+        QTest::newRow("Quattro 9") << S("formula_text.qpw") << windows;
+    }
+
+    void formulaTextResults()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QCOMPARE(readRows(fixture(file), FileKind::Lotus),
+                 (QStringList{S("Name|Value"), S("text|") + text, S("number|7.5"), S("label|plain"),
+                              S("lost|?") + S(kNoFormulaResult), S("empty|")}));
+    }
+
+    // A formula whose result cannot be read fails each row that imports its column, in the run
+    // and in the look through the whole file before it alike, and the run never reports
+    // success; the other rows go in with their texts.
+    void unreadableFormulaFailsItsRow_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("file");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            for (const char* file : {"formula_text.wk3", "formula_text.wq1", "formula_text.qpw"})
+                QTest::addRow("%s %s", engine, file) << S(engine) << S(file);
+        }
+    }
+
+    void unreadableFormulaFailsItsRow()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, file);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        TImportProfile profile;
+        profile.table = S("Machines");
+        profile.columnMap.insert(S("Description"), S("Name"));
+        profile.columnMap.insert(S("Make"), S("Value"));
+        const QString reason =
+            S("\u201CMake\u201D cannot be read from the file: ") + S(kNoFormulaResult) + S(".");
+
+        std::unique_ptr<TableReader> reader =
+            ty3::fileio::openTableReader(fixture(file), FileKind::Lotus, {});
+        const TImportCheck check = TY3_CheckImport(S("Machines"), profile, *reader);
+        QCOMPARE(check.rows, 5);
+        QCOMPARE(check.failures.size(), 1);
+        QCOMPARE(check.failures[0].line, 5);
+        QCOMPARE(check.failures[0].reason, reason);
+
+        reader = ty3::fileio::openTableReader(fixture(file), FileKind::Lotus, {});
+        TImportRun run(S("Machines"), profile);
+        const TImportResult result = run.run(*reader);
+        QCOMPARE(result.imported, 4);
+        QCOMPARE(result.failures.size(), 1);
+        QCOMPARE(result.failures[0].line, check.failures[0].line);
+        QCOMPARE(result.failures[0].reason, check.failures[0].reason);
+        const QString report = TY3_ImportReport(result);
+        QVERIFY2(!report.contains(S("Successfully")), qPrintable(report));
+        QVERIFY2(report.contains(S("Line 5: ") + reason), qPrintable(report));
+        const QString text = file.endsWith(S(".wq1")) ? S("café\r\nline") : S("café €5\r\nline");
+        QCOMPARE(importedMachines(), (QStringList{S("text | ") + text, S("number | 7.5"),
+                                                  S("label | plain"), S("empty | ")}));
     }
 
     // Rows of nothing, each small, that unpack to far more than any sheet: refused by how much

@@ -371,7 +371,7 @@ private slots:
         const QImage add = w->dxBarButtonNew->icon().pixmap(16, 16).toImage();
         QVERIFY(!del.isNull());
         QVERIFY(del != add);
-        QVERIFY(del != TY3_ProgramIcon("archive-insert").pixmap(16, 16).toImage());
+        QVERIFY(del != TY3_ProgramIcon("utilities-file-archiver").pixmap(16, 16).toImage());
     }
 
     // The button the user takes off the bar (from the menu the bar opens) stays off on the other
@@ -801,8 +801,8 @@ private slots:
         QVERIFY(networkPage);
         QCOMPARE(networkPage->cboNetwork->emptyHint(),
                  S("To specify the Network that a Machine is installed on, you must first have "
-                   "recorded that Network in your databases. Currently you have no Networks "
-                   "recorded in your Tessaly databases. "));
+                   "recorded that Network in your database. Currently you have no Networks "
+                   "recorded in your Tessaly database. "));
         QVERIFY(networkPage->cboInstalledBy->emptyHint().startsWith(
             S("To specify the technician who installs a Network, you must first have recorded")));
         QCOMPARE(page("Components")->dxDBGrid->settingsKey(), grids + S("Machines\\Parts"));

@@ -23,10 +23,12 @@
 #include "support/ReportLoginFixture.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -1030,6 +1032,99 @@ private slots:
                  S("A report with that name already exists"));
         QVERIFY2(m_host->prompter().unexpected().isEmpty(),
                  qPrintable(m_host->prompter().describe()));
+    }
+
+    // Opening a report of one's own in the designer takes a while (its layout, its data): the
+    // busy cursor shows until the designer's window is up, and is gone while the user works in
+    // it, after a report that cannot be read (before the message about it) and after a report
+    // that is not there.
+    void designerOpensUnderTheBusyCursor()
+    {
+        ReportExplorer& explorer = open(S("sqlite"), S("busy"));
+        reporttest::makeInventory(ty3::mainConnection());
+        const int folder = explorer.AddFolder(0, S("Mine"));
+        ReportLayout layout = ReportExplorer::NewReportLayout();
+        explorer.SaveReport(layout, S("Plain"), folder);
+        explorer.SaveReport(layout, S("Broken"), folder);
+        ty3::sql::exec(ty3::mainConnection(),
+                       S("UPDATE rbItem SET template = ? WHERE itemName = ?"),
+                       {QByteArray("{not a layout"), S("Broken")});
+
+        // The cursor as the designer's window is shown, and once it is up.
+        struct AtShow : QObject {
+            QList<int> shapes;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show && o->objectName() == QLatin1String("rbDesigner")) {
+                    const QCursor* c = QGuiApplication::overrideCursor();
+                    shapes << (c ? int(c->shape()) : -1);
+                }
+                return false;
+            }
+        } atShow;
+        qApp->installEventFilter(&atShow);
+        QList<int> whileUp;
+        const auto designer = [&] {
+            return [&](QWidget* w) {
+                const CloseAtEnd close{w};
+                QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+                whileUp << 0;
+                w->findChild<QAction*>(S("actClose"))->trigger();
+            };
+        };
+        // The message about the report that cannot be read, with the cursor it is shown under.
+        struct CursorAtMessage final : ty3::Prompter {
+            int shape = -2;
+            QStringList texts;
+            void doMessage(const QString& text, const QString&, Icon) override
+            {
+                const QCursor* c = QGuiApplication::overrideCursor();
+                shape = c ? int(c->shape()) : -1;
+                texts << text;
+            }
+            QMessageBox::StandardButton doQuestion(const QString&, const QString&,
+                                                   QMessageBox::StandardButtons,
+                                                   QMessageBox::StandardButton, Icon) override
+            {
+                return QMessageBox::Cancel;
+            }
+            std::optional<QString> doInput(const QString&, const QString&, const QString&) override
+            {
+                return std::nullopt;
+            }
+            QString doOpenFileName(const QString&, const QString&, const QString&) override
+            {
+                return {};
+            }
+            QString doSaveFileName(const QString&, const QString&, const QString&) override
+            {
+                return {};
+            }
+            void doBeep() override {}
+        } messages;
+        const ty3::ScopedPrompter scopedMessages(messages);
+        for (const char* name : {"Plain", "Broken"}) {
+            ty3test::ModalDriver driver;
+            driver.expect(S("rbDesigner"), designer());
+            explorer.Open(S(name), folder);
+            QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
+                     qPrintable(driver.failures().join(u'\n')));
+            QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        }
+        {
+            ty3test::ModalDriver driver;
+            driver.expect(S("rbDesigner"), designer());
+            explorer.New(folder);
+            QVERIFY(driver.allHandled());
+        }
+        qApp->removeEventFilter(&atShow);
+        QCOMPARE(atShow.shapes, (QList<int>{Qt::WaitCursor, -1, Qt::WaitCursor}));
+        QCOMPARE(whileUp.size(), 3);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY(messages.texts.first().endsWith(S("The designer starts afresh.")));
+        QCOMPARE(messages.shape, -1);
+        QVERIFY_THROWS_EXCEPTION(ty3::report::ReportError, explorer.Open(S("Missing"), folder));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 };
 

@@ -42,6 +42,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,72 @@ QStringList leftBeside(const QString& folder, const QString& database)
             out << f;
     }
     return out;
+}
+
+/// Forks a child that backs the database up and kills it well into the copy (as a user ending
+/// the program would): what it was writing stays beside the database under temporary names,
+/// the copy and the engine's journal beside it, never under the backup's name.
+void killMidBackup(const QSqlDatabase& db, const QString& file, const QString& backup)
+{
+    {
+        ty3::Transaction t(db);
+        ty3::sql::exec(db, S("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 20000) INSERT INTO Items (ItemType) SELECT "
+                             "'NETWORK' FROM n"));
+        ty3::sql::exec(db, S("INSERT INTO Networks (ID, Description, Notes) SELECT ID, "
+                             "'Network ' || ID, hex(randomblob(300)) FROM Items WHERE "
+                             "ItemType = 'NETWORK' AND ID NOT IN (SELECT ID FROM Networks)"));
+        t.commit();
+    }
+    int pipeFds[2];
+    QVERIFY(::pipe(pipeFds) == 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        static int signalFd = pipeFds[1];
+        try {
+            const QSqlDatabase own = ty3::openSqlite(S("killedChild"), file);
+            const QVariant handle = own.driver()->handle();
+            sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
+            // Well into the copy: tell the parent, and wait to be killed.
+            sqlite3_progress_handler(
+                raw, 1000,
+                [](void*) -> int {
+                    static int calls = 0;
+                    if (++calls == 50) {
+                        const char one = 'x';
+                        (void)!::write(signalFd, &one, 1);
+                        for (;;)
+                            ::pause();
+                    }
+                    return 0;
+                },
+                nullptr);
+            TY3_Compact_Backup(own, backup);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    ::close(pipeFds[1]);
+    char got = 0;
+    const ssize_t n = ::read(pipeFds[0], &got, 1);
+    ::close(pipeFds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QCOMPARE(n, ssize_t(1));
+    QVERIFY(WIFSIGNALED(status));
+
+    QVERIFY(!QFileInfo::exists(backup));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QStringList left = leftBeside(folder, file);
+    QVERIFY2(left.size() == 2, qPrintable(left.join(u' ')));
+    for (const QString& name : left)
+        QVERIFY2(name.startsWith(u'.' + QFileInfo(backup).fileName() + S(".ty3tmp")),
+                 qPrintable(name));
+    QVERIFY(left.last().endsWith(S("-journal")));
 }
 
 } // namespace
@@ -533,65 +600,10 @@ private slots:
         const QString folder = newFolder(S("killed"));
         const QString file = folder + S("/TY3.mdb");
         QSqlDatabase db = newDatabase(file);
-        {
-            ty3::Transaction t(db);
-            ty3::sql::exec(db, S("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                 "WHERE i < 20000) INSERT INTO Items (ItemType) SELECT "
-                                 "'NETWORK' FROM n"));
-            ty3::sql::exec(db, S("INSERT INTO Networks (ID, Description, Notes) SELECT ID, "
-                                 "'Network ' || ID, hex(randomblob(300)) FROM Items"));
-            t.commit();
-        }
         const QString backup = TY3_Compact_FreeFileName(folder, S("Backup"));
-
-        int pipeFds[2];
-        QVERIFY(::pipe(pipeFds) == 0);
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            static int signalFd = pipeFds[1];
-            try {
-                const QSqlDatabase own = ty3::openSqlite(S("killedChild"), file);
-                const QVariant handle = own.driver()->handle();
-                sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
-                // Well into the copy: tell the parent, and wait to be killed.
-                sqlite3_progress_handler(
-                    raw, 1000,
-                    [](void*) -> int {
-                        static int calls = 0;
-                        if (++calls == 50) {
-                            const char one = 'x';
-                            (void)!::write(signalFd, &one, 1);
-                            for (;;)
-                                ::pause();
-                        }
-                        return 0;
-                    },
-                    nullptr);
-                TY3_Compact_Backup(own, backup);
-            } catch (...) {
-            }
-            ::_exit(3);
-        }
-        ::close(pipeFds[1]);
-        char got = 0;
-        const ssize_t n = ::read(pipeFds[0], &got, 1);
-        ::close(pipeFds[0]);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        QCOMPARE(n, ssize_t(1));
-        QVERIFY(WIFSIGNALED(status));
-
-        QVERIFY(!QFileInfo::exists(backup));
-        const QStringList left = leftBeside(folder, file);
-        QVERIFY2(left.size() == 2, qPrintable(left.join(u' ')));
-        for (const QString& name : left)
-            QVERIFY2(name.startsWith(u'.' + QFileInfo(backup).fileName() + S(".ty3tmp")),
-                     qPrintable(name));
-        QVERIFY(left.last().endsWith(S("-journal")));
+        killMidBackup(db, file, backup);
+        if (QTest::currentTestFailed())
+            return;
 
         TY3_Compact_CheckSpace(db, folder);
         QCOMPARE(leftBeside(folder, file), QStringList());
@@ -600,6 +612,59 @@ private slots:
         QCOMPARE(
             look(backup, [](const QSqlDatabase& b) { return fixtures::count(b, S("Networks")); }),
             20000);
+    }
+
+    // The leftovers of a killed compaction go when a program next opens the database, without a
+    // compaction or any other file written there. Only they go: a copy being written right now
+    // (held by its writer), and files of other programs or names that only look alike, stay.
+    void killedCompactionIsClearedAtTheNextStart()
+    {
+        const QString folder = newFolder(S("restart"));
+        const QString file = folder + S("/TY3.mdb");
+        const QString backup = TY3_Compact_FreeFileName(folder, S("Backup"));
+        {
+            QSqlDatabase db = newDatabase(file);
+            seedFew(db);
+            killMidBackup(db, file, backup);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        ty3::closeConnection(kMain);
+        // A copy another program is writing this moment, beside the database: named as the
+        // writers name them, and held by its writer (a writer made here would clear the folder
+        // itself).
+        const QString liveName = S(".Export.txt.ty3tmpQx7Za2");
+        QFile live(folder + u'/' + liveName);
+        QVERIFY(live.open(QIODevice::WriteOnly));
+        live.write("being written");
+        live.flush();
+        QCOMPARE(::flock(live.handle(), LOCK_EX | LOCK_NB), 0);
+        const QStringList others{
+            S(".TY3.mdb.tmp"),                // another program's
+            S("TY3.mdb.ty3tmpABCDEF"),        // not hidden
+            S(".Backup7.mdb.ty3tmpABCDE"),    // five letters, not six
+            S(".Backup7.mdb.ty3tmpABCDEF.x"), // something after the letters
+            S("Backup12.mdb"),                // a backup kept by the user
+        };
+        for (const QString& name : others) {
+            QFile f(folder + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kept");
+        }
+        QStringList kept = others;
+        kept << liveName;
+        kept.sort();
+        QVERIFY(leftBeside(folder, file).size() > kept.size());
+
+        {
+            ty3::Settings reg;
+            reg.writeString(S("Database Type"), S("Access"));
+            reg.writeString(S("Database Location"), file);
+        }
+        dmAPI = new TdmAPI;
+        QVERIFY(dmAPI->Connected());
+        QCOMPARE(leftBeside(folder, file), kept);
+        QCOMPARE(QFileInfo(live.fileName()).size(), qint64(13));
     }
 
     // The command: tidy-up, backup and compaction, the message naming the backup, and the end
@@ -627,8 +692,8 @@ private slots:
         const QString backup = folder + QLatin1Char('/') + backups[0];
         QCOMPARE(m_prompter->asks().size(), 1);
         QCOMPARE(m_prompter->asks()[0].text,
-                 S("Databases successfully compacted and repaired. \n\nA backup of your old "
-                   "databases has been kept in: ") +
+                 S("Database successfully compacted and repaired. \n\nA backup of your old "
+                   "database has been kept in: ") +
                      backup + S(".\n\nYou will now have to restart Tessaly."));
         QCOMPARE(m_window->statMain->currentMessage(), S("Finished."));
         QCOMPARE(closed.count(), 1);
@@ -692,10 +757,10 @@ private slots:
         QCOMPARE(m_prompter->asks().size(), 1);
         const QString text = m_prompter->asks()[0].text;
         QVERIFY2(text.startsWith(S("Tessaly encountered problems trying to repair your "
-                                   "databases: ")),
+                                   "database: ")),
                  qPrintable(text));
         QVERIFY2(text.contains(words), qPrintable(text));
-        QCOMPARE(m_window->statMain->currentMessage(), S("Error repairing databases."));
+        QCOMPARE(m_window->statMain->currentMessage(), S("Error repairing database."));
         QCOMPARE(closed.count(), 0);
         QVERIFY(m_window->isVisible());
         QVERIFY(m_window->tmAlarms->isActive());

@@ -797,6 +797,7 @@ private slots:
         m_db = ty3test::freshDatabase(ty3::Engine::Sqlite);
         TfrmDlgExport dialog;
         dialog.show();
+        QCOMPARE(dialog.windowTitle(), S("Select data to Export"));
         for (const char* typed : {"Machines", "MachineDetails where 1=1", "sqlite_master"}) {
             m_prompter->clear();
             dialog.cboTable->setEditText(S(typed));
@@ -833,6 +834,7 @@ private slots:
         ty3test::ModalDriver driver;
         driver.expect(S("smeExport"), [&](QWidget* w) {
             auto* wizard = static_cast<TfrmExportWizard*>(w);
+            QCOMPARE(wizard->windowTitle(), S("Export Data"));
             QCOMPARE(wizard->Format(), ExportFormat::Text);
             QVERIFY(wizard->FileName().endsWith(S("/MachineDetails.TXT")));
             wizard->SetFormat(ExportFormat::Excel);

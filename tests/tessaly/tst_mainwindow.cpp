@@ -481,6 +481,43 @@ private slots:
         QVERIFY(m_prompter->asks().isEmpty());
     }
 
+    // Archive (tool bar and menu) has a picture that does not read as New: no green "+" on it,
+    // at either size, and none of the New pictures.
+    void archiveDoesNotLookLikeNew()
+    {
+        open(S("sqlite"), false);
+        TfrmMain* w = newWindow();
+        const QIcon archive = w->actInventoryDelete->icon();
+        QVERIFY(!archive.isNull());
+        for (const int size : {16, 32}) {
+            const QImage image = archive.pixmap(size, size).toImage();
+            QVERIFY(!image.isNull());
+            int green = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() > 128 && c.green() > 120 && c.green() > c.red() + 50 &&
+                        c.green() > c.blue() + 50)
+                        ++green;
+                }
+            }
+            QVERIFY2(green < size / 4, qPrintable(S("%1 green pixels at %2").arg(green).arg(size)));
+            for (QAction* n : w->mnuNew->actions()) {
+                if (!n->isSeparator() && !n->icon().isNull())
+                    QVERIFY2(n->icon().pixmap(size, size).toImage() != image,
+                             qPrintable(n->text()));
+            }
+        }
+        if (const QString dir = ty3test::shotDir(); !dir.isEmpty())
+            w->grab().save(dir + S("/main-window-archive.png"));
+        // The menu's item is the tool bar's command.
+        QVERIFY(w->findChildren<QMenu*>().size() > 0);
+        bool inMenu = false;
+        for (QMenu* m : w->findChildren<QMenu*>())
+            inMenu = inMenu || m->actions().contains(w->actInventoryDelete);
+        QVERIFY(inMenu);
+    }
+
     // The count follows the list when it is refreshed; Archive archives the current row and
     // does nothing in an empty list.
     void countAndArchive_data() { ty3test::addEngineRows(); }

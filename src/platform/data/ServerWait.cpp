@@ -27,8 +27,8 @@ namespace Internal {
 struct WaitJob {
     const std::function<void()>* call = nullptr;
     std::exception_ptr failure;
-    bool done = false; // under the statement thread's lock
-    std::unique_ptr<StatementCancel> cancel;
+    bool done = false;                       // under the statement thread's lock
+    std::unique_ptr<StatementCancel> cancel; // none for a statement that runs to its end
     Clock::time_point started;
 };
 
@@ -44,6 +44,7 @@ std::chrono::milliseconds g_showAfter(500);
 bool g_underWay = false;
 // Read where failures are translated, which may be another thread.
 std::atomic<bool> g_cancelledByUser{false};
+quint64 g_userCancels = 0;
 
 /// The one helper thread on which a call waits for the server while the GUI thread waits for
 /// the call. It runs one call at a time and nothing else.
@@ -167,6 +168,16 @@ void ServerWait::setShowAfter(std::chrono::milliseconds delay)
 
 void ServerWait::run(const QSqlDatabase& db, const std::function<void()>& call)
 {
+    wait(db, call, true);
+}
+
+void ServerWait::runToEnd(const QSqlDatabase& db, const std::function<void()>& call)
+{
+    wait(db, call, false);
+}
+
+void ServerWait::wait(const QSqlDatabase& db, const std::function<void()>& call, bool cancellable)
+{
     const auto found =
         g_indicators.isEmpty() ? g_indicators.cend() : g_indicators.constFind(db.connectionName());
     if (found == g_indicators.cend() || !onGuiThread()) {
@@ -191,10 +202,11 @@ void ServerWait::run(const QSqlDatabase& db, const std::function<void()>& call)
     g_cancelledByUser = false;
     WaitJob job;
     job.call = &call;
-    job.cancel =
-        conn ? std::make_unique<StatementCancel>(conn) : std::make_unique<StatementCancel>(lite);
+    if (cancellable)
+        job.cancel = conn ? std::make_unique<StatementCancel>(conn)
+                          : std::make_unique<StatementCancel>(lite);
     job.started = Clock::now();
-    if (lite)
+    if (lite && job.cancel)
         sqlite3_progress_handler(lite, 1000, &stopWhenCancelled, job.cancel.get());
     g_underWay = true;
     StatementThread& thread = StatementThread::instance();
@@ -210,9 +222,11 @@ void ServerWait::run(const QSqlDatabase& db, const std::function<void()>& call)
         thread.wait(job);
     }
     g_underWay = false;
-    if (lite)
+    if (lite && job.cancel)
         sqlite3_progress_handler(lite, 0, nullptr, nullptr);
-    g_cancelledByUser = job.cancel->requested();
+    g_cancelledByUser = job.cancel && job.cancel->requested();
+    if (g_cancelledByUser)
+        ++g_userCancels;
     job.cancel.reset();
     if (job.failure)
         std::rethrow_exception(job.failure);
@@ -233,19 +247,30 @@ bool ServerWait::takeCancelledByUser()
     return g_cancelledByUser.exchange(false);
 }
 
+quint64 ServerWait::userCancels()
+{
+    return g_userCancels;
+}
+
 bool ServerWait::finished() const
 {
     return StatementThread::instance().done(m_job);
 }
 
+bool ServerWait::cancellable() const
+{
+    return m_job.cancel != nullptr;
+}
+
 void ServerWait::cancel()
 {
-    m_job.cancel->request();
+    if (m_job.cancel)
+        m_job.cancel->request();
 }
 
 bool ServerWait::cancelRequested() const
 {
-    return m_job.cancel->requested();
+    return m_job.cancel && m_job.cancel->requested();
 }
 
 std::chrono::milliseconds ServerWait::waited() const

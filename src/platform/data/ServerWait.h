@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QString>
+#include <QtGlobal>
 
 class QSqlDatabase;
 
@@ -44,6 +45,10 @@ public:
     /// Runs `call`, which talks to the server over `db` and waits for its answer (prepare and
     /// execute a query, read its first row). Exceptions of `call` reach the caller.
     static void run(const QSqlDatabase& db, const std::function<void()>& call);
+    /// As run(), for a statement that nothing may cut short once it is sent: the COMMIT of a
+    /// transaction, which the server finishes whatever the client does. The indicator's Cancel
+    /// stops nothing (see cancellable()); only the server's answer tells how it ended.
+    static void runToEnd(const QSqlDatabase& db, const std::function<void()>& call);
 
     /// Whether the GUI thread is waiting for the server now.
     static bool underWay();
@@ -51,11 +56,17 @@ public:
     static bool cancelledByUser();
     /// As cancelledByUser(), and forgets it: a failure is told as cancelled once.
     static bool takeCancelledByUser();
+    /// How many waits the user has cancelled so far: work of many statements (reading every
+    /// list again) stops once it grows, rather than wait again at its next statement.
+    static quint64 userCancels();
 
     // For the indicator.
     /// Whether the statement has had its answer (or failed).
     bool finished() const;
-    /// Asks the server to cancel the statement; the wait goes on until it has done so.
+    /// Whether cancel() can stop the statement: false for runToEnd().
+    bool cancellable() const;
+    /// Asks the server to cancel the statement; the wait goes on until it has done so. Nothing
+    /// for a statement that is not cancellable.
     void cancel();
     bool cancelRequested() const;
     /// How long the statement has waited so far.
@@ -63,6 +74,7 @@ public:
 
 private:
     explicit ServerWait(Internal::WaitJob& job) : m_job(job) {}
+    static void wait(const QSqlDatabase& db, const std::function<void()>& call, bool cancellable);
     Internal::WaitJob& m_job;
 };
 

@@ -322,8 +322,9 @@ def make_old(version):
     return out + rec(0x000A)
 
 
-make_formulas()
-make_note()
-make_biff5()
-for v in (2, 3, 4):
-    open("biff%d.xls" % v, "wb").write(make_old(v))
+if __name__ == "__main__":
+    make_formulas()
+    make_note()
+    make_biff5()
+    for v in (2, 3, 4):
+        open("biff%d.xls" % v, "wb").write(make_old(v))
