@@ -87,6 +87,13 @@ QString TY3_ProgramMessageName()
     return TY3_ProgramMessageName(g_program);
 }
 
+std::chrono::seconds TY3_StatementLimit()
+{
+    bool number = false;
+    const int seconds = ty3::Settings().readString(kStatementLimitSetting).trimmed().toInt(&number);
+    return std::chrono::seconds(number && seconds > 0 ? seconds : kStatementWaitSeconds);
+}
+
 QString TY3_ProgramFolder()
 {
     return g_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_programFolder;
@@ -228,7 +235,7 @@ void TdmAPI::DataModuleCreate()
                 // A program's windows wait for the server on one thread: a paused or unreachable
                 // server gives them back after a bounded wait, and a lost connection is noticed
                 // once and connected again.
-                ty3::StatementWatch::setLimit(std::chrono::seconds(kStatementWaitSeconds));
+                ty3::StatementWatch::setLimit(TY3_StatementLimit());
                 ty3::ServerWait::setIndicator(m_connectionName, &TY3_ServerWaitPrompt);
                 TConnectionWatch::instance().watch(m_connectionName, &TY3_ReconnectPrompt);
             }
@@ -353,7 +360,7 @@ void TdmAPI::DataModuleDestroy() noexcept
         if (TConnectionWatch::instance().connectionName() == m_connectionName) {
             TConnectionWatch::instance().unwatch();
             ty3::StatementWatch::setLimit(std::chrono::milliseconds(0));
-            ty3::ServerWait::setIndicator({}, nullptr);
+            ty3::ServerWait::setIndicator(m_connectionName, nullptr);
         }
         ty3::closeConnection(m_connectionName);
     } catch (...) {

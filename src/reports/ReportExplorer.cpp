@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QSet>
 #include <QSqlRecord>
@@ -258,7 +259,13 @@ QSqlDatabase ReportExplorer::reportDatabase()
         if (db.isOpen())
             return db;
     }
-    return ty3::openReportConnection(name, database());
+    try {
+        return ty3::openReportConnection(name, database());
+    } catch (const ty3::ReportLoginError& e) {
+        // The user reads what to ask for; what exactly is wrong is for the administrator.
+        qWarning().noquote() << e.details();
+        throw;
+    }
 }
 
 void ReportExplorer::releaseData()
@@ -409,6 +416,13 @@ ReportLayout ReportExplorer::NewReportLayout()
 void ReportExplorer::runDesigner(ReportLayout layout, const QString& name, int folderId,
                                  std::optional<int> itemId, ty3::BusyCursor& busy)
 {
+    // Without the login of the reports' own queries the designer still draws the layout; the
+    // user is told once, in a box, what to ask for.
+    try {
+        reportDatabase();
+    } catch (const ty3::ReportLoginError& e) {
+        ty3::prompter().message(e.message(), QString(), ty3::Prompter::Icon::Warning);
+    }
     OwnDesignerHost host(*this, folderId, itemId);
     ty3::report::ReportDesigner designer(std::move(layout), name, host,
                                          QApplication::activeWindow());

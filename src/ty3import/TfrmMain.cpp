@@ -2,6 +2,8 @@
 
 #include "api/HelpTopics.h"
 #include "api/TfrmDlgDBLogin.h"
+#include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Desktop.h"
@@ -283,15 +285,40 @@ void TfrmMain::pump(bool force)
 
 namespace {
 
-// Replace empties the target first: never without the user's word.
-bool replaceConfirmed(const QString& target, qint64 records)
+// Replace empties the target first: never without the user's word. `others`: the sessions of
+// other programs on the target now (-1: not known, as on a file).
+bool replaceConfirmed(const QString& target, qint64 records, qint64 others)
 {
+    QString connected;
+    if (others == 1)
+        connected = QStringLiteral("\n\n1 other program is connected to it now: what its user is "
+                                   "working on and sees will be gone as well.");
+    else if (others > 1)
+        connected = QStringLiteral("\n\n%1 other programs are connected to it now: what their "
+                                   "users are working on and see will be gone as well.")
+                        .arg(QLocale().toString(others));
     return ty3::prompter().question(
                QStringLiteral("Replace empties %1 before the import: %2 records of its current "
-                              "data will be removed for good.\n\nDo you want to go on?")
-                   .arg(target, QLocale().toString(records)),
+                              "data will be removed for good.%3\n\nDo you want to go on?")
+                   .arg(target, QLocale().toString(records), connected),
                QStringLiteral("Replace current data"), QMessageBox::Yes | QMessageBox::No,
                QMessageBox::No, ty3::Prompter::Icon::Warning) == QMessageBox::Yes;
+}
+
+// The other sessions on the server's database (other users' programs, reports); -1 when the
+// server does not tell.
+qint64 otherSessions(const QSqlDatabase& target)
+{
+    try {
+        return ty3::sql::scalar(target,
+                                QStringLiteral("SELECT count(*) FROM pg_catalog.pg_stat_activity "
+                                               "WHERE datname = current_database() AND pid <> "
+                                               "pg_catalog.pg_backend_pid() AND backend_type = "
+                                               "'client backend'"))
+            .toLongLong();
+    } catch (const ty3::DatabaseError&) {
+        return -1;
+    }
 }
 
 } // namespace
@@ -422,10 +449,11 @@ void TfrmMain::runTransfer()
     if (method == ty3::transfer::Method::Replace) {
         const qint64 records = transfer.TargetRecordCount();
         busy.restore();
-        const QString target =
+        const qint64 others = serverTarget ? otherSessions(target) : -1;
+        const QString named =
             serverTarget ? QStringLiteral("the database \"%1\" on %2").arg(FDBName, FDBServer)
                          : QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(FDBLocation));
-        if (!replaceConfirmed(target, records))
+        if (!replaceConfirmed(named, records, others))
             throw ty3::UserCancelled();
         working.emplace();
     }

@@ -307,7 +307,9 @@ private slots:
         } else {
             failure = failureOf([&] { ty3::sql::exec(db, S("SELECT pg_sleep(60)")); });
             QCOMPARE(failure.failure(), ty3::DbFailure::TimedOut);
-            QCOMPARE(failure.message(), ty3::sql::failureSentence(ty3::DbFailure::TimedOut));
+            // The server answered: the statement was too long, not the server too slow.
+            QCOMPARE(failure.message(),
+                     S("The query ran longer than 500 milliseconds and was stopped."));
             QVERIFY(!ty3::connectionBroken(db));
         }
         QCOMPARE(ty3::sql::scalar(db, S("SELECT Description FROM Networks WHERE ID = ?"), {id})

@@ -9,6 +9,7 @@
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Money.h"
+#include "platform/data/StatementWatch.h"
 #include "platform/fileio/Encodings.h"
 #include "platform/fileio/FramedSheetReader.h"
 #include "platform/fileio/HtmlReader.h"
@@ -33,8 +34,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <memory>
 
@@ -695,6 +698,48 @@ private slots:
             writer->commit();
             QVERIFY(QFile::exists(file));
         }
+    }
+
+    // On the server, an export that waits behind another user's lock shows "Waiting for the
+    // Server"; its Cancel stops the export, which writes no file and tells the cancel.
+    void exportBehindALockCanBeCancelled()
+    {
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        m_db = ty3test::freshDatabase(ty3::Engine::Postgres);
+        fixtures::makeRecord(m_db, S("NETWORK"), S("Networks"), S("Office LAN"));
+        const ty3test::PgServer server = ty3test::pgServer();
+        const QString locker = S("tst_export.locker");
+        // Without the wait the export would stay behind the lock this test holds: bounded.
+        ty3::StatementWatch::setLimit(std::chrono::seconds(20));
+        const auto restore = qScopeGuard([&] {
+            ty3::StatementWatch::setLimit(std::chrono::milliseconds(0));
+            ty3::closeConnection(locker);
+        });
+        const QString file = tempFile(S("locked.txt"));
+        QFile::remove(file);
+        {
+            const QSqlDatabase other =
+                ty3::openPostgres(locker, {server.serverText(), ty3test::lastDatabaseLocation(),
+                                           server.user, server.password, false});
+            ty3::Transaction held(other);
+            ty3::sql::exec(other, S("LOCK TABLE networks IN ACCESS EXCLUSIVE MODE"));
+            TExportRun run(S("NetworkDetails"));
+            ty3test::ModalDriver driver;
+            driver.expect(S("frmDlgServerWait"), [](QWidget* w) {
+                QTimer::singleShot(200, w->findChild<QPushButton*>(S("btnCancel")),
+                                   &QPushButton::click);
+            });
+            const ty3::DatabaseError failure =
+                ty3test::failureOf([&] { exportTo(run, ExportFormat::Text, file); });
+            QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
+                     qPrintable(driver.failures().join(u'\n')));
+            QCOMPARE(failure.failure(), ty3::DbFailure::Cancelled);
+            held.rollback();
+        }
+        QVERIFY(!QFile::exists(file));
+        // Without the lock it runs.
+        TExportRun run(S("NetworkDetails"));
+        QCOMPARE(exportTo(run, ExportFormat::Text, file).rows, 1);
     }
 
     void lossesAreTold_data()

@@ -335,6 +335,11 @@ private slots:
             QVERIFY2(question.text.contains(where), qPrintable(question.text));
             QVERIFY2(question.text.contains(QStringLiteral(" %1 records").arg(records)),
                      qPrintable(question.text));
+            // On the server it says who else is on the database now: this test's own check.
+            const bool server = target == QLatin1String("postgres");
+            QVERIFY2(question.text.contains(QStringLiteral("1 other program is connected to it "
+                                                           "now")) == server,
+                     qPrintable(question.text));
             QCOMPARE(question.defaultButton, QMessageBox::No);
         }
         const auto& done = prompter.asks().last();
