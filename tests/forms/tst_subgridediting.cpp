@@ -21,6 +21,7 @@
 #include "platform/widgets/ToolBarLayout.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -82,14 +83,12 @@ void clearSettings()
 
 Q_DECLARE_METATYPE(Kind)
 
-class TestSubGridEditing : public QObject {
+class TestSubGridEditing : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     // The machine list and the rows of one of its tabs, as the machine pane has them.
     std::unique_ptr<QObject> m_owner;
     ty3::DataSet* m_machines = nullptr;
@@ -100,8 +99,7 @@ class TestSubGridEditing : public QObject {
     void open(const QString& engine, Kind kind)
     {
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
@@ -129,12 +127,11 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         m_owner.reset();
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scoped.reset();
-        m_prompter.reset();
         ty3::clearFormRegistries();
     }
 

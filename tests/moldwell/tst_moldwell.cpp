@@ -40,6 +40,7 @@
 #include "support/ServiceLogHooks.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -81,12 +82,10 @@ QStringList descriptions(const ty3::DataSet* ds)
 
 } // namespace
 
-class TestMoldwell : public QObject {
+class TestMoldwell : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
     std::unique_ptr<RecordingHooks> m_hooks;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
@@ -182,8 +181,7 @@ private slots:
     {
         ty3::clearFormRegistries();
         TY3_RegisterMoldwellForms();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_driverFailures.clear();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).deleteKey(S("Moldwell"));
         // Leaving "Details" of a new record saves it without asking.
@@ -192,10 +190,8 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         QVERIFY2(m_driverFailures.isEmpty(), qPrintable(m_driverFailures.join(u'\n')));
-        QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
         processDeletes();
         m_window.reset();
         m_main.reset();
@@ -204,8 +200,6 @@ private slots:
         ty3::setProgramHooks(nullptr);
         m_hooks.reset();
         ty3::clearFormRegistries();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         m_db = QSqlDatabase();
     }
 

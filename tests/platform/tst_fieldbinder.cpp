@@ -9,6 +9,7 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NumberBox.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -501,6 +502,7 @@ private slots:
         Page p;
         ty3::ScriptedPrompter prompts;
         const ty3::ScopedPrompter scope(prompts);
+        const ty3test::FailOnUnanswered answered(prompts);
         QVERIFY(showActive(p.form));
         QCOMPARE(p.cboLocation->count(), 2);
 
@@ -590,6 +592,7 @@ private slots:
         Page p;
         ty3::ScriptedPrompter prompts;
         const ty3::ScopedPrompter scope(prompts);
+        const ty3test::FailOnUnanswered answered(prompts);
         p.machines.setReadOnly(true);
         p.binder.refresh();
         QVERIFY(p.ebDescription->isReadOnly());

@@ -296,12 +296,7 @@ private slots:
     // The same report gives the same text on both engines.
     void enginesAgree()
     {
-        QString why;
-        if (!ty3test::postgresAvailable(&why)) {
-            if (ty3test::inCi())
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        TY3_REQUIRE_ENGINE(QStringLiteral("postgres"));
         QCOMPARE(m_texts.size(), std::size_t(2));
         QCOMPARE(m_texts.at(QStringLiteral("postgres")), m_texts.at(QStringLiteral("sqlite")));
     }

@@ -7,6 +7,7 @@
 #include "reports/Data_Main.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportTemplate.h"
+#include "support/WindowTest.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -167,6 +168,7 @@ private slots:
         reporttest::writeDatabaseSettings();
         ty3::ScriptedPrompter prompter;
         const ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
 
         QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError,
                                  reporting::TdmMain(QStringLiteral("VR3_Probe.dmMain")));

@@ -21,6 +21,7 @@
 #include "support/FileSystems.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/CompactDatabase.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
@@ -152,13 +153,9 @@ QStringList leftBeside(const QString& folder, const QString& database)
 
 } // namespace
 
-class TestCompact : public QObject {
+class TestCompact : public ty3test::WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -199,16 +196,11 @@ class TestCompact : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
-    }
+    void init() { startWindows(); }
 
     void cleanup()
     {
+        finishWindows();
         m_window.reset();
         delete CurrentUser;
         CurrentUser = nullptr;
@@ -219,10 +211,6 @@ private slots:
         delete dmAPI;
         ty3::closeConnection(kOther);
         ty3::closeConnection(kMain);
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
     }
 
     // Names are drawn among those no file has; when all thousand are taken it ends with an error.
@@ -430,8 +418,7 @@ private slots:
             disk->fill(QFileInfo(file).size() / 4);
         } else {
             readOnly = std::make_unique<ty3test::ReadOnlyPath>(folder);
-            if (!readOnly->holds())
-                QSKIP("a read-only folder cannot be made here");
+            QVERIFY2(readOnly->holds(), "a folder that cannot be written to could not be made");
         }
         QStringList before = leftBeside(folder, file);
 
@@ -679,8 +666,7 @@ private slots:
         std::unique_ptr<ty3test::ReadOnlyPath> readOnly;
         if (failure == QLatin1String("read-only folder")) {
             readOnly = std::make_unique<ty3test::ReadOnlyPath>(folder);
-            if (!readOnly->holds())
-                QSKIP("a read-only folder cannot be made here");
+            QVERIFY2(readOnly->holds(), "a folder that cannot be written to could not be made");
         } else if (disk) {
             disk->fill(TY3_Compact_SpaceNeeded(ty3::mainConnection()) - 1024 * 1024);
         } else {
