@@ -217,7 +217,8 @@ private slots:
         } else {
             failure = failureOf([&] { ty3::sql::exec(db, S("SELECT pg_sleep(60)")); });
             QCOMPARE(failure.failure(), ty3::DbFailure::TimedOut);
-            QCOMPARE(failure.message(), ty3::sql::failureSentence(ty3::DbFailure::TimedOut));
+            for (const char* words : {"did not answer in time", "nothing of it was kept"})
+                QVERIFY2(failure.message().contains(S(words)), qPrintable(failure.message()));
             QVERIFY(!ty3::connectionBroken(db));
         }
         QCOMPARE(ty3::sql::scalar(db, S("SELECT Description FROM Networks WHERE ID = ?"), {id})

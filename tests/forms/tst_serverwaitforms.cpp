@@ -112,9 +112,9 @@ private slots:
                  S("Office LAN"));
         QCOMPARE(m_prompter->asks().size(), 1);
         QCOMPARE(m_prompter->asks().first().kind, ty3::ScriptedPrompter::Kind::Message);
-        QVERIFY2(m_prompter->asks().first().text.contains(
-                     ty3::sql::failureSentence(ty3::DbFailure::Cancelled)),
-                 qPrintable(m_prompter->describe()));
+        for (const char* words : {"cancelled", "nothing of it was kept"})
+            QVERIFY2(m_prompter->asks().first().text.contains(S(words)),
+                     qPrintable(m_prompter->describe()));
 
         // Saved once the other user is done.
         editor->actSaveAndClose->trigger();
