@@ -878,6 +878,36 @@ private slots:
             QVERIFY(!ty3::alarms::isRaisedKind(S(other)));
     }
 
+    // The alarm list names each kind by its own words: the seven the check raises and the four
+    // it only shows; a kind it does not know by its stored name.
+    void captionOfEachKind_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("caption");
+        const std::pair<const char*, const char*> rows[] = {
+            {"Alarm_Overdue_Task", "Task overdue"},
+            {"Alarm_Overdue_Service", "Servicing overdue"},
+            {"Alarm_Overdue_Miscellany", "Miscellany overdue"},
+            {"Alarm_UnderStock_Miscellany", "Below minimum stock level"},
+            {"Alarm_NoWarranty_Machine", "Machine warranty expired"},
+            {"Alarm_NoWarranty_Part", "Part warranty expired"},
+            {"Alarm_ContractExpired", "Software maintenance contract expired"},
+            {"Alarm_New_Device", "New device detected"},
+            {"Alarm_New_Software", "New software detected"},
+            {"Alarm_Missing_Device", "Device not found"},
+            {"Alarm_Missing_Software", "Software not found"},
+            {"Alarm_Somewhere_Else", "Alarm_Somewhere_Else"},
+        };
+        for (const auto& [type, caption] : rows)
+            QTest::newRow(type) << S(type) << S(caption);
+    }
+    void captionOfEachKind()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, caption);
+        QCOMPARE(TY3_Alarms_Caption(type), caption);
+    }
+
     // "Last Checked Alarms" is a date number (days since 30 December 1899) read back to the
     // millisecond; "Alarm Sound" is read as it stands.
     void settingsValues()
