@@ -9,6 +9,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -139,23 +140,18 @@ QSqlDatabase olderDatabase(ty3::Engine engine, Step format, bool typesOnly = fal
 
 } // namespace
 
-class TestCheckDb : public QObject {
+class TestCheckDb : public ty3test::WindowTest {
     Q_OBJECT
-
-    ty3::ScriptedPrompter* m_prompter = nullptr;
 
 private slots:
     void init()
     {
-        m_prompter = new ty3::ScriptedPrompter;
-        ty3::setPrompter(m_prompter);
+        startWindows();
         TY3_SetCurrentProgram(TY3_Program::Tessaly);
     }
     void cleanup()
     {
-        ty3::setPrompter(nullptr);
-        delete m_prompter;
-        m_prompter = nullptr;
+        finishWindows();
         ty3::closeConnection(kConn);
         ty3::closeConnection(QStringLiteral("fresh"));
         TY3_ClearConnectionGlobals();

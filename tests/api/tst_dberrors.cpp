@@ -99,6 +99,8 @@ Words wordsOf(DbFailure failure)
         return {l({"damaged", "Restore it from a backup"}), l({"damaged"})};
     case DbFailure::NotADatabase:
         return {l({"not a database file"}), l({"not a database"})};
+    case DbFailure::NoPermission:
+        return {l({"refused", "no right", "Ask the database's owner"}), l({"no right"})};
     default:
         return {};
     }
@@ -176,6 +178,8 @@ private slots:
             "server closed the connection unexpectedly\n\tThis probably means the server "
             "terminated abnormally",
             DbFailure::ConnectionLost);
+        row("postgres no right", "postgres", "42501", "permission denied for table networks",
+            DbFailure::NoPermission);
         row("postgres unique", "postgres", "23505",
             "duplicate key value violates unique constraint \"networks_pkey\"", DbFailure::Other);
         row("postgres undefined table", "postgres", "42P01", "relation \"x\" does not exist",
@@ -250,6 +254,7 @@ private slots:
         ty3test::newEngineRow(QStringLiteral("postgres"), "postgres read-only") << F::ReadOnly;
         ty3test::newEngineRow(QStringLiteral("postgres"), "postgres connection lost")
             << F::ConnectionLost;
+        ty3test::newEngineRow(QStringLiteral("postgres"), "postgres no right") << F::NoPermission;
     }
     void enginesFailInPlainWords()
     {
@@ -319,6 +324,11 @@ private slots:
             engineWords = QStringLiteral("lock timeout");
             break;
         }
+        case DbFailure::NoPermission:
+            // The owner gives up its own right to add rows, as a login never given it has not.
+            ty3::sql::exec(db, QStringLiteral("REVOKE INSERT ON networks FROM CURRENT_USER"));
+            engineWords = QStringLiteral("permission denied");
+            break;
         case DbFailure::ConnectionLost: {
             const int pid = ty3::sql::scalar(db, QStringLiteral("SELECT pg_backend_pid()")).toInt();
             const ty3test::PgServer s = ty3test::pgServer();

@@ -3,6 +3,7 @@
 #include "platform/ui/HelpWindow.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QDialog>
 #include <QHelpContentWidget>
@@ -60,6 +61,13 @@ private slots:
         QVERIFY(window()->isVisible());
         // The help works on a copy of its own: the collection beside the programs is untouched.
         QVERIFY(!window()->engine()->collectionFile().startsWith(QStringLiteral(TY3_BIN_DIR)));
+    }
+
+    void cleanup()
+    {
+        const QString unanswered = ty3test::unansweredAsks(m_prompter);
+        m_prompter.clear();
+        QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered));
     }
 
     void eachTopicOpensItsOwnPage_data()

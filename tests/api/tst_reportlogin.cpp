@@ -490,10 +490,14 @@ private slots:
                                "Where ID = :ID")
                            : S("Select 7 As whole, 2.5 As small, 1.25 As exact, 'x' As word, "
                                "strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime') As stamp, "
-                               "date('now') As day, Null As empty, 42 As number, ID From "
+                               "date('now', 'localtime') As day, Null As empty, 42 As number, "
+                               "ID From "
                                "Contacts Where ID = :ID"));
         ds.setParam(S("ID"), ty3::sql::scalar(db, S("SELECT max(ID) FROM Contacts")).toInt());
+        // The engine's clock is this machine's: its time and local day lie within the read.
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
         ds.open();
+        const QDateTime after = QDateTime::currentDateTime().addSecs(2);
         QCOMPARE(ds.recordCount(), 1);
         QCOMPARE(ds.value(S("whole")).toInt(), 7);
         QCOMPARE(ds.value(S("small")).toDouble(), 2.5);
@@ -501,10 +505,13 @@ private slots:
         QCOMPARE(ds.value(S("word")).toString(), S("x"));
         QCOMPARE(ds.value(S("number")).toInt(), 42);
         QVERIFY(ds.isNull(S("empty")));
-        const QDateTime now = QDateTime::currentDateTime();
-        QVERIFY2(qAbs(ds.value(S("stamp")).toDateTime().secsTo(now)) < 24 * 3600,
-                 qPrintable(ds.value(S("stamp")).toString()));
-        QVERIFY2(ds.value(S("day")).toString().startsWith(now.date().toString(u"yyyy")),
+        const QDateTime stamp = ds.value(S("stamp")).toDateTime();
+        QVERIFY2(stamp >= before && stamp <= after,
+                 qPrintable(ds.value(S("stamp")).toString() + S(" read between ") +
+                            before.toString(Qt::ISODateWithMs) + S(" and ") +
+                            after.toString(Qt::ISODateWithMs)));
+        const QDate day = ds.value(S("day")).toDate();
+        QVERIFY2(day == before.date() || day == after.date(),
                  qPrintable(ds.value(S("day")).toString()));
     }
 };

@@ -15,6 +15,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -198,10 +199,9 @@ QString asks(const ScriptedPrompter& p)
 
 } // namespace
 
-class TestTdmAPI : public QObject {
+class TestTdmAPI : public ty3test::WindowTest {
     Q_OBJECT
 
-    ScriptedPrompter* m_prompter = nullptr;
     std::unique_ptr<QTemporaryDir> m_folder; // the program's folder
 
     QString besideProgram() const { return m_folder->filePath(QStringLiteral("TY3.mdb")); }
@@ -209,8 +209,7 @@ class TestTdmAPI : public QObject {
 private slots:
     void init()
     {
-        m_prompter = new ScriptedPrompter;
-        ty3::setPrompter(m_prompter);
+        startWindows();
         m_folder =
             std::make_unique<QTemporaryDir>(ty3test::tempRoot() + QStringLiteral("/p-XXXXXX"));
         QVERIFY(m_folder->isValid());
@@ -221,13 +220,11 @@ private slots:
     }
     void cleanup()
     {
+        finishWindows();
         delete dmAPI;
         for (const QString& name : QSqlDatabase::connectionNames())
             ty3::closeConnection(name);
         ty3::setMainConnectionName(QStringLiteral("adoMain"));
-        ty3::setPrompter(nullptr);
-        delete m_prompter;
-        m_prompter = nullptr;
         TY3_SetProgramFolder({});
         TY3_SetCurrentProgram(TY3_Program::Tessaly);
         m_folder.reset();
@@ -654,8 +651,8 @@ private slots:
     // Cancel in the first login dialog: no attempt at all, only the closing message.
     void serverCancelBeforeTheFirstAttempt()
     {
-        if (!ty3::driverAvailable(ty3::Engine::Postgres))
-            QSKIP("no PostgreSQL driver");
+        TY3_REQUIRE("postgres", ty3::driverAvailable(ty3::Engine::Postgres),
+                    ty3::missingDriverMessage(ty3::Engine::Postgres));
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost));
         const QString server = QStringLiteral("127.0.0.1:%1").arg(listener.serverPort());

@@ -19,6 +19,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -172,12 +173,10 @@ private:
 
 } // namespace
 
-class TestDlgMenu : public QObject {
+class TestDlgMenu : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
 
     void open(const QString& engine)
@@ -188,8 +187,7 @@ class TestDlgMenu : public QObject {
         ty3::sql::exec(m_db, S("INSERT INTO GenericLinks (ItemType, Description) VALUES (?, ?)"),
                        {S("NETWORK"), S("Vendor site")});
         m_refresh = std::make_unique<TdmRefresh>();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).deleteValue(S("ConfirmNew"));
     }
 
@@ -228,11 +226,8 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
-        m_scoped.reset();
-        m_prompter.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
     }

@@ -28,6 +28,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -80,13 +81,11 @@ template <typename T> T* child(QWidget* w, const char* name)
 
 } // namespace
 
-class TestMachineForms : public QObject {
+class TestMachineForms : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
     int m_headOffice = 0;
     int m_branch = 0;
@@ -110,8 +109,7 @@ class TestMachineForms : public QObject {
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         // Leaving "Details" of a new record saves it without asking.
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
     }
@@ -205,8 +203,7 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         QList<QPointer<TfrmDlgTypeManager>> managers;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* m = qobject_cast<TfrmDlgTypeManager*>(w))
@@ -215,8 +212,6 @@ private slots:
         for (const auto& m : managers)
             delete m.data();
         processDeletes();
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;

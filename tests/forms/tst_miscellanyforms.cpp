@@ -29,6 +29,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -80,21 +81,18 @@ using Loans = QMap<QString, int>; // borrower -> count
 
 } // namespace
 
-class TestMiscellanyForms : public QObject {
+class TestMiscellanyForms : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
     int m_ann = 0;
 
     void open(const QString& engine, ty3::schema::Step format = ty3::schema::kLatestStep)
     {
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine), S("adoMain"), format);
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         if (format != ty3::schema::kLatestStep) {
             m_prompter->answerButton(QMessageBox::Ok);
             QVERIFY(EnsureLatestDataFormat(m_db));
@@ -210,15 +208,10 @@ private slots:
 
     void cleanup()
     {
-        if (m_prompter)
-            QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
+        finishWindows();
         for (TfrmDlgMiscAction* d : openDialogs())
             d->close();
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
         processDeletes();
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;

@@ -31,6 +31,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QLabel>
@@ -122,13 +123,11 @@ QString asText(ty3::schema::Type type, const QVariant& v)
 
 } // namespace
 
-class TestTypedEntry : public QObject {
+class TestTypedEntry : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
 
     void open(const QString& engine)
@@ -145,8 +144,7 @@ class TestTypedEntry : public QObject {
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
     }
 
@@ -277,11 +275,8 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;
@@ -998,12 +993,12 @@ private slots:
                  whole ? S("22") : stored);
     }
 
+#ifdef TY3_SCREENSHOTS
     // Pictures of the boxes at the editors' first-run size, for a person to look at.
-    void screenshot()
+    void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         // The editor with its pop-up drawn where it shows.
         const auto shoot = [&dir](QWidget* window, QWidget* popup, const QString& name) {
@@ -1053,6 +1048,7 @@ private slots:
         QTest::keyClick(hours->calculator(), Qt::Key_Escape);
         delete editor;
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestTypedEntry)

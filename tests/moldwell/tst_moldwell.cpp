@@ -40,12 +40,14 @@
 #include "support/ServiceLogHooks.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -82,12 +84,10 @@ QStringList descriptions(const ty3::DataSet* ds)
 
 } // namespace
 
-class TestMoldwell : public QObject {
+class TestMoldwell : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
     std::unique_ptr<RecordingHooks> m_hooks;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
@@ -183,8 +183,7 @@ private slots:
     {
         ty3::clearFormRegistries();
         TY3_RegisterMoldwellForms();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_driverFailures.clear();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).deleteKey(S("Moldwell"));
         // Leaving "Details" of a new record saves it without asking.
@@ -193,10 +192,8 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         QVERIFY2(m_driverFailures.isEmpty(), qPrintable(m_driverFailures.join(u'\n')));
-        QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
         processDeletes();
         m_window.reset();
         m_main.reset();
@@ -205,8 +202,6 @@ private slots:
         ty3::setProgramHooks(nullptr);
         m_hooks.reset();
         ty3::clearFormRegistries();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         m_db = QSqlDatabase();
     }
 
@@ -373,6 +368,77 @@ private slots:
         QVERIFY(!del.isNull());
         QVERIFY(del != add);
         QVERIFY(del != TY3_ProgramIcon("utilities-file-archiver").pixmap(16, 16).toImage());
+    }
+
+    // The bars of the software, medium and package editors, and of a package's software and a
+    // product's media, keep the buttons the user leaves off them under the keys Tessaly keeps
+    // them under: the choice made in one program holds in the other.
+    void sharedBarKeys_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("tab"); // the tab whose list has the bar; empty: the editor's
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("button");
+        const QString root = S("\\Software\\Corvane\\Tessaly 3");
+        QTest::newRow("software editor")
+            << S("SOFTWARE") << QString() << root + S("\\Dialogs\\Software") << S("actSaveAndNew");
+        QTest::newRow("medium editor")
+            << S("MEDIUM") << QString() << root + S("\\Dialogs\\Media") << S("actSaveAndNew");
+        QTest::newRow("package editor") << S("SOFTWARE_PACKAGE") << QString()
+                                        << root + S("\\Dialogs\\Packages") << S("actSaveAndNew");
+        QTest::newRow("package's software")
+            << S("SOFTWARE_PACKAGE") << S("Software") << root + S("\\Details\\Software")
+            << S("dxBarDBNavRefresh");
+        QTest::newRow("product's media") << S("SOFTWARE") << S("Media")
+                                         << root + S("\\Details\\Media") << S("dxBarDBNavRefresh");
+    }
+    void sharedBarKeys()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, tab);
+        QFETCH(QString, key);
+        QFETCH(QString, button);
+        open(S("sqlite"));
+        const QMap<QString, int> records{
+            {S("SOFTWARE"), record("SOFTWARE", "Software", "Office suite", false)},
+            {S("MEDIUM"), record("MEDIUM", "Media", "Office DVD", false)},
+            {S("SOFTWARE_PACKAGE"),
+             record("SOFTWARE_PACKAGE", "SoftwarePackages", "Office", false)}};
+        start();
+        ty3::Settings().deleteKey(key);
+        const auto edit = [&]() -> std::pair<TfrmDlgMenu*, ty3::ToolBarLayout*> {
+            if (!ty3::editItem(word, records.value(word)))
+                return {nullptr, nullptr};
+            TfrmDlgMenu* editor = lastEditor<TfrmDlgMenu>();
+            if (!editor || (!tab.isEmpty() && !editor->selectTab(editor->tabIndex(tab))))
+                return {editor, nullptr};
+            QCoreApplication::processEvents();
+            for (ty3::ToolBarLayout* l : editor->findChildren<ty3::ToolBarLayout*>()) {
+                if (l->settingsKey() == key)
+                    return {editor, l};
+            }
+            return {editor, nullptr};
+        };
+
+        auto [editor, layout] = edit();
+        QVERIFY(editor);
+        QVERIFY2(layout, qPrintable(key));
+        QVERIFY(ty3test::onBar(layout->bar(), button));
+        QVERIFY(ty3test::tick(layout, editor, button, true));
+        QVERIFY(!ty3test::onBar(layout->bar(), button));
+        delete editor;
+        processDeletes();
+        QCOMPARE(ty3::Settings(key).readString(S("Hidden")), button);
+
+        std::tie(editor, layout) = edit();
+        QVERIFY(editor && layout);
+        QVERIFY(!layout->isButtonShown(button));
+        QVERIFY(!ty3test::onBar(layout->bar(), button));
+        QVERIFY(ty3test::tick(layout, editor, button, false));
+        QVERIFY(ty3test::onBar(layout->bar(), button));
+        delete editor;
+        processDeletes();
+        QCOMPARE(ty3::Settings(key).readString(S("Hidden")), QString());
     }
 
     // The button the user takes off the bar (from the menu the bar opens) stays off on the other

@@ -9,6 +9,7 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NumberBox.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -522,6 +523,7 @@ private slots:
         Page p;
         ty3::ScriptedPrompter prompts;
         const ty3::ScopedPrompter scope(prompts);
+        const ty3test::FailOnUnanswered answered(prompts);
         QVERIFY(showActive(p.form));
         QCOMPARE(p.cboLocation->count(), 2);
 
@@ -611,6 +613,7 @@ private slots:
         Page p;
         ty3::ScriptedPrompter prompts;
         const ty3::ScopedPrompter scope(prompts);
+        const ty3test::FailOnUnanswered answered(prompts);
         p.machines.setReadOnly(true);
         p.binder.refresh();
         QVERIFY(p.ebDescription->isReadOnly());

@@ -21,6 +21,7 @@
 #include "support/FileSystems.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/CompactDatabase.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
@@ -219,13 +220,9 @@ void killMidBackup(const QSqlDatabase& db, const QString& file, const QString& b
 
 } // namespace
 
-class TestCompact : public QObject {
+class TestCompact : public ty3test::WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -266,16 +263,11 @@ class TestCompact : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
-    }
+    void init() { startWindows(); }
 
     void cleanup()
     {
+        finishWindows();
         m_window.reset();
         delete CurrentUser;
         CurrentUser = nullptr;
@@ -286,10 +278,6 @@ private slots:
         delete dmAPI;
         ty3::closeConnection(kOther);
         ty3::closeConnection(kMain);
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
     }
 
     // Names are drawn among those no file has; when all thousand are taken it ends with an error.
@@ -497,8 +485,7 @@ private slots:
             disk->fill(QFileInfo(file).size() / 4);
         } else {
             readOnly = std::make_unique<ty3test::ReadOnlyPath>(folder);
-            if (!readOnly->holds())
-                QSKIP("a read-only folder cannot be made here");
+            QVERIFY2(readOnly->holds(), "a folder that cannot be written to could not be made");
         }
         QStringList before = leftBeside(folder, file);
 
@@ -744,8 +731,7 @@ private slots:
         std::unique_ptr<ty3test::ReadOnlyPath> readOnly;
         if (failure == QLatin1String("read-only folder")) {
             readOnly = std::make_unique<ty3test::ReadOnlyPath>(folder);
-            if (!readOnly->holds())
-                QSKIP("a read-only folder cannot be made here");
+            QVERIFY2(readOnly->holds(), "a folder that cannot be written to could not be made");
         } else if (disk) {
             disk->fill(TY3_Compact_SpaceNeeded(ty3::mainConnection()) - 1024 * 1024);
         } else {

@@ -20,6 +20,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Explorers.h"
@@ -66,14 +67,10 @@ int idOf(const ty3::DataSet* ds)
 
 } // namespace
 
-class TestExplorers : public QObject {
+class TestExplorers : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -180,10 +177,7 @@ private slots:
         ty3::clearFormRegistries();
         TY3_RegisterTessalyForms();
         TY3_Explorer_SetRouting({});
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         ty3::Settings reg;
         for (const QString& key : reg.subKeys())
             reg.deleteKey(key);
@@ -192,9 +186,7 @@ private slots:
 
     void cleanup()
     {
-        QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<TfrmHeirarchy*>(w))
                 w->close();
@@ -209,10 +201,6 @@ private slots:
         m_explorer.reset();
         m_lookup.reset();
         m_refresh.reset();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         TY3_SetProgramFolder(QString());
         m_db = QSqlDatabase();
     }

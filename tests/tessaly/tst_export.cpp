@@ -20,6 +20,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/DlgExport.h"
 #include "tessaly/ExportRun.h"
 
@@ -311,12 +312,10 @@ const char* const kNonLatin = "Привет 世界 😀";
 
 } // namespace
 
-class TestExport : public QObject {
+class TestExport : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
 
     QVariant dateValue(const QDateTime& t) const
     {
@@ -477,16 +476,11 @@ class TestExport : public QObject {
 private slots:
     void initTestCase() { ty3::fileio::setSheetHelperProgram(S(TY3_BIN_DIR "/ty3sheetread")); }
 
-    void init()
-    {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-    }
+    void init() { startWindows(); }
 
     void cleanup()
     {
-        m_scoped.reset();
-        m_prompter.reset();
+        finishWindows();
         m_db = QSqlDatabase();
     }
 

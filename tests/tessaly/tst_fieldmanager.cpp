@@ -15,6 +15,7 @@
 #include "platform/widgets/GridView.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/DlgFieldManager.h"
 #include "tessaly/DlgGeneric.h"
 
@@ -45,12 +46,10 @@ struct Machines {
 
 } // namespace
 
-class TestFieldManager : public QObject {
+class TestFieldManager : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     std::unique_ptr<TdmRefresh> m_refresh;
     QPointer<TfrmDlgFieldManager> m_window;
 
@@ -128,19 +127,14 @@ class TestFieldManager : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-    }
+    void init() { startWindows(); }
 
     void cleanup()
     {
+        finishWindows();
         delete m_window;
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scoped.reset();
-        m_prompter.reset();
     }
 
     void theComboNamesEveryType()

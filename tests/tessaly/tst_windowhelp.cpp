@@ -20,6 +20,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgAlarms.h"
@@ -61,13 +62,9 @@ int g_record = 0;
 
 Q_DECLARE_METATYPE(Opener)
 
-class TestWindowHelp : public QObject {
+class TestWindowHelp : public ty3test::WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -80,10 +77,7 @@ private slots:
         TY3_RegisterTessalyForms();
         const QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Sqlite);
         g_record = fixtures::makeRecord(db, S("MISCELLANY"), S("Miscellany"), S("Toner"));
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
@@ -105,6 +99,8 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
     }
+
+    void cleanup() { finishWindows(); }
 
     void f1OpensTheWindowsTopic_data()
     {

@@ -501,12 +501,7 @@ private slots:
         QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Cancelled: nothing was imported"));
         QCOMPARE(dump(tgt), before);
 
-        QString why;
-        if (!ty3test::postgresAvailable(&why)) {
-            if (ty3test::inCi())
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        TY3_REQUIRE_ENGINE(QStringLiteral("postgres"));
         QString sourceName;
         {
             QSqlDatabase src =

@@ -666,13 +666,12 @@ private slots:
                  qPrintable(text));
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
-        QDir().mkpath(dir);
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         TrbReportExplorerForm& window = start(S("sqlite"), S("shots"));
         auto* layout = window.findChild<ty3::ToolBarLayout*>();
         QVERIFY(layout);
@@ -692,6 +691,7 @@ private slots:
         for (const QString& button : layout->buttons())
             layout->setButtonShown(button, true);
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestExplorer)
