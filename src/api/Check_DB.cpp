@@ -387,11 +387,11 @@ QString upgradeQuestion()
     if (TY3_CurrentProgram() == TY3_Program::Brimfeed) {
         return QStringLiteral(
             "Tessaly Importer3.0i Beta needs to modify the structure of your Tessaly 3.0 "
-            "databases. Please note that your 3.0 clients (3.0 through 3.0h) will not work "
+            "database. Please note that your 3.0 clients (3.0 through 3.0h) will not work "
             "properly with the 3.0i Beta database format and will have to be updated.");
     }
     return TY3_ProgramMessageName() +
-           QStringLiteral("3.0i needs to modify the structure of your Tessaly 3.0 databases. "
+           QStringLiteral("3.0i needs to modify the structure of your Tessaly 3.0 database. "
                           "Please note that your 3.0 clients (3.0 through 3.0h) will not work "
                           "properly with the 3.0i database format and will have to be updated.");
 }
@@ -466,7 +466,7 @@ bool EnsureLatestDataFormat(const QSqlDatabase& AConnection)
     const QList<Step> missing = TY3_MissingFormatSteps(AConnection);
     if (missing.isEmpty())
         return true;
-    if (ty3::prompter().question(upgradeQuestion(), QStringLiteral("Databases need upgrading"),
+    if (ty3::prompter().question(upgradeQuestion(), QStringLiteral("Database needs upgrading"),
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
                                  ty3::Prompter::Icon::Warning) != QMessageBox::Ok) {
         return false;

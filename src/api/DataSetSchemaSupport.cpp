@@ -44,6 +44,7 @@ ColumnInfo columnInfo(const schema::Column& c)
     info.width = c.type == schema::Type::Text ? c.width : 0;
     info.required = c.notNull;
     info.caption = c.displayName();
+    info.range = c.range;
     return info;
 }
 

@@ -49,6 +49,7 @@ constexpr Topic kTopics[] = {
     {kReportDesigner, "report-designer.html", "Designing reports"},
     {kDatabaseLogin, "database-login.html", "Database Login"},
     {kTransfer, "transfer.html", "Copying another database"},
+    {kExport, "export.html", "Exporting data"},
     {kBrimfeed, "brimfeed.html", "Importing a file"},
     {kSearch, "search.html", "Search"},
     {kVellumar, "vellumar.html", "Vellumar, the report explorer"},

@@ -65,6 +65,7 @@ inline constexpr int kReportDesigner = 600;
 // Topics of our own, for Help buttons that were given no topic: numbered apart from the rest.
 inline constexpr int kDatabaseLogin = 1001; ///< "Database Login"
 inline constexpr int kTransfer = 1002;      ///< the transfer program (TY3Import)
+inline constexpr int kExport = 1003;        ///< "Select data to Export" and its export window
 inline constexpr int kBrimfeed = 1020;      ///< the file import program (Brimfeed)
 inline constexpr int kSearch = 1010;        ///< the search window (F1)
 inline constexpr int kVellumar = 1011;      ///< Vellumar's Help > Contents and F1

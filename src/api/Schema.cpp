@@ -62,6 +62,14 @@ Column real(const QString& name)
     return makeColumn(name, Type::Double);
 }
 
+// Per cent of the value a year: what depreciation can take at most is the whole value.
+Column rate(const QString& name)
+{
+    Column c = makeColumn(name, Type::Double);
+    c.range = ty3::NumberRange{0, 100};
+    return c;
+}
+
 Column blob(const QString& name)
 {
     return makeColumn(name, Type::Blob);
@@ -188,7 +196,7 @@ QList<Column> assetColumns(bool withNameAndUser)
           dateTime(QStringLiteral("DateSold")),
           currency(QStringLiteral("SalePrice")),
           text(QStringLiteral("DepreciationMethod"), 50),
-          real(QStringLiteral("DepreciationRate")),
+          rate(QStringLiteral("DepreciationRate")),
           dateTime(QStringLiteral("WarrantyExpires")),
           text(QStringLiteral("WarrantyDetails"), 50)};
     return c;
@@ -302,7 +310,7 @@ QList<Table> buildTables()
         {integer(S("VendorID")), integer(S("LocationID")), integer(S("SoftwareID")),
          integer(S("Licenses")), text(S("SerialNumber"), 50), text(S("BarcodeNumber"), 30),
          dateTime(S("DateAcquired")), currency(S("PurchasePrice")), dateTime(S("DateSold")),
-         currency(S("SalePrice")), text(S("DepreciationMethod"), 50), real(S("DepreciationRate"))},
+         currency(S("SalePrice")), text(S("DepreciationMethod"), 50), rate(S("DepreciationRate"))},
         {S("SoftwareID")}));
     t.append(recordTable(S("Miscellany"), S("MISCELLANY"),
                          {integer(S("LocationID")), integer(S("Total")), integer(S("Minimum"))}));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/Dialect.h"
+#include "platform/data/DataSetSupport.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -51,6 +52,9 @@ struct Column {
     Step widenedIn = Step::Core; // the step that gave a text column its width, when it had another
     int oldWidth = 0;            // the width before that step
     QString caption; // how lists and headings name the column, where its words are not enough
+    /// The values a number column takes where they are fewer than its type holds; the boxes
+    /// that edit it refuse others (the database itself is not asked to).
+    std::optional<ty3::NumberRange> range;
 
     /// The name users read: `caption`, else the name's words ("DateInstalled" -> "Date
     /// Installed"). Only for showing: SQL and settings keep `name`.

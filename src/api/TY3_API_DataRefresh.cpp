@@ -271,7 +271,7 @@ void TdmRefresh::tmRefreshTimer()
     if (ty3::ServerWait::underWay())
         return;
     if (FStatusBar)
-        FStatusBar->showMessage(QStringLiteral("Auto refreshing databases..."));
+        FStatusBar->showMessage(QStringLiteral("Auto refreshing database..."));
     FtmRefresh.stop();
     RefreshAll();
     // Enabled again only when nothing switched the refresh off meanwhile.

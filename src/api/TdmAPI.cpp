@@ -8,6 +8,7 @@
 #include "api/TfrmDlgDBLogin.h"
 #include "api/TfrmDlgReconnect.h"
 #include "api/TfrmDlgServerWait.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Errors.h"
 #include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
@@ -86,6 +87,13 @@ QString TY3_ProgramMessageName()
     return TY3_ProgramMessageName(g_program);
 }
 
+std::chrono::seconds TY3_StatementLimit()
+{
+    bool number = false;
+    const int seconds = ty3::Settings().readString(kStatementLimitSetting).trimmed().toInt(&number);
+    return std::chrono::seconds(number && seconds > 0 ? seconds : kStatementWaitSeconds);
+}
+
 QString TY3_ProgramFolder()
 {
     return g_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_programFolder;
@@ -117,7 +125,7 @@ TdmAPI::TdmAPI(const QString& connectionName, QObject* parent)
     dlgOpenData->DefaultExt = QStringLiteral("mdb");
     dlgOpenData->Filter = QStringLiteral("Tessaly 3.0 Databases (*.mdb)");
     dlgOpenData->InitialDir = QStringLiteral(".");
-    dlgOpenData->Title = QStringLiteral("Please specify the location of your Tessaly databases");
+    dlgOpenData->Title = QStringLiteral("Please specify the location of your Tessaly database");
     // Every program creates this module first: the data sets it and the others open need the
     // schema's column types and the placeholder rule from here on.
     ty3::installDataSetSupport();
@@ -168,6 +176,8 @@ void TdmAPI::DataModuleCreate()
             connected = openFileDatabase();
         }
         if (!connected) {
+            if (m_refusalTold)
+                return;
             ty3::prompter().message(
                 TY3_ProgramMessageName() +
                     QStringLiteral(" will now close because you did not specify a valid Tessaly "
@@ -196,6 +206,8 @@ void TdmAPI::DataModuleCreate()
             return;
         }
         // Only now that it is known to be ours and current may the file be changed.
+        if (!TY3_IsServerEngine())
+            removeLeftovers();
         try {
             ty3::useWriteAheadLog(adoMain());
         } catch (const ty3::DatabaseError& e) {
@@ -223,7 +235,7 @@ void TdmAPI::DataModuleCreate()
                 // A program's windows wait for the server on one thread: a paused or unreachable
                 // server gives them back after a bounded wait, and a lost connection is noticed
                 // once and connected again.
-                ty3::StatementWatch::setLimit(std::chrono::seconds(kStatementWaitSeconds));
+                ty3::StatementWatch::setLimit(TY3_StatementLimit());
                 ty3::ServerWait::setIndicator(m_connectionName, &TY3_ServerWaitPrompt);
                 TConnectionWatch::instance().watch(m_connectionName, &TY3_ReconnectPrompt);
             }
@@ -232,6 +244,20 @@ void TdmAPI::DataModuleCreate()
         showError(e.message());
     } catch (const std::exception& e) {
         showError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TdmAPI::removeLeftovers()
+{
+    // A copy that a program of ours was killed while writing (a compaction's, an export's) lies
+    // beside the database under a hidden temporary name until someone clears it. Only files of
+    // exactly that naming that no live writer holds go; anything else in the folder stays.
+    try {
+        ty3::AtomicFile::removeLeftovers(QFileInfo(DBLocation).absolutePath());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Leftover temporary files beside \"%1\" were "
+                                               "not cleared: %2")
+                                    .arg(DBLocation, QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -287,6 +313,7 @@ bool TdmAPI::openServerDatabase(bool askFirst)
             if (e.failure() == ty3::DbFailure::NoPermission) {
                 // The login worked: another password would not help, the role's rights would.
                 ty3::prompter().message(noPermissionMessage(e), {}, ty3::Prompter::Icon::Critical);
+                m_refusalTold = true;
                 return false;
             }
             ty3::prompter().message(e.message(), {}, ty3::Prompter::Icon::Warning);
@@ -333,7 +360,7 @@ void TdmAPI::DataModuleDestroy() noexcept
         if (TConnectionWatch::instance().connectionName() == m_connectionName) {
             TConnectionWatch::instance().unwatch();
             ty3::StatementWatch::setLimit(std::chrono::milliseconds(0));
-            ty3::ServerWait::setIndicator({}, nullptr);
+            ty3::ServerWait::setIndicator(m_connectionName, nullptr);
         }
         ty3::closeConnection(m_connectionName);
     } catch (...) {

@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
+
 namespace ty3 {
 class DatabaseError;
 }
@@ -78,6 +80,8 @@ private:
     void DataModuleCreate();
     void DataModuleDestroy() noexcept;
     bool openFileDatabase();
+    /// Clears what writers of ours that were killed left beside the database file.
+    void removeLeftovers();
     bool openServerDatabase(bool askFirst);
     /// Closes the connection and throws when it reaches no Tessaly database.
     void refuseForeignDatabase();
@@ -86,11 +90,19 @@ private:
 
     QString m_connectionName;
     QString m_deniedRole; // the role a permission error was met with
+    // The user was told why the database cannot be used: no second, other reason follows.
+    bool m_refusalTold = false;
 };
 
 /// How long a program's window waits for the server on one statement before the statement is
-/// cancelled (and the connection given up when the server does not answer that either).
+/// cancelled (and the connection given up when the server does not answer that either), and
+/// how long a report's own query may run on either engine: unless the settings say otherwise.
 inline constexpr int kStatementWaitSeconds = 30;
+/// The settings value with that limit in seconds.
+inline const QString kStatementLimitSetting = QStringLiteral("Statement Limit");
+/// The limit: the settings value when it is a whole number of seconds above 0, else
+/// kStatementWaitSeconds.
+std::chrono::seconds TY3_StatementLimit();
 
 /// The connection module of this program (or of the running report call).
 extern TdmAPI* dmAPI;

@@ -96,7 +96,9 @@ void TfrmDlgServerWait::poll()
     }
 }
 
-void TY3_ServerWaitPrompt(ty3::ServerWait& wait)
+namespace {
+
+void showWait(ty3::ServerWait& wait, const QString& message)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return; // no windows to keep alive
@@ -104,5 +106,20 @@ void TY3_ServerWaitPrompt(ty3::ServerWait& wait)
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     TfrmDlgServerWait dlg(wait);
+    if (!message.isEmpty())
+        dlg.labMessage->setText(message);
     dlg.exec();
+}
+
+} // namespace
+
+void TY3_ServerWaitPrompt(ty3::ServerWait& wait)
+{
+    showWait(wait, {});
+}
+
+void TY3_ReportQueryWaitPrompt(ty3::ServerWait& wait)
+{
+    showWait(wait, QStringLiteral("Waiting for the report's query to finish: it reads much data, "
+                                  "or waits for records another user holds. Cancel stops it."));
 }

@@ -38,3 +38,5 @@ private:
 /// The indicator the programs install for their connection: the dialog, modal, until the
 /// statement has its answer.
 void TY3_ServerWaitPrompt(ty3::ServerWait& wait);
+/// The same dialog for a report's own query (on either engine), which says so.
+void TY3_ReportQueryWaitPrompt(ty3::ServerWait& wait);

@@ -1,6 +1,7 @@
 #include "brimfeed/ImportCheck.h"
 
 #include "brimfeed/DirectImport.h"
+#include "platform/fileio/Encodings.h"
 #include "platform/fileio/TextReader.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@ TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfi
                              const std::function<bool(double)>& AProgress)
 {
     const TImportConverter converter(importFields(ATable), AProfile, AReader.columnNames());
+    TDecimalMarkCheck marks(converter, AReader.columnNames(), AReader.numbersAsWritten());
     TImportCheck check;
     ty3::fileio::ReadRow row;
     TImportRow values;
@@ -38,6 +40,17 @@ TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfi
             } catch (const TImportRowError& e) {
                 check.failures << TImportFailure{row.line, e.message()};
             }
+            if (!marks.columns().isEmpty() && row.cells.size() == converter.fileColumns())
+                marks.add(row);
+        } else if (!marks.columns().isEmpty() && raw.cells.size() == converter.fileColumns()) {
+            // A row the direct way takes is valid in its character set: its number cells are
+            // looked at from their bytes.
+            const QList<int>& columns = marks.columns();
+            for (int i = 0; i < columns.size(); ++i) {
+                const ty3::fileio::RawCell& c = raw.cells.at(columns.at(i));
+                if (marks.mayMatter(c.data, c.size))
+                    marks.add(i, raw.line, QString::fromUtf8(c.data, c.size));
+            }
         }
         if (AProgress && clock.elapsed() >= kProgressMs) {
             clock.restart();
@@ -45,7 +58,59 @@ TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfi
                 break;
         }
     }
+    check.refusal = marks.refusal();
     return check;
+}
+
+bool TY3_CheckDecimalMarks(ty3::fileio::TableReader& AReader, TDecimalMarkCheck& ACheck,
+                           const std::function<bool(double)>& AProgress)
+{
+    const QList<int>& columns = ACheck.columns();
+    if (columns.isEmpty())
+        return true;
+    const qsizetype width = AReader.columnNames().size();
+    QElapsedTimer clock;
+    clock.start();
+    const auto goOn = [&] {
+        if (!AProgress || clock.elapsed() < kProgressMs)
+            return true;
+        clock.restart();
+        return AProgress(AReader.progress());
+    };
+    auto* text = dynamic_cast<ty3::fileio::TextReader*>(&AReader);
+    if (text && text->isDelimited()) {
+        ty3::fileio::RawRow raw;
+        while (text->nextRaw(raw)) {
+            if (raw.error.isEmpty() && raw.cells.size() == width) {
+                int valid = -1; // the row's text is valid in its character set: not looked yet
+                for (int i = 0; i < columns.size(); ++i) {
+                    const ty3::fileio::RawCell& c = raw.cells.at(columns.at(i));
+                    if (!ACheck.mayMatter(c.data, c.size))
+                        continue;
+                    // A row with bytes its set lacks is no row the import reads, as above.
+                    if (valid < 0) {
+                        valid = 1;
+                        for (const ty3::fileio::RawCell& any : std::as_const(raw.cells))
+                            valid = valid && ty3::fileio::isValidUtf8(any.data, any.size, false);
+                    }
+                    if (valid == 0)
+                        break;
+                    ACheck.add(i, raw.line, QString::fromUtf8(c.data, c.size));
+                }
+            }
+            if (!goOn())
+                return false;
+        }
+        return true;
+    }
+    ty3::fileio::ReadRow row;
+    while (AReader.next(row)) {
+        if (row.cells.size() == width)
+            ACheck.add(row);
+        if (!goOn())
+            return false;
+    }
+    return true;
 }
 
 QString TY3_ImportCheckReport(const TImportCheck& ACheck)

@@ -13,6 +13,9 @@
 struct TImportCheck {
     int rows = 0; // rows of the file
     QList<TImportFailure> failures;
+    /// Why the file cannot be imported at all as the profile says (numbers that the way of
+    /// writing them chosen would read as other numbers); empty when it can.
+    QString refusal;
 };
 
 /// Reads every row of the file and converts it as the import will, writing nothing: the rows
@@ -24,6 +27,12 @@ struct TImportCheck {
 TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfile,
                              ty3::fileio::TableReader& AReader,
                              const std::function<bool(double)>& AProgress = {});
+
+/// Reads the number columns of the whole file, as TDecimalMarkCheck looks at them, and adds them
+/// to `ACheck`; the rows of a delimited file are read as bytes, and only the cells that hold a
+/// decimal mark are looked at. `AProgress` as above; false when it stopped the look.
+bool TY3_CheckDecimalMarks(ty3::fileio::TableReader& AReader, TDecimalMarkCheck& ACheck,
+                           const std::function<bool(double)>& AProgress = {});
 
 /// The message for the rows a check found: how many, the first of them with their causes.
 QString TY3_ImportCheckReport(const TImportCheck& ACheck);

@@ -312,6 +312,102 @@ std::optional<DateParts> parseDateParts(const QString& text, const TImportFormat
     return DateParts{date, time};
 }
 
+/// What a value of the column must be, for a refusal: "a date", "a whole number", ...
+QString expected(const TImportField& field, const TImportFormats& formats)
+{
+    using ty3::schema::Type;
+    switch (field.type) {
+    case Type::DateTime:
+        return QStringLiteral("a date");
+    case Type::Currency:
+        return QStringLiteral("an amount");
+    case Type::Double:
+        return QStringLiteral("a number");
+    case Type::SmallInteger:
+        return QStringLiteral("a whole number from -32768 to 32767");
+    case Type::Integer:
+    case Type::AutoNumber:
+        return QStringLiteral("a whole number");
+    case Type::Boolean:
+        return q(formats.trueText) + QStringLiteral(" or ") + q(formats.falseText);
+    default:
+        return QStringLiteral("a value of the column");
+    }
+}
+
+/// The date separators the wizard offers.
+constexpr char16_t kDateSeparators[] = {u'/', u'.', u'-'};
+
+/// Where a text that is no date as the formats say is one in another order or with another
+/// separator, which (never read that way, but named, as "; it would be one in the order ...");
+/// empty when it is none.
+QString otherDateForm(const QString& text, const TImportFormats& formats)
+{
+    // The separator chosen first, then the others offered.
+    QList<QChar> separators{formats.dateSeparator};
+    for (const char16_t s : kDateSeparators) {
+        if (!separators.contains(QChar(s)))
+            separators << QChar(s);
+    }
+    for (const QChar separator : std::as_const(separators)) {
+        for (const auto order :
+             {formats.dateOrder, TImportFormats::DateOrder::DayMonthYear,
+              TImportFormats::DateOrder::MonthDayYear, TImportFormats::DateOrder::YearMonthDay}) {
+            if (separator == formats.dateSeparator && order == formats.dateOrder)
+                continue;
+            TImportFormats f = formats;
+            f.dateOrder = order;
+            f.dateSeparator = separator;
+            if (!parseDateParts(text, f))
+                continue;
+            if (separator == formats.dateSeparator)
+                return QStringLiteral("; it would be one in the order %1 (choose it under Date "
+                                      "order)")
+                    .arg(QLatin1String(orderName(order)));
+            if (order == formats.dateOrder)
+                return QStringLiteral("; it would be one with %1 between its parts (choose it "
+                                      "under Date separator)")
+                    .arg(q(separator));
+            return QStringLiteral("; it would be one in the order %1 with %2 between its parts "
+                                  "(choose them under Date order and Date separator)")
+                .arg(QLatin1String(orderName(order)), q(separator));
+        }
+    }
+    return QString();
+}
+
+/// "13:30", "13:30:05", "9:05": a time of day with nothing of a date.
+bool isTimeOfDay(const QString& text, QChar separator)
+{
+    const QStringList parts = text.split(separator.isNull() ? QLatin1Char(':') : separator);
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    int values[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& p = parts.at(i);
+        if (p.isEmpty() || p.size() > 2 || (i > 0 && p.size() != 2))
+            return false;
+        for (const QChar c : p) {
+            if (!isAsciiDigit(c))
+                return false;
+        }
+        values[i] = p.toInt();
+    }
+    return QTime(values[0], values[1], values[2]).isValid();
+}
+
+/// The number a text is in one convention, as the plain text the parsers read ("1299");
+/// nothing when it is none.
+std::optional<QString> numberIn(QStringView text, QChar decimal, QChar thousands)
+{
+    const std::optional<QString> plain = plainNumber(text.toString(), decimal, thousands);
+    if (!plain)
+        return std::nullopt;
+    bool ok = false;
+    QLocale::c().toDouble(*plain, &ok);
+    return ok ? plain : std::nullopt;
+}
+
 } // namespace
 
 QByteArray TImportProfile::toJson() const
@@ -470,6 +566,22 @@ void TImportConverter::convert(const ty3::fileio::ReadRow& ARow, TImportRow& AOu
             throw TImportRowError(QStringLiteral("%1 cannot be read from the file: %2.")
                                       .arg(q(m_fields.at(field).name), u.reason));
     }
+    // A spreadsheet's time of day or duration where a date or a number is wanted: said as what
+    // it is (a text column takes it as the sheet shows it).
+    for (const ty3::fileio::ReadRow::Timed& t : ARow.timed) {
+        for (int i = 0; i < m_fields.size(); ++i) {
+            const TImportField& f = m_fields.at(i);
+            if (m_source.at(i) != t.column || f.type == ty3::schema::Type::Text ||
+                f.type == ty3::schema::Type::Memo || t.column >= ARow.cells.size())
+                continue;
+            throw TImportRowError(QStringLiteral("%1 holds %2, %3, which is not %4.")
+                                      .arg(q(f.name), q(ARow.cells.at(t.column).trimmed()),
+                                           t.duration ? QStringLiteral("a duration")
+                                                      : QStringLiteral("a time of day without "
+                                                                       "a date"),
+                                           expected(f, m_formats)));
+        }
+    }
     if (AOut.layout != &m_layout || AOut.values.size() != m_fields.size()) {
         AOut.layout = &m_layout;
         AOut.values = QList<QVariant>(m_fields.size());
@@ -524,6 +636,160 @@ std::uint8_t TY3_DateOrdersOf(const QString& AText, const TImportFormats& AForma
 QString TY3_DateOrderName(TImportFormats::DateOrder AOrder)
 {
     return QLatin1String(orderName(AOrder));
+}
+
+std::uint8_t TY3_DecimalMarksOf(QStringView AText)
+{
+    const QStringView text = AText.trimmed();
+    if (text.isEmpty())
+        return 0;
+    std::uint8_t marks = 0;
+    if (numberIn(text, QLatin1Char('.'), QLatin1Char(',')))
+        marks |= kDecimalPoint;
+    if (numberIn(text, QLatin1Char(','), QLatin1Char('.')))
+        marks |= kDecimalComma;
+    return marks;
+}
+
+bool TY3_ReadsTwoWays(QStringView AText)
+{
+    const QStringView text = AText.trimmed();
+    const std::optional<QString> point = numberIn(text, QLatin1Char('.'), QLatin1Char(','));
+    const std::optional<QString> comma = numberIn(text, QLatin1Char(','), QLatin1Char('.'));
+    return point && comma && QLocale::c().toDouble(*point) != QLocale::c().toDouble(*comma);
+}
+
+QString TY3_NumberConventionName(QChar ADecimal)
+{
+    return ADecimal == QLatin1Char(',') ? numberExample(QLatin1Char(','), QLatin1Char('.'))
+                                        : numberExample(QLatin1Char('.'), QLatin1Char(','));
+}
+
+TDecimalMarkCheck::TDecimalMarkCheck(const TImportConverter& AConverter,
+                                     const QStringList& AFileColumns, bool ANumbersAsWritten)
+    : m_captions(AFileColumns)
+{
+    const TImportFormats& f = AConverter.formats();
+    const bool point = f.decimalSeparator == QLatin1Char('.') &&
+                       (f.thousandSeparator == QLatin1Char(',') || f.thousandSeparator.isNull());
+    const bool comma = f.decimalSeparator == QLatin1Char(',') &&
+                       (f.thousandSeparator == QLatin1Char('.') || f.thousandSeparator.isNull());
+    if (!ANumbersAsWritten || (!point && !comma))
+        return;
+    m_chosen = point ? kDecimalPoint : kDecimalComma;
+    using ty3::schema::Type;
+    for (int i = 0; i < AConverter.fields().size(); ++i) {
+        const Type type = AConverter.fields().at(i).type;
+        const int source = AConverter.sourceOf(i);
+        if (source < 0 || m_columns.contains(source) ||
+            (type != Type::Integer && type != Type::SmallInteger && type != Type::Double &&
+             type != Type::Currency && type != Type::AutoNumber))
+            continue;
+        m_columns << source;
+        m_seen.push_back(Column{});
+    }
+}
+
+void TDecimalMarkCheck::add(int AIndex, qint64 ALine, QStringView AText)
+{
+    Column& c = m_seen[std::size_t(AIndex)];
+    const std::uint8_t marks = TY3_DecimalMarksOf(AText);
+    if (marks == (kDecimalPoint | kDecimalComma)) {
+        if (!TY3_ReadsTwoWays(AText))
+            return;
+        if (c.twoWays++ == 0) {
+            c.twoWaysText = AText.trimmed().toString();
+            c.twoWaysLine = ALine;
+        }
+    } else if (marks != 0 && marks != m_chosen && c.otherText.isEmpty()) {
+        c.otherText = AText.trimmed().toString();
+        c.otherLine = ALine;
+    }
+}
+
+void TDecimalMarkCheck::add(const ty3::fileio::ReadRow& ARow)
+{
+    if (!ARow.error.isEmpty())
+        return;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i) < ARow.cells.size())
+            add(i, ARow.line, ARow.cells.at(m_columns.at(i)));
+    }
+}
+
+bool TDecimalMarkCheck::mayMatter(const char* AText, qsizetype ASize) const
+{
+    const char mark = m_chosen == kDecimalPoint ? '.' : ',';
+    const char other = m_chosen == kDecimalPoint ? ',' : '.';
+    qsizetype marks = 0;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < ASize; ++i) {
+        const auto c = static_cast<unsigned char>(AText[i]);
+        // Control characters and letters of other scripts: left to the reading as a text,
+        // which trims all kinds of spaces.
+        if (c == static_cast<unsigned char>(other) || c < 0x20 || c >= 0x80)
+            return true;
+        if (c == static_cast<unsigned char>(mark)) {
+            ++marks;
+            at = i;
+        }
+    }
+    if (marks == 0)
+        return false; // neither way has a decimal mark in it
+    if (marks > 1)
+        return true;
+    // One decimal mark of the way chosen: read two ways only with one to three digits before it
+    // and three after it, as a thousands separator of the other way.
+    qsizetype from = 0;
+    while (from < at && AText[from] == ' ')
+        ++from;
+    if (from < at && (AText[from] == '-' || AText[from] == '+'))
+        ++from;
+    qsizetype to = ASize;
+    while (to > at + 1 && AText[to - 1] == ' ')
+        --to;
+    const auto digits = [AText](qsizetype a, qsizetype b) {
+        for (qsizetype i = a; i < b; ++i) {
+            if (AText[i] < '0' || AText[i] > '9')
+                return false;
+        }
+        return true;
+    };
+    const qsizetype before = at - from;
+    const qsizetype after = to - at - 1;
+    return before >= 1 && before <= 3 && after == 3 && digits(from, at) && digits(at + 1, to);
+}
+
+QString TDecimalMarkCheck::refusal() const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const Column& c = m_seen[std::size_t(i)];
+        if (c.twoWays == 0 || c.otherText.isEmpty())
+            continue;
+        const QChar chosen = m_chosen == kDecimalPoint ? QLatin1Char('.') : QLatin1Char(',');
+        const QChar other = m_chosen == kDecimalPoint ? QLatin1Char(',') : QLatin1Char('.');
+        const QString caption = m_columns.at(i) < m_captions.size()
+                                    ? m_captions.at(m_columns.at(i))
+                                    : ty3::fileio::TableReader::defaultColumnName(m_columns.at(i));
+        const QString asChosen = *numberIn(c.twoWaysText, chosen, other);
+        const QString asMeant = *numberIn(c.twoWaysText, other, chosen);
+        QString text =
+            QStringLiteral("The file cannot be imported as it stands. Its column %1 writes "
+                           "numbers as %2 does (%3 on line %4), while %5 is chosen under "
+                           "Numbers: %6 on line %7 would be stored as %8 instead of %9")
+                .arg(q(caption), TY3_NumberConventionName(other), q(c.otherText))
+                .arg(c.otherLine)
+                .arg(TY3_NumberConventionName(chosen), q(c.twoWaysText))
+                .arg(c.twoWaysLine)
+                .arg(asChosen, asMeant);
+        if (c.twoWays > 1)
+            text += QStringLiteral(", and %1 more %2 of the column with it")
+                        .arg(c.twoWays - 1)
+                        .arg(c.twoWays == 2 ? QStringLiteral("value") : QStringLiteral("values"));
+        return text + QStringLiteral(". Choose %1 under Numbers; nothing has been imported.")
+                          .arg(TY3_NumberConventionName(other));
+    }
+    return QString();
 }
 
 QDateTime TImportConverter::DateCache::localDateTime(QDate ADate, QTime ATime)
@@ -594,22 +860,12 @@ QVariant TImportConverter::parse(const QString& AText, const TImportField& AFiel
     case Type::DateTime: {
         const std::optional<DateParts> parts = parseDateParts(trimmed, AFormats);
         if (!parts) {
-            QString refusal = QStringLiteral("a date in the order %1")
-                                  .arg(QLatin1String(orderName(AFormats.dateOrder)));
-            // Never read in another order; but where it is a date in one, that one is named.
-            for (const auto other :
-                 {TImportFormats::DateOrder::DayMonthYear, TImportFormats::DateOrder::MonthDayYear,
-                  TImportFormats::DateOrder::YearMonthDay}) {
-                TImportFormats f = AFormats;
-                f.dateOrder = other;
-                if (other != AFormats.dateOrder && parseDateParts(trimmed, f)) {
-                    refusal += QStringLiteral("; it would be one in the order %1 (choose it "
-                                              "under Date order)")
-                                   .arg(QLatin1String(orderName(other)));
-                    break;
-                }
-            }
-            throw refuse(refusal);
+            // No order or separator makes a time alone a date.
+            if (isTimeOfDay(trimmed, AFormats.timeSeparator))
+                throw refuse(QStringLiteral("a date: it is a time of day without a date"));
+            throw refuse(QStringLiteral("a date in the order %1")
+                             .arg(QLatin1String(orderName(AFormats.dateOrder))) +
+                         otherDateForm(trimmed, AFormats));
         }
         const QDateTime v = ADates ? ADates->localDateTime(parts->date, parts->time)
                                    : QDateTime(parts->date, parts->time);

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 // The mapping profile of an import: how the file is read, how its texts become values and which
 // file column fills which column of the import table. Saved under a name for the next import.
@@ -36,6 +37,19 @@ struct TImportFormats {
 std::uint8_t TY3_DateOrdersOf(const QString& AText, const TImportFormats& AFormats);
 /// "day/month/year", "month/day/year" or "year/month/day".
 QString TY3_DateOrderName(TImportFormats::DateOrder AOrder);
+
+/// The two ways of writing numbers, a bit each: with a decimal point ("1,234.56") and with a
+/// decimal comma ("1.234,56").
+constexpr std::uint8_t kDecimalPoint = 1;
+constexpr std::uint8_t kDecimalComma = 2;
+/// The ways of writing numbers in which a text is a number (kDecimalPoint, kDecimalComma or
+/// both); 0 for a text that is no number. "1234" and "12.5" fit one or both alike.
+std::uint8_t TY3_DecimalMarksOf(QStringView AText);
+/// True when both ways read the text, as two different numbers: "1.299" is 1.299 or 1299.
+bool TY3_ReadsTwoWays(QStringView AText);
+/// "1,234.56" or "1.234,56": the way of writing numbers with that decimal mark, as the wizard
+/// names it.
+QString TY3_NumberConventionName(QChar ADecimal);
 
 /// A saved import profile.
 struct TImportProfile {
@@ -127,4 +141,43 @@ private:
     QSqlRecord m_empty;
     TImportLayout m_layout;
     mutable DateCache m_dates;
+};
+
+/// Looks through the number columns of a whole file before anything is imported: a value that
+/// both ways of writing numbers read, as different numbers ("1.299"), is never stored as the way
+/// chosen reads it when other values of its column are written the other way ("249,90"). Such a
+/// file is refused as a whole, naming the way it writes its numbers; the check of the wizard and
+/// the import itself both look with this.
+class TDecimalMarkCheck {
+public:
+    /// `ANumbersAsWritten`: the reader gives numbers as the file writes them (text, HTML, XML),
+    /// not typed (spreadsheets), so that the way chosen applies to them.
+    TDecimalMarkCheck(const TImportConverter& AConverter, const QStringList& AFileColumns,
+                      bool ANumbersAsWritten);
+
+    /// The file columns that fill number columns; none when there is nothing to look at.
+    const QList<int>& columns() const { return m_columns; }
+    /// A cell of columns().at(AIndex), on a line of the file.
+    void add(int AIndex, qint64 ALine, QStringView AText);
+    /// The cells of a row that can be read.
+    void add(const ty3::fileio::ReadRow& ARow);
+    /// False when a cell's text (UTF-8) is certainly no value that add() looks for: one decimal
+    /// mark of the way chosen and nothing else that a number could be read two ways by ("1234.5",
+    /// "0.25" with a decimal point chosen). Spares reading most amounts of a large file as texts.
+    bool mayMatter(const char* AText, qsizetype ASize) const;
+    /// Why the file cannot be imported as the profile says; empty when it can.
+    QString refusal() const;
+
+private:
+    struct Column {
+        int twoWays = 0; // values both ways read, as different numbers
+        QString twoWaysText;
+        qint64 twoWaysLine = 0;
+        QString otherText; // the first value written the way not chosen
+        qint64 otherLine = 0;
+    };
+    QStringList m_captions;
+    std::uint8_t m_chosen = 0;
+    QList<int> m_columns;
+    std::vector<Column> m_seen;
 };

@@ -3,6 +3,7 @@
 #include "api/Connection.h"
 #include "api/TY3_API_Records.h"
 #include "brimfeed/DirectImport.h"
+#include "brimfeed/ImportCheck.h"
 #include "brimfeed/MachineBlocks.h"
 #include "brimfeed/RecordBuilders.h"
 #include "platform/core/Errors.h"
@@ -160,6 +161,25 @@ TImportRun::TImportRun(QString ATable, TImportProfile AProfile)
 TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* partial)
 {
     const TImportConverter converter(importFields(m_table), m_profile, AReader.columnNames());
+    // Numbers that the way of writing them chosen would read as other numbers than the file
+    // means: the whole file is looked through first, and refused before anything is written.
+    {
+        TDecimalMarkCheck marks(converter, AReader.columnNames(), AReader.numbersAsWritten());
+        const std::unique_ptr<ty3::fileio::TableReader> again =
+            marks.columns().isEmpty() ? nullptr : AReader.reopen();
+        if (again) {
+            const TImportResult nothing;
+            const bool looked = TY3_CheckDecimalMarks(
+                *again, marks, [&](double) { return !m_progress || m_progress(0.0, nothing); });
+            if (!looked) {
+                TImportResult stopped;
+                stopped.cancelled = true;
+                return stopped;
+            }
+            if (const QString refusal = marks.refusal(); !refusal.isEmpty())
+                throw ty3::Error(refusal);
+        }
+    }
     const QSqlDatabase db = ty3::mainConnection();
     // For the whole run: the generic lists read once, the writers' statements prepared once.
     // Each row has a savepoint of its own below, so the writers need none.

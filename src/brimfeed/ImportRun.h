@@ -60,8 +60,10 @@ public:
     /// Machines written into PostgreSQL a block at a time; 1 writes each on its own.
     void setRowsPerStatement(int ARows) { m_rowsPerStatement = ARows > 0 ? ARows : 1; }
 
-    /// Throws ty3::Error when the mapping does not fit the file, or ty3::FileError when the file
-    /// cannot be read further; rows imported until then stay and are counted in `partial`.
+    /// Throws ty3::Error when the mapping does not fit the file or the file's numbers would be
+    /// read as others than it means (TDecimalMarkCheck: the whole file is looked through first,
+    /// and nothing is written), or ty3::FileError when the file cannot be read further; rows
+    /// imported until then stay and are counted in `partial`.
     TImportResult run(ty3::fileio::TableReader& AReader, TImportResult* partial = nullptr);
 
 private:

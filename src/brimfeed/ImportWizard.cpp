@@ -14,27 +14,35 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPreviewRows = 20;
+// The rows of the preview shown at least.
+constexpr int kPreviewRowsShown = 6;
 // Beyond the first rows the preview looks this far for rows that cannot be read, and shows at
 // most so many of them.
 constexpr int kPreviewScanRows = 10000;
 constexpr int kPreviewFaultyRows = 20;
 // The rows offered as the header, and how much of each the list shows.
 constexpr int kHeaderChoices = 10;
+// Of a text file, so many first rows are looked at for the row where its table begins.
+constexpr int kHeaderScanRows = 200;
 constexpr int kChoiceChars = 90;
 const QString kNotImported = QStringLiteral("(not imported)");
 
@@ -52,6 +60,9 @@ const Choice kDelimiters[] = {{"Comma", QLatin1Char(',')},
 const Choice kQualifiers[] = {{"Double quote (\")", QLatin1Char('"')},
                               {"Single quote (')", QLatin1Char('\'')},
                               {"None", QChar()}};
+const Choice kDateSeparators[] = {{"Slash (3/14/2024)", QLatin1Char('/')},
+                                  {"Dot (14.3.2024)", QLatin1Char('.')},
+                                  {"Dash (14-3-2024)", QLatin1Char('-')}};
 
 template <std::size_t N> void fill(QComboBox* combo, const Choice (&choices)[N])
 {
@@ -64,6 +75,33 @@ void select(QComboBox* combo, QChar value)
     const int i = combo->findData(QVariant(QString(value)));
     if (i >= 0)
         combo->setCurrentIndex(i);
+}
+
+/// The row of a text file where its table begins: the first row with as many fields as most of
+/// the rows have, where every row above it has fewer (a title, an account's details); 0 when it
+/// is the first row, or the rows do not tell.
+int tableStart(const QList<ty3::fileio::ReadRow>& rows)
+{
+    QMap<qsizetype, int> widths;
+    for (const ty3::fileio::ReadRow& r : rows)
+        ++widths[r.cells.size()];
+    qsizetype usual = 0;
+    int most = 0;
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
+        if (it.value() >= most) {
+            most = it.value();
+            usual = it.key();
+        }
+    }
+    if (usual < 2 || most < 2)
+        return 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).cells.size() == usual)
+            return i;
+        if (rows.at(i).cells.size() > usual)
+            return 0;
+    }
+    return 0;
 }
 
 QChar chosen(const QComboBox* combo)
@@ -176,6 +214,9 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     connect(edFileName, &QLineEdit::textEdited, this, [this] {
         m_guessed = false;
         m_dateOrderChosen = false;
+        m_dateSeparatorChosen = false;
+        m_decimalChosen = false;
+        m_headerChosen = false;
     });
     setPage(FilePage, file);
 
@@ -200,8 +241,8 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     fill(cboDelimiter, kDelimiters);
     cboQualifier = named(new QComboBox, "cboQualifier");
     fill(cboQualifier, kQualifiers);
-    chkHeader =
-        named(new QCheckBox(QStringLiteral("The first row holds the column na&mes")), "chkHeader");
+    chkHeader = named(new QCheckBox(QStringLiteral("A row of the file holds the column na&mes")),
+                      "chkHeader");
     chkHeader->setChecked(true);
     edWidths = named(new QLineEdit, "edWidths");
     edWidths->setPlaceholderText(QStringLiteral("Widths in characters, e.g. 20, 10, 8"));
@@ -213,6 +254,8 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     cboDateOrder->addItem(QStringLiteral("Year/Month/Day"),
                           int(TImportFormats::DateOrder::YearMonthDay));
     cboDateOrder->setCurrentIndex(1);
+    cboDateSeparator = named(new QComboBox, "cboDateSeparator");
+    fill(cboDateSeparator, kDateSeparators);
     cboDecimal = named(new QComboBox, "cboDecimal");
     cboDecimal->addItem(QStringLiteral("1,234.56"), QStringLiteral("."));
     cboDecimal->addItem(QStringLiteral("1.234,56"), QStringLiteral(","));
@@ -220,6 +263,11 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     labPreview->setWordWrap(true);
     grdPreview = named(new QTableWidget, "grdPreview");
     grdPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows enough to judge the file by, whatever room the options above it take.
+    grdPreview->setMinimumHeight(grdPreview->horizontalHeader()->sizeHint().height() +
+                                 kPreviewRowsShown *
+                                     grdPreview->verticalHeader()->defaultSectionSize() +
+                                 2 * grdPreview->frameWidth());
     // Tables and spreadsheets: which row names the columns, which XML element is a record.
     cboHeaderRow = named(new QComboBox, "cboHeaderRow");
     cboXmlRecord = named(new QComboBox, "cboXmlRecord");
@@ -236,19 +284,28 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
     optionsForm->addRow(QStringLiteral("Column names &in:"), cboHeaderRow);
     optionsForm->addRow(QStringLiteral("&Records:"), cboXmlRecord);
     optionsForm->addRow(QStringLiteral("Date &order:"), cboDateOrder);
+    optionsForm->addRow(QStringLiteral("Date se&parator:"), cboDateSeparator);
     // Alt+N is the Next button's.
     optionsForm->addRow(QStringLiteral("N&umbers:"), cboDecimal);
     auto* optionsBox = new QVBoxLayout(options);
     optionsBox->addLayout(optionsForm);
     optionsBox->addWidget(labPreview);
     optionsBox->addWidget(grdPreview, 1);
-    for (QComboBox* c : {cboEncoding, cboDelimiter, cboQualifier, cboDecimal})
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { refreshPreview(); });
+    // A text file's rows change with these: the row of its column names is looked for again.
+    for (QComboBox* c : {cboEncoding, cboDelimiter, cboQualifier})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] {
+            fillSheetChoices();
+            refreshPreview();
+        });
     connect(chkHeader, &QCheckBox::toggled, this, [this] {
         cboHeaderRow->setEnabled(chkHeader->isChecked() && cboHeaderRow->count() > 0);
         refreshPreview();
     });
-    connect(cboHeaderRow, &QComboBox::activated, this, [this] { refreshPreview(); });
+    connect(cboHeaderRow, &QComboBox::activated, this, [this] {
+        m_headerChosen = true;
+        m_headerNote.clear();
+        refreshPreview();
+    });
     connect(cboXmlRecord, &QComboBox::activated, this, [this] {
         fillSheetChoices();
         refreshPreview();
@@ -259,7 +316,19 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
         m_dateOrderChosen = true;
         refreshPreview();
     });
-    connect(edWidths, &QLineEdit::editingFinished, this, [this] { refreshPreview(); });
+    // So are the date separator and the way of writing numbers.
+    connect(cboDateSeparator, &QComboBox::currentIndexChanged, this, [this] {
+        m_dateSeparatorChosen = true;
+        refreshPreview();
+    });
+    connect(cboDecimal, &QComboBox::currentIndexChanged, this, [this] {
+        m_decimalChosen = true;
+        refreshPreview();
+    });
+    connect(edWidths, &QLineEdit::editingFinished, this, [this] {
+        fillSheetChoices();
+        refreshPreview();
+    });
     setPage(OptionsPage, options);
 
     // Column mapping.
@@ -283,7 +352,11 @@ TImportWizard::TImportWizard(const QString& ATable, const QList<TImportField>& A
 
     connect(this, &QWizard::currentIdChanged, this,
             [this](int id) { btnSaveProfile->setVisible(id == MappingPage); });
-    resize(640, 520);
+    // Tall enough for every page as it needs to be, within the screen.
+    QSize size(640, std::max(520, sizeHint().height()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 void TImportWizard::setFileName(const QString& AFileName)
@@ -292,6 +365,9 @@ void TImportWizard::setFileName(const QString& AFileName)
     m_guessed = false;
     m_kindChosen = false;
     m_dateOrderChosen = false;
+    m_dateSeparatorChosen = false;
+    m_decimalChosen = false;
+    m_headerChosen = false;
 }
 
 ty3::fileio::FileKind TImportWizard::fileKind() const
@@ -346,29 +422,53 @@ void TImportWizard::fillSheetChoices()
 
     // XML records name their columns by their fields; every other table by a row of its own.
     cboHeaderRow->clear();
-    if (!ty3::fileio::isTextKind(fileKind()) && !cboXmlRecord->isEnabled()) {
+    m_headerNote.clear();
+    if (!cboXmlRecord->isEnabled()) {
+        const bool text = ty3::fileio::isTextKind(fileKind());
+        qint64 proposed = 0; // a text file's row where its table begins, when it is a later one
         try {
             ty3::fileio::SheetOptions sheet;
             sheet.xmlRecord = sheetOptions().xmlRecord;
-            for (const ty3::fileio::ReadRow& r : ty3::fileio::leadingRows(
-                     fileName(), fileKind(), textOptions(), sheet, kHeaderChoices)) {
-                QStringList shown;
+            const QList<ty3::fileio::ReadRow> rows =
+                ty3::fileio::leadingRows(fileName(), fileKind(), textOptions(), sheet,
+                                         text ? kHeaderScanRows : kHeaderChoices);
+            // Fixed widths give every row as many fields: only delimited rows tell.
+            const int start = fileKind() == FileKind::DelimitedText ? tableStart(rows) : 0;
+            if (start > 0) {
+                proposed = rows.at(start).line;
+                m_headerNote = QStringLiteral("The column names are taken from line %1: the "
+                                              "rows above it have fewer fields and are not "
+                                              "imported.")
+                                   .arg(proposed);
+            }
+            // The first rows, and the rows up to a little past the one proposed.
+            const int shown = std::max(kHeaderChoices, start + kHeaderChoices / 2);
+            for (int i = 0; i < rows.size() && i < shown; ++i) {
+                const ty3::fileio::ReadRow& r = rows.at(i);
+                QStringList cells;
                 for (const QString& c : r.cells)
-                    shown << c.simplified();
-                // HTML and XML rows are known by the line of the file they begin on.
-                const bool byLine = fileKind() == FileKind::Html || fileKind() == FileKind::Xml;
-                QString text =
+                    cells << c.simplified();
+                // Text, HTML and XML rows are known by the line of the file they begin on.
+                const bool byLine =
+                    text || fileKind() == FileKind::Html || fileKind() == FileKind::Xml;
+                QString entry =
                     (byLine ? QStringLiteral("Line %1: %2") : QStringLiteral("Row %1: %2"))
                         .arg(r.line)
-                        .arg(shown.join(QStringLiteral(" | ")));
-                if (text.size() > kChoiceChars)
-                    text = text.left(kChoiceChars - 1) + QChar(0x2026);
-                cboHeaderRow->addItem(text, r.line);
+                        .arg(cells.join(QStringLiteral(" | ")));
+                if (entry.size() > kChoiceChars)
+                    entry = entry.left(kChoiceChars - 1) + QChar(0x2026);
+                cboHeaderRow->addItem(entry, r.line);
             }
         } catch (const ty3::Error&) {
             // The preview says what is wrong with the file.
         }
-        const int i = cboHeaderRow->findData(wanted.headerLine);
+        // The row chosen (or a profile's); of a text file, else the row proposed.
+        qint64 line = wanted.headerLine;
+        if (text && !m_headerChosen)
+            line = proposed;
+        else
+            m_headerNote.clear();
+        const int i = cboHeaderRow->findData(line);
         cboHeaderRow->setCurrentIndex(std::max(0, i));
     }
     cboHeaderRow->setEnabled(chkHeader->isChecked() && cboHeaderRow->count() > 0);
@@ -400,6 +500,7 @@ TImportFormats TImportWizard::formats() const
 {
     TImportFormats f;
     f.dateOrder = TImportFormats::DateOrder(cboDateOrder->currentData().toInt());
+    f.dateSeparator = chosen(cboDateSeparator);
     // Spreadsheet readers give numbers as "1234.5" whatever the sheet showed.
     f.decimalSeparator = ty3::fileio::hasTypedNumbers(fileKind())
                              ? QLatin1Char('.')
@@ -431,7 +532,7 @@ TImportProfile TImportWizard::profile() const
 void TImportWizard::applyProfile(const TImportProfile& AProfile)
 {
     const QSignalBlocker b1(cboEncoding), b2(cboDelimiter), b3(cboQualifier), b4(chkHeader),
-        b5(cboDateOrder), b6(cboDecimal);
+        b5(cboDateOrder), b6(cboDecimal), b7(cboDateSeparator);
     if (AProfile.text.layout == ty3::fileio::TextOptions::Layout::FixedWidth) {
         cboFormat->setCurrentIndex(cboFormat->findData(int(ty3::fileio::FileKind::FixedWidthText)));
         m_kindChosen = true;
@@ -445,12 +546,20 @@ void TImportWizard::applyProfile(const TImportProfile& AProfile)
         widths << QString::number(w);
     edWidths->setText(widths.join(QStringLiteral(", ")));
     cboDateOrder->setCurrentIndex(cboDateOrder->findData(int(AProfile.formats.dateOrder)));
+    // A separator of the profile's own that the list does not offer is offered as it is.
+    const QChar separator = AProfile.formats.dateSeparator;
+    if (!separator.isNull() && cboDateSeparator->findData(QVariant(QString(separator))) < 0)
+        cboDateSeparator->addItem(QString(separator), QVariant(QString(separator)));
+    select(cboDateSeparator, separator);
     cboDecimal->setCurrentIndex(AProfile.formats.decimalSeparator == QLatin1Char(',') ? 1 : 0);
     m_pendingMap = AProfile.columnMap;
     m_pendingSheet = AProfile.sheet;
     grdMapping->setRowCount(0);
     m_guessed = true; // the profile's options stand over a guess
     m_dateOrderChosen = true;
+    m_dateSeparatorChosen = true;
+    m_decimalChosen = true;
+    m_headerChosen = AProfile.sheet.headerLine > 0;
 }
 
 void TImportWizard::selectEncoding(const QString& AName)
@@ -530,6 +639,7 @@ void TImportWizard::refreshPreview()
     int faulty = 0;
     QString stopped; // why reading stopped before the end of the sample
     TDateOrderSampler dates(formats());
+    TDecimalMarkSampler numbers;
     try {
         const std::unique_ptr<ty3::fileio::TableReader> opened = openReader();
         ty3::fileio::TableReader& reader = *opened;
@@ -544,8 +654,10 @@ void TImportWizard::refreshPreview()
                 ++read;
                 const bool bad = !row.error.isEmpty();
                 faulty += bad ? 1 : 0;
-                if (!bad)
+                if (!bad) {
                     dates.add(row.cells);
+                    numbers.add(row.cells);
+                }
                 if (read > kPreviewRows && (!bad || faultyShown >= kPreviewFaultyRows))
                     continue;
                 faultyShown += bad ? 1 : 0;
@@ -558,16 +670,41 @@ void TImportWizard::refreshPreview()
         labPreview->setText(e.message());
         return;
     }
-    // The order the dates fit, unless the user or a profile chose one.
-    QString datesNote;
+    // The separator and the order the dates fit, and the way the numbers are written, unless
+    // the user or a profile chose them.
+    QStringList notes;
     const TImportFormats chosen = formats();
-    const TDateOrderSampler::Proposal proposal = dates.propose(chosen.dateOrder, columns);
-    if (!m_dateOrderChosen && proposal.order != chosen.dateOrder) {
-        const QSignalBlocker block(cboDateOrder);
-        cboDateOrder->setCurrentIndex(cboDateOrder->findData(int(proposal.order)));
+    if (!m_dateSeparatorChosen) {
+        const TDateOrderSampler::Proposal p =
+            dates.propose(chosen.dateOrder, chosen.dateSeparator, columns);
+        if (p.separator != chosen.dateSeparator) {
+            const QSignalBlocker block(cboDateSeparator);
+            select(cboDateSeparator, p.separator);
+            notes << p.separatorReason;
+        }
     }
-    if (!m_dateOrderChosen)
-        datesNote = proposal.reason;
+    if (!m_dateOrderChosen) {
+        const TDateOrderSampler::Proposal p =
+            dates.propose(chosen.dateOrder, formats().dateSeparator, columns, true);
+        if (p.order != chosen.dateOrder) {
+            const QSignalBlocker block(cboDateOrder);
+            cboDateOrder->setCurrentIndex(cboDateOrder->findData(int(p.order)));
+        }
+        if (!p.reason.isEmpty())
+            notes << p.reason;
+    }
+    if (!m_decimalChosen && cboDecimal->isEnabled()) {
+        const TDecimalMarkSampler::Proposal p = numbers.propose(chosen.decimalSeparator, columns);
+        if (p.decimal != chosen.decimalSeparator) {
+            const QSignalBlocker block(cboDecimal);
+            cboDecimal->setCurrentIndex(cboDecimal->findData(QString(p.decimal)));
+        }
+        if (!p.reason.isEmpty())
+            notes << p.reason;
+    }
+    if (!m_headerNote.isEmpty())
+        notes.prepend(m_headerNote);
+    const QString datesNote = notes.join(QLatin1Char(' '));
     const TImportFormats f = formats();
     grdPreview->setColumnCount(int(columns.size()));
     grdPreview->setHorizontalHeaderLabels(columns);
@@ -740,6 +877,11 @@ bool TImportWizard::checkWholeFile()
             return false;
     } catch (const ty3::Error& e) {
         ty3::prompter().message(e.message(), QString(), ty3::Prompter::Icon::Warning);
+        return false;
+    }
+    // Numbers the way chosen would read as others: the file as a whole, never only some rows.
+    if (!check.refusal.isEmpty()) {
+        ty3::prompter().message(check.refusal, QString(), ty3::Prompter::Icon::Warning);
         return false;
     }
     if (check.failures.isEmpty())

@@ -54,6 +54,7 @@ private:
     ty3::fileio::SheetOptions sheetOptions() const;
     /// Offers the first rows of the file as the header and, for XML, the elements that could
     /// be the record, keeping the choices made (or a profile's) where the file still has them.
+    /// Of a text file, the row where its table begins is proposed until the user chooses one.
     void fillSheetChoices();
     TImportFormats formats() const;
 
@@ -64,6 +65,10 @@ private:
     bool m_guessed = false;
     bool m_kindChosen = false;      // the user picked the kind: no guess from the file overrides it
     bool m_dateOrderChosen = false; // the user or a profile chose it: the file's dates propose none
+    bool m_dateSeparatorChosen = false; // the same for the date separator
+    bool m_decimalChosen = false;       // the same for the way numbers are written
+    bool m_headerChosen = false;        // the same for a text file's row of column names
+    QString m_headerNote;               // why a text file's column names are in a later row
 
     QLineEdit* edFileName;
     QPushButton* btnBrowse;
@@ -77,6 +82,7 @@ private:
     QComboBox* cboXmlRecord;
     QLineEdit* edWidths;
     QComboBox* cboDateOrder;
+    QComboBox* cboDateSeparator;
     QComboBox* cboDecimal;
     QLabel* labPreview;
     QTableWidget* grdPreview;

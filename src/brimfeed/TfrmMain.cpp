@@ -28,6 +28,11 @@ constexpr int kProgressSteps = 1000;
 
 } // namespace
 
+QString TY3_BrimfeedProgramName()
+{
+    return QStringLiteral("Brimfeed");
+}
+
 TfrmMain::TfrmMain(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       labTable(new QLabel(QStringLiteral("Import into which table?"))), cboTable(new QComboBox),
@@ -111,7 +116,7 @@ void TfrmMain::ImportRecords(TImportWizard& AWizard)
     TImportResult partial;
     try {
         const std::unique_ptr<ty3::fileio::TableReader> reader = AWizard.openReader();
-        statBar->showMessage(QStringLiteral("Adding data to databases..."));
+        statBar->showMessage(QStringLiteral("Adding data to database..."));
         ty3::BusyCursor busy;
         QProgressDialog progress(QStringLiteral("Importing..."), QStringLiteral("Cancel"), 0,
                                  kProgressSteps, this);

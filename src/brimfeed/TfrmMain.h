@@ -10,6 +10,10 @@ class QPushButton;
 class QStatusBar;
 class TImportWizard;
 
+/// The program's name, which the window system shows after its windows' titles ("Import -
+/// Brimfeed"): its own, so that it is not taken for the transfer program ("Tessaly Import").
+QString TY3_BrimfeedProgramName();
+
 /// Brimfeed's window: the user picks the table, the wizard says what to read, the rows are added
 /// with a progress bar, and the user is told how many were imported and which failed. One import
 /// per run: the window closes afterwards, which ends the program.

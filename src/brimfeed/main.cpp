@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     ty3::settleLocalZone();
     ty3::Application app(argc, argv);
     TY3_InstallHelp();
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly Import"));
+    QApplication::setApplicationDisplayName(TY3_BrimfeedProgramName());
     TY3_SetCurrentProgram(TY3_Program::Brimfeed);
     dmAPI = new TdmAPI;
     if (!dmAPI->Connected()) {

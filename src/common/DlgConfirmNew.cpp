@@ -22,7 +22,7 @@ TfrmDlgConfirmNew::TfrmDlgConfirmNew(QWidget* parent)
     Label1->setWordWrap(true);
     Label1->setText(QStringLiteral(
         "To edit links, custom fields and other sub items you first have to save the changes to "
-        "this new item so that it is entered into the databases. Save changes to the new item "
+        "this new item so that it is entered into the database. Save changes to the new item "
         "before proceeding?"));
     btnCreate->setText(QStringLiteral("OK"));
     btnCancel->setText(QStringLiteral("Cancel"));

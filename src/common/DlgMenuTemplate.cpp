@@ -16,6 +16,7 @@
 #include "common/FormRegistry.h"
 #include "common/SubDetailsTemplate.h"
 #include "common/details/DetailsSupport.h"
+#include "platform/core/Errors.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemDataSet.h"
 #include "platform/settings/FormStorage.h"
@@ -24,9 +25,12 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
+#include "platform/widgets/EditGrid.h"
+#include "platform/widgets/EntryMark.h"
 #include "platform/widgets/ToolBarLayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -542,11 +546,29 @@ void TfrmDlgMenu::tabMenuChange()
     ShowPane(pane);
 }
 
+bool TfrmDlgMenu::tabShowsRecord(const QString& caption)
+{
+    if (caption == QLatin1String("Details"))
+        return true;
+    if (caption.isEmpty() || caption == QLatin1String("Links") ||
+        caption == QLatin1String("Custom"))
+        return false;
+    // Built once and kept, as tabMenuChange() keeps it: the page says which rows it shows.
+    TfrmDetails* page = m_pages.value(caption);
+    if (!page && !m_pages.contains(caption)) {
+        page = CreatePane(caption);
+        m_pages.insert(caption, page);
+    }
+    return page && page->srcItem->boundDataSet() == qryItem;
+}
+
 bool TfrmDlgMenu::tabMenuChanging(int from, int to)
 {
     if (!TfrmMenu::tabMenuChanging(from, to))
         return false;
-    if (tabCaption(from) != QLatin1String("Details") || !IsNewRecord())
+    // A new record is saved before a page of its links, custom fields or sub-items shows; its
+    // other pages of its own row (its financials) edit it as it is, unsaved.
+    if (!IsNewRecord() || !tabShowsRecord(tabCaption(from)) || tabShowsRecord(tabCaption(to)))
         return true;
 
     ty3::Settings product{QString::fromLatin1(ty3::kProductKey)};
@@ -682,8 +704,27 @@ bool TfrmDlgMenu::restore(const QList<Snapshot>& snapshots)
     return all;
 }
 
+void TfrmDlgMenu::commitCellEntries()
+{
+    m_refusedCell = nullptr;
+    for (ty3::EditGrid* grid : findChildren<ty3::EditGrid*>()) {
+        QWidget* editor = grid->openEditor();
+        const QString problem = grid->commitOpenEditor();
+        if (problem.isEmpty())
+            continue;
+        m_refusedCell = editor;
+        if (isVisible()) {
+            showPageOf(editor);
+            editor->setFocus(Qt::OtherFocusReason);
+        }
+        throw ty3::InputError(problem);
+    }
+}
+
 void TfrmDlgMenu::SaveChanges()
 {
+    // Every way to save takes what is still typed into a cell.
+    commitCellEntries();
     // A save the server may have kept already is never written a second time: its end is found
     // out first.
     if (m_unsettled && !settleSave(true))
@@ -705,6 +746,10 @@ void TfrmDlgMenu::SaveChanges()
             NewRecordID(id);
         } else {
             id = qryItem->value(kID).toInt();
+            // Nothing goes into a record another user deleted or archived meanwhile: neither its
+            // row nor its custom fields, links or sub-rows (each of which checks it again as it
+            // is written, inside this transaction).
+            qryItem->checkRowLive();
         }
         for (ty3::DataSet* ds : SubLists()) {
             if (ds && ds->isEditing()) {
@@ -913,6 +958,15 @@ void TfrmDlgMenu::takeOnSavedRecord(const UnsettledSave& save)
 
 void TfrmDlgMenu::actSaveAndCloseExecute()
 {
+    const QPointer<QWidget> focus = focusWidget();
+    // A cell still being typed into is taken while the editor shows it: one it refuses stays
+    // open before the user's eyes.
+    try {
+        commitCellEntries();
+    } catch (const std::exception& e) {
+        showRefusal(focus, &e);
+        return;
+    }
     ty3::BusyCursor busy;
     hide();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -921,17 +975,66 @@ void TfrmDlgMenu::actSaveAndCloseExecute()
     } catch (const std::exception& e) {
         // Back with everything the user entered, and why it could not be saved.
         busy.restore();
-        show();
-        ty3::showError(e);
+        showRefusal(focus, &e);
         return;
     } catch (...) {
         busy.restore();
-        show();
-        ty3::showUnknownError();
+        showRefusal(focus, nullptr);
         return;
     }
     m_closing = true;
     close();
+}
+
+void TfrmDlgMenu::showPageOf(QWidget* w)
+{
+    QString caption;
+    for (QWidget* p = w; p && p != this && caption.isEmpty(); p = p->parentWidget()) {
+        if (p == frmDetailsLinks.data())
+            caption = QStringLiteral("Links");
+        else if (p == frmDetailsCustom.data())
+            caption = QStringLiteral("Custom");
+        else
+            caption = m_pages.key(qobject_cast<TfrmDetails*>(p));
+    }
+    const int index = caption.isEmpty() ? -1 : tabIndex(caption);
+    if (index < 0 || index == tabMenu->currentIndex())
+        return;
+    {
+        const QSignalBlocker block(tabMenu);
+        tabMenu->setCurrentIndex(index);
+    }
+    tabMenuChange();
+}
+
+void TfrmDlgMenu::showRefusal(const QPointer<QWidget>& focus, const std::exception* error)
+{
+    // In front again: hidden for the save, it must not come back behind the main window, where
+    // the user would take it and the entries for gone.
+    show();
+    raise();
+    activateWindow();
+    // The focus where the user must look: the cell or box the save refused, else where the user
+    // was typing.
+    QWidget* target = m_refusedCell.data();
+    if (!target) {
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (ty3::isEntryMarked(w)) {
+                target = w;
+                break;
+            }
+        }
+    }
+    if (!target)
+        target = focus.data();
+    if (target) {
+        showPageOf(target);
+        target->setFocus(Qt::OtherFocusReason);
+    }
+    if (error)
+        ty3::showError(*error);
+    else
+        ty3::showUnknownError();
 }
 
 void TfrmDlgMenu::actSaveAndNewExecute()
@@ -997,22 +1100,10 @@ void TfrmDlgMenu::actDeleteExecute()
     if (IsNewRecord() || qryItem->isEmpty())
         return;
     const int id = qryItem->value(kID).toInt();
-    QList<QPointer<ty3::DataSource>> disabled;
-    for (ty3::DataSource* src : findChildren<ty3::DataSource*>()) {
-        if (src->isEnabled()) {
-            src->setEnabled(false);
-            disabled.append(src);
-        }
-    }
+    // Display updates off while the archive runs; the fields go on showing the record while the
+    // user is asked, and after a "No" it is edited on as before.
     DisableControls();
-    const auto giveBack = [&] {
-        // Not archived: the editor must go on showing and editing the record.
-        EnableControls();
-        for (const auto& src : std::as_const(disabled)) {
-            if (src)
-                src->setEnabled(true);
-        }
-    };
+    const auto giveBack = [&] { EnableControls(); };
     bool archived = false;
     try {
         archived = DeleteItem(id);
@@ -1052,7 +1143,15 @@ void TfrmDlgMenu::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    if (HasUserChanges()) {
+    const QPointer<QWidget> focus = focusWidget();
+    // What is still typed into a cell counts as a change, and one a cell refuses too.
+    bool cellRefused = false;
+    try {
+        commitCellEntries();
+    } catch (const ty3::InputError&) {
+        cellRefused = true;
+    }
+    if (cellRefused || HasUserChanges()) {
         const auto answer = ty3::prompter().question(
             QStringLiteral("Save changes before closing this window?"), QString(),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
@@ -1061,14 +1160,22 @@ void TfrmDlgMenu::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        if (answer == QMessageBox::Yes) {
+            try {
+                commitCellEntries();
+            } catch (const std::exception& e) {
+                showRefusal(focus, &e);
+                event->ignore();
+                return;
+            }
+        }
         hide();
         if (answer == QMessageBox::Yes) {
             try {
                 SaveChanges();
             } catch (const std::exception& e) {
                 // Never left hidden with the user's work in it.
-                show();
-                ty3::showError(e);
+                showRefusal(focus, &e);
                 event->ignore();
                 return;
             }

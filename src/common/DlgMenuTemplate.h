@@ -68,9 +68,17 @@ public:
     void EnableControls();
 
     /// Writes every pending change: sub-lists, custom fields, links and the record, in one
-    /// transaction; a new record gets its ID here. Then refreshes the editor's speaker once when
-    /// the record or a sub-list was written. Throws on failure, with every entry back as it was.
+    /// transaction; a new record gets its ID here. What is still being typed into a grid's cell
+    /// is taken first; a cell that refuses its text stops the save, naming the column. The
+    /// record is checked inside the transaction before anything is written: when another user
+    /// deleted or archived it meanwhile, nothing is written (its custom fields, links and
+    /// sub-rows neither). Then refreshes the editor's speaker once when the record or a sub-list
+    /// was written. Throws on failure, with every entry back as it was.
     void SaveChanges();
+    /// Hands what is still typed into a cell of any of the editor's grids to its row, as leaving
+    /// the cell would; throws ty3::InputError naming the column when a cell refuses its text
+    /// (its editor stays open, with the focus when the editor is shown).
+    void commitCellEntries();
     /// Whether the record, its custom fields, its links or a sub-list holds an unsaved change.
     /// A new record always counts as one: saving it writes it.
     bool HasPendingChanges() const;
@@ -177,6 +185,9 @@ protected:
     virtual QString NewItemCaption() const;
 
     void closeEvent(QCloseEvent* event) override;
+    /// Whether the tab shows the record's own row (its details, its financials), which a new
+    /// record edits without being saved first.
+    bool tabShowsRecord(const QString& caption);
 
     std::unique_ptr<TInventoryItem> FTemplate;
 
@@ -204,6 +215,11 @@ private:
     /// Print and Preview enabled when the report's plug-in is there, else greyed with the reason.
     void offerReport();
     void srcItemDataChange();
+    /// After a refused save: the editor shown again in front, with the focus where the user
+    /// must look (the entry refused, else `focus`), and the error told.
+    void showRefusal(const QPointer<QWidget>& focus, const std::exception* error);
+    /// Shows the page holding `w` (without the confirm-new rule: nothing is saved by it).
+    void showPageOf(QWidget* w);
     void placeOnScreen();
     /// Grows the window, within its screen, to show the whole tab bar and the page shown.
     void growToShow();
@@ -218,6 +234,8 @@ private:
     /// newRecordContents() when the new record was started.
     QVariantList m_newRecordStart;
     bool m_closing = false;
+    /// The cell editor that refused its text in the last save.
+    QPointer<QWidget> m_refusedCell;
     bool m_created = false;
     /// A save whose outcome is not known yet: the connection broke during its COMMIT.
     std::unique_ptr<UnsettledSave> m_unsettled;

@@ -29,9 +29,9 @@ struct ReportPlugin {
 /// globals; the parameter dialog, if any; the plug-in's own connection module under a name of its
 /// own (the calling program's connection stays untouched), whose opening shows the "Tessaly
 /// Report" messages when the database cannot be opened, after which the call returns normally;
-/// the report host data module; the report window; the preparation; print, preview (modal) or
-/// nothing by the report type; and everything freed before it returns. The designer is not part
-/// of this build: a design request fails. Never lets an exception out: a failure gives
+/// the report host data module; the report window; the preparation; print, preview (modal), the
+/// report designer (modal, on the report's saved layout) or nothing by the report type; and
+/// everything freed before it returns. Never lets an exception out: a failure gives
 /// TY3_REPORT_FAILED (the caller beeps) with a line on standard error.
 int runReportPlugin(const ReportPlugin& plugin, TY3_REPORT_ENTRY_PARAMS) noexcept;
 

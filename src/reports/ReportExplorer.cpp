@@ -22,9 +22,11 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
 #include <QSet>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -257,7 +259,13 @@ QSqlDatabase ReportExplorer::reportDatabase()
         if (db.isOpen())
             return db;
     }
-    return ty3::openReportConnection(name, database());
+    try {
+        return ty3::openReportConnection(name, database());
+    } catch (const ty3::ReportLoginError& e) {
+        // The user reads what to ask for; what exactly is wrong is for the administrator.
+        qWarning().noquote() << e.details();
+        throw;
+    }
 }
 
 void ReportExplorer::releaseData()
@@ -406,8 +414,15 @@ ReportLayout ReportExplorer::NewReportLayout()
 }
 
 void ReportExplorer::runDesigner(ReportLayout layout, const QString& name, int folderId,
-                                 std::optional<int> itemId)
+                                 std::optional<int> itemId, ty3::BusyCursor& busy)
 {
+    // Without the login of the reports' own queries the designer still draws the layout; the
+    // user is told once, in a box, what to ask for.
+    try {
+        reportDatabase();
+    } catch (const ty3::ReportLoginError& e) {
+        ty3::prompter().message(e.message(), QString(), ty3::Prompter::Icon::Warning);
+    }
     OwnDesignerHost host(*this, folderId, itemId);
     ty3::report::ReportDesigner designer(std::move(layout), name, host,
                                          QApplication::activeWindow());
@@ -415,12 +430,16 @@ void ReportExplorer::runDesigner(ReportLayout layout, const QString& name, int f
     designer.setWindowTitle(ty3::reports::designerTitle(name));
     designer.setSettingsKey(QStringLiteral("Vellumar\\Designer"));
     designer.setWindowState(Qt::WindowMaximized);
+    // Its data read and the window up, the user works in it with the usual cursor.
+    QTimer::singleShot(0, &designer, [&busy] { busy.restore(); });
     designer.exec();
     releaseData(); // the data sets go with the designer
 }
 
 void ReportExplorer::Open(const QString& name, int folderId)
 {
+    // Reading the report and its data takes a while; the designer's window ends the wait.
+    ty3::BusyCursor busy;
     const QList<QSqlRecord> found = ty3::sql::rows(
         database(),
         QStringLiteral("SELECT itemId, template FROM rbItem WHERE itemName = ? AND folderId = ? "
@@ -434,16 +453,18 @@ void ReportExplorer::Open(const QString& name, int folderId)
         layout = ty3::report::fromJson(found.first().value(1).toByteArray());
     } catch (const ty3::report::ReportError& e) {
         // An unreadable report can still be made again under its name.
+        busy.restore();
         ty3::prompter().message(e.message() + QStringLiteral("\nThe designer starts afresh."),
                                 QString(), ty3::Prompter::Icon::Warning);
         layout = NewReportLayout();
     }
-    runDesigner(std::move(layout), name, folderId, found.first().value(0).toInt());
+    runDesigner(std::move(layout), name, folderId, found.first().value(0).toInt(), busy);
 }
 
 void ReportExplorer::New(int folderId)
 {
-    runDesigner(NewReportLayout(), QString(), folderId, std::nullopt);
+    ty3::BusyCursor busy;
+    runDesigner(NewReportLayout(), QString(), folderId, std::nullopt, busy);
 }
 
 void ReportExplorer::Print(const QString& name, int folderId)

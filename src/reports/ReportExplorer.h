@@ -13,6 +13,10 @@
 #include <memory>
 #include <optional>
 
+namespace ty3 {
+class BusyCursor;
+} // namespace ty3
+
 namespace reporting {
 
 class TdmMain;
@@ -101,8 +105,9 @@ private:
     /// Lets go of the data sets of the layout last run and closes their connection.
     void releaseData();
     OwnReportData& dataFor(const ty3::report::ReportLayout& layout);
+    /// The designer, modal. `busy`, the wait of the opening, ends once the designer is shown.
     void runDesigner(ty3::report::ReportLayout layout, const QString& name, int folderId,
-                     std::optional<int> itemId);
+                     std::optional<int> itemId, ty3::BusyCursor& busy);
     void refreshLists();
 
     TdmMain& m_module;

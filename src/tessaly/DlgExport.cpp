@@ -1,8 +1,10 @@
 #include "tessaly/DlgExport.h"
 
+#include "api/HelpTopics.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Desktop.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 
@@ -33,6 +35,7 @@ QString S(const char* text)
 
 constexpr int kProgressSteps = 1000;
 const QString kCaption = QStringLiteral("Export Data");
+const QString kChoiceCaption = QStringLiteral("Select data to Export");
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
@@ -42,16 +45,27 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption)
     return b;
 }
 
+// Both windows of the export open its page in the help, by their Help button and by F1.
+QPushButton* helpButton(QWidget* window)
+{
+    QPushButton* b = button(window, "btnHelp", "Help");
+    QObject::connect(b, &QPushButton::clicked, window,
+                     [] { ty3::desktop().showHelp(ty3::help::kExport); });
+    ty3::helpKey(window, b);
+    return b;
+}
+
 } // namespace
 
 // --- Wizard -------------------------------------------------------------------------------------
 
 TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     : QDialog(AParent), lstFormat(new QListWidget(this)), labDates(new QLabel(this)),
-      ebFileName(new QLineEdit(this)), btnBrowse(button(this, "btnBrowse", "Browse...")),
-      lstColumns(new QListWidget(this)), btnAll(button(this, "btnAll", "All")),
-      btnNone(button(this, "btnNone", "None")), btnExport(button(this, "btnExport", "Export")),
-      btnCancel(button(this, "btnCancel", "Cancel")), FRun(ARun)
+      labChanges(new QLabel(this)), ebFileName(new QLineEdit(this)),
+      btnBrowse(button(this, "btnBrowse", "Browse...")), lstColumns(new QListWidget(this)),
+      btnAll(button(this, "btnAll", "All")), btnNone(button(this, "btnNone", "None")),
+      btnExport(button(this, "btnExport", "Export")),
+      btnCancel(button(this, "btnCancel", "Cancel")), btnHelp(helpButton(this)), FRun(ARun)
 {
     setObjectName(S("smeExport"));
     setWindowTitle(kCaption);
@@ -59,6 +73,10 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     lstFormat->setObjectName(S("lstFormat"));
     labDates->setObjectName(S("labDates"));
     labDates->setWordWrap(true);
+    labChanges->setObjectName(S("labChanges"));
+    labChanges->setWordWrap(true);
+    labDates->installEventFilter(this);
+    labChanges->installEventFilter(this);
     ebFileName->setObjectName(S("ebFileName"));
     lstColumns->setObjectName(S("lstColumns"));
     btnExport->setDefault(true);
@@ -69,6 +87,7 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     }
     lstFormat->setCurrentRow(0);
     labDates->setText(ty3::fileio::exportDateNote(Format()));
+    showChanges();
     for (const TExportColumn& c : FRun.AllColumns()) {
         auto* item = new QListWidgetItem(c.name, lstColumns);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -101,6 +120,7 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     buttons->addStretch();
     buttons->addWidget(btnExport);
     buttons->addWidget(btnCancel);
+    buttons->addWidget(btnHelp);
 
     auto* lists = new QHBoxLayout;
     lists->addWidget(formatBox, 1);
@@ -108,6 +128,8 @@ TfrmExportWizard::TfrmExportWizard(TExportRun& ARun, QWidget* AParent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(S("Export \"%1\":").arg(FRun.Table()), this));
     layout->addLayout(lists, 1);
+    // Across the whole width, where a few sentences take few lines.
+    layout->addWidget(labChanges);
     layout->addLayout(fileRow);
     layout->addLayout(buttons);
     resize(560, 400);
@@ -157,6 +179,7 @@ void TfrmExportWizard::lstFormatChange()
 {
     const ExportFormat format = Format();
     labDates->setText(ty3::fileio::exportDateNote(format));
+    showChanges();
     const bool toFile = format != ExportFormat::Clipboard;
     ebFileName->setEnabled(toFile);
     btnBrowse->setEnabled(toFile);
@@ -182,6 +205,31 @@ void TfrmExportWizard::btnBrowseClick()
         return;
     ebFileName->setText(chosen);
     FConfirmedFile = chosen;
+}
+
+void TfrmExportWizard::showChanges()
+{
+    const QString changes =
+        ty3::fileio::exportFormatChanges(Format(), TY3_ExportSettings(FRun.Table()));
+    labChanges->setText(changes);
+    labChanges->setVisible(!changes.isEmpty());
+    fitNote(labChanges);
+}
+
+bool TfrmExportWizard::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::Resize && (AWatched == labDates || AWatched == labChanges))
+        fitNote(static_cast<QLabel*>(AWatched));
+    return QDialog::eventFilter(AWatched, AEvent);
+}
+
+void TfrmExportWizard::fitNote(QLabel* ALabel)
+{
+    // A box layout gives a label that wraps its words the room of its size hint, which may be
+    // fewer lines than the text takes at the label's width.
+    const int height = ALabel->width() > 0 ? ALabel->heightForWidth(ALabel->width()) : 0;
+    if (height > 0 && height != ALabel->minimumHeight())
+        ALabel->setMinimumHeight(height);
 }
 
 QString TfrmExportWizard::targetPath() const
@@ -272,8 +320,8 @@ void TfrmExportWizard::btnExportClick()
     if (!FResult.warnings.isEmpty())
         text += S("\n\n") + FResult.warnings.join(QLatin1Char('\n'));
     ty3::prompter().message(text, kCaption,
-                            FResult.warnings.isEmpty() ? ty3::Prompter::Icon::Information
-                                                       : ty3::Prompter::Icon::Warning);
+                            FResult.lost ? ty3::Prompter::Icon::Warning
+                                         : ty3::Prompter::Icon::Information);
     accept();
 }
 
@@ -287,10 +335,11 @@ void TfrmExportWizard::btnCancelClick()
 TfrmDlgExport::TfrmDlgExport(QWidget* AOwner)
     : QDialog(AOwner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       labTable(new QLabel(S("Select a table to export?"), this)), cboTable(new QComboBox(this)),
-      btnOK(new QPushButton(S("OK"), this)), btnCancel(new QPushButton(S("Cancel"), this))
+      btnOK(new QPushButton(S("OK"), this)), btnCancel(new QPushButton(S("Cancel"), this)),
+      btnHelp(helpButton(this))
 {
     setObjectName(S("frmDlgExport"));
-    setWindowTitle(kCaption);
+    setWindowTitle(kChoiceCaption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     labTable->setObjectName(S("labTable"));
     cboTable->setObjectName(S("cboTable"));
@@ -307,6 +356,7 @@ TfrmDlgExport::TfrmDlgExport(QWidget* AOwner)
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
+    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(labTable);
     layout->addWidget(cboTable);

@@ -41,6 +41,8 @@ public:
     QListWidget* lstFormat;
     /// How the chosen format writes dates.
     QLabel* labDates;
+    /// What the chosen format will change of what is exported, said before it is written.
+    QLabel* labChanges;
     QLineEdit* ebFileName;
     QPushButton* btnBrowse;
     QListWidget* lstColumns;
@@ -48,9 +50,16 @@ public:
     QPushButton* btnNone;
     QPushButton* btnExport;
     QPushButton* btnCancel;
+    QPushButton* btnHelp;
+
+protected:
+    /// The notes under the format take the lines their text needs at the width they are given.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     QString targetPath() const;
+    void showChanges();
+    void fitNote(QLabel* ALabel);
     void setBusy(bool busy);
 
     TExportRun& FRun;
@@ -75,4 +84,5 @@ public:
     QComboBox* cboTable;
     QPushButton* btnOK;
     QPushButton* btnCancel;
+    QPushButton* btnHelp;
 };

@@ -59,7 +59,7 @@ void fixHeight(QDialog* dialog)
 TfrmDlgNewGeneric::TfrmDlgNewGeneric(QWidget* AOwner)
     : QDialog(AOwner), labDescription(new QLabel(S("Description"), this)),
       ebDescription(new QLineEdit(this)),
-      chkAddAll(new QCheckBox(S("Add to all items of this type currently in the databases"), this)),
+      chkAddAll(new QCheckBox(S("Add to all items of this type currently in the database"), this)),
       btnCreate(button(this, "btnCreate", "Create")),
       btnCancel(button(this, "btnCancel", "Cancel")), btnHelp(button(this, "btnHelp", "Help")),
       FormStorage1(
@@ -84,6 +84,8 @@ TfrmDlgNewGeneric::TfrmDlgNewGeneric(QWidget* AOwner)
     layout->addLayout(buttonRow({btnCreate, btnCancel, btnHelp}));
 
     FormStorage1->setPlacement(true);
+    // Over the field manager until the user has placed it elsewhere.
+    FormStorage1->setCentredOn(AOwner);
     connect(btnCreate, &QPushButton::clicked, this, ty3::handler([this] { btnCreateClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnHelp, &QPushButton::clicked, this, ty3::handler([this] { btnHelpClick(); }));
@@ -188,7 +190,7 @@ void TfrmDlgNewGeneric::keyPressEvent(QKeyEvent* event)
 TfrmDlgDeleteGeneric::TfrmDlgDeleteGeneric(QWidget* AOwner)
     : QDialog(AOwner), labQuestion(new QLabel(S("Are you sure you wish to remove this"), this)),
       chkDeleteAll(
-          new QCheckBox(S("Remove from all items of this type currently in the databases"), this)),
+          new QCheckBox(S("Remove from all items of this type currently in the database"), this)),
       btnOK(button(this, "btnOK", "OK")), btnCancel(button(this, "btnCancel", "Cancel")),
       btnHelp(button(this, "btnHelp", "Help")),
       FormStorage1(
@@ -209,6 +211,8 @@ TfrmDlgDeleteGeneric::TfrmDlgDeleteGeneric(QWidget* AOwner)
     layout->addLayout(buttonRow({btnOK, btnCancel, btnHelp}));
 
     FormStorage1->setPlacement(true);
+    // Over the field manager until the user has placed it elsewhere.
+    FormStorage1->setCentredOn(AOwner);
     connect(btnOK, &QPushButton::clicked, this, ty3::handler([this] { btnOKClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnHelp, &QPushButton::clicked, this, ty3::handler([this] { btnHelpClick(); }));

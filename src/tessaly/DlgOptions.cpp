@@ -404,7 +404,7 @@ QWidget* TfrmDlgOptions::makeDatabasePage()
         cboStartArea->addItem(S(area));
     startLabel->setBuddy(cboStartArea);
     auto* login = new QCheckBox(S("Prompt for login on startup"), settings);
-    auto* refresh = new QCheckBox(S("Automatically Refresh Databases"), settings);
+    auto* refresh = new QCheckBox(S("Automatically Refresh Database"), settings);
     auto* intervalLabel = new QLabel(S("Refresh Interval"), settings);
     ebRefreshInterval = new ty3::CalcBox(settings);
     ebRefreshInterval->setObjectName(S("ebRefreshInterval"));

@@ -10,6 +10,7 @@
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Handler.h"
+#include "platform/widgets/TreeModel.h"
 #include "platform/widgets/TreeView.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QSqlRecord>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
@@ -132,6 +134,20 @@ bool TY3_Explorer_Open(int AID)
     return routing().open ? routing().open(AID) : defaultOpen(AID);
 }
 
+QString TY3_Explorer_BlankMachineText(const QString& AName, const QString& ABarcode,
+                                      const QString& ASerial, const QString& AType)
+{
+    if (!AName.trimmed().isEmpty())
+        return QStringLiteral("(%1)").arg(AName.trimmed());
+    if (!ABarcode.trimmed().isEmpty())
+        return QStringLiteral("(bar code %1)").arg(ABarcode.trimmed());
+    if (!ASerial.trimmed().isEmpty())
+        return QStringLiteral("(serial number %1)").arg(ASerial.trimmed());
+    if (!AType.trimmed().isEmpty())
+        return QStringLiteral("(%1)").arg(AType.trimmed());
+    return QStringLiteral("(no description)");
+}
+
 // --- TfrmExplorerList ---------------------------------------------------------------------------
 
 TfrmExplorerList::TfrmExplorerList(const QString& AName, const QString& ASection,
@@ -193,6 +209,15 @@ TfrmExplorerNamed::TfrmExplorerNamed(const QString& AName, const QString& ASecti
                                       << QStringLiteral("radDesc.Checked"));
     connect(radName, &QAction::triggered, this, ty3::handler([this] { RebuildTree(); }));
     connect(radDesc, &QAction::triggered, this, ty3::handler([this] { RebuildTree(); }));
+    // A machine without a description shows what else tells it apart, read again for each
+    // build.
+    ty3::TreeModel* model = treeExplorer->treeModel();
+    model->setBlankText(
+        [this](const ty3::TreeRows& rows, int row) { return blankText(rows, row); });
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_blankMachines.clear();
+        m_blankMachinesRead = false;
+    });
     // After the base has set the display field from the restored "Show ID".
     connect(FormStorage1, &ty3::FormStorage::restored, this, ty3::handler([this] {
                 // Two stored radio items may both say checked (or neither): description wins.
@@ -200,6 +225,37 @@ TfrmExplorerNamed::TfrmExplorerNamed(const QString& AName, const QString& ASecti
                     radDesc->setChecked(true);
                 RebuildTree();
             }));
+}
+
+QString TfrmExplorerNamed::blankText(const ty3::TreeRows& ARows, int ARow)
+{
+    // Shown by name, a machine without one shows its ID alone, as it always did.
+    if (!radDesc->isChecked())
+        return {};
+    const QString type = ARows.value(ARow, kType).toString();
+    if (type == QLatin1String("PART")) {
+        const QString partType = ARows.value(ARow, QStringLiteral("ItemType")).toString();
+        return partType.isEmpty() ? QString() : QStringLiteral("(%1)").arg(partType);
+    }
+    // An installation's row carries its machine's ID.
+    if (type != QLatin1String("MACHINE") && type != QLatin1String("NETWORK_INSTALL"))
+        return {};
+    if (!m_blankMachinesRead) {
+        m_blankMachinesRead = true;
+        try {
+            for (const QSqlRecord& r : ty3::sql::rows(
+                     ty3::mainConnection(),
+                     QStringLiteral("SELECT ID, Name, BarcodeNumber, SerialNumber, Type FROM "
+                                    "Machines WHERE Description IS NULL OR Description = ''")))
+                m_blankMachines.insert(
+                    r.value(0).toLongLong(),
+                    TY3_Explorer_BlankMachineText(r.value(1).toString(), r.value(2).toString(),
+                                                  r.value(3).toString(), r.value(4).toString()));
+        } catch (const ty3::Error&) {
+            // The node shows its ID alone then; the tree itself stands.
+        }
+    }
+    return m_blankMachines.value(ARows.value(ARow, kID).toLongLong());
 }
 
 void TfrmExplorerNamed::radNameClick()

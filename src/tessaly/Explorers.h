@@ -2,6 +2,7 @@
 
 #include "common/ExplorerTemplate.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -11,7 +12,8 @@ class QTextBrowser;
 
 namespace ty3 {
 class DataSet;
-}
+class TreeRows;
+} // namespace ty3
 
 /// How a node reaches the rest of the program: selecting a record in its area, and opening a
 /// record in its editor, each by the record's ID; false when nothing was found or opened. The
@@ -24,6 +26,12 @@ struct TExplorerRouting {
 void TY3_Explorer_SetRouting(TExplorerRouting ARouting);
 bool TY3_Explorer_Locate(int AID);
 bool TY3_Explorer_Open(int AID);
+
+/// What a tree shows for a machine without a description: what else tells it apart, in
+/// brackets: its name, else its bar code, its serial number or its type ("(PC-0042)",
+/// "(bar code 00001234)"), else "(no description)".
+QString TY3_Explorer_BlankMachineText(const QString& AName, const QString& ABarcode,
+                                      const QString& ASerial, const QString& AType);
 
 /// An explorer over one of dmExplorer's lists. A click on a node selects its record (Click), a
 /// double-click opens it (DblClick); both act on the current node.
@@ -67,7 +75,13 @@ protected:
                       const QString& AKeyField, const QString& AParentField);
 
 private:
+    /// The text of a machine node without a description (while descriptions are shown).
+    QString blankText(const ty3::TreeRows& ARows, int ARow);
+
     QActionGroup* m_group;
+    // The texts of the machines without a description, read once a build shows one.
+    QHash<qint64, QString> m_blankMachines;
+    bool m_blankMachinesRead = false;
 };
 
 class TfrmExplorer_Networks : public TfrmExplorerNamed {

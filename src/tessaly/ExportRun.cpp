@@ -3,8 +3,10 @@
 #include "api/Connection.h"
 #include "api/Dialect.h"
 #include "api/Schema.h"
+#include "api/TfrmDlgServerWait.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Money.h"
+#include "platform/data/DriverHandles.h"
 #include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
 #include "platform/data/StatementWatch.h"
@@ -289,15 +291,21 @@ private:
     QString m_table;
 };
 
-/// The run's own connection, closed however the run ends.
+/// The run's own connection, closed however the run ends. On a server, a statement that waits
+/// long (behind another user's lock) shows "Waiting for the Server" with Cancel, as those of the
+/// main connection do.
 class ReadConnection {
 public:
     ReadConnection()
         : m_name(QStringLiteral("ty3export%1").arg(s_count.fetchAndAddRelaxed(1))),
           m_db(ty3::openCopy(m_name, ty3::mainConnection()))
-    {}
+    {
+        if (ty3::postgresHandle(m_db))
+            ty3::ServerWait::setIndicator(m_name, &TY3_ServerWaitPrompt);
+    }
     ~ReadConnection()
     {
+        ty3::ServerWait::setIndicator(m_name, nullptr);
         m_db = QSqlDatabase();
         ty3::closeConnection(m_name);
     }
@@ -444,5 +452,6 @@ TExportResult TExportRun::Run(ty3::fileio::TableWriter& AWriter, const Progress&
         AProgress(result.rows, std::max(total, result.rows));
     AWriter.commit();
     result.warnings = AWriter.warnings();
+    result.lost = AWriter.lostAnything();
     return result;
 }

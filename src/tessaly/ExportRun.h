@@ -26,8 +26,11 @@ struct TExportColumn {
 struct TExportResult {
     long long rows = 0;
     bool cancelled = false;
-    /// What the format could not hold as it was.
+    /// What writing to the format changed, each kind counted: what it could not hold as it was,
+    /// the zeros written as blanks.
     QStringList warnings;
+    /// True when the format could not hold something as it was (more than zeros left blank).
+    bool lost = false;
 };
 
 /// One export of a table or view to a writer. It reads on a connection of its own, row by row,

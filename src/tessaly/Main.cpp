@@ -557,11 +557,11 @@ void TfrmMain::createActions()
     dxBarButtonLoan = make("dxBarButtonLoan", QStringLiteral("Loan"), "Inventory");
     dxBarButtonWriteOff = make("dxBarButtonWriteOff", QStringLiteral("Write Off"), "Inventory");
     actInventoryLogin = make("actInventoryLogin", QStringLiteral("Login..."), "Inventory",
-                             QStringLiteral("Login to databases"));
+                             QStringLiteral("Choose the current user"));
     actInventoryExit = make("actInventoryExit", QStringLiteral("E&xit"), "Inventory",
                             QStringLiteral("Close Tessaly"));
     const std::pair<QAction*, const char*> pictures[] = {
-        {actInventoryDelete, "archive-insert"},
+        {actInventoryDelete, "utilities-file-archiver"},
         {actInventoryPrint, "document-print"},
         {actInventoryPreview, "document-print-preview"},
         {dxBarButtonFind, "edit-find"},
@@ -1696,7 +1696,7 @@ void TfrmMain::actSelectDatabaseExecute()
 void TfrmMain::actCompactAndRepairExecute()
 {
     ty3::BusyCursor busy;
-    statMain->showMessage(QStringLiteral("Repairing Databases..."));
+    statMain->showMessage(QStringLiteral("Repairing Database..."));
     statMain->repaint();
     QCoreApplication::processEvents();
 
@@ -1743,10 +1743,10 @@ void TfrmMain::actCompactAndRepairExecute()
                 refresh->start();
         }
         busy.restore();
-        statMain->showMessage(QStringLiteral("Error repairing databases."));
+        statMain->showMessage(QStringLiteral("Error repairing database."));
         statMain->repaint();
         ty3::prompter().message(
-            QStringLiteral("Tessaly encountered problems trying to repair your databases: ") +
+            QStringLiteral("Tessaly encountered problems trying to repair your database: ") +
                 QString::fromUtf8(e.what()),
             {}, ty3::Prompter::Icon::Critical);
         // Only when even the old file could not be opened again is there nothing to go on with.
@@ -1757,8 +1757,8 @@ void TfrmMain::actCompactAndRepairExecute()
     busy.restore();
     statMain->showMessage(QStringLiteral("Finished."));
     statMain->repaint();
-    ty3::prompter().message(QStringLiteral("Databases successfully compacted and repaired. \n\n"
-                                           "A backup of your old databases has been kept in: ") +
+    ty3::prompter().message(QStringLiteral("Database successfully compacted and repaired. \n\n"
+                                           "A backup of your old database has been kept in: ") +
                                 backup +
                                 QStringLiteral(".\n\nYou will now have to restart "
                                                "Tessaly."),

@@ -2,6 +2,8 @@
 
 #include "api/HelpTopics.h"
 #include "api/TfrmDlgDBLogin.h"
+#include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Desktop.h"
@@ -112,12 +114,15 @@ TfrmMain::TfrmMain(QWidget* parent)
     btnDBLocation->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     btnDBLocation->setToolTip(QStringLiteral("Browse"));
 
+    labTarget = named(new QLabel(tabDetails), "labTarget");
+    labTarget->setTextFormat(Qt::PlainText);
+
     radMethod = named(new QGroupBox(QStringLiteral("Import Method"), tabDetails), "radMethod");
     radMethodItems = new QButtonGroup(radMethod);
     auto* append = named(new QRadioButton(QStringLiteral("Append to current data"), radMethod),
                          "radMethodAppend");
     auto* replace = named(
-        new QRadioButton(QStringLiteral("Replace current data (empty databases before importing)"),
+        new QRadioButton(QStringLiteral("Replace current data (empty database before importing)"),
                          radMethod),
         "radMethodReplace");
     radMethodItems->addButton(append, 0);
@@ -181,6 +186,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     location->addWidget(ebDBLocation);
     location->addWidget(btnDBLocation);
     page->addLayout(location);
+    page->addWidget(labTarget);
     page->addWidget(radMethod);
     auto* hintArea = new QGridLayout();
     auto* hint = new QHBoxLayout();
@@ -232,6 +238,21 @@ void TfrmMain::FormCreate()
     FDBServer = settings.readString(QStringLiteral("Database Server"));
     FDBName = settings.readString(QStringLiteral("Database Name"));
     FDBIntegratedSecurity = settings.readBool(QStringLiteral("Integrated Seurity"), false);
+
+    // Which database the copy goes into: the one Tessaly opens.
+    QString target;
+    if (FDBType == QLatin1String("SQL"))
+        target = FDBName.isEmpty() || FDBServer.isEmpty()
+                     ? QString()
+                     : QStringLiteral("database %1 on %2").arg(FDBName, FDBServer);
+    else
+        target = QDir::toNativeSeparators(FDBLocation);
+    if (target.isEmpty())
+        target = QStringLiteral("none is set (start Tessaly once to choose one)");
+    const QString text = QStringLiteral("Copies into: %1").arg(target);
+    labTarget->setToolTip(text);
+    // A long path keeps its beginning and its file name, within the fixed window.
+    labTarget->setText(labTarget->fontMetrics().elidedText(text, Qt::ElideMiddle, width() - 16));
 }
 
 int TfrmMain::methodIndex() const
@@ -242,7 +263,7 @@ int TfrmMain::methodIndex() const
 void TfrmMain::ebDBLocationButtonClick()
 {
     const QString file = ty3::prompter().openFileName(
-        QStringLiteral("Please specify a set of valid Tessaly 3.0 databases"), QStringLiteral("."),
+        QStringLiteral("Please specify a valid Tessaly 3.0 database"), QStringLiteral("."),
         QStringLiteral("Tessaly 3.0 Files (*.mdb)"));
     if (!file.isEmpty())
         ebDBLocation->setText(file);
@@ -264,15 +285,40 @@ void TfrmMain::pump(bool force)
 
 namespace {
 
-// Replace empties the target first: never without the user's word.
-bool replaceConfirmed(const QString& target, qint64 records)
+// Replace empties the target first: never without the user's word. `others`: the sessions of
+// other programs on the target now (-1: not known, as on a file).
+bool replaceConfirmed(const QString& target, qint64 records, qint64 others)
 {
+    QString connected;
+    if (others == 1)
+        connected = QStringLiteral("\n\n1 other program is connected to it now: what its user is "
+                                   "working on and sees will be gone as well.");
+    else if (others > 1)
+        connected = QStringLiteral("\n\n%1 other programs are connected to it now: what their "
+                                   "users are working on and see will be gone as well.")
+                        .arg(QLocale().toString(others));
     return ty3::prompter().question(
                QStringLiteral("Replace empties %1 before the import: %2 records of its current "
-                              "data will be removed for good.\n\nDo you want to go on?")
-                   .arg(target, QLocale().toString(records)),
+                              "data will be removed for good.%3\n\nDo you want to go on?")
+                   .arg(target, QLocale().toString(records), connected),
                QStringLiteral("Replace current data"), QMessageBox::Yes | QMessageBox::No,
                QMessageBox::No, ty3::Prompter::Icon::Warning) == QMessageBox::Yes;
+}
+
+// The other sessions on the server's database (other users' programs, reports); -1 when the
+// server does not tell.
+qint64 otherSessions(const QSqlDatabase& target)
+{
+    try {
+        return ty3::sql::scalar(target,
+                                QStringLiteral("SELECT count(*) FROM pg_catalog.pg_stat_activity "
+                                               "WHERE datname = current_database() AND pid <> "
+                                               "pg_catalog.pg_backend_pid() AND backend_type = "
+                                               "'client backend'"))
+            .toLongLong();
+    } catch (const ty3::DatabaseError&) {
+        return -1;
+    }
 }
 
 } // namespace
@@ -403,10 +449,11 @@ void TfrmMain::runTransfer()
     if (method == ty3::transfer::Method::Replace) {
         const qint64 records = transfer.TargetRecordCount();
         busy.restore();
-        const QString target =
+        const qint64 others = serverTarget ? otherSessions(target) : -1;
+        const QString named =
             serverTarget ? QStringLiteral("the database \"%1\" on %2").arg(FDBName, FDBServer)
                          : QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(FDBLocation));
-        if (!replaceConfirmed(target, records))
+        if (!replaceConfirmed(named, records, others))
             throw ty3::UserCancelled();
         working.emplace();
     }

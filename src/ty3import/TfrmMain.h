@@ -43,6 +43,8 @@ public:
     QRadioButton* chkAccess;
     QLineEdit* ebDBLocation;
     QToolButton* btnDBLocation; // the browse button of ebDBLocation
+    /// The database the copy goes into, as the settings name it.
+    QLabel* labTarget;
     QGroupBox* radMethod;
     QButtonGroup* radMethodItems; // ids 0 (Append) and 1 (Replace)
     QLabel* labHint;

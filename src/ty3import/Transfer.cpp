@@ -332,7 +332,7 @@ qint64 Transfer::TotalRecordCount()
 void Transfer::EmptyTarget()
 {
     if (m_observer.status)
-        m_observer.status(QStringLiteral("Emptying target databases"));
+        m_observer.status(QStringLiteral("Emptying target database"));
     const Dialect& d = Dialect::forDatabase(m_target);
     for (const QString& table : emptiedTables())
         sql::exec(m_target, QStringLiteral("DELETE FROM ") + d.quoteIdentifier(table));

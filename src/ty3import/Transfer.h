@@ -27,7 +27,7 @@ enum class Method { Append = 0, Replace = 1 };
 
 /// What the run tells the window, and how the window asks it to stop. Every member may be empty.
 struct Observer {
-    /// The phase of the run ("Calculating totals", "Emptying target databases", ...).
+    /// The phase of the run ("Calculating totals", "Emptying target database", ...).
     std::function<void(const QString& text)> status;
     /// The rows of the whole run, known once the source is counted.
     std::function<void(qint64 total)> totals;

@@ -9,6 +9,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -139,23 +140,18 @@ QSqlDatabase olderDatabase(ty3::Engine engine, Step format, bool typesOnly = fal
 
 } // namespace
 
-class TestCheckDb : public QObject {
+class TestCheckDb : public ty3test::WindowTest {
     Q_OBJECT
-
-    ty3::ScriptedPrompter* m_prompter = nullptr;
 
 private slots:
     void init()
     {
-        m_prompter = new ty3::ScriptedPrompter;
-        ty3::setPrompter(m_prompter);
+        startWindows();
         TY3_SetCurrentProgram(TY3_Program::Tessaly);
     }
     void cleanup()
     {
-        ty3::setPrompter(nullptr);
-        delete m_prompter;
-        m_prompter = nullptr;
+        finishWindows();
         ty3::closeConnection(kConn);
         ty3::closeConnection(QStringLiteral("fresh"));
         TY3_ClearConnectionGlobals();
@@ -214,10 +210,10 @@ private slots:
         QCOMPARE(m_prompter->asks().size(), 1);
         const auto& ask = m_prompter->asks().at(0);
         QCOMPARE(ask.kind, ty3::ScriptedPrompter::Kind::Question);
-        QCOMPARE(ask.caption, QStringLiteral("Databases need upgrading"));
+        QCOMPARE(ask.caption, QStringLiteral("Database needs upgrading"));
         QCOMPARE(ask.text,
                  QStringLiteral("Vellumar3.0i needs to modify the structure of your Tessaly 3.0 "
-                                "databases. Please note that your 3.0 clients (3.0 through 3.0h) "
+                                "database. Please note that your 3.0 clients (3.0 through 3.0h) "
                                 "will not work properly with the 3.0i database format and will "
                                 "have to be updated."));
         QCOMPARE(ask.buttons, QMessageBox::Ok | QMessageBox::Cancel);
@@ -402,7 +398,7 @@ private slots:
             QTest::addRow("%s, Brimfeed", qPrintable(e))
                 << e << int(TY3_Program::Brimfeed)
                 << "Tessaly Importer3.0i Beta needs to modify the structure of your Tessaly 3.0 "
-                   "databases. Please note that your 3.0 clients (3.0 through 3.0h) will not "
+                   "database. Please note that your 3.0 clients (3.0 through 3.0h) will not "
                    "work properly with the 3.0i Beta database format and will have to be "
                    "updated.";
         }

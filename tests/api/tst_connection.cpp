@@ -98,8 +98,8 @@ private slots:
 
     void unreachableServerNamesTheCause()
     {
-        if (!ty3::driverAvailable(ty3::Engine::Postgres))
-            QSKIP("no PostgreSQL driver");
+        TY3_REQUIRE("postgres", ty3::driverAvailable(ty3::Engine::Postgres),
+                    ty3::missingDriverMessage(ty3::Engine::Postgres));
         // A port that was just free: nothing listens there.
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
@@ -128,12 +128,7 @@ private slots:
 
     void wrongPasswordIsRefused()
     {
-        QString why;
-        if (!ty3test::postgresAvailable(&why)) {
-            if (ty3test::inCi())
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        TY3_REQUIRE_ENGINE(QStringLiteral("postgres"));
         const auto s = ty3test::pgServer();
         ty3::ServerLogin login{s.serverText(), QStringLiteral("postgres"), s.user,
                                s.password + QStringLiteral("x"), false};

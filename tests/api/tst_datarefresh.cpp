@@ -245,7 +245,7 @@ private slots:
         dmRefresh->tmRefreshTimer();
         QCOMPARE(sharedOpens, 1);
         QCOMPARE(alarmOpens, 0);
-        QCOMPARE(seen, QStringList{QStringLiteral("Auto refreshing databases...")});
+        QCOMPARE(seen, QStringList{QStringLiteral("Auto refreshing database...")});
         QVERIFY(bar.currentMessage().isEmpty());
         QVERIFY(t->isActive());
         QCOMPARE(dmRefresh->FrsMachines.Count(), 1);

@@ -5,14 +5,18 @@
 #include "api/TY3_Constants.h"
 #include "platform/core/Errors.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/ServerWait.h"
 #include "platform/data/Sql.h"
+#include "platform/data/StatementWatch.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 
@@ -95,6 +99,8 @@ Words wordsOf(DbFailure failure)
         return {l({"damaged", "Restore it from a backup"}), l({"damaged"})};
     case DbFailure::NotADatabase:
         return {l({"not a database file"}), l({"not a database"})};
+    case DbFailure::NoPermission:
+        return {l({"refused", "no right", "Ask the database's owner"}), l({"no right"})};
     default:
         return {};
     }
@@ -172,6 +178,8 @@ private slots:
             "server closed the connection unexpectedly\n\tThis probably means the server "
             "terminated abnormally",
             DbFailure::ConnectionLost);
+        row("postgres no right", "postgres", "42501", "permission denied for table networks",
+            DbFailure::NoPermission);
         row("postgres unique", "postgres", "23505",
             "duplicate key value violates unique constraint \"networks_pkey\"", DbFailure::Other);
         row("postgres undefined table", "postgres", "42P01", "relation \"x\" does not exist",
@@ -246,6 +254,7 @@ private slots:
         ty3test::newEngineRow(QStringLiteral("postgres"), "postgres read-only") << F::ReadOnly;
         ty3test::newEngineRow(QStringLiteral("postgres"), "postgres connection lost")
             << F::ConnectionLost;
+        ty3test::newEngineRow(QStringLiteral("postgres"), "postgres no right") << F::NoPermission;
     }
     void enginesFailInPlainWords()
     {
@@ -315,6 +324,11 @@ private slots:
             engineWords = QStringLiteral("lock timeout");
             break;
         }
+        case DbFailure::NoPermission:
+            // The owner gives up its own right to add rows, as a login never given it has not.
+            ty3::sql::exec(db, QStringLiteral("REVOKE INSERT ON networks FROM CURRENT_USER"));
+            engineWords = QStringLiteral("permission denied");
+            break;
         case DbFailure::ConnectionLost: {
             const int pid = ty3::sql::scalar(db, QStringLiteral("SELECT pg_backend_pid()")).toInt();
             const ty3test::PgServer s = ty3test::pgServer();
@@ -448,6 +462,80 @@ private slots:
         addNetwork(db, QStringLiteral("Bravo"));
         again.commit();
         QCOMPARE(networks(), 1);
+    }
+
+    // A statement stopped on its way (SQLSTATE 57014 on the server, an interrupt on SQLite) is
+    // told by what stopped it: the time limit of its connection, with the limit; the user's
+    // Cancel; or the server's own limit. The sentences are the user's, as written here.
+    void stoppedStatements_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<DbFailure>("failure");
+        QTest::addColumn<QString>("sentence");
+        const QString limit = QStringLiteral("The query ran longer than 1 second and was stopped.");
+        ty3test::newEngineRow(QStringLiteral("sqlite"), "sqlite, the limit")
+            << QStringLiteral("limit") << DbFailure::TimedOut << limit;
+        ty3test::newEngineRow(QStringLiteral("sqlite"), "sqlite, Cancel")
+            << QStringLiteral("cancel") << DbFailure::Cancelled
+            << QStringLiteral("The query was cancelled before it finished.");
+        ty3test::newEngineRow(QStringLiteral("postgres"), "postgres 57014, the limit")
+            << QStringLiteral("limit") << DbFailure::TimedOut << limit;
+        ty3test::newEngineRow(QStringLiteral("postgres"), "postgres 57014, Cancel")
+            << QStringLiteral("cancel") << DbFailure::Cancelled
+            << QStringLiteral("The work was cancelled while the database server was still on it, "
+                              "and nothing of it was kept.");
+        ty3test::newEngineRow(QStringLiteral("postgres"), "postgres 57014, the server's limit")
+            << QStringLiteral("server") << DbFailure::TimedOut
+            << QStringLiteral("The query ran longer than the database server allows and was "
+                              "stopped.");
+    }
+    void stoppedStatements()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, how);
+        QFETCH(DbFailure, failure);
+        QFETCH(QString, sentence);
+        TY3_REQUIRE_ENGINE(engine);
+        const ty3::Engine e = ty3test::engineFromName(engine);
+        const QSqlDatabase db = ty3test::freshDatabase(e);
+        const QString name = db.connectionName();
+        const auto restore = qScopeGuard([&] {
+            ty3::setStatementBounds(name, {});
+            ty3::ServerWait::setIndicator(name, nullptr);
+            ty3::ServerWait::setShowAfter(std::chrono::milliseconds(500));
+        });
+        const QString endless =
+            QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                           "SELECT count(*) AS c FROM r");
+        QString sql = e == ty3::Engine::Sqlite ? endless : QStringLiteral("SELECT pg_sleep(60)");
+        if (how == QLatin1String("limit")) {
+            ty3::StatementBounds bounds;
+            bounds.time = std::chrono::seconds(1);
+            ty3::setStatementBounds(name, bounds);
+        } else if (how == QLatin1String("cancel")) {
+            // The user presses Cancel as soon as the wait shows.
+            ty3::ServerWait::setShowAfter(std::chrono::milliseconds(100));
+            ty3::ServerWait::setIndicator(name, [](ty3::ServerWait& wait) {
+                wait.cancel();
+                while (!wait.finished())
+                    QThread::msleep(5);
+            });
+        } else {
+            ty3::sql::exec(db, QStringLiteral("SET statement_timeout = '300ms'"));
+        }
+        QElapsedTimer took;
+        took.start();
+        const ty3::DatabaseError stopped = failureOf([&] { ty3::sql::scalar(db, sql); });
+        QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(stopped.failure(), failure);
+        QCOMPARE(stopped.message(), sentence);
+        // The connection works on.
+        ty3::setStatementBounds(name, {});
+        ty3::ServerWait::setIndicator(name, nullptr);
+        if (how == QLatin1String("server"))
+            ty3::sql::exec(db, QStringLiteral("RESET statement_timeout"));
+        QCOMPARE(ty3::sql::scalar(db, QStringLiteral("SELECT count(*) FROM Networks")).toInt(), 0);
     }
 };
 

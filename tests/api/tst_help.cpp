@@ -3,6 +3,7 @@
 #include "platform/ui/HelpWindow.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QDialog>
 #include <QHelpContentWidget>
@@ -60,6 +61,13 @@ private slots:
         QVERIFY(window()->isVisible());
         // The help works on a copy of its own: the collection beside the programs is untouched.
         QVERIFY(!window()->engine()->collectionFile().startsWith(QStringLiteral(TY3_BIN_DIR)));
+    }
+
+    void cleanup()
+    {
+        const QString unanswered = ty3test::unansweredAsks(m_prompter);
+        m_prompter.clear();
+        QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered));
     }
 
     void eachTopicOpensItsOwnPage_data()
@@ -145,11 +153,12 @@ private slots:
                                  help::kReportDesigner,
                                  help::kDatabaseLogin,
                                  help::kTransfer,
+                                 help::kExport,
                                  help::kBrimfeed,
                                  help::kSearch,
                                  help::kVellumar})
             QVERIFY2(numbers.contains(number), qPrintable(QString::number(number)));
-        QCOMPARE(numbers.size(), 40);
+        QCOMPARE(numbers.size(), 41);
         QCOMPARE(help::topic(9999), nullptr);
     }
 
@@ -187,6 +196,9 @@ private slots:
               "Program Options", "Reminder", "Restock", "Search", "Select Machine",
               "Select a contact", "Select data source", "Set Current User", "Template Selection",
               "Tessaly Import", "Type Manager", "Vellumar", "Moldwell"})
+            QVERIFY2(keywords.contains(QString::fromLatin1(name)), name);
+        // Both windows of the export.
+        for (const char* name : {"Select data to Export", "Export Data"})
             QVERIFY2(keywords.contains(QString::fromLatin1(name)), name);
         const QList<QHelpLink> links = engine->documentsForKeyword(QStringLiteral("Type Manager"));
         QCOMPARE(links.size(), 1);

@@ -126,6 +126,93 @@ QSqlRecord rowOf(const QSqlDatabase& db, const QString& table, int id)
     return rows.isEmpty() ? QSqlRecord() : rows.first();
 }
 
+/// What a column must hold: Null (an invalid QVariant), or a text, a whole number, a flag, a
+/// number or a date, compared as plain SQL reads it back.
+using Expected = QList<std::pair<const char*, QVariant>>;
+
+/// Every named column of the row, read by plain SQL, as expected; empty when so, else what
+/// differs.
+QString differences(const QSqlDatabase& db, const QString& table, int id, const Expected& expected)
+{
+    QStringList out;
+    for (const auto& [column, want] : expected) {
+        const QVariant got = ty3::sql::scalar(
+            db,
+            QStringLiteral("SELECT %1 FROM %2 WHERE ID=?")
+                .arg(ty3::Dialect::forDatabase(db).quoteIdentifier(S(column)), table),
+            {id});
+        bool same = false;
+        if (!want.isValid())
+            same = got.isNull();
+        else if (got.isNull())
+            same = false;
+        else if (want.typeId() == QMetaType::QDateTime)
+            same = ty3::dateTimeFromDb(got) == want.toDateTime();
+        else if (want.typeId() == QMetaType::Bool)
+            same = got.toBool() == want.toBool();
+        else if (want.typeId() == QMetaType::Int)
+            same = got.toLongLong() == want.toLongLong();
+        else if (want.typeId() == QMetaType::Double)
+            same = got.toDouble() == want.toDouble();
+        else
+            same = got.toString() == want.toString();
+        if (!same)
+            out << QStringLiteral("%1.%2: %3, not %4")
+                       .arg(table, S(column), got.isNull() ? S("Null") : got.toString(),
+                            want.isValid() ? want.toString() : S("Null"));
+    }
+    return out.join(u'\n');
+}
+
+/// The values of a table's rows that belong to `itemId`, by plain SQL, in the order written.
+QStringList rowsOf(const QSqlDatabase& db, const QString& table, const QString& columns, int itemId)
+{
+    QStringList out;
+    for (const QSqlRecord& r : ty3::sql::rows(
+             db, QStringLiteral("SELECT %1 FROM %2 WHERE ItemID=? ORDER BY ID").arg(columns, table),
+             {itemId})) {
+        QStringList values;
+        for (int i = 0; i < r.count(); ++i)
+            values << (r.value(i).isNull() ? S("<Null>") : r.value(i).toString());
+        out << values.join(u'|');
+    }
+    return out;
+}
+
+/// The header's columns as they went in, for `fill`.
+Expected headerColumns(Fill fill)
+{
+    const bool v = fill == Fill::Values;
+    return {{"Description", v ? S("Desk's \"PC\" ÄÖ") : S("")},
+            {"Notes", v ? QVariant(S("first line\n\nthird")) : QVariant()},
+            {"System", v},
+            {"Template", v},
+            {"Archive", false}};
+}
+
+/// An asset's columns as they went in, for `fill`.
+Expected assetColumns(Fill fill)
+{
+    const bool v = fill == Fill::Values;
+    const auto or_ = [v](const QVariant& value) { return v ? value : QVariant(); };
+    return {{"AttachmentID", or_(4711)},
+            {"BarcodeNumber", v ? S("00000004711") : S("")},
+            {"DateAcquired", or_(when(1))},
+            {"DateSold", or_(when(2))},
+            {"DepreciationRate", or_(12.5)},
+            {"DepreciationMethod", v ? S("Straight Line") : S("")},
+            {"LocationID", or_(31)},
+            {"Make", v ? S("Make") : S("")},
+            {"Model", v ? S("Model") : S("")},
+            {"ModelNumber", v ? S("M-1") : S("")},
+            {"PurchasePrice", or_(1234.5678)},
+            {"SalePrice", or_(-0.0001)},
+            {"SerialNumber", v ? S("SN") : S("")},
+            {"VendorID", or_(32)},
+            {"WarrantyDetails", v ? S("3 years") : S("")},
+            {"WarrantyExpires", or_(when(3))}};
+}
+
 int machine(const QSqlDatabase& db, const char* description, const QVariant& host = {})
 {
     const int id = makeRecord(db, S("MACHINE"), S("Machines"), S(description));
@@ -154,9 +241,10 @@ private slots:
         TY3_ClearConnectionGlobals();
     }
 
-    // Made with New, read back with FromRecord: every field as it went in, Null and empty text
-    // kept apart, money to four decimals, dates to the millisecond. The same when a write cache
-    // is in use (on SQLite the row is then bound value by value to the engine's own statement).
+    // Made with New, read back with FromRecord and by plain SQL: every field as it went in, Null
+    // and empty text kept apart, money to four decimals, dates to the millisecond. The same when
+    // a write cache is in use (on SQLite the row is then bound value by value to the engine's
+    // own statement).
     void roundTrip_data()
     {
         ty3test::addEngineColumn();
@@ -194,6 +282,12 @@ private slots:
             cache.reset();
             return id;
         };
+        const bool v = fill == Fill::Values;
+        const auto or_ = [v](const QVariant& value) { return v ? value : QVariant(); };
+        QString table;
+        QString word;
+        int id = 0;
+        Expected own;
 
         if (kind == u"machine") {
             TMachine a;
@@ -202,7 +296,12 @@ private slots:
             a.FMachineType = text(fill, "Desktop");
             a.FName = text(fill, "PC-1");
             a.FUserID = pick(fill, 33);
-            const int id = written(TY3_API_Machines_New(a));
+            id = written(TY3_API_Machines_New(a));
+            table = S("Machines");
+            word = S("MACHINE");
+            own = assetColumns(fill) + Expected{{"Type", v ? S("Desktop") : S("")},
+                                                {"Name", v ? S("PC-1") : S("")},
+                                                {"UserID", or_(33)}};
             const auto b = TY3_API_Machines_FromRecord(rowOf(db, S("Machines"), id));
             QVERIFY(b);
             compareHeader(a, *b, id);
@@ -215,7 +314,10 @@ private slots:
             fillHeader(a, fill);
             fillAsset(a, fill);
             a.FPartType = text(fill, "Main Board");
-            const int id = written(TY3_API_Parts_New(a));
+            id = written(TY3_API_Parts_New(a));
+            table = S("Parts");
+            word = S("PART");
+            own = assetColumns(fill) + Expected{{"Type", v ? S("Main Board") : S("")}};
             const auto b = TY3_API_Parts_FromRecord(rowOf(db, S("Parts"), id));
             QVERIFY(b);
             compareHeader(a, *b, id);
@@ -229,7 +331,13 @@ private slots:
             a.FInstalledByID = pick(fill, 41);
             a.FContainerID = pick(fill, 42);
             a.FSoftwareID = pick(fill, 43);
-            const int id = written(TY3_API_SoftwareInstalls_New(a));
+            id = written(TY3_API_SoftwareInstalls_New(a));
+            table = S("SoftwareInstalls");
+            word = S("SOFTWARE_INSTALL");
+            own = {{"DateInstalled", or_(when(4))},
+                   {"InstalledByID", or_(41)},
+                   {"ContainerID", or_(42)},
+                   {"SoftwareID", or_(43)}};
             const auto b =
                 TY3_API_SoftwareInstalls_FromRecord(rowOf(db, S("SoftwareInstalls"), id));
             QVERIFY(b);
@@ -245,7 +353,13 @@ private slots:
             a.FInstalledByID = pick(fill, 51);
             a.FMachineID = pick(fill, 52);
             a.FNetworkID = pick(fill, 53);
-            const int id = written(TY3_API_NetworkInstalls_New(a));
+            id = written(TY3_API_NetworkInstalls_New(a));
+            table = S("NetworkInstalls");
+            word = S("NETWORK_INSTALL");
+            own = {{"DateInstalled", or_(when(5))},
+                   {"InstalledByID", or_(51)},
+                   {"MachineID", or_(52)},
+                   {"NetworkID", or_(53)}};
             const auto b = TY3_API_NetworkInstalls_FromRecord(rowOf(db, S("NetworkInstalls"), id));
             QVERIFY(b);
             compareHeader(a, *b, id);
@@ -256,6 +370,16 @@ private slots:
         }
         // The row is live and its ID is registered under its word.
         QCOMPARE(count(db, S("Items")), 1);
+
+        // What plain SQL reads back, with nothing of the code that wrote it.
+        const QString wrong = differences(db, table, id, headerColumns(fill) + own);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(ty3::sql::scalar(db, S("SELECT ItemType FROM Items WHERE ID=?"), {id}).toString(),
+                 word);
+        QCOMPARE(rowsOf(db, S("CustomFields"), S("Description, Value"), id),
+                 QStringList({S("Asset Tag|A-17"), S("Room|<Null>")}));
+        QCOMPARE(rowsOf(db, S("Hyperlinks"), S("Description, Hyperlink"), id),
+                 QStringList{S("Manual|https://example.org/manual?a=1&b='2'")});
     }
 
     // The read-only kinds read every column they carry.

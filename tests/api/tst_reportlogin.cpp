@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -39,6 +40,33 @@ template <typename F> QString thrown(F&& f)
         return QString::fromUtf8(e.what());
     }
     return {};
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+// "ty3initdb report-role" for a database of the test server, logged in over its socket folder
+// (where it trusts local logins) as `user`.
+ToolRun runReportRole(const QString& database, const QString& user, const QString& login)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(S("PGPORT"), QString::number(ty3test::pgServer().port));
+    env.insert(S("TY3_REPORT_PASSWORD"), ty3test::pgServer().password);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(S(TY3_BIN_DIR "/ty3initdb"),
+            {S("report-role"), S("--server"), qEnvironmentVariable("TY3_TEST_PGSOCKET"),
+             S("--database"), database, S("--user"), user, S("--login"), login});
+    ToolRun run;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = p.exitCode();
+    run.output = QString::fromUtf8(p.readAllStandardOutput());
+    run.errors = QString::fromUtf8(p.readAllStandardError());
+    return run;
 }
 
 void addContact(const QSqlDatabase& db, const QString& name, const QVariant& password)
@@ -78,19 +106,18 @@ private slots:
         const QString login = ty3test::reportLoginOfProcess() + S("_tool");
         ty3test::writePasswordFile({login});
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(S("PGPORT"), QString::number(ty3test::pgServer().port));
-        env.insert(S("TY3_REPORT_PASSWORD"), ty3test::pgServer().password);
+        QString said;
         const auto runTool = [&] {
-            QProcess p;
-            p.setProcessEnvironment(env);
-            p.start(S(TY3_BIN_DIR "/ty3initdb"),
-                    {S("report-role"), S("--server"), qEnvironmentVariable("TY3_TEST_PGSOCKET"),
-                     S("--database"), database, S("--user"), S("postgres"), S("--login"), login});
-            QVERIFY(p.waitForFinished(60000));
-            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+            const ToolRun run = runReportRole(database, S("postgres"), login);
+            QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+            // What it did, and no warning: none of the database's own objects needs one.
+            QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
+            said = run.output;
         };
         runTool();
+        for (const char* line :
+             {"Made the login", "Let \"", "Set on \"", "pg_logical_emit_message"})
+            QVERIFY2(said.contains(S(line)), qPrintable(said));
         {
             // More rights given by hand are taken back by the next run.
             const QSqlDatabase admin =
@@ -128,6 +155,24 @@ private slots:
         QVERIFY(!may(S("has_function_privilege(?, 'pg_terminate_backend(integer, bigint)', "
                        "'EXECUTE')")));
         QVERIFY(!may(S("has_function_privilege(?, 'pg_cancel_backend(integer)', 'EXECUTE')")));
+        // Nor may it make the server write what a rollback keeps.
+        QVERIFY(!may(S("has_function_privilege(?, 'pg_logical_emit_message(boolean, text, text)', "
+                       "'EXECUTE')")));
+        QVERIFY(!may(S("has_function_privilege(?, 'pg_logical_emit_message(boolean, text, "
+                       "bytea)', 'EXECUTE')")));
+        // The server's own bounds go with the login, wherever it logs in.
+        const QString limits =
+            ty3::sql::scalar(admin,
+                             S("SELECT array_to_string(s.setconfig, ' ') FROM pg_db_role_setting "
+                               "s JOIN pg_roles r ON r.oid = s.setrole WHERE r.rolname = ? AND "
+                               "s.setdatabase = 0"),
+                             {login})
+                .toString();
+        for (const QString& limit :
+             {S("statement_timeout=") + ty3::kReportStatementTimeout,
+              S("temp_file_limit=") + ty3::kReportTempFileLimit,
+              S("idle_in_transaction_session_timeout=") + ty3::kReportIdleTimeout})
+            QVERIFY2(limits.split(u' ').contains(limit), qPrintable(limits));
 
         // Logged in as it, over the network with its password: Contacts and its views read,
         // their passwords Null.
@@ -150,6 +195,176 @@ private slots:
         QVERIFY(!thrown([&] {
                      ty3::sql::exec(reader, S("CREATE TABLE public.mine (x integer)"));
                  }).isEmpty());
+        const QString emitted = thrown([&] {
+            ty3::sql::scalar(reader, S("SELECT pg_logical_emit_message(false, 'x', 'y')"));
+        });
+        QVERIFY2(emitted.contains(S("no right")), qPrintable(emitted));
+        QCOMPARE(ty3::sql::scalar(reader, S("SHOW statement_timeout")).toString(),
+                 ty3::kReportStatementTimeout);
+    }
+
+    // The tool refuses, before it changes anything, a login that lacks a right the work needs:
+    // the message names the right and who may give it, and no login is made.
+    void toolRefusesBeforeChanging_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("may not make logins")
+            << S("plain") << QStringList{S("may not make or change logins"), S("CREATEROLE")};
+        QTest::newRow("may not create the schema")
+            << S("maker")
+            << QStringList{S("may not create schemas there"), S("GRANT CREATE ON DATABASE"),
+                           S("owner \"%OWNER%\"")};
+        QTest::newRow("may not give reading rights")
+            << S("maker with create")
+            << QStringList{S("only their owner \"%OWNER%\""), S("Run report-role as a superuser")};
+    }
+    void toolRefusesBeforeChanging()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, told);
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        ty3test::freshDatabase(ty3::Engine::Postgres);
+        const QString database = ty3test::lastDatabaseLocation();
+        const QString runner = ty3test::reportLoginOfProcess() + S("_runner");
+        const QString login = ty3test::reportLoginOfProcess() + S("_refused");
+        {
+            const QSqlDatabase admin =
+                ty3test::superuserConnection(S("tst_reportlogin.admin"), database);
+            if (!ty3::sql::scalar(admin, S("SELECT count(*) FROM pg_roles WHERE rolname = ?"),
+                                  {runner})
+                     .toInt())
+                ty3::sql::exec(admin, S("CREATE ROLE \"%1\" LOGIN").arg(runner));
+            ty3::sql::exec(
+                admin, S("ALTER ROLE \"%1\" %2")
+                           .arg(runner, kind == S("plain") ? S("NOCREATEROLE") : S("CREATEROLE")));
+            if (kind == S("maker with create"))
+                ty3::sql::exec(
+                    admin, S("GRANT CREATE ON DATABASE \"%1\" TO \"%2\"").arg(database, runner));
+        }
+        ty3::closeConnection(S("tst_reportlogin.admin"));
+        const ToolRun run = runReportRole(database, runner, login);
+        QCOMPARE(run.exitCode, 1);
+        for (QString words : std::as_const(told)) {
+            words.replace(S("%OWNER%"), ty3test::pgServer().user);
+            QVERIFY2(run.errors.contains(words),
+                     qPrintable(run.errors + S("\nexpected: ") + words));
+        }
+        QVERIFY2(!run.errors.contains(S("Ask the database's owner")), qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(S("Nothing was changed")), qPrintable(run.errors));
+        const QSqlDatabase admin =
+            ty3test::superuserConnection(S("tst_reportlogin.admin"), database);
+        QCOMPARE(
+            ty3::sql::scalar(admin, S("SELECT count(*) FROM pg_roles WHERE rolname = ?"), {login})
+                .toInt(),
+            0);
+        QCOMPARE(ty3::sql::scalar(admin, S("SELECT count(*) FROM pg_namespace WHERE nspname = ?"),
+                                  {ty3::kReportSchema})
+                     .toInt(),
+                 0);
+        if (kind == S("maker with create"))
+            ty3::sql::exec(admin,
+                           S("REVOKE CREATE ON DATABASE \"%1\" FROM \"%2\"").arg(database, runner));
+    }
+
+    // The tool warns of a function of the database the login may run that runs as its owner:
+    // such a function could hand a report the password hashes. The database's own objects of
+    // extensions (citext's functions) bring no warning.
+    void toolWarnsOfFunctionsRunAsTheirOwner()
+    {
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        const QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Postgres);
+        const QString database = ty3test::lastDatabaseLocation();
+        ty3::sql::exec(db, S("CREATE FUNCTION public.hand_out() RETURNS SETOF text LANGUAGE sql "
+                             "SECURITY DEFINER AS 'SELECT password::text FROM public.contacts'"));
+        ty3::sql::exec(db, S("CREATE FUNCTION public.harmless() RETURNS integer LANGUAGE sql "
+                             "AS 'SELECT 1'"));
+        const QString login = ty3test::reportLoginOfProcess() + S("_definer");
+        const ToolRun run = runReportRole(database, S("postgres"), login);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(S("public.hand_out()")) &&
+                     run.errors.contains(S("SECURITY DEFINER")) &&
+                     run.errors.contains(ty3test::pgServer().user),
+                 qPrintable(run.errors));
+        QVERIFY2(!run.errors.contains(S("harmless")), qPrintable(run.errors));
+        QVERIFY2(!run.errors.contains(S("citext")), qPrintable(run.errors));
+        QCOMPARE(run.errors.count(S("warning:")), 1);
+    }
+
+    // A login renamed while its session is open is still the same login: a plain query reads,
+    // not refused as a change of role.
+    void renamedLoginStillReads()
+    {
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        const QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Postgres);
+        const QString database = ty3test::lastDatabaseLocation();
+        ty3test::setUpReportLogin();
+        const QString login = ty3test::reportLoginOfProcess();
+        const QSqlDatabase reports = ty3::openReportConnection(kReports, db);
+        ty3::DataSet ds(S("qryOwn"), nullptr);
+        ds.setDatabase(reports);
+        ds.setGuarded(true);
+        ds.setSql(S("Select Count(*) As n From Networks"));
+        ds.open();
+        QCOMPARE(ds.value(S("n")).toInt(), 0);
+        ds.close();
+        const QSqlDatabase admin =
+            ty3test::superuserConnection(S("tst_reportlogin.admin"), database);
+        ty3::sql::exec(admin, S("ALTER ROLE \"%1\" RENAME TO \"%1_renamed\"").arg(login));
+        const auto back = qScopeGuard([&] {
+            ty3::sql::exec(admin, S("ALTER ROLE \"%1_renamed\" RENAME TO \"%1\"").arg(login));
+        });
+        QString error = thrown([&] { ds.open(); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(ds.value(S("n")).toInt(), 0);
+        // A true change of role is still refused.
+        ds.close();
+        ds.setSql(S("Select set_config('role', 'postgres', false)"));
+        error = thrown([&] { ds.open(); });
+        QVERIFY2(error.contains(S("A report's queries may only read data")), qPrintable(error));
+    }
+
+    // SQLite: the engine's own tables that only read are read, as any table is; a query of them
+    // that fails says the engine's words, not that it would change the database.
+    void sqliteReadsTheEnginesOwnTables_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("first"); // the first row's first value, or the error's words
+        QTest::newRow("pragma_journal_mode")
+            << S("Select * From pragma_journal_mode") << S("%JOURNAL%");
+        QTest::newRow("pragma_table_info")
+            << S("Select name From pragma_table_info('Contacts') Where name = 'Password'")
+            << S("Password");
+        QTest::newRow("dbstat") << S("Select name From dbstat Where name = 'Networks' Limit 1")
+                                << S("Networks");
+        QTest::newRow("sqlite_stmt") << S("Select count(*) > 0 From sqlite_stmt") << S("1");
+        QTest::newRow("json_each") << S("Select value From json_each('[7, 8]')") << S("7");
+        QTest::newRow("a column it lacks") << S("Select absent From pragma_table_info('Contacts')")
+                                           << S("!no such column: absent");
+    }
+    void sqliteReadsTheEnginesOwnTables()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, first);
+        const QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        const QSqlDatabase reports = ty3::openReportConnection(kReports, db);
+        ty3::DataSet ds(S("qryOwn"), nullptr);
+        ds.setDatabase(reports);
+        ds.setGuarded(true);
+        ds.setSql(sql);
+        const QString error = thrown([&] { ds.open(); });
+        if (first.startsWith(u'!')) {
+            QVERIFY2(error.contains(first.mid(1)), qPrintable(error));
+            QVERIFY2(!error.contains(S("may only read")), qPrintable(error));
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(ds.recordCount() > 0);
+        first.replace(S("%JOURNAL%"),
+                      ty3::sql::scalar(db, S("PRAGMA journal_mode")).toString().toLower());
+        QCOMPARE(ds.value(ds.fieldNames().first()).toString(), first);
+        // And the connection still only reads.
+        QCOMPARE(sqlite3_db_readonly(ty3::sqliteHandle(reports), "main"), 1);
     }
 
     // Without the login, with the programs' own login, or with one that may do more, a report's
@@ -198,8 +413,22 @@ private slots:
         ty3::closeConnection(S("tst_reportlogin.admin"));
         ty3::Settings().writeString(ty3::kReportLoginSetting, login);
         QCOMPARE(ty3::reportLoginName(), login);
-        const QString error = thrown([&] { ty3::openReportConnection(kReports, db); });
-        QVERIFY2(error.contains(message) && error.contains(login), qPrintable(error));
+        // The user reads what to ask for, in two sentences; the administrator's details say
+        // what is wrong.
+        QString error;
+        QString details;
+        try {
+            ty3::openReportConnection(kReports, db);
+        } catch (const ty3::ReportLoginError& e) {
+            error = e.message();
+            details = e.details();
+        }
+        QVERIFY2(error.endsWith(S("Ask your database administrator to run \"ty3initdb "
+                                  "report-role\" for this database.")) &&
+                     error.contains(login) && error.count(S(". ")) <= 1 &&
+                     !error.contains(S("README")),
+                 qPrintable(error));
+        QVERIFY2(details.contains(message) && details.contains(login), qPrintable(details));
         QVERIFY(!QSqlDatabase::contains(kReports));
     }
 
@@ -261,10 +490,14 @@ private slots:
                                "Where ID = :ID")
                            : S("Select 7 As whole, 2.5 As small, 1.25 As exact, 'x' As word, "
                                "strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime') As stamp, "
-                               "date('now') As day, Null As empty, 42 As number, ID From "
+                               "date('now', 'localtime') As day, Null As empty, 42 As number, "
+                               "ID From "
                                "Contacts Where ID = :ID"));
         ds.setParam(S("ID"), ty3::sql::scalar(db, S("SELECT max(ID) FROM Contacts")).toInt());
+        // The engine's clock is this machine's: its time and local day lie within the read.
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
         ds.open();
+        const QDateTime after = QDateTime::currentDateTime().addSecs(2);
         QCOMPARE(ds.recordCount(), 1);
         QCOMPARE(ds.value(S("whole")).toInt(), 7);
         QCOMPARE(ds.value(S("small")).toDouble(), 2.5);
@@ -272,10 +505,13 @@ private slots:
         QCOMPARE(ds.value(S("word")).toString(), S("x"));
         QCOMPARE(ds.value(S("number")).toInt(), 42);
         QVERIFY(ds.isNull(S("empty")));
-        const QDateTime now = QDateTime::currentDateTime();
-        QVERIFY2(qAbs(ds.value(S("stamp")).toDateTime().secsTo(now)) < 24 * 3600,
-                 qPrintable(ds.value(S("stamp")).toString()));
-        QVERIFY2(ds.value(S("day")).toString().startsWith(now.date().toString(u"yyyy")),
+        const QDateTime stamp = ds.value(S("stamp")).toDateTime();
+        QVERIFY2(stamp >= before && stamp <= after,
+                 qPrintable(ds.value(S("stamp")).toString() + S(" read between ") +
+                            before.toString(Qt::ISODateWithMs) + S(" and ") +
+                            after.toString(Qt::ISODateWithMs)));
+        const QDate day = ds.value(S("day")).toDate();
+        QVERIFY2(day == before.date() || day == after.date(),
                  qPrintable(ds.value(S("day")).toString()));
     }
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QCursor>
 #include <QFile>
@@ -84,10 +85,8 @@ QStringList definedDynamicSymbols(const QString& path, QString* error)
 
 } // namespace
 
-class TestReports : public QObject {
+class TestReports : public ty3test::WindowTest {
     Q_OBJECT
-
-    ty3::ScriptedPrompter* m_prompter = nullptr;
 
     QString asksText() const { return m_prompter->describe(); }
 
@@ -99,17 +98,14 @@ private slots:
     }
     void init()
     {
-        m_prompter = new ty3::ScriptedPrompter;
-        ty3::setPrompter(m_prompter);
+        startWindows();
         qApp->setProperty("ty3test.probe", QVariant());
         TY3_ClearConnectionGlobals();
         TY3_SetCurrentProgram(TY3_Program::Tessaly);
     }
     void cleanup()
     {
-        ty3::setPrompter(nullptr);
-        delete m_prompter;
-        m_prompter = nullptr;
+        finishWindows();
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
         ty3::closeConnection(QStringLiteral("adoMain"));

@@ -23,6 +23,7 @@
 #include "support/OwnPgServer.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -190,6 +191,7 @@ class TestServerLoss : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ty3test::OwnPgServer> m_own;
+    QString m_ownFailure; // why the test's own server did not start
     int m_databases = 0;
 
     // The test's own server (started once, on first use): it is stopped and started here.
@@ -200,7 +202,7 @@ class TestServerLoss : public QObject {
         QString why;
         auto own = std::make_unique<ty3test::OwnPgServer>();
         if (!own->start(&why)) {
-            qWarning("%s", qPrintable(why));
+            m_ownFailure = S("no server of the test's own could be started: ") + why;
             return nullptr;
         }
         m_own = std::move(own);
@@ -244,8 +246,7 @@ private slots:
     {
         TY3_REQUIRE_ENGINE(S("postgres"));
         const QString socket = qEnvironmentVariable("TY3_TEST_PGSOCKET");
-        if (socket.isEmpty())
-            QSKIP("the test server's socket folder is not known");
+        QVERIFY2(!socket.isEmpty(), "TY3_TEST_PGSOCKET is not set (scripts/pg-start.sh sets it)");
         const ty3test::PgServer s = ty3test::pgServer();
         const QString server = socket + QLatin1Char(':') + QString::number(s.port);
         const QSqlDatabase db =
@@ -307,7 +308,9 @@ private slots:
         } else {
             failure = failureOf([&] { ty3::sql::exec(db, S("SELECT pg_sleep(60)")); });
             QCOMPARE(failure.failure(), ty3::DbFailure::TimedOut);
-            QCOMPARE(failure.message(), ty3::sql::failureSentence(ty3::DbFailure::TimedOut));
+            // The server answered: the statement was too long, not the server too slow.
+            QCOMPARE(failure.message(),
+                     S("The query ran longer than 500 milliseconds and was stopped."));
             QVERIFY(!ty3::connectionBroken(db));
         }
         QCOMPARE(ty3::sql::scalar(db, S("SELECT Description FROM Networks WHERE ID = ?"), {id})
@@ -331,8 +334,7 @@ private slots:
     {
         TY3_REQUIRE_ENGINE(S("postgres"));
         ty3test::OwnPgServer* own = ownServer();
-        if (!own)
-            QSKIP("no server of the test's own could be started");
+        QVERIFY2(own, qPrintable(m_ownFailure));
         const QString name = nextDatabaseName();
         const QSqlDatabase db = own->freshDatabase(kMain, name);
         const int id = addNetwork(db, S("Alpha"));
@@ -384,6 +386,7 @@ private slots:
         ty3::prompter();
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scoped(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         refresh.tmRefreshTimer();
         QTRY_VERIFY_WITH_TIMEOUT(driver.handled() == 1 && !watch.isLost(), 60000);
         QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join(u'\n')));
@@ -587,8 +590,7 @@ private slots:
     {
         TY3_REQUIRE_ENGINE(S("postgres"));
         ty3test::OwnPgServer* own = ownServer();
-        if (!own)
-            QSKIP("no server of the test's own could be started");
+        QVERIFY2(own, qPrintable(m_ownFailure));
         const QSqlDatabase db = own->freshDatabase(kMain, nextDatabaseName());
         TdmRefresh refresh;
         QStatusBar status;
@@ -606,6 +608,7 @@ private slots:
         });
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scoped(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         QVERIFY(own->stop());
         const ty3::DatabaseError e = failureOf([&] { list.refresh(); });
         QCOMPARE(e.failure(), ty3::DbFailure::ConnectionLost);
@@ -647,8 +650,7 @@ private slots:
         QFETCH(QString, grantTo);
         TY3_REQUIRE_ENGINE(S("postgres"));
         ty3test::OwnPgServer* own = ownServer();
-        if (!own)
-            QSKIP("no server of the test's own could be started");
+        QVERIFY2(own, qPrintable(m_ownFailure));
         const QString name = nextDatabaseName();
         const QString role = S("clerk_%1").arg(m_databases);
         const QString group = S("tessaly_users_%1").arg(m_databases);
@@ -701,13 +703,15 @@ private slots:
         qputenv("PGPASSWORD", password.toUtf8());
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scoped(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         ty3test::ModalDriver driver(20000); // a login dialog would be a failure
         auto api = std::make_unique<TdmAPI>(kMain);
         QVERIFY2(driver.handled() == 0, "the login dialog was shown again");
 
         if (grantTo.isEmpty()) {
             QVERIFY(!api->Connected());
-            QVERIFY(!prompter.asks().isEmpty());
+            // Told once, and truly: not that no valid database was given as well.
+            QCOMPARE(prompter.asks().size(), 1);
             const QString told = prompter.asks().first().text;
             QVERIFY2(told.contains(S("permission")), qPrintable(told));
             QVERIFY2(told.contains(role), qPrintable(told));

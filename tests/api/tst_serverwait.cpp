@@ -14,6 +14,7 @@
 #include "support/TestMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -169,7 +170,9 @@ private slots:
             QVERIFY(watcher.message.contains(S("Cancel stops the work")));
         }
         QCOMPARE(failure.failure(), ty3::DbFailure::Cancelled);
-        QCOMPARE(failure.message(), ty3::sql::failureSentence(ty3::DbFailure::Cancelled));
+        for (const char* words : {"cancelled", "nothing of it was kept"})
+            QVERIFY2(failure.message().contains(QString::fromLatin1(words)),
+                     qPrintable(failure.message()));
         QVERIFY(!ty3::ServerWait::underWay());
         QVERIFY(!QApplication::activeModalWidget());
 
@@ -226,7 +229,8 @@ private slots:
     }
 
     // Statements the server answers at once show nothing: no box comes up for reads, writes, a
-    // data set's open and save.
+    // data set's open and save. Each step is timed: one that a busy machine made take longer
+    // than half a second may show it.
     void quickStatementsShowNoBox_data() { ty3test::addEngineRows(); }
     void quickStatementsShowNoBox()
     {
@@ -239,16 +243,26 @@ private slots:
             ++shown;
             TY3_ServerWaitPrompt(wait);
         });
-        const int id = addNetwork(db, S("Alpha"));
+        QStringList boxed; // the steps that showed a box though they took less than its wait
+        const auto step = [&](const char* name, const std::function<void()>& work) {
+            const int before = shown;
+            QElapsedTimer took;
+            took.start();
+            work();
+            if (shown != before && took.elapsed() < 500)
+                boxed << S("%1 (%2 ms)").arg(S(name)).arg(took.elapsed());
+        };
+        int id = 0;
+        step("insert", [&] { id = addNetwork(db, S("Alpha")); });
         ty3::DataSet ds;
         ds.setSql(S("SELECT * FROM Networks WHERE ID = :ID"));
         ds.setParam(S("ID"), id);
-        ds.open();
+        step("open", [&] { ds.open(); });
         ds.setValue(S("Description"), S("Beta"));
-        ds.post();
-        QCOMPARE(ty3::sql::rows(db, S("SELECT ID FROM Networks")).size(), 1);
+        step("post", [&] { ds.post(); });
+        step("read", [&] { QCOMPARE(ty3::sql::rows(db, S("SELECT ID FROM Networks")).size(), 1); });
         QCOMPARE(descriptionOf(db, id), S("Beta"));
-        QCOMPARE(shown, 0);
+        QVERIFY2(boxed.isEmpty(), qPrintable(boxed.join(S(", "))));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -198,10 +199,9 @@ QString asks(const ScriptedPrompter& p)
 
 } // namespace
 
-class TestTdmAPI : public QObject {
+class TestTdmAPI : public ty3test::WindowTest {
     Q_OBJECT
 
-    ScriptedPrompter* m_prompter = nullptr;
     std::unique_ptr<QTemporaryDir> m_folder; // the program's folder
 
     QString besideProgram() const { return m_folder->filePath(QStringLiteral("TY3.mdb")); }
@@ -209,8 +209,7 @@ class TestTdmAPI : public QObject {
 private slots:
     void init()
     {
-        m_prompter = new ScriptedPrompter;
-        ty3::setPrompter(m_prompter);
+        startWindows();
         m_folder =
             std::make_unique<QTemporaryDir>(ty3test::tempRoot() + QStringLiteral("/p-XXXXXX"));
         QVERIFY(m_folder->isValid());
@@ -221,13 +220,11 @@ private slots:
     }
     void cleanup()
     {
+        finishWindows();
         delete dmAPI;
         for (const QString& name : QSqlDatabase::connectionNames())
             ty3::closeConnection(name);
         ty3::setMainConnectionName(QStringLiteral("adoMain"));
-        ty3::setPrompter(nullptr);
-        delete m_prompter;
-        m_prompter = nullptr;
         TY3_SetProgramFolder({});
         TY3_SetCurrentProgram(TY3_Program::Tessaly);
         m_folder.reset();
@@ -259,7 +256,7 @@ private slots:
         QCOMPARE(a.size(), 2);
         QCOMPARE(a.at(0).kind, ScriptedPrompter::Kind::OpenFile);
         QCOMPARE(a.at(0).caption,
-                 QStringLiteral("Please specify the location of your Tessaly databases"));
+                 QStringLiteral("Please specify the location of your Tessaly database"));
         QCOMPARE(a.at(0).filter, QStringLiteral("Tessaly 3.0 Databases (*.mdb)"));
         QCOMPARE(a.at(0).dir, QStringLiteral("."));
         QCOMPARE(a.at(1).kind, ScriptedPrompter::Kind::Message);
@@ -345,7 +342,7 @@ private slots:
                  qPrintable(a.at(0).text));
         QCOMPARE(a.at(1).kind, ScriptedPrompter::Kind::OpenFile);
         QCOMPARE(a.at(1).caption,
-                 QStringLiteral("Please specify the location of your Tessaly databases"));
+                 QStringLiteral("Please specify the location of your Tessaly database"));
         if (pickValid) {
             QCOMPARE(ty3::Settings().readString(QStringLiteral("Database Location")), valid);
         } else {
@@ -575,7 +572,7 @@ private slots:
         QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join('\n')));
         QCOMPARE(api->Connected(), agree);
         QCOMPARE(m_prompter->asks().size(), 1);
-        QCOMPARE(m_prompter->asks().at(0).caption, QStringLiteral("Databases need upgrading"));
+        QCOMPARE(m_prompter->asks().at(0).caption, QStringLiteral("Database needs upgrading"));
         if (agree) {
             QVERIFY(TY3_MissingFormatSteps(api->adoMain()).isEmpty());
             if (server) {
@@ -654,8 +651,8 @@ private slots:
     // Cancel in the first login dialog: no attempt at all, only the closing message.
     void serverCancelBeforeTheFirstAttempt()
     {
-        if (!ty3::driverAvailable(ty3::Engine::Postgres))
-            QSKIP("no PostgreSQL driver");
+        TY3_REQUIRE("postgres", ty3::driverAvailable(ty3::Engine::Postgres),
+                    ty3::missingDriverMessage(ty3::Engine::Postgres));
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost));
         const QString server = QStringLiteral("127.0.0.1:%1").arg(listener.serverPort());

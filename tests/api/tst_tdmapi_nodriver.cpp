@@ -5,6 +5,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -51,6 +52,7 @@ private slots:
         }
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         TY3_SetCurrentProgram(TY3_Program::Moldwell);
 
         TdmAPI api;

@@ -32,6 +32,7 @@
 #include "support/LogCapture.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -97,13 +98,11 @@ template <typename E> struct Exposed : E {
 
 } // namespace
 
-class TestActivityForms : public QObject {
+class TestActivityForms : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
     QList<Routed> m_routed;
     int m_ann = 0;
@@ -118,8 +117,7 @@ class TestActivityForms : public QObject {
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
         m_routed.clear();
         ty3::setRecordRouting({[this](const QVariant& id) {
@@ -220,14 +218,9 @@ private slots:
 
     void cleanup()
     {
-        if (m_prompter)
-            QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
         ty3::setRecordRouting({});
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;
@@ -412,7 +405,7 @@ private slots:
         QTest::keyClick(page->cboServicedBy, Qt::Key_A);
         QCOMPARE(m_prompter->asks().size(), 2);
         for (const auto& ask : m_prompter->asks()) {
-            QVERIFY(ask.text.startsWith(S("For each service log in your databases, the Serviced "
+            QVERIFY(ask.text.startsWith(S("For each service log in your database, the Serviced "
                                           "By field")));
             QVERIFY(ask.text.contains(S("\n\nYou can create an Individual by pressing "
                                         "Ctrl+Alt+I.")));

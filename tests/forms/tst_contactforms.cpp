@@ -26,6 +26,7 @@
 #include "support/LogCapture.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -112,13 +113,11 @@ QStringList shownTexts(const QWidget* w)
 
 } // namespace
 
-class TestContactForms : public QObject {
+class TestContactForms : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
     int m_ann = 0;
 
@@ -133,8 +132,7 @@ class TestContactForms : public QObject {
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
     }
 
@@ -189,13 +187,8 @@ private slots:
 
     void cleanup()
     {
-        if (m_prompter)
-            QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;

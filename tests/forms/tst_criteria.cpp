@@ -1,12 +1,18 @@
 // The criterion frames: operator lists, which editors each operator shows, and the condition text
 // each frame builds on either engine, numbers in the C form whatever the locale.
 
+#include "api/Connection.h"
+#include "api/Dialect.h"
+#include "api/Schema.h"
 #include "api/TY3_API_Data.h"
 #include "api/TY3_Constants.h"
 #include "common/criteria/Criterion.h"
 #include "platform/core/Errors.h"
+#include "platform/data/Sql.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/NumberBox.h"
+#include "support/TestDb.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,9 +20,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlRecord>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -25,8 +33,6 @@ QString S(const char* text)
 {
     return QString::fromUtf8(text);
 }
-
-const QString kField = S("\"Service\".\"TaskID\"");
 
 /// Sets the frame's value editors from text: the number, date (ISO) or text each one takes.
 void setValue(TfrmCriterion* frame, const char* editor, const QString& value)
@@ -43,16 +49,78 @@ void setValue(TfrmCriterion* frame, const char* editor, const QString& value)
         QFAIL(editor);
 }
 
+/// The service logs the conditions search: each value tells one condition from its neighbours.
+struct ServiceRow {
+    const char* name;
+    QVariant taskId;
+    QVariant hours;
+    QVariant cost;
+    QDateTime date;
+    QVariant description;
+    QVariant notes;
+    bool closed;
+};
+const ServiceRow kServiceRows[] = {
+    {"a", -42, 1.5, 12.3456, QDateTime(QDate(2024, 3, 1), QTime(0, 0)), S("O'Neil"), S("it's here"),
+     true},
+    {"b", 3, 0.25, 12.3457, QDateTime(QDate(2024, 3, 1), QTime(9, 30)), S("a"), S("nothing"),
+     false},
+    {"c", 7, 1000000.0, 0.0001, QDateTime(QDate(2024, 12, 31), QTime(0, 0)), S("A"),
+     S("none at all"), false},
+    {"d", 9, 2.0, 99.5, QDateTime(QDate(2025, 1, 1), QTime(0, 0)), S("50%_a!b\\c"), S("fifty"),
+     false},
+    {"e", 2, 1e-9, 0.0, QDateTime(QDate(2023, 6, 30), QTime(23, 59)), S("'); drop table Items; --"),
+     S("one_two"), false},
+    {"f", -1, 0.3, 5.0, QDateTime(QDate(2020, 1, 1), QTime(12, 0)), S("50% off"), S("IT'S gone"),
+     false},
+    {"g", QVariant(), QVariant(), QVariant(), QDateTime(), QVariant(), QVariant(), false},
+};
+
 } // namespace
 
 class TestCriteria : public QObject {
     Q_OBJECT
+
+    std::map<QString, QString> m_connections; // engine -> connection of its database
+    QHash<int, QString> m_rowNames;           // ID -> name of the row, on both engines
+
+    /// The engine's database holding kServiceRows, made on first use.
+    QSqlDatabase serviceRows(const QString& engine)
+    {
+        const auto known = m_connections.find(engine);
+        if (known != m_connections.end())
+            return QSqlDatabase::database(known->second);
+        const QString name = S("criteria-") + engine;
+        QSqlDatabase db = ty3test::emptyDatabase(ty3test::engineFromName(engine), name);
+        ty3::schema::createDatabase(db);
+        const ty3::Dialect& dialect = ty3::Dialect::forDatabase(db);
+        for (const ServiceRow& r : kServiceRows) {
+            const int id = ty3::sql::scalar(db, S("INSERT INTO Items (ItemType) VALUES "
+                                                  "('SERVICE') RETURNING ID"))
+                               .toInt();
+            const QVariant date = r.date.isValid() ? dialect.dateTimeValue(r.date) : QVariant();
+            ty3::sql::exec(db,
+                           S("INSERT INTO Service (ID, TaskID, LaborHours, EstimatedCost, "
+                             "ServiceDate, Description, Notes, Closed) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {id, r.taskId, r.hours, r.cost, date, r.description, r.notes, r.closed});
+            m_rowNames.insert(id, S(r.name));
+        }
+        m_connections.emplace(engine, name);
+        return db;
+    }
 
 private slots:
     void cleanup()
     {
         DBType.clear();
         QLocale::setDefault(QLocale::c());
+    }
+
+    void cleanupTestCase()
+    {
+        for (const auto& [engine, connection] : m_connections)
+            ty3::closeConnection(connection);
     }
 
     void frameForEachType_data()
@@ -138,61 +206,94 @@ private slots:
         }
     }
 
-    // frame, operator, values, engine -> the exact condition text.
-    void conditionText_data()
+    // frame, column, operator, values -> the rows of a small table the condition finds, on
+    // each engine: what the search shows is what the condition means to the engine, not its text.
+    void conditionFindsItsRows_data()
     {
+        ty3test::addEngineColumn();
         QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("value1");
         QTest::addColumn<QString>("value2");
-        QTest::addColumn<QString>("engine");
-        QTest::addColumn<QString>("expected");
-        const QString F = kField;
-        const auto row = [&](const char* tag, const char* frame, const char* op, const char* v1,
-                             const char* v2, const char* engine, const QString& expected) {
-            QTest::newRow(tag) << S(frame) << S(op) << S(v1) << S(v2) << S(engine) << expected;
+        QTest::addColumn<QString>("found"); // the rows' names, in their order below
+        struct Case {
+            const char* tag;
+            const char* frame;
+            const char* column;
+            const char* op;
+            const char* value1;
+            const char* value2;
+            const char* found;
         };
-        row("int equal", "LongInteger", "Is equal to", "-42", "", "sqlite", F + S(" = -42"));
-        row("int not equal", "LongInteger", "Is not equal to", "7", "", "sqlite",
-            F + S(" <> 7 or ") + F + S(" Is NULL"));
-        row("int greater", "LongInteger", "Is greater than", "3", "", "sqlite", F + S(" > 3"));
-        row("int ge", "LongInteger", "Is greater than or equal to", "3", "", "sqlite",
-            F + S(" >= 3"));
-        row("int less", "LongInteger", "Is less than", "3", "", "sqlite", F + S(" < 3"));
-        row("int le", "LongInteger", "Is less than or equal to", "3", "", "sqlite", F + S(" <= 3"));
-        row("int between", "LongInteger", "Is between", "2", "9", "sqlite",
-            F + S(" Between 2 And 9"));
-        row("int null", "LongInteger", "Is Null", "5", "6", "sqlite", F + S(" Is Null"));
-        row("int not null", "LongInteger", "Is Not Null", "5", "", "sqlite", F + S(" Is Not Null"));
-        row("single", "Single", "Is less than", "1.5", "", "sqlite", F + S(" < 1.5"));
-        row("single between", "Single", "Is between", "0.25", "1000000", "postgres",
-            F + S(" Between 0.25 And 1000000"));
-        row("currency", "Currency", "Is equal to", "12.3456", "", "sqlite", F + S(" = 12.3456"));
-        row("date sqlite", "DateTime", "Is equal to", "2024-03-01", "", "sqlite",
-            F + S(" = '2024-03-01T00:00:00.000'"));
-        row("date postgres", "DateTime", "Is between", "2024-03-01", "2024-12-31", "postgres",
-            F + S(" Between TIMESTAMP '2024-03-01 00:00:00.000' And TIMESTAMP '2024-12-31 "
-                  "00:00:00.000'"));
-        row("text equal", "Text", "Is equal to", "O'Neil", "", "sqlite", F + S(" = 'O''Neil'"));
-        row("text not equal", "Text", "Is not equal to", "a", "", "postgres", F + S(" <> 'a'"));
-        row("text contains", "Text", "Contains", "'); drop table Items; --", "", "postgres",
-            F + S(" Like '%''); drop table Items; --%' ESCAPE '!'"));
-        row("memo", "Memo", "Contains", "it's", "", "sqlite", F + S(" Like '%it''s%' ESCAPE '!'"));
-        // The wildcards and the escape character match only themselves.
-        row("contains wildcards", "Text", "Contains", "50%_a!b\\c", "", "postgres",
-            F + S(" Like '%50!%!_a!!b\\c%' ESCAPE '!'"));
-        row("boolean true sqlite", "Boolean", "True", "", "", "sqlite", F + S(" = True"));
-        row("boolean false sqlite", "Boolean", "False", "", "", "sqlite", F + S(" = False"));
-        row("boolean false postgres", "Boolean", "False", "", "", "postgres", F + S(" = FALSE"));
+        // The rows (see serviceRows()): TaskID, LaborHours, EstimatedCost, ServiceDate,
+        // Description, Notes, Closed; g holds Null wherever it can.
+        const Case cases[] = {
+            {"int equal", "LongInteger", "TaskID", "Is equal to", "-42", "", "a"},
+            // Not equal finds the Nulls of a number column too.
+            {"int not equal", "LongInteger", "TaskID", "Is not equal to", "7", "", "a b d e f g"},
+            {"int greater", "LongInteger", "TaskID", "Is greater than", "3", "", "c d"},
+            {"int ge", "LongInteger", "TaskID", "Is greater than or equal to", "3", "", "b c d"},
+            {"int less", "LongInteger", "TaskID", "Is less than", "3", "", "a e f"},
+            {"int le", "LongInteger", "TaskID", "Is less than or equal to", "3", "", "a b e f"},
+            {"int between", "LongInteger", "TaskID", "Is between", "2", "7", "b c e"},
+            {"int null", "LongInteger", "TaskID", "Is Null", "5", "6", "g"},
+            {"int not null", "LongInteger", "TaskID", "Is Not Null", "5", "", "a b c d e f"},
+            {"number less", "Single", "LaborHours", "Is less than", "1.5", "", "b e f"},
+            {"number equal", "Single", "LaborHours", "Is equal to", "0.3", "", "f"},
+            {"number between", "Single", "LaborHours", "Is between", "0.25", "1000000",
+             "a b c d f"},
+            {"money equal", "Currency", "EstimatedCost", "Is equal to", "12.3456", "", "a"},
+            {"money le", "Currency", "EstimatedCost", "Is less than or equal to", "0.0001", "",
+             "c e"},
+            {"money not equal", "Currency", "EstimatedCost", "Is not equal to", "12.3456", "",
+             "b c d e f g"},
+            // A date is midnight: the same day later is not equal to it.
+            {"date equal", "DateTime", "ServiceDate", "Is equal to", "2024-03-01", "", "a"},
+            {"date between", "DateTime", "ServiceDate", "Is between", "2024-03-01", "2024-12-31",
+             "a b c"},
+            {"date greater", "DateTime", "ServiceDate", "Is greater than", "2024-03-01", "",
+             "b c d"},
+            {"date not equal", "DateTime", "ServiceDate", "Is not equal to", "2024-03-01", "",
+             "b c d e f g"},
+            {"date null", "DateTime", "ServiceDate", "Is Null", "2024-03-01", "", "g"},
+            {"text equal, a quote", "Text", "Description", "Is equal to", "O'Neil", "", "a"},
+            {"text equal, any case", "Text", "Description", "Is equal to", "a", "", "b c"},
+            // Not equal does not find the Nulls of a text column.
+            {"text not equal", "Text", "Description", "Is not equal to", "a", "", "a d e f"},
+            {"text contains, any case", "Text", "Description", "Contains", "o'n", "", "a"},
+            {"text contains a statement", "Text", "Description", "Contains",
+             "'); drop table Items; --", "", "e"},
+            // The wildcards and the escape character match only themselves.
+            {"text contains percent", "Text", "Description", "Contains", "%", "", "d f"},
+            {"text contains underscore", "Text", "Description", "Contains", "_", "", "d"},
+            {"text contains bang", "Text", "Description", "Contains", "!b", "", "d"},
+            {"text contains backslash", "Text", "Description", "Contains", "\\c", "", "d"},
+            {"memo contains, any case", "Memo", "Notes", "Contains", "it's", "", "a f"},
+            {"memo contains underscore", "Memo", "Notes", "Contains", "_", "", "e"},
+            {"boolean true", "Boolean", "Closed", "True", "", "", "a"},
+            {"boolean false", "Boolean", "Closed", "False", "", "", "b c d e f g"},
+        };
+        for (const char* engine : {"sqlite", "postgres"}) {
+            for (const Case& c : cases) {
+                ty3test::newEngineRow(S(engine), qPrintable(S(c.tag) + u'/' + S(engine)))
+                    << S(c.frame) << S(c.column) << S(c.op) << S(c.value1) << S(c.value2)
+                    << S(c.found);
+            }
+        }
     }
-    void conditionText()
+    void conditionFindsItsRows()
     {
+        QFETCH(QString, engine);
         QFETCH(QString, frame);
+        QFETCH(QString, column);
         QFETCH(QString, op);
         QFETCH(QString, value1);
         QFETCH(QString, value2);
-        QFETCH(QString, engine);
-        QFETCH(QString, expected);
+        QFETCH(QString, found);
+        TY3_REQUIRE_ENGINE(engine);
+        const QSqlDatabase db = serviceRows(engine);
+        QVERIFY(db.isOpen());
         DBType = engine == QLatin1String("postgres") ? S("SQL") : QString();
         std::unique_ptr<TfrmCriterion> f;
         if (frame == QLatin1String("LongInteger"))
@@ -217,7 +318,21 @@ private slots:
             (op == QLatin1String("True") ? b->radTrue : b->RadioButton2)->setChecked(true);
             f = std::move(b);
         }
-        QCOMPARE(f->GetCriterion(kField), expected);
+        // The column as the search dialog names it.
+        const ty3::Dialect& dialect = ty3::Dialect::forDatabase(db);
+        const QString field =
+            dialect.quoteIdentifier(S("Service")) + u'.' + dialect.quoteIdentifier(column);
+        const QString condition = f->GetCriterion(field);
+        QStringList rows;
+        for (const QSqlRecord& r :
+             ty3::sql::rows(db, S("SELECT ID FROM Service WHERE (%1) ORDER BY ID").arg(condition)))
+            rows.append(m_rowNames.value(r.value(0).toInt(), S("?")));
+        QVERIFY2(rows.join(u' ') == found, qPrintable(rows.join(u' ') + S(" from ") + condition));
+        // Nothing the user typed ran as a statement of its own.
+        QCOMPARE(ty3::sql::scalar(db, S("SELECT count(*) FROM Service")).toInt(),
+                 int(std::size(kServiceRows)));
+        QCOMPARE(ty3::sql::scalar(db, S("SELECT count(*) FROM Items")).toInt(),
+                 int(std::size(kServiceRows)));
     }
 
     // A comma locale does not reach the condition: the numbers stay in the C form.
@@ -245,9 +360,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("expected"); // the condition, or the message of the refusal
+        QTest::addColumn<QString>("shown");    // the text left in a refused box, when not as typed
         const auto row = [](const char* tag, const char* frame, const char* typed, bool refused,
-                            const char* expected) {
-            QTest::newRow(tag) << S(frame) << S(typed) << refused << S(expected);
+                            const char* expected, const char* shown = "") {
+            QTest::newRow(tag) << S(frame) << S(typed) << refused << S(expected) << S(shown);
         };
         row("whole", "LongInteger", "2147483647", false, "P = 2147483647");
         row("whole grouped, negative", "LongInteger", "-1,234", false, "P = -1234");
@@ -268,8 +384,10 @@ private slots:
         row("money, negative", "Currency", "-$12.50", false, "P = -12.5");
         row("money, ten-thousandths", "Currency", "0.0001", false, "P = 0.0001");
         row("money, groups of two", "Currency", "12,34", true, "Cost: '12,34' is not a number");
+        // The money box groups the thousands as they are typed.
         row("money past its column", "Currency", "1000000000000000", true,
-            "Cost: '1000000000000000' is too large (at most 922,337,203,685,477)");
+            "Cost: '1,000,000,000,000,000' is too large (at most 922,337,203,685,477)",
+            "1,000,000,000,000,000");
         row("money emptied", "Currency", "", true, "Cost: enter a number.");
     }
     void numberFramesTyped()
@@ -278,6 +396,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, refused);
         QFETCH(QString, expected);
+        QFETCH(QString, shown);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
@@ -317,7 +436,7 @@ private slots:
             message = e.message();
         }
         QCOMPARE(message, expected);
-        QCOMPARE(box->text(), typed);
+        QCOMPARE(box->text(), shown.isEmpty() ? typed : shown);
         QVERIFY(box->isMarked());
         // Mended, the same box searches again and loses its mark.
         box->setFocus();
@@ -419,5 +538,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCriteria)
+TY3_TEST_MAIN(TestCriteria)
 #include "tst_criteria.moc"

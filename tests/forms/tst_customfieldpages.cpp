@@ -21,6 +21,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -90,16 +91,12 @@ const QString kLinkExists =
 
 } // namespace
 
-class TestCustomFieldPages : public QObject {
+class TestCustomFieldPages : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     // A list of machines, and the custom fields and links of its current row.
     std::unique_ptr<QObject> m_owner;
     ty3::DataSet* m_list = nullptr;
@@ -186,10 +183,7 @@ class TestCustomFieldPages : public QObject {
 private slots:
     void init()
     {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         ty3::Settings settings(S("Tessaly"));
         settings.deleteKey(S("New Custom"));
         settings.deleteKey(S("Remove Custom"));
@@ -198,6 +192,7 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<TfrmDlgNewCustom*>(w) || qobject_cast<TfrmDlgDeleteCustom*>(w))
                 delete w;
@@ -213,10 +208,6 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         ty3::clearFormRegistries();
     }
 
@@ -641,7 +632,7 @@ private slots:
         QCOMPARE(dlg->ItemType(), S("MACHINE"));
         QVERIFY(!dlg->chkDeleteAll->isHidden());
         QCOMPARE(dlg->chkDeleteAll->text(),
-                 S("Remove from all items of this type currently in the databases"));
+                 S("Remove from all items of this type currently in the database"));
         QCOMPARE(dlg->chkDeleteFuture->text(), S("Do not add to items of this type in the future"));
         dlg->chkDeleteAll->setChecked(all);
         dlg->chkDeleteFuture->setChecked(future);

@@ -19,6 +19,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +27,8 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <functional>
 
 using fixtures::S;
 using ty3test::processDeletes;
@@ -125,14 +128,55 @@ QLineEdit* edit(QWidget* form, const char* name)
 
 const QStringList kTables{S("Items"), S("Networks"), S("CustomFields"), S("Hyperlinks")};
 
+/// Answers as the scripted prompter does, and runs `look` whenever a question is asked: what the
+/// user sees while deciding.
+class LookingPrompter final : public ty3::Prompter {
+public:
+    LookingPrompter(ty3::Prompter& answers, std::function<void()> look)
+        : m_answers(answers), m_look(std::move(look))
+    {}
+
+protected:
+    void doMessage(const QString& text, const QString& caption, Icon icon) override
+    {
+        m_answers.message(text, caption, icon);
+    }
+    QMessageBox::StandardButton doQuestion(const QString& text, const QString& caption,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton,
+                                           Icon icon) override
+    {
+        m_look();
+        return m_answers.question(text, caption, buttons, defaultButton, icon);
+    }
+    std::optional<QString> doInput(const QString& caption, const QString& label,
+                                   const QString& initial) override
+    {
+        return m_answers.input(caption, label, initial);
+    }
+    QString doOpenFileName(const QString& caption, const QString& dir,
+                           const QString& filter) override
+    {
+        return m_answers.openFileName(caption, dir, filter);
+    }
+    QString doSaveFileName(const QString& caption, const QString& dir,
+                           const QString& filter) override
+    {
+        return m_answers.saveFileName(caption, dir, filter);
+    }
+    void doBeep() override { m_answers.beep(); }
+
+private:
+    ty3::Prompter& m_answers;
+    std::function<void()> m_look;
+};
+
 } // namespace
 
-class TestDlgMenu : public QObject {
+class TestDlgMenu : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
 
     void open(const QString& engine)
@@ -143,8 +187,7 @@ class TestDlgMenu : public QObject {
         ty3::sql::exec(m_db, S("INSERT INTO GenericLinks (ItemType, Description) VALUES (?, ?)"),
                        {S("NETWORK"), S("Vendor site")});
         m_refresh = std::make_unique<TdmRefresh>();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).deleteValue(S("ConfirmNew"));
     }
 
@@ -183,11 +226,8 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
-        m_scoped.reset();
-        m_prompter.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
     }
@@ -501,13 +541,20 @@ private slots:
         auto* editor = new TfrmDlgMenu_Sample;
         QVERIFY(editor->EditItem(id));
 
+        // While the user is asked, the record stays in view.
+        QLineEdit* description = edit(editor, "edtDescription");
+        QString shownWhileAsked;
+        LookingPrompter looking(*m_prompter, [&] { shownWhileAsked = description->text(); });
         m_prompter->answerButton(QMessageBox::Cancel);
-        editor->actDelete->trigger();
+        {
+            const ty3::ScopedPrompter scope(looking);
+            editor->actDelete->trigger();
+        }
         QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(shownWhileAsked, S("Office LAN"));
         QVERIFY(editor->isVisible());
         QVERIFY(editor->srcItem->isEnabled());
         QVERIFY(!editor->qryItem->controlsDisabled());
-        QLineEdit* description = edit(editor, "edtDescription");
         QCOMPARE(description->text(), S("Office LAN"));
         QVERIFY(!description->isReadOnly());
         type(description, S("Still editable"));

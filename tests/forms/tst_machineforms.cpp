@@ -7,6 +7,7 @@
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TY3_API_InventoryObjects.h"
 #include "api/TY3_API_Records.h"
+#include "common/DlgConfirmNew.h"
 #include "common/DlgMenu_Machines.h"
 #include "common/DlgMenu_Parts.h"
 #include "common/FormRegistry.h"
@@ -27,6 +28,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QSqlRecord>
 #include <QTabBar>
+#include <QToolButton>
 
 using fixtures::S;
 using ty3test::processDeletes;
@@ -78,13 +81,11 @@ template <typename T> T* child(QWidget* w, const char* name)
 
 } // namespace
 
-class TestMachineForms : public QObject {
+class TestMachineForms : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
     int m_headOffice = 0;
     int m_branch = 0;
@@ -108,8 +109,7 @@ class TestMachineForms : public QObject {
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         // Leaving "Details" of a new record saves it without asking.
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
     }
@@ -203,8 +203,7 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         QList<QPointer<TfrmDlgTypeManager>> managers;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* m = qobject_cast<TfrmDlgTypeManager*>(w))
@@ -213,8 +212,6 @@ private slots:
         for (const auto& m : managers)
             delete m.data();
         processDeletes();
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;
@@ -494,7 +491,7 @@ private slots:
         QVERIFY(m_prompter->asks().first().text.startsWith(
             S("To specify the location of a machine, you must first have recorded")));
         QVERIFY(m_prompter->asks().first().text.endsWith(
-            S("Tessaly databases. \n\nTo create a new Location, press Ctrl+Alt+O.")));
+            S("Tessaly database. \n\nTo create a new Location, press Ctrl+Alt+O.")));
         QTest::keyClick(page->cboLocation, Qt::Key_Tab);
         QCOMPARE(m_prompter->asks().size(), 1);
         QVERIFY(!editor->qryItem->isEditing());
@@ -672,6 +669,69 @@ private slots:
         page->calSalePrice->setFocus();
         QCOMPARE(page->calSalePrice->text(), S("100"));
         QVERIFY(!editor->HasPendingChanges());
+    }
+
+    // A new record's own pages (its details and its financials, for a machine and a part) edit
+    // the one unsaved row: going between them asks nothing and saves nothing. Leaving them for
+    // the links asks the confirm-new question, and the record is saved with what both pages
+    // hold.
+    void newRecordsOwnPagesAskNothing_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("itemType");
+        QTest::addColumn<QString>("table");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(", machine")))
+                << S("MACHINE") << S("Machines");
+            ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(", part")))
+                << S("PART") << S("Parts");
+        }
+    }
+    void newRecordsOwnPagesAskNothing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, itemType);
+        QFETCH(QString, table);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        ty3::Settings(QString::fromLatin1(ty3::kProductKey)).deleteValue(S("ConfirmNew"));
+        TfrmDlgMenu* editor = ty3::newItem(itemType, nullptr);
+        QVERIFY(editor && editor->IsNewRecord());
+        type(child<QLineEdit>(editor, "edtDescription"), S("Lathe"));
+        {
+            ty3test::ModalDriver none(5000);
+            QVERIFY(editor->selectTab(editor->tabIndex(S("Financials"))));
+            QVERIFY2(none.failures().isEmpty(), qPrintable(none.failures().join(u'\n')));
+            QCOMPARE(none.handled(), 0);
+        }
+        QVERIFY(editor->IsNewRecord());
+        QCOMPARE(fixtures::count(m_db, table), 0);
+        auto* page = qobject_cast<TfrmDetails_Financials*>(editor->currentPane());
+        QVERIFY(page);
+        type(page->calDepreciationRate, S("12.5"));
+        QVERIFY(editor->selectTab(0));
+        QCOMPARE(child<QLineEdit>(editor, "edtDescription")->text(), S("Lathe"));
+        QVERIFY(editor->selectTab(editor->tabIndex(S("Financials"))));
+        QCOMPARE(fixtures::count(m_db, table), 0);
+
+        // The links are another matter: the question comes, and Cancel stays where it was.
+        {
+            ty3test::ModalDriver driver;
+            driver.expect(S("frmDlgConfirmNew"), [](QWidget* w) {
+                static_cast<TfrmDlgConfirmNew*>(w)->btnCancel->click();
+            });
+            QVERIFY(!editor->selectTab(editor->tabIndex(S("Links"))));
+            QCOMPARE(driver.handled(), 1);
+        }
+        QCOMPARE(editor->tabMenu->currentIndex(), editor->tabIndex(S("Financials")));
+        QVERIFY(editor->IsNewRecord());
+        QCOMPARE(fixtures::count(m_db, table), 0);
+        saveAndClose(editor);
+        QCOMPARE(fixtures::count(m_db, table), 1);
+        const int id = ty3::sql::scalar(m_db, S("SELECT ID FROM %1").arg(table)).toInt();
+        QCOMPARE(fixtures::columnOf(m_db, table, id, S("Description")).toString(), S("Lathe"));
+        QCOMPARE(fixtures::columnOf(m_db, table, id, S("DepreciationRate")).toDouble(), 12.5);
+        checkNoUnexpectedPrompts();
     }
 
     // The type manager edits the lookup module's lists: a type added there is offered at once

@@ -29,6 +29,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -80,21 +81,18 @@ using Loans = QMap<QString, int>; // borrower -> count
 
 } // namespace
 
-class TestMiscellanyForms : public QObject {
+class TestMiscellanyForms : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
     int m_ann = 0;
 
     void open(const QString& engine, ty3::schema::Step format = ty3::schema::kLatestStep)
     {
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine), S("adoMain"), format);
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         if (format != ty3::schema::kLatestStep) {
             m_prompter->answerButton(QMessageBox::Ok);
             QVERIFY(EnsureLatestDataFormat(m_db));
@@ -210,15 +208,10 @@ private slots:
 
     void cleanup()
     {
-        if (m_prompter)
-            QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
+        finishWindows();
         for (TfrmDlgMiscAction* d : openDialogs())
             d->close();
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
         processDeletes();
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;
@@ -582,6 +575,40 @@ private slots:
         processDeletes();
         QVERIFY(openDialogs().isEmpty());
         QCOMPARE(fixtures::dump(m_db, {S("Miscellany"), S("MiscUses")}), before);
+    }
+
+    // With nobody on record to lend to (only an organisation, and an individual who left), the
+    // "Loan to" list says so as soon as the user opens it, rather than offering an empty list
+    // and explaining only after OK. Once there is an individual, the list opens.
+    void loanWithNobodyToLendTo()
+    {
+        open(S("sqlite"));
+        organisation(S("Acme"));
+        fixtures::setColumns(m_db, S("Contacts"), m_ann, {S("Archive")}, {true});
+        const int cables = category(S("Cables"), 10);
+        const QString hint =
+            S("To loan miscellany to an individual, you must first have recorded that individual "
+              "in your databases. Currently you have no individuals recorded in your Tessaly "
+              "databases. ");
+
+        auto* dialog = openDialog<TfrmDlgMiscActionLoan>("Loan", cables);
+        QVERIFY(dialog);
+        dialog->ltvLoanTo->showPopup();
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks().first().text, hint);
+        QVERIFY(!dialog->ltvLoanTo->isPopupVisible());
+        dialog->btnCancel->click();
+        processDeletes();
+
+        const int bob = individual(S("Bob Brown"), QVariant());
+        m_prompter->clear();
+        dialog = openDialog<TfrmDlgMiscActionLoan>("Loan", cables);
+        QVERIFY(dialog);
+        dialog->ltvLoanTo->showPopup();
+        QVERIFY(dialog->ltvLoanTo->isPopupVisible());
+        QVERIFY(m_prompter->asks().isEmpty());
+        dialog->ltvLoanTo->hidePopup();
+        QVERIFY(dialog->ltvLoanTo->setCurrentKey(bob));
     }
 
     // Each dialog's texts, help topic and remembered place; only the width may change.

@@ -29,6 +29,7 @@
 #include "support/ServiceLogHooks.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -83,13 +84,11 @@ ty3test::ModalDriver::Step pick(QStringList* offered, const QString& machine)
 
 } // namespace
 
-class TestNetworkForms : public QObject {
+class TestNetworkForms : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     std::unique_ptr<RecordingHooks> m_hooks;
     QSqlDatabase m_db;
     int m_headOffice = 0;
@@ -120,8 +119,7 @@ class TestNetworkForms : public QObject {
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_hooks = std::make_unique<RecordingHooks>(ty3::programHooks());
         ty3::setProgramHooks(m_hooks.get());
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
@@ -188,13 +186,10 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
         ty3::setProgramHooks(nullptr);
         m_hooks.reset();
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;

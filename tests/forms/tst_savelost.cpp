@@ -15,6 +15,7 @@
 #include "support/OwnPgServer.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include "api/Connection.h"
 #include "api/TfrmDlgServerWait.h"
@@ -364,6 +365,7 @@ private slots:
         TdmRefresh refresh;
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scoped(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         int asked = 0;
         // The user is asked to connect again and, for now, cancels.
         TConnectionWatch::instance().watch(kMain, [&asked](TConnectionWatch&) {

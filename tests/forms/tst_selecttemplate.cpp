@@ -26,6 +26,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -115,16 +116,12 @@ const QStringList kTables{
 
 } // namespace
 
-class TestSelectTemplate : public QObject {
+class TestSelectTemplate : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     QStringList m_driverFailures;
     int m_handled = 0;
 
@@ -184,27 +181,20 @@ private slots:
 
     void init()
     {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         m_driverFailures.clear();
         m_handled = 0;
     }
 
     void cleanup()
     {
+        finishWindows();
         QVERIFY2(m_driverFailures.isEmpty(), qPrintable(m_driverFailures.join(u'\n')));
-        QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
         processDeletes();
         QVERIFY(!dmTemplates);
         ty3::clearFormRegistries();
         m_lookup.reset();
         m_refresh.reset();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         m_db = QSqlDatabase();
     }
 

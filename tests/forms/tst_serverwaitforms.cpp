@@ -18,6 +18,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,13 +31,11 @@ using fixtures::S;
 using ty3test::processDeletes;
 using ty3test::type;
 
-class TestServerWaitForms : public QObject {
+class TestServerWaitForms : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
 
 private slots:
     void initTestCase()
@@ -47,13 +46,10 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
         ty3::ServerWait::setIndicator({}, nullptr);
         ty3::StatementWatch::setLimit(0ms);
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         ty3::closeConnection(S("other"));
@@ -67,8 +63,7 @@ private slots:
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
         ty3::ServerWait::setIndicator(db.connectionName(), &TY3_ServerWaitPrompt);
         // A cancel that went nowhere still ends the test, as a failure of another kind.
@@ -117,9 +112,9 @@ private slots:
                  S("Office LAN"));
         QCOMPARE(m_prompter->asks().size(), 1);
         QCOMPARE(m_prompter->asks().first().kind, ty3::ScriptedPrompter::Kind::Message);
-        QVERIFY2(m_prompter->asks().first().text.contains(
-                     ty3::sql::failureSentence(ty3::DbFailure::Cancelled)),
-                 qPrintable(m_prompter->describe()));
+        for (const char* words : {"cancelled", "nothing of it was kept"})
+            QVERIFY2(m_prompter->asks().first().text.contains(S(words)),
+                     qPrintable(m_prompter->describe()));
 
         // Saved once the other user is done.
         editor->actSaveAndClose->trigger();

@@ -36,6 +36,7 @@
 #include "support/ServiceLogHooks.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -142,13 +143,11 @@ void ctrlClick(ty3::GridView* grid, const QStringList& descriptions)
 
 } // namespace
 
-class TestSoftwareForms : public QObject {
+class TestSoftwareForms : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     std::unique_ptr<RecordingHooks> m_hooks;
     QSqlDatabase m_db;
     int m_acme = 0;
@@ -176,8 +175,7 @@ class TestSoftwareForms : public QObject {
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_hooks = std::make_unique<RecordingHooks>(ty3::programHooks());
         ty3::setProgramHooks(m_hooks.get());
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
@@ -283,16 +281,13 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         for (TfrmDlgSelectInstalls* d : selectDialogs())
             d->close();
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
         processDeletes();
         ty3::setProgramProfile(ty3::ProgramProfile::mainClient());
         ty3::setProgramHooks(nullptr);
         m_hooks.reset();
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;
@@ -893,7 +888,7 @@ private slots:
         QVERIFY(editor->qryItem->isNull(S("InstalledByID")));
         auto* page = editor->findChild<TfrmDetails_SoftwareInstalls*>();
         QVERIFY(page->cboSoftware->emptyHint().endsWith(
-            S("databases. \n\nYou can create a new Software Product from within Tessaly by "
+            S("database. \n\nYou can create a new Software Product from within Tessaly by "
               "pressing Ctrl+Alt+S.")));
         QVERIFY(page->cboInstalledBy->emptyHint().contains(
             S("\n\nYou can create a new Individual from within Tessaly by pressing Ctrl+Alt+I.")));
@@ -906,7 +901,7 @@ private slots:
 
         ty3::setProgramProfile(ty3::ProgramProfile::mainClient());
         TfrmDetails_SoftwareInstalls plain;
-        QVERIFY(plain.cboSoftware->emptyHint().endsWith(S("Tessaly databases. ")));
+        QVERIFY(plain.cboSoftware->emptyHint().endsWith(S("Tessaly database. ")));
     }
 
 #ifdef TY3_SCREENSHOTS

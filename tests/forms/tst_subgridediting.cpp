@@ -1,4 +1,5 @@
-// A machine's Components, Peripherals and Networks lists on both engines: their rows are edited
+// A machine's Components, Peripherals and Networks lists and a product's Media on both engines:
+// their rows are edited
 // in place (the row's own fields; looked-up columns stay read-only), the edit is written when
 // posted, a double-click still opens the row's editor, and each list's tool-bar layout is kept
 // under its own key below "\Software\Corvane\Tessaly 3\Details".
@@ -11,6 +12,7 @@
 #include "common/details/Details_Machines_Networks.h"
 #include "common/details/Details_Machines_Parts.h"
 #include "common/details/Details_Machines_Peripherals.h"
+#include "common/details/Details_Software_Media.h"
 #include "platform/core/Money.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -21,6 +23,7 @@
 #include "platform/widgets/ToolBarLayout.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -32,10 +35,12 @@ using fixtures::S;
 
 namespace {
 
-enum class Kind { Components, Peripherals, Networks };
+enum class Kind { Components, Peripherals, Networks, Media };
 
 struct SubGrid {
     const char* caption; // the tab, and the tool bar's key
+    const char* masterTable;
+    const char* masterType;
     const char* table;
     const char* itemType;
     const char* masterField; // the child's reference to its machine
@@ -48,11 +53,15 @@ struct SubGrid {
 const SubGrid& subGrid(Kind kind)
 {
     static const SubGrid grids[] = {
-        {"Components", "Parts", "PART", "AttachmentID", "", "", "Description", true},
-        {"Peripherals", "Machines", "MACHINE", "AttachmentID", "Vendor", "", "Description", true},
+        {"Components", "Machines", "MACHINE", "Parts", "PART", "AttachmentID", "", "",
+         "Description", true},
+        {"Peripherals", "Machines", "MACHINE", "Machines", "MACHINE", "AttachmentID", "Vendor", "",
+         "Description", true},
         // An installation is named after its network when its row is posted.
-        {"Networks", "NetworkInstalls", "NETWORK_INSTALL", "MachineID", "Network", "Description",
-         "DateInstalled", true},
+        {"Networks", "Machines", "MACHINE", "NetworkInstalls", "NETWORK_INSTALL", "MachineID",
+         "Network", "Description", "DateInstalled", true},
+        {"Media", "Software", "SOFTWARE", "Media", "MEDIUM", "SoftwareID", "Location", "",
+         "SerialNumber", true},
     };
     return grids[int(kind)];
 }
@@ -65,9 +74,11 @@ TfrmMachineSubGrid* makeSubGrid(Kind kind)
     case Kind::Peripherals:
         return new TfrmDetails_Machines_Peripherals;
     case Kind::Networks:
+        return new TfrmDetails_Machines_Networks;
+    case Kind::Media:
         break;
     }
-    return new TfrmDetails_Machines_Networks;
+    return new TfrmDetails_Software_Media;
 }
 
 void clearSettings()
@@ -82,14 +93,12 @@ void clearSettings()
 
 Q_DECLARE_METATYPE(Kind)
 
-class TestSubGridEditing : public QObject {
+class TestSubGridEditing : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     // The machine list and the rows of one of its tabs, as the machine pane has them.
     std::unique_ptr<QObject> m_owner;
     ty3::DataSet* m_machines = nullptr;
@@ -100,19 +109,20 @@ class TestSubGridEditing : public QObject {
     void open(const QString& engine, Kind kind)
     {
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
         const SubGrid& g = subGrid(kind);
-        m_machine = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Desk 7"));
+        m_machine = fixtures::makeRecord(m_db, S(g.masterType), S(g.masterTable), S("Desk 7"));
         m_child = fixtures::makeRecord(m_db, S(g.itemType), S(g.table), S("Old name"));
         fixtures::setColumns(m_db, S(g.table), m_child, {S(g.masterField)}, {m_machine});
 
         m_owner = std::make_unique<QObject>();
         m_machines = new ty3::DataSet(S("qryMachines"), m_owner.get());
-        m_machines->setSql(S("Select * From Machines Where AttachmentID Is Null"));
+        m_machines->setSql(kind == Kind::Media
+                               ? S("Select * From Software")
+                               : S("Select * From Machines Where AttachmentID Is Null"));
         auto* source = new ty3::DataSource(S("srcMachines"), m_machines, m_owner.get());
         m_children = new ty3::DataSet(S("qryChildren"), m_owner.get());
         m_children->setSql(
@@ -129,12 +139,11 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         m_owner.reset();
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scoped.reset();
-        m_prompter.reset();
         ty3::clearFormRegistries();
     }
 
@@ -143,7 +152,8 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<Kind>("kind");
         for (const char* engine : {"sqlite", "postgres"}) {
-            for (const Kind kind : {Kind::Components, Kind::Peripherals, Kind::Networks}) {
+            for (const Kind kind :
+                 {Kind::Components, Kind::Peripherals, Kind::Networks, Kind::Media}) {
                 QTest::addRow("%s, %s", engine, subGrid(kind).caption) << S(engine) << kind;
             }
         }
@@ -325,6 +335,9 @@ private slots:
             QTest::addRow("%s, rate with two points", engine)
                 << S(engine) << S("DepreciationRate") << S("12.5.1") << S("7")
                 << S("Depreciation Rate: '12.5.1' is not a number");
+            QTest::addRow("%s, rate past the whole value", engine)
+                << S(engine) << S("DepreciationRate") << S("150") << S("7")
+                << S("Depreciation Rate: '150' is too large (at most 100)");
         }
     }
     void numberCellTyped()

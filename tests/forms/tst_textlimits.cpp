@@ -1,13 +1,18 @@
 // Width limits in the editors on both engines: a text field takes as many characters as the
-// engines' CHECK counts (code points), and what does not fit is cut between whole characters,
-// never inside a surrogate pair or between a letter and its accent. Line edits of a page, the
-// text of a pick list and the cells of an editable grid alike.
+// engines' CHECK counts (code points). A key typed into a full field adds nothing, and what is cut
+// is cut between whole characters, never inside a surrogate pair or between a letter and its
+// accent. A pasted text that does not fit is not cut at all: the box keeps it whole, marked, and
+// the row refuses it until it is shortened. Line edits of a page, the text of a pick list and the
+// cells of an editable grid alike.
 
 #include "api/RecordFixtures.h"
+#include "platform/core/Errors.h"
 #include "platform/core/TextLength.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/EditGrid.h"
+#include "platform/widgets/EntryMark.h"
 #include "platform/widgets/FieldBinder.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -58,7 +63,8 @@ private slots:
         QTest::addColumn<int>("cursor"); // -1: at the end
         QTest::addColumn<How>("how");
         QTest::addColumn<QString>("input");
-        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("kept"); // too long: kept whole and marked, the row refusing it
 
         struct Case {
             const char* name;
@@ -66,25 +72,29 @@ private slots:
             int cursor;
             How how;
             QString input;
-            QString stored;
+            QString shown;
+            bool kept;
         };
-        const QString x48 = kX.repeated(48), x49 = kX.repeated(49), x50 = kX.repeated(50);
+        const QString x47 = kX.repeated(47), x48 = kX.repeated(48), x49 = kX.repeated(49),
+                      x50 = kX.repeated(50);
         const QString end = S("END");
         const Case cases[] = {
-            {"emoji fills the last place", x49, -1, How::Type, kEmoji, x49 + kEmoji},
-            {"emoji into a full field", x50, -1, How::Type, kEmoji, x50},
-            {"pasted emoji at the end", QString(), -1, How::Paste, x49 + kEmoji, x49 + kEmoji},
-            {"paste cut before an emoji", QString(), -1, How::Paste, x49 + kEmoji + kEmoji,
-             x49 + kEmoji},
+            {"emoji fills the last place", x49, -1, How::Type, kEmoji, x49 + kEmoji, false},
+            {"emoji into a full field", x50, -1, How::Type, kEmoji, x50, false},
+            {"pasted emoji at the end", QString(), -1, How::Paste, x49 + kEmoji, x49 + kEmoji,
+             false},
+            {"letter and accent fit", QString(), -1, How::Paste, x47 + kAccented + S("y"),
+             x47 + kAccented + S("y"), false},
+            {"paste past the width, ending in emojis", QString(), -1, How::Paste,
+             x49 + kEmoji + kEmoji, x49 + kEmoji + kEmoji, true},
             {"paste of emojis only", x48, -1, How::Paste, kEmoji.repeated(3),
-             x48 + kEmoji + kEmoji},
-            {"accent stays with its letter", QString(), -1, How::Paste, x49 + kAccented, x49},
-            {"letter and accent fit", QString(), -1, How::Paste, x48 + kAccented + S("y"),
-             x48 + kAccented},
+             x48 + kEmoji.repeated(3), true},
+            {"paste past the width, ending in an accent", QString(), -1, How::Paste,
+             x49 + kAccented, x49 + kAccented, true},
             {"other scripts", QString(), -1, How::Paste, S("\u8868").repeated(60),
-             S("\u8868").repeated(50)},
-            {"text after the cursor stays", kX.repeated(40) + end, 40, How::Paste,
-             kEmoji.repeated(10), kX.repeated(40) + kEmoji.repeated(7) + end},
+             S("\u8868").repeated(60), true},
+            {"paste before text that stays", kX.repeated(40) + end, 40, How::Paste,
+             kEmoji.repeated(10), kX.repeated(40) + kEmoji.repeated(10) + end, true},
         };
         const std::pair<Editor, const char*> editors[] = {
             {Editor::Line, "line"}, {Editor::PickList, "pick list"}, {Editor::GridCell, "grid"}};
@@ -93,7 +103,7 @@ private slots:
                 for (const Case& c : cases) {
                     QTest::addRow("%s, %s: %s", engine, editorName, c.name)
                         << S(engine) << editor << c.initial << c.cursor << c.how << c.input
-                        << c.stored;
+                        << c.shown << c.kept;
                 }
             }
         }
@@ -107,9 +117,12 @@ private slots:
         QFETCH(int, cursor);
         QFETCH(How, how);
         QFETCH(QString, input);
-        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(bool, kept);
         TY3_REQUIRE_ENGINE(engine);
         const QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scoped(prompter);
         // Name, Make and Model are 50 characters wide.
         const QString field = editor == Editor::Line       ? S("Name")
                               : editor == Editor::PickList ? S("Make")
@@ -151,20 +164,51 @@ private slots:
         edit->setCursorPosition(cursor < 0 ? int(edit->text().size()) : cursor);
 
         enter(edit, how, input);
-        QCOMPARE(edit->text(), stored);
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(ty3::isEntryMarked(edit), kept);
+        const QModelIndex cell = grid->currentCell(field);
+        if (kept) {
+            // Nothing of it reaches the row, cut or whole, and the row refuses to be written
+            // past it, naming the field.
+            const QString problem =
+                S("the text is %1 characters long; at most 50 fit").arg(ty3::charCount(shown));
+            if (editor == Editor::GridCell) {
+                grid->itemDelegateForIndex(cell)->setModelData(edit, grid->model(), cell);
+                QCoreApplication::processEvents();
+                QCOMPARE(prompter.asks().size(), 1);
+                QCOMPARE(prompter.asks().first().text, S("Model: ") + problem);
+                QCOMPARE(grid->commitOpenEditor(), S("Model: ") + problem);
+            } else {
+                QVERIFY(machines.isEditing());
+                QString refusal;
+                try {
+                    machines.post();
+                } catch (const ty3::InputError& e) {
+                    refusal = e.message();
+                }
+                QCOMPARE(refusal, field + S(": ") + problem);
+                QCOMPARE(edit->text(), shown);
+            }
+            QCOMPARE(machines.value(field).toString(), initial);
+            const QString back =
+                ty3::sql::scalar(db, S("SELECT %1 FROM Machines WHERE ID=?").arg(field), {id})
+                    .toString();
+            QCOMPARE(back, initial);
+            return;
+        }
         if (editor == Editor::GridCell) {
             // What ending the cell's editing does: the delegate hands the text to the row.
-            const QModelIndex cell = grid->currentCell(field);
             grid->itemDelegateForIndex(cell)->setModelData(edit, grid->model(), cell);
         }
-        QCOMPARE(machines.value(field).toString(), stored);
+        QCOMPARE(machines.value(field).toString(), shown);
         machines.post();
+        QVERIFY(prompter.asks().isEmpty());
 
         // What the database holds: the whole text, every character whole.
         const QString back =
             ty3::sql::scalar(db, S("SELECT %1 FROM Machines WHERE ID=?").arg(field), {id})
                 .toString();
-        QCOMPARE(back, stored);
+        QCOMPARE(back, shown);
         QVERIFY(ty3::charCount(back) <= 50);
         for (qsizetype i = 0; i < back.size(); ++i) {
             if (back[i].isHighSurrogate())

@@ -31,6 +31,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QLabel>
@@ -122,13 +123,11 @@ QString asText(ty3::schema::Type type, const QVariant& v)
 
 } // namespace
 
-class TestTypedEntry : public QObject {
+class TestTypedEntry : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
 
     void open(const QString& engine)
@@ -145,8 +144,7 @@ class TestTypedEntry : public QObject {
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
     }
 
@@ -277,11 +275,8 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
-        m_scoped.reset();
-        m_prompter.reset();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;
@@ -594,6 +589,35 @@ private slots:
              S("7"),
              {},
              S("Depreciation Rate: '12.5.1' is not a number")},
+            // A rate is per cent of the value a year: none past the whole value, none below 0.
+            {"rate past its range",
+             "calDepreciationRate",
+             "DepreciationRate",
+             S("99999999999999999999999"),
+             S("7"),
+             {},
+             S("Depreciation Rate: '99999999999999999999999' is too large (at most 100)")},
+            {"rate just past its range",
+             "calDepreciationRate",
+             "DepreciationRate",
+             S("100.5"),
+             S("7"),
+             {},
+             S("Depreciation Rate: '100.5' is too large (at most 100)")},
+            {"negative rate",
+             "calDepreciationRate",
+             "DepreciationRate",
+             S("-5"),
+             S("7"),
+             {},
+             S("Depreciation Rate: '-5' is too small (at least 0)")},
+            {"whole value a year",
+             "calDepreciationRate",
+             "DepreciationRate",
+             S("100"),
+             S("100"),
+             S("100 %"),
+             {}},
         });
     }
     void financials() { typeAndSave(kFinancials); }
@@ -796,8 +820,9 @@ private slots:
                  QDate(2024, 2, 29));
     }
 
-    // Typing past a column's width: the box stops at the width and a note beside it says so;
-    // a paste is cut the same way, never unseen.
+    // Typing past a column's width: the box stops at the width and a note beside it says so.
+    // A paste past it is not cut: the box keeps it whole, marked, and the save is refused naming
+    // the box until the user shortens it; then it is saved.
     void widthIsSaid_data() { ty3test::addEngineRows(); }
     void widthIsSaid()
     {
@@ -823,20 +848,44 @@ private slots:
         boxOf(editor, S("edtModel"))->setFocus();
         QVERIFY(!note->isVisible());
 
-        // A pasted text is cut where it stops fitting, and says so too.
+        // A pasted text that does not fit stays whole, marked, and says so.
         QLineEdit* details = boxOf(editor, S("edtWarrantyDetails"));
         details->setFocus();
         details->insert(S("w").repeated(70));
-        QCOMPARE(details->text(), S("w").repeated(50));
+        QCOMPARE(details->text(), S("w").repeated(70));
+        QVERIFY(ty3::isEntryMarked(details));
         note = details->findChild<QLabel*>(S("charLimitNote"));
         QVERIFY(note && note->isVisible());
+        QCOMPARE(note->text(), ty3::charLimitOverNote(50, 70));
+        // A key typed into it adds nothing more.
+        QTest::keyClick(details, Qt::Key_Z);
+        QCOMPARE(details->text(), S("w").repeated(70));
         editor->dxBarManager1->widgetForAction(editor->actSaveAndClose)->setFocus();
+        QVERIFY(ty3::isEntryMarked(details));
         editor->actSaveAndClose->trigger();
         processDeletes();
+        QCOMPARE(m_prompter->asks().size(), 1);
+        QCOMPARE(m_prompter->asks().first().text,
+                 S("Warranty Details: the text is 70 characters long; at most 50 fit"));
+        QVERIFY(TfrmDlgMenu::openEditors().contains(editor));
+        QCOMPARE(details->text(), S("w").repeated(70));
+        QVERIFY(ty3::isEntryMarked(details));
+        // The focus is in the box (once the window manager gives the editor the front again).
+        QCOMPARE(editor->focusWidget(), details);
+        QVERIFY(fixtures::columnOf(m_db, S("Machines"), id, S("WarrantyDetails")).isNull());
+
+        // Shortened, it is saved as it stands.
+        details->setCursorPosition(70);
+        for (int i = 0; i < 25; ++i)
+            QTest::keyClick(details, Qt::Key_Backspace);
+        QVERIFY(!ty3::isEntryMarked(details));
+        editor->actSaveAndClose->trigger();
+        processDeletes();
+        QVERIFY(!TfrmDlgMenu::openEditors().contains(editor));
         QCOMPARE(fixtures::columnOf(m_db, S("Machines"), id, S("ModelNumber")).toString(),
                  S("x").repeated(49) + S("y"));
         QCOMPARE(fixtures::columnOf(m_db, S("Machines"), id, S("WarrantyDetails")).toString(),
-                 S("w").repeated(50));
+                 S("w").repeated(45));
     }
 
     // The calculator box of each place that has one: the drop-down button opens the calculator
@@ -944,12 +993,12 @@ private slots:
                  whole ? S("22") : stored);
     }
 
+#ifdef TY3_SCREENSHOTS
     // Pictures of the boxes at the editors' first-run size, for a person to look at.
-    void screenshot()
+    void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         // The editor with its pop-up drawn where it shows.
         const auto shoot = [&dir](QWidget* window, QWidget* popup, const QString& name) {
@@ -999,6 +1048,7 @@ private slots:
         QTest::keyClick(hours->calculator(), Qt::Key_Escape);
         delete editor;
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestTypedEntry)

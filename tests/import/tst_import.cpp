@@ -1,6 +1,7 @@
 // The import core on both engines: the import table of each target, the find-or-create rules, and
 // whole files imported row by row, each row whole or not at all.
 #include "api/Connection.h"
+#include "brimfeed/ImportCheck.h"
 #include "brimfeed/ImportPreview.h"
 #include "brimfeed/ImportProfile.h"
 #include "brimfeed/ImportRun.h"
@@ -13,6 +14,7 @@
 #include "support/TestMain.h"
 
 #include <QFile>
+#include <QSqlRecord>
 #include <QTest>
 
 #include <ctime>
@@ -736,6 +738,348 @@ private slots:
         }
     }
 
+    // A date is read with the separator chosen: day first with dots as written in much of
+    // Europe, two-digit years too; with another separator chosen it is refused, naming the
+    // separator (and the order) it would be one with. A time alone is named as one.
+    void datesWithTheirSeparator_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QDateTime>("value"); // invalid: refused
+        QTest::addColumn<QString>("hint");
+        using O = TImportFormats::DateOrder;
+        const QDateTime bad;
+        QTest::newRow("dots, day first")
+            << S("17.12.2025") << S(".") << int(O::DayMonthYear)
+            << QDateTime(QDate(2025, 12, 17), QTime(0, 0)) << QString();
+        QTest::newRow("dots, two-digit year")
+            << S("05.12.25") << S(".") << int(O::DayMonthYear)
+            << QDateTime(QDate(2025, 12, 5), QTime(0, 0)) << QString();
+        QTest::newRow("dots with a time")
+            << S("05.12.2025 14:30") << S(".") << int(O::DayMonthYear)
+            << QDateTime(QDate(2025, 12, 5), QTime(14, 30)) << QString();
+        QTest::newRow("dashes, month first")
+            << S("12-17-2025") << S("-") << int(O::MonthDayYear)
+            << QDateTime(QDate(2025, 12, 17), QTime(0, 0)) << QString();
+        QTest::newRow("iso with dots chosen")
+            << S("2025-12-17") << S(".") << int(O::DayMonthYear)
+            << QDateTime(QDate(2025, 12, 17), QTime(0, 0)) << QString();
+        QTest::newRow("dots, slash chosen")
+            << S("17.12.2025") << S("/") << int(O::DayMonthYear) << bad
+            << S("\u201CDateAcquired\u201D holds \u201C17.12.2025\u201D, which is not a date in "
+                 "the order day/month/year; it would be one with \u201C.\u201D between its parts "
+                 "(choose it under Date separator).");
+        QTest::newRow("dots, slash and month first chosen")
+            << S("17.12.2025") << S("/") << int(O::MonthDayYear) << bad
+            << S("it would be one in the order day/month/year with \u201C.\u201D between its "
+                 "parts (choose them under Date order and Date separator)");
+        QTest::newRow("slashes, dots chosen")
+            << S("12/17/2025") << S(".") << int(O::DayMonthYear) << bad
+            << S("in the order month/day/year with \u201C/\u201D between its parts");
+        QTest::newRow("a time alone")
+            << S("13:30") << S(".") << int(O::DayMonthYear) << bad
+            << S("\u201CDateAcquired\u201D holds \u201C13:30\u201D, which is not a date: it is a "
+                 "time of day without a date.");
+        QTest::newRow("a time alone with seconds")
+            << S("7:05:09") << S("/") << int(O::MonthDayYear) << bad
+            << S("it is a time of day without a date");
+        QTest::newRow("no date in any form")
+            << S("32.13.2025") << S(".") << int(O::DayMonthYear) << bad << QString();
+    }
+    void datesWithTheirSeparator()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, separator);
+        QFETCH(int, order);
+        QFETCH(QDateTime, value);
+        QFETCH(QString, hint);
+        TImportFormats formats;
+        formats.dateOrder = TImportFormats::DateOrder(order);
+        formats.dateSeparator = separator.at(0);
+        const TImportField field{S("DateAcquired"), S("DateAcquired"), ty3::schema::Type::DateTime,
+                                 0};
+        try {
+            const QVariant got = TImportConverter::parseValue(text, field, formats);
+            QVERIFY2(value.isValid(), qPrintable(got.toString()));
+            QCOMPARE(got.toDateTime(), value);
+        } catch (const TImportRowError& e) {
+            QVERIFY2(!value.isValid(), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(S("which is not a date")), qPrintable(e.message()));
+            if (hint.isEmpty())
+                QVERIFY2(!e.message().contains(S("would be")) &&
+                             !e.message().contains(S("time of day")),
+                         qPrintable(e.message()));
+            else
+                QVERIFY2(e.message().contains(hint), qPrintable(e.message()));
+        }
+    }
+
+    // The wizard proposes the separator with the order: the one that makes the most values of
+    // the file's date columns dates, the one chosen where no other makes more.
+    void dateSeparatorProposal_data()
+    {
+        QTest::addColumn<QStringList>("columns"); // each column's cells joined by '|'
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("reason"); // in the separator's reason; empty: none
+        using O = TImportFormats::DateOrder;
+        QTest::newRow("dots, day first")
+            << QStringList{S("Laptop|Dock"), S("17.12.2025|05.12.25")} << S("/") << S(".")
+            << int(O::DayMonthYear)
+            << S("Dates are read with \u201C.\u201D between their parts: \u201C17.12.2025\u201D in "
+                 "the column \u201CDate Acquired\u201D is no date with \u201C/\u201D.");
+        QTest::newRow("slashes stay") << QStringList{S("3/14/2024|12/1/2020")} << S("/") << S("/")
+                                      << int(O::MonthDayYear) << QString();
+        QTest::newRow("dashes") << QStringList{S("14-3-2024|1-12-2020")} << S("/") << S("-")
+                                << int(O::DayMonthYear)
+                                << S("with \u201C-\u201D between their parts");
+        QTest::newRow("iso dates keep the current")
+            << QStringList{S("2024-03-14|2020-12-01")} << S(".") << S(".") << int(O::MonthDayYear)
+            << QString();
+        QTest::newRow("more dotted dates than slashed")
+            << QStringList{S("1.2.2020|3.4.2020|13.5.2020"), S("1/2/2020")} << S("/") << S(".")
+            << int(O::DayMonthYear) << S("\u201C1.2.2020\u201D");
+        QTest::newRow("numbers are no dates") << QStringList{S("1.5|2.25|3.125")} << S("/")
+                                              << S("/") << int(O::MonthDayYear) << QString();
+    }
+    void dateSeparatorProposal()
+    {
+        QFETCH(QStringList, columns);
+        QFETCH(QString, current);
+        QFETCH(QString, separator);
+        QFETCH(int, order);
+        QFETCH(QString, reason);
+        TImportFormats formats;
+        formats.dateSeparator = current.at(0);
+        TDateOrderSampler sampler(formats);
+        const qsizetype rows = columns.first().split(u'|').size();
+        for (qsizetype r = 0; r < rows; ++r) {
+            QStringList cells;
+            for (const QString& c : std::as_const(columns))
+                cells << c.split(u'|').value(r);
+            sampler.add(cells);
+        }
+        QStringList captions;
+        for (int i = 0; i < columns.size(); ++i)
+            captions << (i == 0 && columns.size() > 1 && !columns[0].contains(u'/')
+                             ? S("Name")
+                             : S("Date Acquired"));
+        const TDateOrderSampler::Proposal p =
+            sampler.propose(TImportFormats::DateOrder::MonthDayYear, current.at(0), captions);
+        QCOMPARE(QString(p.separator), separator);
+        // The order with that separator.
+        const TDateOrderSampler::Proposal o =
+            sampler.propose(TImportFormats::DateOrder::MonthDayYear, p.separator, captions, true);
+        QCOMPARE(int(o.order), order);
+        if (reason.isEmpty())
+            QVERIFY2(p.separatorReason.isEmpty(), qPrintable(p.separatorReason));
+        else
+            QVERIFY2(p.separatorReason.contains(reason), qPrintable(p.separatorReason));
+    }
+
+    // Which way of writing numbers a text fits: "1.299" both (as 1.299 or 1299), "249,90" only
+    // with a decimal comma, "1234" both alike; and what the wizard proposes from a sample.
+    void decimalMarks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("marks");
+        QTest::addColumn<bool>("twoWays");
+        QTest::newRow("1.299") << S("1.299") << int(kDecimalPoint | kDecimalComma) << true;
+        QTest::newRow("2.450") << S("2.450") << int(kDecimalPoint | kDecimalComma) << true;
+        QTest::newRow("-1,299") << S("-1,299") << int(kDecimalPoint | kDecimalComma) << true;
+        QTest::newRow("249,90") << S("249,90") << int(kDecimalComma) << false;
+        QTest::newRow("-52,93") << S("-52,93") << int(kDecimalComma) << false;
+        QTest::newRow("1.234,56") << S("1.234,56") << int(kDecimalComma) << false;
+        QTest::newRow("1,234.56") << S("1,234.56") << int(kDecimalPoint) << false;
+        QTest::newRow("12.5") << S("12.5") << int(kDecimalPoint) << false;
+        QTest::newRow("1234") << S("1234") << int(kDecimalPoint | kDecimalComma) << false;
+        QTest::newRow("1.234.567") << S("1.234.567") << int(kDecimalComma) << false;
+        QTest::newRow("12.3456") << S("12.3456") << int(kDecimalPoint) << false;
+        QTest::newRow("text") << S("12 EUR") << 0 << false;
+        QTest::newRow("date") << S("17.12.2025") << 0 << false;
+        QTest::newRow("spaces around")
+            << S(" +1.299 ") << int(kDecimalPoint | kDecimalComma) << true;
+        QTest::newRow("a line break after")
+            << S("1.299\n") << int(kDecimalPoint | kDecimalComma) << true;
+        QTest::newRow("a no-break space before")
+            << S("\u00A0249,90") << int(kDecimalComma) << false;
+        QTest::newRow("0.25") << S("0.25") << int(kDecimalPoint) << false;
+        QTest::newRow("0.000") << S("0.000") << int(kDecimalPoint | kDecimalComma) << false;
+        QTest::newRow("exponent") << S("1.5e3") << int(kDecimalPoint) << false;
+    }
+    void decimalMarks()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, marks);
+        QFETCH(bool, twoWays);
+        QCOMPARE(int(TY3_DecimalMarksOf(text)), marks);
+        QCOMPARE(TY3_ReadsTwoWays(text), twoWays);
+        // The quick look at a cell's bytes passes over nothing the whole-file check looks for:
+        // a value read two ways, or one written only the way not chosen.
+        for (const QChar decimal : {QLatin1Char('.'), QLatin1Char(',')}) {
+            TImportProfile profile;
+            profile.table = S("Machines");
+            profile.columnMap.insert(S("PurchasePrice"), S("Price"));
+            profile.formats.decimalSeparator = decimal;
+            profile.formats.thousandSeparator =
+                decimal == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+            const TImportConverter converter(importFields(S("Machines")), profile, {S("Price")});
+            const TDecimalMarkCheck check(converter, {S("Price")}, true);
+            QCOMPARE(check.columns().size(), 1);
+            const QByteArray bytes = text.toUtf8();
+            const int other = decimal == QLatin1Char('.') ? kDecimalComma : kDecimalPoint;
+            if (twoWays || marks == other)
+                QVERIFY2(check.mayMatter(bytes.constData(), bytes.size()),
+                         qPrintable(QString(decimal)));
+        }
+    }
+
+    void decimalMarkProposal_data()
+    {
+        QTest::addColumn<QStringList>("columns"); // each column's cells joined by '|'
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("reason"); // in the reason; empty: none
+        QTest::newRow("a bank's amounts")
+            << QStringList{S("Rent|Shop"), S("-52,93|-1.299,00")} << S(".") << S(",")
+            << S("Numbers are read as 1.234,56 writes them: \u201C-52,93\u201D in the column "
+                 "\u201CAmount\u201D is no number as 1,234.56 writes them.");
+        QTest::newRow("read two ways, shown by another")
+            << QStringList{S("1.299|2.450|249,90")} << S(".") << S(",") << S("\u201C249,90\u201D");
+        QTest::newRow("points stay")
+            << QStringList{S("1,234.50|99.99")} << S(".") << S(".")
+            << S("\u201C1,234.50\u201D in the column \u201CAmount\u201D is no number as "
+                 "1.234,56 writes them");
+        QTest::newRow("only values read two ways: the current")
+            << QStringList{S("1.299|2.450")} << S(",") << S(",") << QString();
+        QTest::newRow("whole numbers say nothing")
+            << QStringList{S("12|1500")} << S(".") << S(".") << QString();
+        QTest::newRow("mixed: the most, the current on a tie")
+            << QStringList{S("1,234.50|1234,56|99")} << S(".") << S(".")
+            << S("No way of writing numbers fits every number");
+        QTest::newRow("a column of dates is none")
+            << QStringList{S("17.12.2025|05.12.25"), S("12.5")} << S(",") << S(".")
+            << S("\u201C12.5\u201D");
+    }
+    void decimalMarkProposal()
+    {
+        QFETCH(QStringList, columns);
+        QFETCH(QString, current);
+        QFETCH(QString, proposed);
+        QFETCH(QString, reason);
+        TDecimalMarkSampler sampler;
+        const qsizetype rows = columns.first().split(u'|').size();
+        for (qsizetype r = 0; r < rows; ++r) {
+            QStringList cells;
+            for (const QString& c : std::as_const(columns))
+                cells << c.split(u'|').value(r);
+            sampler.add(cells);
+        }
+        QStringList captions;
+        for (int i = 0; i < columns.size(); ++i)
+            captions << (i + 1 == columns.size() ? S("Amount") : S("Text"));
+        const TDecimalMarkSampler::Proposal p = sampler.propose(current.at(0), captions);
+        QCOMPARE(QString(p.decimal), proposed);
+        if (reason.isEmpty())
+            QVERIFY2(p.reason.isEmpty(), qPrintable(p.reason));
+        else
+            QVERIFY2(p.reason.contains(reason), qPrintable(p.reason));
+    }
+
+    // A number column whose values the two ways read as different numbers ("1.299": 1.299 or
+    // 1299) while other values of it are written the way not chosen ("249,90"): the whole-file
+    // check refuses the file, naming the way it writes numbers, and so does the import, before
+    // anything is written. With the way the file writes numbers, every value is stored as meant;
+    // values read two ways among values of the way chosen are stored that way.
+    void decimalMarkOfTheWholeFile_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("decimal");
+        QTest::addColumn<QString>("refusal"); // in the refusal; empty: imported
+        QTest::addColumn<QList<double>>("prices");
+        const QByteArray mixed = "Description;PurchasePrice\r\nLaptop;1.299\r\nScreen;2.450\r\n"
+                                 "Dock;249,90\r\nMouse;19\r\n";
+        const QByteArray points = "Description;PurchasePrice\r\nLaptop;1.299\r\nDock;12.5\r\n";
+        const QByteArray commas = "Description;PurchasePrice\r\nLaptop;1,299\r\nDock;1,234.50\r\n";
+        for (const char* engine : {"sqlite", "postgres"}) {
+            QTest::addRow("%s, comma decimals read with points", engine)
+                << S(engine) << mixed << S(".")
+                << S("The file cannot be imported as it stands. Its column "
+                     "\u201CPurchasePrice\u201D writes numbers as 1.234,56 does "
+                     "(\u201C249,90\u201D "
+                     "on line 4), while 1,234.56 is chosen under Numbers: \u201C1.299\u201D on "
+                     "line "
+                     "2 would be stored as 1.299 instead of 1299, and 1 more value of the column "
+                     "with it. Choose 1.234,56 under Numbers; nothing has been imported.")
+                << QList<double>{};
+            QTest::addRow("%s, comma decimals", engine) << S(engine) << mixed << S(",") << QString()
+                                                        << QList<double>{1299, 2450, 249.9, 19};
+            QTest::addRow("%s, points with a value read two ways", engine)
+                << S(engine) << points << S(".") << QString() << QList<double>{1.299, 12.5};
+            QTest::addRow("%s, point decimals read with commas", engine)
+                << S(engine) << commas << S(",")
+                << S("writes numbers as 1,234.56 does (\u201C1,234.50\u201D on line 3), while "
+                     "1.234,56 is chosen under Numbers: \u201C1,299\u201D on line 2 would be "
+                     "stored as 1.299 instead of 1299.")
+                << QList<double>{};
+        }
+    }
+    void decimalMarkOfTheWholeFile()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, decimal);
+        QFETCH(QString, refusal);
+        QFETCH(QList<double>, prices);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const int itemsBefore = count(S("SELECT COUNT(*) FROM Items"));
+        const QString path = ty3test::tempRoot() + S("/prices.csv");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        ty3::fileio::TextOptions options;
+        options.delimiter = QLatin1Char(';');
+        TImportProfile profile;
+        profile.table = S("Machines");
+        profile.columnMap.insert(S("Description"), S("Description"));
+        profile.columnMap.insert(S("PurchasePrice"), S("PurchasePrice"));
+        profile.formats.decimalSeparator = decimal.at(0);
+        profile.formats.thousandSeparator = decimal == S(".") ? QLatin1Char(',') : QLatin1Char('.');
+
+        ty3::fileio::TextReader checked(path, options);
+        const TImportCheck check = TY3_CheckImport(S("Machines"), profile, checked);
+        ty3::fileio::TextReader read(path, options);
+        TImportRun run(S("Machines"), profile);
+        QString thrown;
+        try {
+            const TImportResult result = run.run(read);
+            QVERIFY2(result.failures.isEmpty(), qPrintable(TY3_ImportReport(result)));
+        } catch (const ty3::Error& e) {
+            thrown = e.message();
+        }
+        // The check and the run agree.
+        QCOMPARE(thrown, check.refusal);
+        if (refusal.isEmpty()) {
+            QVERIFY2(check.refusal.isEmpty(), qPrintable(check.refusal));
+            QVERIFY(check.failures.isEmpty());
+        } else {
+            QVERIFY2(check.refusal.contains(refusal), qPrintable(check.refusal));
+        }
+        QList<double> stored;
+        for (const QSqlRecord& r : ty3::sql::rows(
+                 ty3::mainConnection(), S("SELECT PurchasePrice FROM Machines ORDER BY ID")))
+            stored << r.value(0).toDouble();
+        QCOMPARE(stored, prices);
+        if (prices.isEmpty())
+            QCOMPARE(count(S("SELECT COUNT(*) FROM Items")), itemsBefore);
+    }
+
     // The wizard's proposal: the order all the dates of every date column fit, the current one
     // when it does; a first part over 12 rules month first out.
     void dateOrderProposal_data()
@@ -810,6 +1154,11 @@ private slots:
         using O = TImportFormats::DateOrder;
         QTest::newRow("date") << S("05/06/2023") << S(".") << int(O::DayMonthYear)
                               << S("05/06/2023 \u2192 2023-06-05") << false;
+        // A date with dots, "/" chosen: a date of another form, never "not a number".
+        QTest::newRow("dotted date")
+            << S("17.12.2025") << S(".") << int(O::DayMonthYear) << S("17.12.2025") << true;
+        QTest::newRow("dotted date, two-digit year")
+            << S("05.12.25") << S(",") << int(O::DayMonthYear) << S("05.12.25") << true;
         QTest::newRow("date and time")
             << S("3/14/2021 13:45:10") << S(".") << int(O::MonthDayYear)
             << S("3/14/2021 13:45:10 \u2192 2021-03-14 13:45:10") << false;
@@ -843,6 +1192,12 @@ private slots:
         if (refused)
             QVERIFY2(cell.refusal.startsWith(S("\u201CPrice\u201D holds")),
                      qPrintable(cell.refusal));
+        if (text.contains(u'.') && text.count(u'.') == 2) {
+            QVERIFY2(cell.refusal.contains(S("which is not a date")) &&
+                         cell.refusal.contains(S("with \u201C.\u201D between its parts")) &&
+                         !cell.refusal.contains(S("number")),
+                     qPrintable(cell.refusal));
+        }
     }
 
     void savedProfiles()

@@ -6,6 +6,7 @@
 #include "brimfeed/ImportWizard.h"
 #include "brimfeed/TfrmMain.h"
 #include "platform/data/Sql.h"
+#include "platform/settings/FormStorage.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSqlRecord>
 #include <QTableWidget>
@@ -345,6 +347,165 @@ private slots:
         QCOMPARE(order->currentText(), S("Day/Month/Year"));
     }
 
+    // A German inventory list as an accounting program exports it: a few lines above its
+    // column names, dates with dots, day first, some with two-digit years, amounts with a
+    // decimal comma. The wizard proposes the row of the column names, the date separator and
+    // order and the way of writing numbers, and the rows are stored as they were meant; the
+    // lines above the column names are not imported.
+    void exportFromAnotherCountry_data() { ty3test::addEngineRows(); }
+    void exportFromAnotherCountry()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        TfrmMain form;
+        form.show();
+        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
+        QStringList problems;
+        const auto fail = [&](const QString& why) {
+            problems << why;
+            return int(QDialog::Rejected);
+        };
+        form.setWizardRunner([&](TImportWizard& w) {
+            w.show();
+            w.setFileName(fixture("machines_preamble_de.csv"));
+            w.next();
+            auto* header = w.findChild<QComboBox*>(S("cboHeaderRow"));
+            auto* separator = w.findChild<QComboBox*>(S("cboDateSeparator"));
+            auto* order = w.findChild<QComboBox*>(S("cboDateOrder"));
+            auto* numbers = w.findChild<QComboBox*>(S("cboDecimal"));
+            auto* label = w.findChild<QLabel*>(S("labPreview"));
+            auto* preview = w.findChild<QTableWidget*>(S("grdPreview"));
+            if (!header || !separator || !order || !numbers)
+                return fail(S("an option is missing"));
+            if (!header->isEnabled() || header->currentData().toLongLong() != 5)
+                return fail(S("column names proposed from %1").arg(header->currentText()));
+            if (w.findChild<QComboBox*>(S("cboEncoding"))->currentData().toString() !=
+                S("WINDOWS-1252"))
+                return fail(S("character set"));
+            if (separator->currentData().toString() != S(".") ||
+                order->currentText() != S("Day/Month/Year") ||
+                numbers->currentText() != S("1.234,56"))
+                return fail(S("proposed %1, %2, %3: %4")
+                                .arg(separator->currentText(), order->currentText(),
+                                     numbers->currentText(), label->text()));
+            for (const char* part : {"taken from line 5", "with \u201C.\u201D between their parts",
+                                     "Numbers are read as 1.234,56 writes them"}) {
+                if (!label->text().contains(S(part)))
+                    return fail(S("the preview says: %1").arg(label->text()));
+            }
+            if (preview->horizontalHeaderItem(0)->text() != S("Bezeichnung") ||
+                preview->rowCount() != 5)
+                return fail(S("the preview's rows"));
+            if (previewColumn(w, 1).value(1) != S("05.12.25 \u2192 2025-12-05") ||
+                previewColumn(w, 2).value(0) != S("1.299,00 \u2192 1299"))
+                return fail(S("the preview shows %1 and %2")
+                                .arg(previewColumn(w, 1).value(1), previewColumn(w, 2).value(0)));
+            shoot(&w, S("preview-from-another-country"));
+            // The separator changed by the user: such a date is no date of that form (and no
+            // "number"); the choice stands.
+            separator->setCurrentIndex(separator->findData(S("/")));
+            const QString tip = preview->item(0, 1)->toolTip();
+            if (!tip.contains(S("which is not a date")) || tip.contains(S("number")) ||
+                !tip.contains(S("(choose it under Date separator)")))
+                return fail(S("the tool tip says: %1").arg(tip));
+            separator->setCurrentIndex(separator->findData(S(".")));
+            w.next();
+            for (const auto& [field, column] :
+                 {std::pair{"Description", "Bezeichnung"}, std::pair{"DateAcquired", "Angeschafft"},
+                  std::pair{"PurchasePrice", "Preis"}, std::pair{"SerialNumber", "Seriennummer"},
+                  std::pair{"Notes", "Bemerkung"}})
+                choose(mapping(w, field), S(column));
+            w.button(QWizard::FinishButton)->click();
+            return w.result();
+        });
+        form.findChild<QPushButton*>(S("btnOK"))->click();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
+        QCOMPARE(prompter.asks().size(), 1);
+        QVERIFY2(prompter.asks()[0].text.startsWith(S("Import completed Successfully!")),
+                 qPrintable(prompter.asks()[0].text));
+        QStringList stored;
+        for (const QSqlRecord& r :
+             ty3::sql::rows(ty3::mainConnection(),
+                            S("SELECT Description, DateAcquired, PurchasePrice, "
+                              "SerialNumber, Notes FROM Machines ORDER BY SerialNumber")))
+            stored << S("%1 | %2 | %3 | %4 | %5")
+                          .arg(r.value(0).toString(),
+                               ty3::dateTimeFromDb(r.value(1)).date().toString(Qt::ISODate),
+                               QString::number(r.value(2).toDouble(), 'f', 2),
+                               r.value(3).toString(), r.value(4).toString());
+        QCOMPARE(stored,
+                 (QStringList{S("Laptop T14 | 2025-12-17 | 1299.00 | SN-1 | Büro 2"),
+                              S("Dockingstation | 2025-12-05 | 249.90 | SN-2 | "),
+                              S("Monitor 27 Zoll | 2025-12-01 | 2450.00 | SN-3 | Lager"),
+                              S("Maus | 2025-11-28 | 19.99 | SN-4 | "),
+                              S("Tastatur | 2025-11-03 | 49.00 | SN-5 | Ersatz für SN-2")}));
+    }
+
+    // Amounts with a decimal comma, some of which ("1.299") a decimal point would read too:
+    // the wizard proposes the decimal comma; should the user insist on points, the file is
+    // refused as a whole before anything is written (never "import the other rows"), naming how
+    // it writes its numbers; with the comma every amount is stored as meant.
+    void amountsReadTwoWays_data() { ty3test::addEngineRows(); }
+    void amountsReadTwoWays()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        TfrmMain form;
+        form.show();
+        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
+        QStringList problems;
+        const auto fail = [&](const QString& why) {
+            problems << why;
+            return int(QDialog::Rejected);
+        };
+        form.setWizardRunner([&](TImportWizard& w) {
+            w.show();
+            w.setFileName(fixture("machines_decimal_commas.csv"));
+            w.next();
+            auto* numbers = w.findChild<QComboBox*>(S("cboDecimal"));
+            if (numbers->currentText() != S("1.234,56"))
+                return fail(S("proposed %1").arg(numbers->currentText()));
+            choose(numbers, S("1,234.56"));
+            w.next();
+            w.button(QWizard::FinishButton)->click();
+            if (w.currentId() != TImportWizard::MappingPage || !w.isVisible())
+                return fail(S("the wizard did not stay"));
+            if (ty3::sql::scalar(ty3::mainConnection(), S("SELECT COUNT(*) FROM Machines"))
+                    .toInt() != 0)
+                return fail(S("rows were written"));
+            w.back();
+            choose(numbers, S("1.234,56"));
+            w.next();
+            w.button(QWizard::FinishButton)->click();
+            return w.result();
+        });
+        form.findChild<QPushButton*>(S("btnOK"))->click();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
+        QCOMPARE(prompter.asks().size(), 2);
+        QCOMPARE(prompter.asks()[0].text,
+                 S("The file cannot be imported as it stands. Its column \u201CPurchasePrice\u201D "
+                   "writes numbers as 1.234,56 does (\u201C249,90\u201D on line 4), while "
+                   "1,234.56 is chosen under Numbers: \u201C1.299\u201D on line 2 would be stored "
+                   "as 1.299 instead of 1299, and 1 more value of the column with it. Choose "
+                   "1.234,56 under Numbers; nothing has been imported."));
+        QVERIFY2(prompter.asks()[1].text.startsWith(S("Import completed Successfully!")),
+                 qPrintable(prompter.asks()[1].text));
+        QList<double> prices;
+        for (const QSqlRecord& r :
+             ty3::sql::rows(ty3::mainConnection(),
+                            S("SELECT PurchasePrice FROM Machines ORDER BY Description")))
+            prices << r.value(0).toDouble();
+        QCOMPARE(prices, (QList<double>{249.9, 1299, 2450}));
+    }
+
     // Every shortcut of the options page and of the wizard's buttons is taken once (Alt+N is
     // Next), and the pages show no literal '&'.
     void shortcutsTakenOnce()
@@ -430,20 +591,53 @@ private slots:
             focused->mapTo(table->viewport(), focused->rect().center())));
     }
 
+    // The preview shows rows enough to judge the file by (at least six at once), below all the
+    // options, and the wizard stays within the screen.
+    void previewShowsRowsEnough()
+    {
+        ty3::ScriptedPrompter prompter;
+        ty3::ScopedPrompter scope(prompter);
+        const QString file = ty3test::tempRoot() + S("/many.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Description,Name\r\n");
+            for (int i = 1; i <= 30; ++i)
+                f.write(QStringLiteral("PC-%1,Host %1\r\n").arg(i).toUtf8());
+        }
+        TImportWizard w(S("Machines"), importFields(S("Machines")));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.setFileName(file);
+        w.next();
+        QCOMPARE(w.currentId(), int(TImportWizard::OptionsPage));
+        QCoreApplication::processEvents();
+        auto* preview = w.findChild<QTableWidget*>(S("grdPreview"));
+        QVERIFY(preview->rowCount() >= 20);
+        const int last = preview->rowAt(preview->viewport()->height() - 1);
+        const int shown = last < 0 ? preview->rowCount() : last + 1;
+        QVERIFY2(shown >= 6, qPrintable(S("%1 rows shown").arg(shown)));
+        QVERIFY(w.screen()->availableGeometry().size().expandedTo(w.size()) ==
+                w.screen()->availableGeometry().size());
+        shoot(&w, S("preview-rows"));
+    }
+
     // No label shows a literal '&', and the table chooser is wide enough for its whole title
-    // (the window system adds the program's name to it).
+    // (the window system adds the program's name to it), which names Brimfeed, not the transfer
+    // program ("Tessaly Import").
     void labelsAndTitle()
     {
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
         const QString before = QGuiApplication::applicationDisplayName();
-        QGuiApplication::setApplicationDisplayName(S("Tessaly Import"));
+        QGuiApplication::setApplicationDisplayName(TY3_BrimfeedProgramName());
         TfrmMain form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(ty3::shownTitle(&form), S("Import \u2014 Brimfeed"));
         QFont bold = form.font();
         bold.setBold(true);
-        const int title = QFontMetrics(bold).horizontalAdvance(S("Import \u2014 Tessaly Import"));
+        const int title = QFontMetrics(bold).horizontalAdvance(ty3::shownTitle(&form));
         QVERIFY2(form.width() >= title + 100,
                  qPrintable(S("%1 < %2").arg(form.width()).arg(title + 100)));
         QCOMPARE(literalAmpersands(&form), QStringList());

@@ -10,8 +10,10 @@
 #include "platform/core/Money.h"
 #include "platform/data/Sql.h"
 #include "platform/fileio/FramedSheetReader.h"
+#include "platform/fileio/SheetFrames.h"
 #include "platform/fileio/SheetReader.h"
 #include "platform/fileio/SourceFile.h"
+#include "platform/fileio/TableWriter.h"
 #include "platform/fileio/XlsxReader.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -23,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <unzip.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -103,6 +106,74 @@ QString writeMachinesXlsx()
     if (workbook_close(book) != LXW_NO_ERROR)
         return QString();
     return path;
+}
+
+/// A workbook of times of day and durations as spreadsheets keep them: fractions of a day with
+/// a time format, or with hours in brackets that count on past a day.
+QString writeTimesXlsx()
+{
+    const QString path = tempFile(S("times.xlsx"));
+    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "Times");
+    lxw_format* time = workbook_add_format(book);
+    format_set_num_format(time, "hh:mm");
+    lxw_format* stamp = workbook_add_format(book);
+    format_set_num_format(stamp, "yyyy-mm-dd hh:mm");
+    lxw_format* took = workbook_add_format(book);
+    format_set_num_format(took, "[h]:mm:ss");
+    worksheet_write_string(sheet, 0, 0, "Description", nullptr);
+    worksheet_write_string(sheet, 0, 1, "When", nullptr);
+    worksheet_write_string(sheet, 0, 2, "Took", nullptr);
+    worksheet_write_string(sheet, 1, 0, "PC-1", nullptr);
+    worksheet_write_number(sheet, 1, 1, 13.5 / 24, time);
+    worksheet_write_number(sheet, 1, 2, 36.5 / 24, took);
+    worksheet_write_string(sheet, 2, 0, "PC-2", nullptr);
+    lxw_datetime when = {2024, 3, 15, 13, 30, 0};
+    worksheet_write_datetime(sheet, 2, 1, &when, stamp);
+    worksheet_write_number(sheet, 2, 2, 0.25, took);
+    if (workbook_close(book) != LXW_NO_ERROR)
+        return QString();
+    return path;
+}
+
+/// The same as an .xls file is handed over by its helper: a time alone is a date cell of a time.
+QByteArray timesXlsFrames()
+{
+    namespace frames = ty3::sheetframes;
+    frames::Writer w;
+    w.magic();
+    const std::string names[] = {"Times"};
+    w.workbook(names, 1);
+    w.sheet(0, 3);
+    w.row(0, 2);
+    w.text(0, "Description");
+    w.text(1, "When");
+    w.row(1, 2);
+    w.text(0, "PC-1");
+    w.text(1, "13:30:00", frames::Date);
+    w.row(2, 2);
+    w.text(0, "PC-2");
+    w.text(1, "2024-03-15 13:30:00", frames::Date);
+    w.end();
+    return QByteArray(w.bytes.data(), qsizetype(w.bytes.size()));
+}
+
+/// A part of a zip file, unpacked; empty when it has none of that name.
+QByteArray zipPart(const QString& path, const char* name)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip)
+        return {};
+    QByteArray out;
+    if (unzLocateFile(zip, name, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        char buffer[65536];
+        int got = 0;
+        while ((got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
+            out.append(buffer, got);
+        unzCloseCurrentFile(zip);
+    }
+    unzClose(zip);
+    return out;
 }
 
 bool writeFile(const QString& path, const QByteArray& data)
@@ -334,6 +405,168 @@ private slots:
         QCOMPARE(importMachines(file, kind), fromCsv);
     }
 
+    // A spreadsheet's time of day alone and its duration are given as the sheet shows them,
+    // named as what they are where a date or a number is wanted, and taken as they stand into a
+    // text; a date with a time stays a date.
+    void timesAndDurations_data()
+    {
+        QTest::addColumn<QString>("source"); // "xlsx", or "xls" as its helper hands it over
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("values"); // per row: stored, or "!" and the refusal
+        QTest::newRow("xlsx time into a date")
+            << S("xlsx") << S("DateAcquired") << S("When")
+            << QStringList{S("!\u201CDateAcquired\u201D holds \u201C13:30:00\u201D, a time of day "
+                             "without a date, which is not a date."),
+                           S("2024-03-15T13:30:00")};
+        QTest::newRow("xlsx time into a text")
+            << S("xlsx") << S("Notes") << S("When")
+            << QStringList{S("13:30:00"), S("2024-03-15 13:30:00")};
+        QTest::newRow("xlsx duration into a date")
+            << S("xlsx") << S("DateSold") << S("Took")
+            << QStringList{S("!\u201CDateSold\u201D holds \u201C36:30:00\u201D, a duration, which "
+                             "is not a date."),
+                           S("!\u201CDateSold\u201D holds \u201C6:00:00\u201D, a duration, which "
+                             "is not a date.")};
+        QTest::newRow("xlsx duration into a text") << S("xlsx") << S("WarrantyDetails") << S("Took")
+                                                   << QStringList{S("36:30:00"), S("6:00:00")};
+        QTest::newRow("xlsx duration into an amount")
+            << S("xlsx") << S("PurchasePrice") << S("Took")
+            << QStringList{S("!\u201CPurchasePrice\u201D holds \u201C36:30:00\u201D, a duration, "
+                             "which is not an amount."),
+                           S("!\u201CPurchasePrice\u201D holds \u201C6:00:00\u201D, a duration, "
+                             "which is not an amount.")};
+        QTest::newRow("xls time into a date")
+            << S("xls") << S("DateAcquired") << S("When")
+            << QStringList{S("!\u201CDateAcquired\u201D holds \u201C13:30:00\u201D, a time of day "
+                             "without a date, which is not a date."),
+                           S("2024-03-15T13:30:00")};
+        QTest::newRow("xls time into a text")
+            << S("xls") << S("Notes") << S("When")
+            << QStringList{S("13:30:00"), S("2024-03-15 13:30:00")};
+    }
+    void timesAndDurations()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QFETCH(QStringList, values);
+        std::unique_ptr<TableReader> reader;
+        if (source == S("xlsx")) {
+            const QString path = writeTimesXlsx();
+            QVERIFY(!path.isEmpty());
+            reader = std::make_unique<ty3::fileio::XlsxReader>(path, true);
+        } else {
+            reader =
+                ty3::fileio::FramedSheetReader::fromBytes(S("times.xls"), timesXlsFrames(), true);
+        }
+        TImportProfile profile;
+        profile.table = S("Machines");
+        profile.columnMap.insert(S("Description"), S("Description"));
+        profile.columnMap.insert(field, column);
+        const TImportConverter converter(importFields(S("Machines")), profile,
+                                         reader->columnNames());
+        int at = -1;
+        const QList<TImportField> fields = importFields(S("Machines"));
+        for (int i = 0; i < fields.size() && at < 0; ++i)
+            at = fields[i].name == field ? i : -1;
+        QVERIFY(at >= 0);
+        QStringList got;
+        for (const ReadRow& row : readAll(*reader)) {
+            try {
+                TImportRow values;
+                converter.convert(row, values);
+                const QVariant v = values.values.at(at);
+                got << (v.metaType() == QMetaType::fromType<QDateTime>()
+                            ? v.toDateTime().toString(Qt::ISODate)
+                            : v.toString());
+            } catch (const TImportRowError& e) {
+                got << S("!") + e.message();
+            }
+        }
+        QCOMPARE(got, values);
+    }
+
+    // And into the database, as they stand.
+    void timesStoredAsTheyStand_data() { ty3test::addEngineRows(); }
+    void timesStoredAsTheyStand()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QString path = writeTimesXlsx();
+        QVERIFY(!path.isEmpty());
+        ty3::fileio::XlsxReader reader(path, true);
+        TImportProfile profile;
+        profile.table = S("Machines");
+        profile.columnMap.insert(S("Description"), S("Description"));
+        profile.columnMap.insert(S("Notes"), S("When"));
+        profile.columnMap.insert(S("WarrantyDetails"), S("Took"));
+        const TImportResult result = TImportRun(S("Machines"), profile).run(reader);
+        QVERIFY2(result.failures.isEmpty(), qPrintable(TY3_ImportReport(result)));
+        QStringList stored;
+        for (const QSqlRecord& r :
+             ty3::sql::rows(ty3::mainConnection(), S("SELECT Description, Notes, WarrantyDetails "
+                                                     "FROM Machines ORDER BY Description")))
+            stored << S("%1 | %2 | %3")
+                          .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+        QCOMPARE(stored, (QStringList{S("PC-1 | 13:30:00 | 36:30:00"),
+                                      S("PC-2 | 2024-03-15 13:30:00 | 6:00:00")}));
+    }
+
+    // The .xlsx export writes line breaks as the workbook's readers show them: LF alone in a
+    // cell that wraps its text (a CR would be written as "_x000D_", which some readers show as
+    // it stands).
+    void exportedLineBreaksShow()
+    {
+        const QString path = tempFile(S("breaks.xlsx"));
+        ty3::fileio::ExportSettings settings;
+        settings.title = S("Breaks");
+        auto writer =
+            ty3::fileio::createTableWriter(ty3::fileio::ExportFormat::Excel, path, settings);
+        writer->begin({S("Notes"), S("Name")}, 1);
+        ty3::fileio::ExportRow row(2);
+        row[0].kind = ty3::fileio::ExportCell::Kind::Text;
+        row[0].text = S("first\r\nsecond\rthird\nfourth");
+        row[1].kind = ty3::fileio::ExportCell::Kind::Text;
+        row[1].text = S("one line");
+        writer->writeRow(row);
+        writer->commit();
+        QVERIFY(writer->warnings().isEmpty());
+
+        const QByteArray sheet = zipPart(path, "xl/worksheets/sheet1.xml");
+        QVERIFY(!sheet.isEmpty());
+        QVERIFY2(!sheet.contains("_x000D_"), sheet.constData());
+        QVERIFY2(sheet.contains("first\nsecond\nthird\nfourth"), sheet.constData());
+        // The cell of the text with line breaks wraps it; the other one does not.
+        const QByteArray styles = zipPart(path, "xl/styles.xml");
+        const qsizetype xfs = styles.indexOf("<cellXfs");
+        QVERIFY(xfs >= 0);
+        QList<QByteArray> formats;
+        const qsizetype xfsEnd = styles.indexOf("</cellXfs>");
+        for (qsizetype at = styles.indexOf("<xf ", xfs); at >= 0 && at < xfsEnd;
+             at = styles.indexOf("<xf ", at + 1)) {
+            // <xf .../> or <xf ...>...</xf>
+            const qsizetype close = styles.indexOf('>', at);
+            const qsizetype end = styles.at(close - 1) == '/' ? close : styles.indexOf("</xf>", at);
+            formats << styles.mid(at, end - at);
+        }
+        const auto styleOf = [&](const char* cell) {
+            const qsizetype at = sheet.indexOf(QByteArray("<c r=\"") + cell + '"');
+            const QByteArray tag = sheet.mid(at, sheet.indexOf('>', at) - at);
+            const qsizetype s = tag.indexOf(" s=\"");
+            return s < 0 ? 0 : tag.mid(s + 4, tag.indexOf('"', s + 4) - s - 4).toInt();
+        };
+        QVERIFY(styleOf("A3") < formats.size());
+        QVERIFY2(formats.at(styleOf("A3")).contains("wrapText=\"1\""), sheet.constData());
+        QVERIFY(!formats.at(styleOf("B3")).contains("wrapText"));
+
+        ty3::fileio::XlsxReader reader(path, true);
+        const QList<ReadRow> rows = readAll(reader);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].cells.value(0), S("first\nsecond\nthird\nfourth"));
+    }
+
     // libxlsxwriter writes and the .xlsx reader reads back in the same process: their zip code
     // is one library and must not clash.
     void exportThenImportInOneProcess()
@@ -359,7 +592,8 @@ private slots:
         worksheet_write_string(sheet, 5, 0, "formula", nullptr);
         worksheet_write_formula_num(sheet, 5, 1, "=1+2", nullptr, 3);
         worksheet_write_string(sheet, 6, 0, "elapsed", nullptr);
-        worksheet_write_number(sheet, 6, 1, 1.5, time); // a number in brackets is not a date
+        // Hours in brackets count on past a day: a duration, given as the sheet shows it.
+        worksheet_write_number(sheet, 6, 1, 1.5, time);
         worksheet_write_string(sheet, 8, 2, "far", nullptr);
         QCOMPARE(workbook_close(book), LXW_NO_ERROR);
 
@@ -371,7 +605,7 @@ private slots:
             got << S("%1:%2").arg(r.line).arg(r.cells.join(QLatin1Char('|')));
         QCOMPARE(got, (QStringList{S("2:00123|12345678901"), S("3:small|0.1"),
                                    S("4:negative|-0.00000025"), S("5:yes|True"), S("6:formula|3"),
-                                   S("7:elapsed|1.5")}));
+                                   S("7:elapsed|36:00:00")}));
         // The value right of the last caption is no column's: left out, and counted.
         QCOMPARE(reader.ignoredCells(), 1);
         QCOMPARE(reader.ignoredRows(), 1);

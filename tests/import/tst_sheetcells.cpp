@@ -397,8 +397,9 @@ private slots:
 
     // The XML record: the repeated element with the most fields of a value each, so that nested
     // parts that repeat more often (disks) do not take the machine's place; in a file of one
-    // record, the element with the most such fields rather than the element around it all. The
-    // user may choose another; the choices come with their fields.
+    // record, the element with the most such fields rather than the element around it all. Its
+    // fields are attributes and elements of text alone: an element that holds others (the
+    // disks) is none. The user may choose another; the choices come with their fields.
     void xmlRecord_data()
     {
         QTest::addColumn<QString>("file");
@@ -416,9 +417,13 @@ private slots:
             << S("/REQUEST/CONTENT/HARDWARE: NAME, OSNAME, PROCESSORT, MEMORY, UUID (1)");
         QTest::newRow("nested parts")
             << S("machines_nested.xml") << QString()
-            << QStringList{S("id|Description|Make|disks"), S("1|PC-1|Dell|256512"),
-                           S("2|PC-2|HP|1281024")}
-            << S("/inventory/machine: id, Description, Make, disks (2)");
+            << QStringList{S("id|Description|Make"), S("1|PC-1|Dell"), S("2|PC-2|HP")}
+            << S("/inventory/machine: id, Description, Make (2)");
+        QTest::newRow("an element of elements, empty in another record")
+            << S("discovery_nested.xml") << QString()
+            << QStringList{S("NAME|MAC"), S("srv-1|00:11:22:33:44:55"),
+                           S("printer-2|00:11:22:33:44:66")}
+            << S("/discovery/device: NAME, MAC (2)");
         QTest::newRow("bare names") << S("names_bare.xml") << QString()
                                     << QStringList{S("name"), S("alpha"), S("beta"), S("gamma")}
                                     << S("/list/name: name (3)");

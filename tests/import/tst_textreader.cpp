@@ -1,6 +1,7 @@
 // The text readers: well-formed files of each layout, and malformed files that must give a clear
 // message (for the file or for the row) and never bring the program down.
 #include "platform/core/Errors.h"
+#include "platform/fileio/SourceFile.h"
 #include "platform/fileio/TextReader.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -273,6 +274,24 @@ private slots:
             << QStringList{QStringLiteral("Café|ok"), QStringLiteral("Caf\uFFFD|bad"),
                            QStringLiteral("Über|ok")}
             << QList<qint64>{3};
+        // An older Mac's exports, typographic apostrophes and dashes in their names, letters that
+        // DOS code pages have as box-drawing signs: Mac Roman, not a DOS code page or a Central
+        // European set.
+        QTest::newRow("mac roman, CR, apostrophes")
+            << QByteArray("Description,Notes\rSean O\xD5Neil,O\xD5Reilly\xD5s Pub\r"
+                          "James D\xD5"
+                          "Arcy,M\x9Fller & S\x9Ahne\r")
+            << QStringLiteral("MACINTOSH") << QStringLiteral("MACINTOSH")
+            << QStringList{QStringLiteral("Sean O’Neil|O’Reilly’s Pub"),
+                           QStringLiteral("James D’Arcy|Müller & Söhne")}
+            << QList<qint64>{};
+        QTest::newRow("mac roman, CR, Nordic names")
+            << QByteArray("Description,Notes\rS\xBFren Kierkeg\x8Crd,K\xBF"
+                          "benhavn\rBj\xBFrn D\xBEhlie,Trondheim \xD0 Oslo\r")
+            << QStringLiteral("MACINTOSH") << QStringLiteral("MACINTOSH")
+            << QStringList{QStringLiteral("Søren Kierkegård|København"),
+                           QStringLiteral("Bjørn Dæhlie|Trondheim – Oslo")}
+            << QList<qint64>{};
         QTest::newRow("utf-16 with bom")
             << (QByteArray("\xFF\xFE") +
                 QByteArray(reinterpret_cast<const char*>(u"Description;Notes\r\nCafé;50%\r\n"),
@@ -604,7 +623,30 @@ private slots:
         QTest::newRow("koi8-r") << russian << QByteArray("KOI8-R") << S("KOI8-R") << 0;
         const QString japanese =
             QStringLiteral("名前,場所\n") + QStringLiteral("山田太郎,東京都渋谷区\n").repeated(20);
-        QTest::newRow("shift_jis") << japanese << QByteArray("SHIFT_JIS") << S("SHIFT_JIS") << 0;
+        // Shift-JIS is read as Windows writes it, in CP932 (the same bytes for these letters).
+        QTest::newRow("shift_jis") << japanese << QByteArray("SHIFT_JIS") << S("CP932") << 0;
+        // Written on Windows: characters only CP932 has (the wave dash and minus of Windows, the
+        // circled and company signs), each read as the maker meant it.
+        QTest::newRow("cp932 characters")
+            << QStringLiteral("名前,備考\n") +
+                   QStringLiteral("山田太郎,東京～大阪\n").repeated(10) +
+                   QStringLiteral("㈱テスト－１,①番～②番\n")
+            << QByteArray("CP932") << S("CP932") << 0;
+        // A few words only, too few for the detector.
+        QTest::newRow("shift_jis, a few words")
+            << QStringLiteral("品名,数量\nボールペン,10\n消しゴム,5\n") << QByteArray("SHIFT_JIS")
+            << S("CP932") << 0;
+        QTest::newRow("shift_jis, one line of kana")
+            << QStringLiteral("ID,Bez\n1,ノート\n") << QByteArray("SHIFT_JIS") << S("CP932") << 0;
+        QTest::newRow("euc-kr as cp949")
+            << QStringLiteral("이름,도시\n") +
+                   QStringLiteral("김철수,서울특별시 강남구\n").repeated(20)
+            << QByteArray("EUC-KR") << S("CP949") << 0;
+        QTest::newRow("cp949, a few words")
+            << QStringLiteral("이름,메모\n김철수,서울\n") << QByteArray("CP949") << S("CP949") << 0;
+        QTest::newRow("big5 as cp950") << QStringLiteral("名稱,備註\n") +
+                                              QStringLiteral("電腦設備,資訊部門使用\n").repeated(20)
+                                       << QByteArray("BIG5") << S("CP950") << 0;
         QTest::newRow("gb18030") << QStringLiteral("名字,城市\n") +
                                         QStringLiteral("王小明,上海市浦东新区\n").repeated(20)
                                  << QByteArray("GB18030") << S("GB18030") << 0;
@@ -645,6 +687,80 @@ private slots:
         QCOMPARE(rows.size(), asciiRows + lines.size());
         QVERIFY2(rows.last().error.isEmpty(), qPrintable(rows.last().error));
         QCOMPARE(rows.last().cells.join(QLatin1Char(',')), lines.last());
+    }
+
+    // The column names in a later row: the rows above it (a title, an account's details, a row
+    // with a quote never closed, a blank line) are read within the limits of a row and left out,
+    // in delimited and in fixed-width text.
+    void headerBelowPreamble_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<int>>("widths"); // fixed width; empty: delimited by ';'
+        QTest::addColumn<qint64>("headerLine");
+        QTest::addColumn<QString>("columns");  // joined by '|', or a part of the error
+        QTest::addColumn<QStringList>("rows"); // "line:cells joined by '|'"
+        const QByteArray statement = "Statement;\r\nAccount;DE12 3456\r\n\"Period;01.12.2025\r\n"
+                                     "\r\nDate;Payee;Amount\r\n17.12.2025;Shop;-52,93\r\n"
+                                     "05.12.25;\"Rent;\r\nDecember\";-1.299,00\r\n";
+        QTest::newRow("delimited")
+            << statement << QList<int>{} << qint64(5) << S("Date|Payee|Amount")
+            << QStringList{S("6:17.12.2025|Shop|-52,93"),
+                           S("7:05.12.25|Rent;\nDecember|-1.299,00")};
+        QTest::newRow("delimited, the first row")
+            << statement << QList<int>{} << qint64(0) << S("Statement|Column 2")
+            << QStringList{S("2:Account|DE12 3456"), S("!3"), S("5:Date|Payee|Amount"),
+                           S("6:17.12.2025|Shop|-52,93"),
+                           S("7:05.12.25|Rent;\nDecember|-1.299,00")};
+        QTest::newRow("fixed width")
+            << QByteArray("Inventory list\nprinted 2025-12-17\n\nName      Price\n"
+                          "PC-1      12.50\nPC-2       9.99\n")
+            << QList<int>{10, 5} << qint64(4) << S("Name|Price")
+            << QStringList{S("5:PC-1|12.50"), S("6:PC-2|9.99")};
+        QTest::newRow("past the last row")
+            << statement << QList<int>{} << qint64(99)
+            << S("has no row at line 99 or below it, where the column names were to be")
+            << QStringList{};
+    }
+    void headerBelowPreamble()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<int>, widths);
+        QFETCH(qint64, headerLine);
+        QFETCH(QString, columns);
+        QFETCH(QStringList, rows);
+        const QString file = writeFile(QStringLiteral("preamble.txt"), bytes);
+        QVERIFY(!file.isEmpty());
+        TextOptions options;
+        options.delimiter = QLatin1Char(';');
+        options.headerLine = headerLine;
+        if (!widths.isEmpty()) {
+            options.layout = TextOptions::Layout::FixedWidth;
+            options.widths = widths;
+        }
+        try {
+            TextReader reader(file, options);
+            QCOMPARE(reader.columnNames().join(u'|'), columns);
+            QStringList got;
+            for (const ReadRow& r : readAll(reader))
+                got << (r.error.isEmpty() ? S("%1:%2").arg(r.line).arg(r.cells.join(u'|'))
+                                          : S("!%1").arg(r.line));
+            QCOMPARE(got, rows);
+        } catch (const ty3::FileError& e) {
+            QVERIFY2(rows.isEmpty() && e.message().contains(columns), qPrintable(e.message()));
+        }
+        // The file kinds' reader takes the row from the choices of the wizard.
+        if (headerLine > 0 && !rows.isEmpty()) {
+            ty3::fileio::SheetOptions sheet;
+            sheet.headerLine = headerLine;
+            TextOptions plain = options;
+            plain.headerLine = 0;
+            const auto reader = ty3::fileio::openTableReader(
+                file,
+                widths.isEmpty() ? ty3::fileio::FileKind::DelimitedText
+                                 : ty3::fileio::FileKind::FixedWidthText,
+                plain, sheet);
+            QCOMPARE(reader->columnNames().join(u'|'), columns);
+        }
     }
 
     // UTF-8 is valid only as the standard has it: no overlong form, no surrogate, nothing above
@@ -765,6 +881,14 @@ private slots:
         QCOMPARE(
             ty3::fileio::guessTextOptions(fixture(QStringLiteral("machines_refs.csv"))).delimiter,
             QLatin1Char(','));
+        // A title without a delimiter above the table: the first line that has one.
+        const QString titled =
+            writeFile(QStringLiteral("titled.csv"), "Inventory, as of today\r\n"
+                                                    "\r\nName;Price;Notes\r\nPC-1;1,5;a, b\r\n");
+        QCOMPARE(ty3::fileio::guessTextOptions(titled).delimiter, QLatin1Char(','));
+        const QString bare = writeFile(QStringLiteral("bare.csv"),
+                                       "Inventory\r\n\r\nName;Price;Notes\r\nPC-1;1,5;a, b\r\n");
+        QCOMPARE(ty3::fileio::guessTextOptions(bare).delimiter, QLatin1Char(';'));
     }
 };
 

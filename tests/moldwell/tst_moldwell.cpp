@@ -40,11 +40,14 @@
 #include "support/ServiceLogHooks.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -81,12 +84,10 @@ QStringList descriptions(const ty3::DataSet* ds)
 
 } // namespace
 
-class TestMoldwell : public QObject {
+class TestMoldwell : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
     std::unique_ptr<RecordingHooks> m_hooks;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
@@ -182,8 +183,7 @@ private slots:
     {
         ty3::clearFormRegistries();
         TY3_RegisterMoldwellForms();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_driverFailures.clear();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).deleteKey(S("Moldwell"));
         // Leaving "Details" of a new record saves it without asking.
@@ -192,10 +192,8 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         QVERIFY2(m_driverFailures.isEmpty(), qPrintable(m_driverFailures.join(u'\n')));
-        QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
         processDeletes();
         m_window.reset();
         m_main.reset();
@@ -204,8 +202,6 @@ private slots:
         ty3::setProgramHooks(nullptr);
         m_hooks.reset();
         ty3::clearFormRegistries();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         m_db = QSqlDatabase();
     }
 
@@ -371,7 +367,78 @@ private slots:
         const QImage add = w->dxBarButtonNew->icon().pixmap(16, 16).toImage();
         QVERIFY(!del.isNull());
         QVERIFY(del != add);
-        QVERIFY(del != TY3_ProgramIcon("archive-insert").pixmap(16, 16).toImage());
+        QVERIFY(del != TY3_ProgramIcon("utilities-file-archiver").pixmap(16, 16).toImage());
+    }
+
+    // The bars of the software, medium and package editors, and of a package's software and a
+    // product's media, keep the buttons the user leaves off them under the keys Tessaly keeps
+    // them under: the choice made in one program holds in the other.
+    void sharedBarKeys_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("tab"); // the tab whose list has the bar; empty: the editor's
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("button");
+        const QString root = S("\\Software\\Corvane\\Tessaly 3");
+        QTest::newRow("software editor")
+            << S("SOFTWARE") << QString() << root + S("\\Dialogs\\Software") << S("actSaveAndNew");
+        QTest::newRow("medium editor")
+            << S("MEDIUM") << QString() << root + S("\\Dialogs\\Media") << S("actSaveAndNew");
+        QTest::newRow("package editor") << S("SOFTWARE_PACKAGE") << QString()
+                                        << root + S("\\Dialogs\\Packages") << S("actSaveAndNew");
+        QTest::newRow("package's software")
+            << S("SOFTWARE_PACKAGE") << S("Software") << root + S("\\Details\\Software")
+            << S("dxBarDBNavRefresh");
+        QTest::newRow("product's media") << S("SOFTWARE") << S("Media")
+                                         << root + S("\\Details\\Media") << S("dxBarDBNavRefresh");
+    }
+    void sharedBarKeys()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, tab);
+        QFETCH(QString, key);
+        QFETCH(QString, button);
+        open(S("sqlite"));
+        const QMap<QString, int> records{
+            {S("SOFTWARE"), record("SOFTWARE", "Software", "Office suite", false)},
+            {S("MEDIUM"), record("MEDIUM", "Media", "Office DVD", false)},
+            {S("SOFTWARE_PACKAGE"),
+             record("SOFTWARE_PACKAGE", "SoftwarePackages", "Office", false)}};
+        start();
+        ty3::Settings().deleteKey(key);
+        const auto edit = [&]() -> std::pair<TfrmDlgMenu*, ty3::ToolBarLayout*> {
+            if (!ty3::editItem(word, records.value(word)))
+                return {nullptr, nullptr};
+            TfrmDlgMenu* editor = lastEditor<TfrmDlgMenu>();
+            if (!editor || (!tab.isEmpty() && !editor->selectTab(editor->tabIndex(tab))))
+                return {editor, nullptr};
+            QCoreApplication::processEvents();
+            for (ty3::ToolBarLayout* l : editor->findChildren<ty3::ToolBarLayout*>()) {
+                if (l->settingsKey() == key)
+                    return {editor, l};
+            }
+            return {editor, nullptr};
+        };
+
+        auto [editor, layout] = edit();
+        QVERIFY(editor);
+        QVERIFY2(layout, qPrintable(key));
+        QVERIFY(ty3test::onBar(layout->bar(), button));
+        QVERIFY(ty3test::tick(layout, editor, button, true));
+        QVERIFY(!ty3test::onBar(layout->bar(), button));
+        delete editor;
+        processDeletes();
+        QCOMPARE(ty3::Settings(key).readString(S("Hidden")), button);
+
+        std::tie(editor, layout) = edit();
+        QVERIFY(editor && layout);
+        QVERIFY(!layout->isButtonShown(button));
+        QVERIFY(!ty3test::onBar(layout->bar(), button));
+        QVERIFY(ty3test::tick(layout, editor, button, false));
+        QVERIFY(ty3test::onBar(layout->bar(), button));
+        delete editor;
+        processDeletes();
+        QCOMPARE(ty3::Settings(key).readString(S("Hidden")), QString());
     }
 
     // The button the user takes off the bar (from the menu the bar opens) stays off on the other
@@ -684,6 +751,64 @@ private slots:
                  0);
     }
 
+    // A date typed into the package editor's software list and saved at once, the cell still
+    // being edited, by the tool bar's "Save and Close" or "Save and New", or by closing the
+    // editor with "Yes": the installation holds it.
+    void typedCellOfAPackageIsSaved_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("how");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            for (const char* how : {"Save and Close", "Save and New", "close, Yes"})
+                ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(", ") + S(how)))
+                    << S(how);
+        }
+    }
+    void typedCellOfAPackageIsSaved()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, how);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        const int package = record("SOFTWARE_PACKAGE", "SoftwarePackages", "Office", false);
+        const int install = record("SOFTWARE_INSTALL", "SoftwareInstalls", "Editor 2", false);
+        fixtures::setColumns(m_db, S("SoftwareInstalls"), install, {S("ContainerID")}, {package});
+        start();
+        QVERIFY(ty3::editItem(S("SOFTWARE_PACKAGE"), package));
+        auto* editor = lastEditor<TfrmDlgMenu_Packages>();
+        QVERIFY(editor);
+        QVERIFY(editor->selectTab(editor->tabIndex(S("Software"))));
+        QApplication::setActiveWindow(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        auto* software = qobject_cast<TfrmDetails_Container_Software*>(editor->currentPane());
+        QVERIFY(software);
+        ty3::EditGrid* grid = software->dxDBGrid;
+        const QModelIndex cell = grid->currentCell(S("DateInstalled"));
+        QVERIFY(cell.isValid());
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(box && box->parentWidget() == grid->viewport());
+        ty3test::type(box, S("5/6/2024"));
+
+        QPointer<TfrmDlgMenu> alive(editor);
+        if (how == QLatin1String("close, Yes")) {
+            m_prompter->answerButton(QMessageBox::Yes);
+            editor->close();
+        } else {
+            QAction* action = how == QLatin1String("Save and New") ? editor->actSaveAndNew
+                                                                  : editor->actSaveAndClose;
+            QTest::mouseClick(editor->dxBarManager1->widgetForAction(action), Qt::LeftButton);
+        }
+        processDeletes();
+        QCOMPARE(ty3::dateTimeFromDb(
+                     fixtures::columnOf(m_db, S("SoftwareInstalls"), install, S("DateInstalled")))
+                     .date(),
+                 QDate(2024, 6, 5));
+        QCOMPARE(bool(alive), how == QLatin1String("Save and New"));
+        QCOMPARE(m_prompter->asks().size(), how == QLatin1String("close, Yes") ? 1 : 0);
+    }
+
     // An editor opened from a page of the pane goes when the main window leaves the list: it is
     // closed as the user closes it, asking to keep what was typed.
     void subGridEditorsCloseWithTheList_data() { ty3test::addEngineRows(); }
@@ -801,8 +926,8 @@ private slots:
         QVERIFY(networkPage);
         QCOMPARE(networkPage->cboNetwork->emptyHint(),
                  S("To specify the Network that a Machine is installed on, you must first have "
-                   "recorded that Network in your databases. Currently you have no Networks "
-                   "recorded in your Tessaly databases. "));
+                   "recorded that Network in your database. Currently you have no Networks "
+                   "recorded in your Tessaly database. "));
         QVERIFY(networkPage->cboInstalledBy->emptyHint().startsWith(
             S("To specify the technician who installs a Network, you must first have recorded")));
         QCOMPARE(page("Components")->dxDBGrid->settingsKey(), grids + S("Machines\\Parts"));

@@ -21,6 +21,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QLabel>
@@ -34,22 +35,15 @@
 using fixtures::S;
 using ty3test::ModalDriver;
 
-class TestMoldwellStartUp : public QObject {
+class TestMoldwellStartUp : public ty3test::WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<QTemporaryDir> m_folder;
 
 private slots:
     void init()
     {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         m_folder = std::make_unique<QTemporaryDir>(ty3test::tempRoot() + S("/p-XXXXXX"));
         TY3_SetProgramFolder(m_folder->path());
         ty3test::clearSettings();
@@ -58,6 +52,7 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         TY3_Moldwell_ShutDown();
         for (const QString& name : QSqlDatabase::connectionNames())
             ty3::closeConnection(name);
@@ -66,10 +61,6 @@ private slots:
         TY3_SetProgramFolder({});
         TY3_SetCurrentProgram(TY3_Program::Tessaly);
         ty3::clearFormRegistries();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         m_folder.reset();
     }
 

@@ -249,8 +249,7 @@ private slots:
         writeFile(target, "mine");
         {
             ty3test::ReadOnlyPath readOnly(target);
-            if (!readOnly.holds())
-                QSKIP("a read-only file cannot be made here");
+            QVERIFY2(readOnly.holds(), "a file that cannot be written to could not be made");
             try {
                 AtomicFile file(target);
                 QFAIL("a read-only file was opened to be replaced");
@@ -262,8 +261,7 @@ private slots:
         QCOMPARE(readFile(target), QByteArray("mine"));
         {
             ty3test::ReadOnlyPath readOnly(folder);
-            if (!readOnly.holds())
-                QSKIP("a read-only folder cannot be made here");
+            QVERIFY2(readOnly.holds(), "a folder that cannot be written to could not be made");
             try {
                 AtomicFile file(folder + S("/new.txt"));
                 QFAIL("a file was made in a read-only folder");

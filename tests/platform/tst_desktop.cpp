@@ -6,6 +6,7 @@
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -293,6 +294,7 @@ private slots:
         QFETCH(QString, message);
         ScriptedPrompter prompts;
         const ty3::ScopedPrompter scope(prompts);
+        const ty3test::FailOnUnanswered answered(prompts);
         bool after = false;
         const bool ran = ty3::guard([&] {
             switch (what) {
@@ -323,6 +325,7 @@ private slots:
     {
         ScriptedPrompter prompts;
         const ty3::ScopedPrompter scope(prompts);
+        const ty3test::FailOnUnanswered answered(prompts);
         QPushButton button;
         button.setCheckable(true);
         QList<bool> seen;
@@ -343,6 +346,7 @@ private slots:
         QVERIFY(qobject_cast<ty3::Application*>(qApp));
         ScriptedPrompter prompts;
         const ty3::ScopedPrompter scope(prompts);
+        const ty3test::FailOnUnanswered answered(prompts);
         ThrowingWidget w;
         w.resize(50, 50);
         w.show();

@@ -402,14 +402,17 @@ private slots:
         const QString difference = gridDifference(dif.rows, want);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         // In the order they were met: the line breaks in the first row, the letters in the
-        // second.
+        // second; then the zeros written as blanks (the price of the second row, the ID of the
+        // third).
         const QStringList warnings = writer->warnings();
-        QCOMPARE(warnings.size(), 2);
+        QCOMPARE(warnings.size(), 3);
         QCOMPARE(warnings.at(0), S("Texts with line breaks, which a DIF file cannot hold: 1. The "
                                    "line breaks were written as spaces."));
         QVERIFY2(warnings.at(1).startsWith(S("Texts with characters that the Windows character "
                                              "set of this format cannot hold: 1.")),
                  qPrintable(warnings.at(1)));
+        QCOMPARE(warnings.at(2), S("Numbers and amounts of zero, written as blanks: 2."));
+        QVERIFY(writer->lostAnything());
     }
 
     // SYLK: texts with semicolons and line breaks, the Windows character set, and dates as the

@@ -9,6 +9,7 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NumberBox.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -433,10 +434,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("value"); // as value() holds it; refused: the text stays
         QTest::addColumn<QString>("problem");
+        QTest::addColumn<bool>("percent"); // the box's range: 0 to 100
         const auto row = [](const char* tag, Kind kind, const char* text, const char* value,
-                            const char* problem = "") {
+                            const char* problem = "", bool percent = false) {
             QTest::newRow(tag) << int(kind) << QString::fromUtf8(text) << QString::fromUtf8(value)
-                               << QString::fromUtf8(problem);
+                               << QString::fromUtf8(problem) << percent;
         };
         row("money", Kind::Money, "1,234.5", "1234.5000");
         row("money, largest", Kind::Money, "922337203685477", "922337203685477.0000");
@@ -459,7 +461,24 @@ private slots:
         row("number, exponent", Kind::Number, "1e5", "", "'1e5' is not a number");
         row("number, past a double", Kind::Number, qPrintable(QStringLiteral("9").repeated(400)),
             "7",
-            qPrintable(QStringLiteral("'%1' is too large").arg(QStringLiteral("9").repeated(400))));
+            qPrintable(QStringLiteral("'%1' is too large (at most 9,007,199,254,740,992)")
+                           .arg(QStringLiteral("9").repeated(400))));
+        // Past the whole numbers a double keeps exactly, the digits typed would be lost.
+        row("number, past its whole digits", Kind::Number, "99999999999999999999999", "",
+            "'99999999999999999999999' is too large (at most 9,007,199,254,740,992)");
+        row("number, a fraction of many digits", Kind::Number, "0.123456789012345678",
+            "0.12345678901234568");
+        // A rate's per cent.
+        row("rate", Kind::Number, "12.5 %", "12.5", "", true);
+        row("rate, the whole value", Kind::Number, "100", "100", "", true);
+        row("rate, none", Kind::Number, "0", "0", "", true);
+        row("rate, past its range", Kind::Number, "100.5", "", "'100.5' is too large (at most 100)",
+            true);
+        row("rate, far past its range", Kind::Number, "99999999999999999999999", "",
+            "'99999999999999999999999' is too large (at most 100)", true);
+        row("rate, below its range", Kind::Number, "-0.5", "", "'-0.5' is too small (at least 0)",
+            true);
+        row("money in a range", Kind::Money, "150", "", "'150' is too large (at most 100)", true);
     }
 
     void numberBoxKinds()
@@ -468,6 +487,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, value);
         QFETCH(QString, problem);
+        QFETCH(bool, percent);
         QWidget form;
         auto* layout = new QVBoxLayout(&form);
         auto* box = new ty3::NumberBox;
@@ -475,6 +495,8 @@ private slots:
         layout->addWidget(box);
         layout->addWidget(other);
         box->setKind(ty3::NumberBox::Kind(kind));
+        if (percent)
+            box->setRange(0, 100);
         box->setValue(7);
         QVERIFY(showActive(form));
         box->setFocus();
@@ -501,6 +523,7 @@ private slots:
         Page p;
         ty3::ScriptedPrompter prompts;
         const ty3::ScopedPrompter scope(prompts);
+        const ty3test::FailOnUnanswered answered(prompts);
         QVERIFY(showActive(p.form));
         QCOMPARE(p.cboLocation->count(), 2);
 
@@ -590,6 +613,7 @@ private slots:
         Page p;
         ty3::ScriptedPrompter prompts;
         const ty3::ScopedPrompter scope(prompts);
+        const ty3test::FailOnUnanswered answered(prompts);
         p.machines.setReadOnly(true);
         p.binder.refresh();
         QVERIFY(p.ebDescription->isReadOnly());

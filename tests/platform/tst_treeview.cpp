@@ -274,7 +274,14 @@ private slots:
         model.setDisplayField(QStringLiteral("ID; Description"));
         model.build(rows);
         QCOMPARE(model.indexOfKey(30).data().toString(), QStringLiteral("30 - Dell Latitude"));
-        QCOMPARE(model.indexOfKey(31).data().toString(), QStringLiteral("31 - "));
+        // An empty description leaves no dangling separator; the tree may fill it in.
+        QCOMPARE(model.indexOfKey(31).data().toString(), QStringLiteral("31"));
+        model.setBlankText([](const ty3::TreeRows& r, int row) {
+            return QStringLiteral("(item %1)").arg(r.value(row, QStringLiteral("ID")).toInt());
+        });
+        model.build(rows);
+        QCOMPARE(model.indexOfKey(31).data().toString(), QStringLiteral("31 - (item 31)"));
+        QCOMPARE(model.indexOfKey(30).data().toString(), QStringLiteral("30 - Dell Latitude"));
     }
 
     void rebuildKeepsSelectionAndOpenBranches()

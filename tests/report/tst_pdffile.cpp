@@ -9,6 +9,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/FileSystems.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QFile>
 #include <QImage>
@@ -110,6 +111,7 @@ private slots:
         if (way == QLatin1String("preview")) {
             ScriptedPrompter prompts;
             ty3::ScopedPrompter scoped(prompts);
+            const ty3test::FailOnUnanswered answered(prompts);
             prompts.answerFile(target);
             ReportPreview preview(doc);
             QVERIFY(!preview.saveAsPdf());

@@ -10,6 +10,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -170,24 +171,13 @@ QAction* action(QWidget* parent, const char* name)
 
 } // namespace
 
-class TestReportDesigner : public QObject {
+class TestReportDesigner : public ty3test::WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scope;
-
 private slots:
-    void init()
-    {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scope = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-    }
+    void init() { startWindows(); }
 
-    void cleanup()
-    {
-        m_scope.reset();
-        m_prompter.reset();
-    }
+    void cleanup() { finishWindows(); }
 
     // The engine stops at the page limit; the pages laid out count themselves.
     void pageLimit()

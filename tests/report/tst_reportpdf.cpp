@@ -13,15 +13,14 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
-#include <map>
-
-#include <malloc.h>
-
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 using namespace ty3::report;
 using ty3::DataSet;
@@ -167,13 +166,51 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+/// The list report of `machines` machines on a fresh database of the engine, with a fixed print
+/// time.
+ReportDocument machineListDocument(const QString& engine, int machines)
+{
+    ty3test::freshDatabase(ty3test::engineFromName(engine));
+    addMachines(machines);
+    DataSet list(QStringLiteral("qryMachines"), nullptr);
+    list.setSql(QStringLiteral("Select * From Machines Where Archive=:SQLFalse "
+                               "Order By Type, Description"));
+    list.addCalculatedField(QStringLiteral("Code"), ty3::FieldType::Text);
+    list.hooks().onCalcFields = [](DataSet& ds) {
+        ds.setValue(QStringLiteral("Code"),
+                    QStringLiteral("M-%1").arg(
+                        ds.value(QStringLiteral("Description")).toString().right(3)));
+    };
+    ReportData data;
+    data.add(QStringLiteral("pipMachines"), &list);
+    ReportEngine report(machineList(), data);
+    report.setPrintTime(QDateTime(QDate(2024, 3, 5), QTime(15, 7)));
+    return report.run();
+}
+
+/// The text of a report written as PDF, as pdftotext reads it back.
+QString pdfText(const ReportDocument& doc, const QString& name)
+{
+    const QString pdf = QDir(ty3test::tempRoot()).filePath(name + QStringLiteral(".pdf"));
+    writePdf(doc, pdf);
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+/// The size of this process's address space, as the system counts it.
+qint64 addressSpace()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression size(QStringLiteral("VmSize:\\s+(\\d+) kB"));
+    const QRegularExpressionMatch m = size.match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLongLong() * 1024 : -1;
+}
+
 } // namespace
 
 class TestReportPdf : public QObject {
     Q_OBJECT
-
-private:
-    std::map<QString, QString> m_texts; // by engine, for the comparison of the engines
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
@@ -191,23 +228,7 @@ private slots:
     {
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
-        ty3test::freshDatabase(ty3test::engineFromName(engine));
-        addMachines(120);
-
-        DataSet machines(QStringLiteral("qryMachines"), nullptr);
-        machines.setSql(QStringLiteral("Select * From Machines Where Archive=:SQLFalse "
-                                       "Order By Type, Description"));
-        machines.addCalculatedField(QStringLiteral("Code"), ty3::FieldType::Text);
-        machines.hooks().onCalcFields = [](DataSet& ds) {
-            ds.setValue(QStringLiteral("Code"),
-                        QStringLiteral("M-%1").arg(
-                            ds.value(QStringLiteral("Description")).toString().right(3)));
-        };
-        ReportData data;
-        data.add(QStringLiteral("pipMachines"), &machines);
-        ReportEngine report(machineList(), data);
-        report.setPrintTime(QDateTime(QDate(2024, 3, 5), QTime(15, 7)));
-        const ReportDocument doc = report.run();
+        const ReportDocument doc = machineListDocument(engine, 120);
         const QString pdf = QDir(ty3test::tempRoot()).filePath(engine + QStringLiteral(".pdf"));
         writePdf(doc, pdf);
 
@@ -283,27 +304,61 @@ private slots:
         for (QString& g : groupLines)
             g = g.simplified();
         QCOMPARE(groupLines, expectedGroups);
-        m_texts[engine] = text;
 
-        // A look at the first page as an image: something is drawn, and nothing beyond the
-        // paper's edge is needed to show it.
-        const QImage image = pageImage(doc, 0, 50);
-        QCOMPARE(image.size(), QSize(qRound(215.9 / 25.4 * 50), qRound(279.401 / 25.4 * 50)));
-        QVERIFY(image.pixelColor(image.width() / 2, image.height() / 2) != QColor(Qt::white) ||
-                image.pixelColor(10, 10) == QColor(Qt::white));
+        // The first page as an image, on the paper's own size: every text is drawn where the
+        // layout put it (dark pixels in its box) and nothing is drawn anywhere else.
+        const double dpi = 50;
+        const QImage image = pageImage(doc, 0, dpi);
+        QCOMPARE(image.size(), QSize(qRound(215.9 / 25.4 * dpi), qRound(279.401 / 25.4 * dpi)));
+        const double perMm = dpi / 25.4;
+        const auto pixels = [perMm](const QRectF& mm, int grow) {
+            return QRect(QPoint(int(mm.left() * perMm) - grow, int(mm.top() * perMm) - grow),
+                         QPoint(int(mm.right() * perMm) + grow, int(mm.bottom() * perMm) + grow));
+        };
+        const auto dark = [&image](const QRect& area) {
+            int n = 0;
+            const QRect inside = area.intersected(image.rect());
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            }
+            return n;
+        };
+        RecordingCanvas drawn;
+        render(doc, drawn, 0, 0);
+        QRegion used;
+        int texts = 0;
+        for (const RecordingCanvas::Item& item : drawn.items()) {
+            used += pixels(item.op.rect, 3);
+            if (item.op.kind == DrawOp::Kind::Text && !item.op.text.trimmed().isEmpty()) {
+                ++texts;
+                QVERIFY2(dark(pixels(item.op.rect, 0)) > 0, qPrintable(item.op.text));
+            }
+        }
+        QVERIFY(texts > 40);
+        int stray = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (!used.contains(QPoint(x, y)) && image.pixel(x, y) != qRgb(255, 255, 255))
+                    ++stray;
+            }
+        }
+        QCOMPARE(stray, 0);
     }
 
     // The same report gives the same text on both engines.
     void enginesAgree()
     {
-        QString why;
-        if (!ty3test::postgresAvailable(&why)) {
-            if (ty3test::inCi())
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
+        TY3_REQUIRE_ENGINE(QStringLiteral("postgres"));
+        QString texts[2];
+        int i = 0;
+        for (const char* engine : {"sqlite", "postgres"}) {
+            const QString name = QString::fromLatin1(engine);
+            texts[i++] = pdfText(machineListDocument(name, 120), QStringLiteral("agree-") + name);
+            cleanup();
         }
-        QCOMPARE(m_texts.size(), std::size_t(2));
-        QCOMPARE(m_texts.at(QStringLiteral("postgres")), m_texts.at(QStringLiteral("sqlite")));
+        QVERIFY(texts[0].contains(QStringLiteral("Grand total")));
+        QCOMPARE(texts[1], texts[0]);
     }
 
     // A sub-report over a detail pipeline follows the master row; a master row without detail
@@ -371,10 +426,29 @@ private slots:
                               "Machine 003", "Parts", "Fan"}));
     }
 
-    // A long PDF keeps the writer's page buffers only while it is written: the heap is as big
-    // afterwards as before, and every page is in the file.
+    // A long PDF keeps the writer's page buffers only while it is written: a process under a
+    // memory limit writes it again and again, and is afterwards as big as before; every page is
+    // in the file.
     void longPdfGivesItsBuffersBack()
     {
+        if (!qEnvironmentVariableIsSet("TY3_LIMITED_CHILD")) {
+            // The work runs in a child process of its own, which limits itself.
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TY3_LIMITED_CHILD"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("longPdfGivesItsBuffersBack")});
+            QVERIFY(child.waitForFinished(240000));
+            const QString output = QString::fromLocal8Bit(child.readAll());
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     qPrintable(output));
+            QVERIFY2(output.contains(QStringLiteral("PASS   : TestReportPdf::"
+                                                    "longPdfGivesItsBuffersBack()")),
+                     qPrintable(output));
+            return;
+        }
         ReportDocument doc;
         doc.name = QStringLiteral("Long");
         doc.paperName = QStringLiteral("Letter");
@@ -391,21 +465,19 @@ private slots:
             doc.pages.append(page);
         }
         const QString pdf = QDir(ty3test::tempRoot()).filePath(QStringLiteral("long.pdf"));
-        malloc_trim(0);
-        const std::size_t before = mallinfo2().arena;
-        writePdf(doc, pdf);
-        const std::size_t after = mallinfo2().arena;
-        QVERIFY2(after < before + (8u << 20),
-                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
-        // Big blocks still come from the heap afterwards, as the allocator serves them by itself
-        // once such blocks were given back (pinned at its first thresholds, each block a grid or
-        // a page asks for would be fresh memory from the system).
-        const std::size_t mapped = mallinfo2().hblks;
-        auto* block = static_cast<volatile char*>(std::malloc(4u << 20));
-        QVERIFY(block);
-        block[0] = 1;
-        QCOMPARE(mallinfo2().hblks, mapped);
-        std::free(const_cast<char*>(block));
+        // Room for the writing (its buffers, the fonts), not for buffers kept page after page.
+        const qint64 start = addressSpace();
+        QVERIFY(start > 0);
+        constexpr qint64 kRoom = qint64(96) << 20;
+        const rlimit limit{rlim_t(start + kRoom), rlim_t(start + kRoom)};
+        QCOMPARE(::setrlimit(RLIMIT_AS, &limit), 0);
+        for (int round = 0; round < 3; ++round)
+            writePdf(doc, pdf);
+        // Afterwards the process is as big as before, as the system counts it.
+        const qint64 after = addressSpace();
+        QVERIFY2(after < start + (qint64(8) << 20),
+                 qPrintable(
+                     QStringLiteral("%1 MiB more than before the PDF").arg((after - start) >> 20)));
         const QString info = run(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))),
                  qPrintable(info));

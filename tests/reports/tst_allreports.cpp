@@ -18,6 +18,7 @@
 #include <QLibrary>
 #include <QLocale>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDriver>
 #include <QTest>
@@ -800,7 +801,7 @@ private slots:
         // The printed words, as a PDF reader finds them: the medium's all there, each left of
         // the Licenses caption and of the medium's licence count, on more than one line.
         QVERIFY(!host.printer().files().isEmpty());
-        if (const QString shots = qEnvironmentVariable("TY3_TEST_SHOTS"); !shots.isEmpty())
+        if (const QString shots = qEnvironmentVariable("TY3_SHOT_DIR"); !shots.isEmpty())
             QFile::copy(host.printer().files().last(),
                         shots + QStringLiteral("/tco-%1.pdf").arg(QTest::currentDataTag()));
         const QString html = reporttest::runTool(
@@ -834,6 +835,73 @@ private slots:
         QVERIFY2(
             right < licenses && right < count,
             qPrintable(QStringLiteral("%1 against %2 and %3").arg(right).arg(licenses).arg(count)));
+    }
+
+    // The alarm list prints each of the seven kinds the check raises by its own words, and a
+    // kind it does not know with none.
+    void alarmTypeTexts_data() { ty3test::addEngineRows(); }
+    void alarmTypeTexts()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const Inventory& inv = use(engine);
+        const QSqlDatabase db = QSqlDatabase::database(m_engines[engine].connection, false);
+        const struct {
+            const char* type;
+            const char* record;
+            const char* item;
+            const char* text;
+        } kinds[] = {
+            {"Alarm_Overdue_Task", "task", "Fix noise", "Task overdue"},
+            {"Alarm_Overdue_Service", "service", "Replace fan", "Servicing overdue"},
+            {"Alarm_Overdue_Miscellany", "usb", "USB Sticks", "Miscellany overdue"},
+            {"Alarm_UnderStock_Miscellany", "cables", "Cables", "Below minimum stock level"},
+            {"Alarm_NoWarranty_Machine", "beta", "Workstation Beta", "Machine warranty expired"},
+            {"Alarm_NoWarranty_Part", "card", "Graphics Card", "Part warranty expired"},
+            {"Alarm_ContractExpired", "editor", "Text Editor", "Maintenance contract expired"},
+            {"Alarm_New_Device", "alpha", "Workstation Alpha", ""},
+        };
+        // Each alarm with a reminder of its own, on a day no other alarm has.
+        QList<int> added;
+        const auto remove = qScopeGuard([&] {
+            for (const int id : std::as_const(added))
+                ty3::sql::exec(db, QStringLiteral("DELETE FROM Alarms WHERE ID = ?"), {id});
+        });
+        int day = 0;
+        for (const auto& k : kinds) {
+            ++day;
+            added << ty3::sql::scalar(
+                         db,
+                         QStringLiteral("INSERT INTO Alarms (ItemID, AlarmTime, "
+                                        "RemindMe, AlarmType) VALUES (?, ?, ?, ?) "
+                                        "RETURNING ID"),
+                         {inv.id[QString::fromLatin1(k.record)], reporttest::when(2031, 2, day),
+                          reporttest::when(2031, 3, day, 16, 45), QString::fromLatin1(k.type)})
+                         .toInt();
+        }
+        use(engine);
+        Host host(QStringLiteral("alarm-texts-%1").arg(engine));
+        Data_Reports_Report(QStringLiteral("Alarms"), rmPrint, QString());
+        QCOMPARE(host.prompter().beeps(), 0);
+        QCOMPARE(host.printer().files().size(), 1);
+        const QString text = host.lastText();
+        day = 0;
+        for (const auto& k : kinds) {
+            const QString reminder = QStringLiteral("%1-Mar-31 4:45 PM").arg(++day);
+            QStringList parts{QString::fromLatin1(k.item), reminder};
+            if (*k.text)
+                parts.prepend(QString::fromLatin1(k.text));
+            const QString missing = reporttest::checkLines(text, {parts});
+            QVERIFY2(missing.isEmpty(), qPrintable(missing));
+            // Nothing stands before the description of a kind without words.
+            if (!*k.text) {
+                const QRegularExpression bare(
+                    QStringLiteral("^\\s*") + QRegularExpression::escape(parts.first()) +
+                        QStringLiteral("\\s+") + QRegularExpression::escape(reminder),
+                    QRegularExpression::MultilineOption);
+                QVERIFY2(bare.match(text).hasMatch(), qPrintable(text));
+            }
+        }
     }
 };
 

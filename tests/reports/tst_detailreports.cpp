@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTest>
 
 using reporttest::Host;
@@ -276,6 +277,94 @@ QList<std::pair<const char*, Expected (*)(const reporttest::Inventory&)>> cases(
     };
 }
 
+/// A word of a PDF page and its box, in points from the page's top left corner.
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+/// The words of the first page of a PDF, in reading order.
+QList<Word> firstPageWords(const QString& pdf)
+{
+    const QString xml =
+        reporttest::runTool(QStringLiteral("pdftotext"),
+                            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                             QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<Word> out;
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        out.append(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return out;
+}
+
+/// What stands in the printed check box after the caption `label` on the first page of the PDF:
+/// "ticked", "empty", or what was found instead. The box is the only drawing between the caption
+/// and the next word on its line; it is looked at on the page drawn at 144 dots an inch.
+QString checkBoxAfter(const QString& pdf, const QString& label)
+{
+    const QList<Word> words = firstPageWords(pdf);
+    const QStringList parts = label.split(u' ');
+    int last = -1;
+    for (int i = 0; i + parts.size() <= words.size() && last < 0; ++i) {
+        bool all = true;
+        for (int k = 0; k < parts.size() && all; ++k)
+            all = words.at(i + k).text == parts.at(k);
+        if (all)
+            last = i + int(parts.size()) - 1;
+    }
+    if (last < 0)
+        return QStringLiteral("no caption ") + label;
+    const QRectF caption = words.at(last).box;
+    double right = caption.right() + 200;
+    for (const Word& w : words) {
+        if (w.box.left() > caption.right() && qAbs(w.box.top() - caption.top()) < 2 &&
+            w.box.left() < right)
+            right = w.box.left();
+    }
+    const QString base = pdf + QStringLiteral("-page");
+    reporttest::runTool(QStringLiteral("pdftoppm"),
+                        {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"),
+                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                         QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, base});
+    const QImage page(base + QStringLiteral(".png"));
+    if (page.isNull())
+        return QStringLiteral("no picture of the page");
+    const double scale = 2; // dots a point
+    const QRect area =
+        QRect(QPoint(int((caption.right() + 0.5) * scale), int((caption.top() - 3) * scale)),
+              QPoint(int((right - 0.5) * scale), int((caption.bottom() + 3) * scale)))
+            .intersected(page.rect());
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(page.pixel(x, y)) < 160)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    // A square of 3.5 mm, about 20 dots a side.
+    if (ink.width() < 14 || ink.width() > 26 || qAbs(ink.width() - ink.height()) > 3)
+        return QStringLiteral("no box: ink in %1,%2 %3x%4")
+            .arg(ink.x())
+            .arg(ink.y())
+            .arg(ink.width())
+            .arg(ink.height());
+    int inside = 0;
+    const QRect within = ink.adjusted(4, 4, -4, -4);
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x)
+            inside += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
+    }
+    return inside == 0  ? QStringLiteral("empty")
+           : inside > 8 ? QStringLiteral("ticked")
+                        : QStringLiteral("%1 dots inside").arg(inside);
+}
+
 } // namespace
 
 class TestDetailReports : public QObject {
@@ -361,6 +450,62 @@ private slots:
                 QVERIFY2(!text.contains(a),
                          qPrintable(a + QStringLiteral(" was printed\n") + text));
         }
+    }
+
+    // The yes/no fields print as check boxes: ticked for a record whose field is set, empty for
+    // one whose field is not, in each report that has them.
+    void checkBoxes_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        const struct {
+            const char* report;
+            const char* record;
+            const char* label;
+            const char* shown;
+        } rows[] = {
+            {"IndividualDetails", "anna", "Manager", "ticked"},
+            {"IndividualDetails", "anna", "Technician", "empty"},
+            {"IndividualDetails", "anna", "User", "ticked"},
+            {"IndividualDetails", "bert", "Technician", "ticked"},
+            {"IndividualDetails", "bert", "Manager", "empty"},
+            {"OrganizationDetails", "acme", "Service Vendor", "ticked"},
+            {"OrganizationDetails", "acme", "Sales Vendor", "empty"},
+            {"OrganizationDetails", "macro", "Sales Vendor", "ticked"},
+            {"ServiceDetails", "service", "Closed", "ticked"},
+            {"TaskDetails", "task", "Closed", "empty"},
+        };
+        for (const char* engine : {"sqlite", "postgres"}) {
+            for (const auto& r : rows) {
+                QTest::addRow("%s %s %s %s", engine, r.report, r.record, r.label)
+                    << QString::fromLatin1(engine) << QString::fromLatin1(r.report)
+                    << QString::fromLatin1(r.record) << QString::fromLatin1(r.label)
+                    << QString::fromLatin1(r.shown);
+            }
+        }
+    }
+    void checkBoxes()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, report);
+        QFETCH(QString, record);
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        TY3_REQUIRE_ENGINE(engine);
+        const QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        reporttest::writeDatabaseSettings();
+        const reporttest::Inventory inv = reporttest::makeInventory(db);
+        Host host(QStringLiteral("check-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+
+        Data_Reports_Report(report, rmPrint,
+                            QStringLiteral("ID=") + QString::number(inv.id.value(record)));
+
+        QCOMPARE(host.prompter().beeps(), 0);
+        QCOMPARE(host.printer().files().size(), 1);
+        QCOMPARE(checkBoxAfter(host.printer().files().first(), label), shown);
     }
 };
 

@@ -16,21 +16,27 @@
 #include "platform/data/Sql.h"
 #include "platform/report/DesignerDataPage.h"
 #include "platform/report/ReportDesigner.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "reports/Data_Main.h"
 #include "reports/ReportExplorer.h"
 #include "support/ReportLoginFixture.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -240,6 +246,7 @@ private slots:
         ty3::closeConnection(S("adoMain"));
         TY3_ClearConnectionGlobals();
         TY3_SetCurrentProgram(TY3_Program::Tessaly);
+        ty3::Settings().deleteValue(kStatementLimitSetting);
     }
 
     // Names are free per parent, without regard to case; a folder tree that loops is walked
@@ -461,7 +468,9 @@ private:
             {"begin", {S("BEGIN IMMEDIATE")}, rule},
             {"savepoint", {S("SAVEPOINT s")}, rule},
             {"load_extension", {S("SELECT load_extension('%DIR%/none')")}, rule},
-            {"pragma function", {S("SELECT * FROM pragma_table_info('Contacts')")}, rule},
+            // A pragma's table-valued function only reads (tst_reportlogin reads them); the
+            // statement is refused.
+            {"pragma statement", {S("PRAGMA table_info(Contacts)")}, rule + S("PRAGMA table_info")},
             {"reindex", {S("REINDEX")}, rule},
             {"analyze", {S("ANALYZE")}, rule},
         };
@@ -800,6 +809,152 @@ private slots:
         QCOMPARE(d.joins.at(0).fields2, S("AttachmentID"));
     }
 
+    // A report's own query is bounded in time on both engines: an endless one is stopped by the
+    // limit of the settings, or by Cancel in the "Waiting for the Server" box, through the
+    // designer's Test, Preview and Print; a statement that sleeps past the limit on the server
+    // is told the same. The window answers meanwhile (a timer ticks), and nothing is written.
+    void ownQueriesStopped_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        const QString endless = S("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM r) "
+                                  "SELECT count(*) AS c FROM r");
+        const QString limit = S("The query ran longer than 1 second and was stopped.");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            const QString cancelled =
+                S(engine) == S("sqlite")
+                    ? S("The query was cancelled before it finished.")
+                    : S("The work was cancelled while the database server was still on it");
+            for (const char* path : {"test", "preview", "print"}) {
+                for (const bool cancel : {false, true})
+                    QTest::addRow("%s: %s, %s", engine, path, cancel ? "Cancel" : "the limit")
+                        << S(engine) << S(path) << cancel << endless
+                        << (cancel ? cancelled : limit);
+            }
+        }
+        QTest::addRow("postgres: print, pg_sleep past the limit")
+            << S("postgres") << S("print") << false << S("SELECT pg_sleep(45) AS c") << limit;
+    }
+    void ownQueriesStopped()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, path);
+        QFETCH(bool, cancel);
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3::Settings().writeString(kStatementLimitSetting, S("1"));
+        ReportExplorer& explorer = open(engine, S("stopped"));
+        reporttest::makeInventory(ty3::mainConnection());
+        explorer.SaveReport(probeReport({sql}, S("Count"), S("c")), S("Endless"), 0);
+        const QString before = snapshot();
+
+        int ticks = 0;
+        QTimer tick;
+        tick.setInterval(20);
+        connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        tick.start();
+        // Made where the next modal window is the wait's: it answers that one only.
+        std::unique_ptr<ty3test::ModalDriver> waits;
+        const auto expectWait = [&] {
+            waits = std::make_unique<ty3test::ModalDriver>();
+            waits->expect(S("frmDlgServerWait"), [cancel](QWidget* w) {
+                QVERIFY(w->isVisible());
+                if (cancel)
+                    QTimer::singleShot(300, w->findChild<QPushButton*>(S("btnCancel")),
+                                       &QPushButton::click);
+            });
+        };
+        QElapsedTimer took;
+        QString told;
+        if (path == S("test")) {
+            ty3test::ModalDriver driver;
+            driver.expect(S("rbDesigner"), [&](QWidget* w) {
+                const CloseAtEnd close{w};
+                auto* page = w->findChild<DesignerDataPage*>(S("pgData"));
+                QVERIFY(page);
+                w->findChild<QTabWidget*>(S("tabCentre"))->setCurrentWidget(page);
+                page->addDataSet();
+                page->findChild<QPlainTextEdit*>(S("edtSql"))->setPlainText(sql);
+                expectWait();
+                took.start();
+                page->findChild<QPushButton*>(S("btnTest"))->click();
+                told = page->findChild<QLabel*>(S("lblTestResult"))->text();
+            });
+            explorer.New(0);
+            QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
+                     qPrintable(driver.failures().join(u'\n')));
+        } else {
+            expectWait();
+            took.start();
+            told = thrown([&] {
+                if (path == S("print"))
+                    explorer.Print(S("Endless"), 0);
+                else
+                    explorer.Preview(S("Endless"), 0);
+            });
+        }
+        const qint64 elapsed = took.elapsed();
+        tick.stop();
+        QVERIFY2(told.contains(message), qPrintable(told + S("\nexpected: ") + message));
+        QVERIFY2(waits->allHandled() && waits->failures().isEmpty(),
+                 qPrintable(waits->failures().join(u'\n')));
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QVERIFY2(elapsed >= (cancel ? 300 : 1000) && elapsed < 30000,
+                 qPrintable(QString::number(elapsed)));
+        QCOMPARE(m_host->printer().files().size(), 0);
+        QCOMPARE(snapshot(), before);
+        // The report's connection works on.
+        QCOMPARE(explorer.TestQuery(S("Select Count(*) As n From Networks")), QStringList{S("n")});
+        QVERIFY2(m_host->prompter().unexpected().isEmpty(),
+                 qPrintable(m_host->prompter().describe()));
+    }
+
+    // What a report's own data set may hold is bounded: a query with endless rows, or with rows
+    // too big, is stopped at the bound, which the message names; nothing is printed or written.
+    void ownQueriesBoundedInSize_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        const QString rows = S("gives more than 1,000,000 rows");
+        const QString memory = S("take more than 256 MB of memory");
+        const QString endless = S("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM r) ");
+        QTest::newRow("sqlite: endless rows")
+            << S("sqlite") << endless + S("SELECT n AS c FROM r") << rows;
+        QTest::newRow("postgres: endless rows")
+            << S("postgres") << endless + S("SELECT n AS c FROM r") << rows;
+        QTest::newRow("sqlite: rows too big")
+            << S("sqlite") << endless + S("SELECT n AS c, zeroblob(1048576) AS b FROM r") << memory;
+        QTest::newRow("postgres: rows too big")
+            << S("postgres") << endless + S("SELECT n AS c, repeat('x', 1048576) AS b FROM r")
+            << memory;
+    }
+    void ownQueriesBoundedInSize()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3::Settings().writeString(kStatementLimitSetting, S("300"));
+        ReportExplorer& explorer = open(engine, S("bounded"));
+        reporttest::makeInventory(ty3::mainConnection());
+        explorer.SaveReport(probeReport({sql}, S("Count"), S("c")), S("Endless"), 0);
+        const QString before = snapshot();
+        // The wait box, if the machine is slow, simply closes when the query ends.
+        ty3test::ModalDriver waits(120000);
+        waits.expect(S("frmDlgServerWait"), [](QWidget*) {});
+        const QString told = thrown([&] { explorer.Print(S("Endless"), 0); });
+        QVERIFY2(told.contains(message), qPrintable(told + S("\nexpected: ") + message));
+        QVERIFY2(waits.failures().isEmpty(), qPrintable(waits.failures().join(u'\n')));
+        QCOMPARE(m_host->printer().files().size(), 0);
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(explorer.TestQuery(S("Select Count(*) As n From Networks")), QStringList{S("n")});
+    }
+
     // A new report made in the designer: a data set written on the data page, a field put on
     // the detail band from the data tree, saved under a name free in its folder; opened again
     // and saved, it stays one row; a name taken in the folder is refused.
@@ -877,6 +1032,99 @@ private slots:
                  S("A report with that name already exists"));
         QVERIFY2(m_host->prompter().unexpected().isEmpty(),
                  qPrintable(m_host->prompter().describe()));
+    }
+
+    // Opening a report of one's own in the designer takes a while (its layout, its data): the
+    // busy cursor shows until the designer's window is up, and is gone while the user works in
+    // it, after a report that cannot be read (before the message about it) and after a report
+    // that is not there.
+    void designerOpensUnderTheBusyCursor()
+    {
+        ReportExplorer& explorer = open(S("sqlite"), S("busy"));
+        reporttest::makeInventory(ty3::mainConnection());
+        const int folder = explorer.AddFolder(0, S("Mine"));
+        ReportLayout layout = ReportExplorer::NewReportLayout();
+        explorer.SaveReport(layout, S("Plain"), folder);
+        explorer.SaveReport(layout, S("Broken"), folder);
+        ty3::sql::exec(ty3::mainConnection(),
+                       S("UPDATE rbItem SET template = ? WHERE itemName = ?"),
+                       {QByteArray("{not a layout"), S("Broken")});
+
+        // The cursor as the designer's window is shown, and once it is up.
+        struct AtShow : QObject {
+            QList<int> shapes;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show && o->objectName() == QLatin1String("rbDesigner")) {
+                    const QCursor* c = QGuiApplication::overrideCursor();
+                    shapes << (c ? int(c->shape()) : -1);
+                }
+                return false;
+            }
+        } atShow;
+        qApp->installEventFilter(&atShow);
+        QList<int> whileUp;
+        const auto designer = [&] {
+            return [&](QWidget* w) {
+                const CloseAtEnd close{w};
+                QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+                whileUp << 0;
+                w->findChild<QAction*>(S("actClose"))->trigger();
+            };
+        };
+        // The message about the report that cannot be read, with the cursor it is shown under.
+        struct CursorAtMessage final : ty3::Prompter {
+            int shape = -2;
+            QStringList texts;
+            void doMessage(const QString& text, const QString&, Icon) override
+            {
+                const QCursor* c = QGuiApplication::overrideCursor();
+                shape = c ? int(c->shape()) : -1;
+                texts << text;
+            }
+            QMessageBox::StandardButton doQuestion(const QString&, const QString&,
+                                                   QMessageBox::StandardButtons,
+                                                   QMessageBox::StandardButton, Icon) override
+            {
+                return QMessageBox::Cancel;
+            }
+            std::optional<QString> doInput(const QString&, const QString&, const QString&) override
+            {
+                return std::nullopt;
+            }
+            QString doOpenFileName(const QString&, const QString&, const QString&) override
+            {
+                return {};
+            }
+            QString doSaveFileName(const QString&, const QString&, const QString&) override
+            {
+                return {};
+            }
+            void doBeep() override {}
+        } messages;
+        const ty3::ScopedPrompter scopedMessages(messages);
+        for (const char* name : {"Plain", "Broken"}) {
+            ty3test::ModalDriver driver;
+            driver.expect(S("rbDesigner"), designer());
+            explorer.Open(S(name), folder);
+            QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
+                     qPrintable(driver.failures().join(u'\n')));
+            QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        }
+        {
+            ty3test::ModalDriver driver;
+            driver.expect(S("rbDesigner"), designer());
+            explorer.New(folder);
+            QVERIFY(driver.allHandled());
+        }
+        qApp->removeEventFilter(&atShow);
+        QCOMPARE(atShow.shapes, (QList<int>{Qt::WaitCursor, -1, Qt::WaitCursor}));
+        QCOMPARE(whileUp.size(), 3);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY(messages.texts.first().endsWith(S("The designer starts afresh.")));
+        QCOMPARE(messages.shape, -1);
+        QVERIFY_THROWS_EXCEPTION(ty3::report::ReportError, explorer.Open(S("Missing"), folder));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 };
 

@@ -1,12 +1,14 @@
 // The report form family and the report host data module, used directly: the window's
 // preparation, the saved layouts in Report_Items, and the host data module's own connection.
 #include "ReportHost.h"
+#include "api/RecordFixtures.h"
 #include "api/TdmAPI.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Sql.h"
 #include "reports/Data_Main.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportTemplate.h"
+#include "support/WindowTest.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -31,6 +33,20 @@ public:
     ty3::DataSet* const tblOther;
 };
 
+using fixtures::S;
+
+/// The IDs a query finds, opened afresh.
+QList<int> idsOf(ty3::DataSet* query)
+{
+    query->close();
+    query->open();
+    QList<int> ids;
+    for (query->first(); !query->eof(); query->next())
+        ids.append(query->value(QStringLiteral("ID")).toInt());
+    query->close();
+    return ids;
+}
+
 QString titleOf(const ty3::report::ReportLayout& layout)
 {
     const ty3::report::ReportElement* title = layout.element(QStringLiteral("lblTitle"));
@@ -54,27 +70,28 @@ private slots:
         TY3_SetCurrentProgram(TY3_Program::Tessaly);
     }
 
-    // The placeholders of the window's queries, in any case, in the dialect of the database;
-    // tables are left as they are.
+    // The placeholders of the window's queries, in any case, become the database's own true and
+    // false: each query finds just the rows its condition names. Tables are left as they are.
     void formCreate_data() { ty3test::addEngineRows(); }
     void formCreate()
     {
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
-        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const int live = fixtures::makeRecord(db, S("NETWORK"), S("Networks"), S("Live LAN"));
+        fixtures::makeRecord(db, S("NETWORK"), S("Networks"), S("Old LAN"), false, true);
+        const int model = fixtures::makeRecord(db, S("MACHINE"), S("Machines"), S("Model"), true);
+        fixtures::makeRecord(db, S("MACHINE"), S("Machines"), S("Desk"));
         const auto window = createReportWindow<TfrmReport_Probe>();
         const bool server = engine == QLatin1String("postgres");
         QCOMPARE(window->DatabaseType(),
                  server ? QStringLiteral("MS SQL Server") : QStringLiteral("MS Access"));
-        QCOMPARE(window->qryMain->sql(),
-                 QStringLiteral("Select * From Networks\nWhere Archive=") + SQL_FALSE());
-        QCOMPARE(window->qryOther->sql(),
-                 QStringLiteral("Select * From Machines Where Template=") + SQL_TRUE());
+        QCOMPARE(idsOf(window->qryMain), QList<int>{live});
+        QCOMPARE(idsOf(window->qryOther), QList<int>{model});
         QCOMPARE(window->tblOther->sql(),
                  QStringLiteral("Select * From Parts Where Archive=:SQLTRUE"));
         // The queries run on the calling program's connection.
         QCOMPARE(window->qryMain->database().connectionName(), QStringLiteral("adoMain"));
-        window->qryMain->open();
         QCOMPARE(titleOf(window->repMain->layout()), QStringLiteral("Probe Title"));
     }
 
@@ -167,6 +184,7 @@ private slots:
         reporttest::writeDatabaseSettings();
         ty3::ScriptedPrompter prompter;
         const ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
 
         QVERIFY_THROWS_EXCEPTION(ty3::DatabaseError,
                                  reporting::TdmMain(QStringLiteral("VR3_Probe.dmMain")));

@@ -96,14 +96,8 @@ private:
 
 } // namespace ty3test
 
-/// Skips (outside CI) or fails (in CI) when the small disk could not be made.
+/// Fails when the small disk could not be made (the tests run as root under scripts/test.sh);
+/// skips only when small disks were left out on purpose (scripts/test.sh --skip small-disk).
 #define TY3_REQUIRE_SMALL_DISK(disk)                                                               \
-    do {                                                                                           \
-        if (!(disk).ok()) {                                                                        \
-            if (ty3test::inCi())                                                                   \
-                QFAIL(qPrintable(QStringLiteral("no small disk: ") + (disk).why()));               \
-            QSKIP(qPrintable(QStringLiteral("SKIPPED LOUDLY: no small disk can be mounted "        \
-                                            "here (run as root): ") +                              \
-                             (disk).why()));                                                       \
-        }                                                                                          \
-    } while (false)
+    TY3_REQUIRE("small-disk", (disk).ok(),                                                         \
+                QStringLiteral("No small disk could be mounted (it needs root): ") + (disk).why())

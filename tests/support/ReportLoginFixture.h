@@ -53,7 +53,7 @@ inline void writePasswordFile(const QStringList& logins)
 }
 
 /// Makes the process's report login for `database` (the last database made when empty) and names
-/// it in the settings; gives what the setting-up noted.
+/// it in the settings; gives the warnings of the setting-up.
 inline QStringList setUpReportLogin(QString database = {})
 {
     if (database.isEmpty())
@@ -65,7 +65,7 @@ inline QStringList setUpReportLogin(QString database = {})
     {
         const QSqlDatabase admin =
             superuserConnection(QStringLiteral("ty3test_reportadmin"), database);
-        notes = ty3::setUpReportLogin(admin, login, pgServer().password);
+        notes = ty3::setUpReportLogin(admin, login, pgServer().password).warnings;
     }
     ty3::closeConnection(QStringLiteral("ty3test_reportadmin"));
     return notes;

@@ -51,9 +51,25 @@ ty3::Engine engineFromName(const QString& name)
     return name == QLatin1String("postgres") ? ty3::Engine::Postgres : ty3::Engine::Sqlite;
 }
 
-bool inCi()
+bool skipAsked(const char* what)
 {
-    return !qEnvironmentVariableIsEmpty("CI");
+    const QStringList asked =
+        qEnvironmentVariable("TY3_TEST_SKIP").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return asked.contains(QLatin1String(what));
+}
+
+QString skipText(const char* what)
+{
+    return QStringLiteral("left out on request (--skip %1)").arg(QLatin1String(what));
+}
+
+QString requireText(const char* what, const QString& why)
+{
+    const QString cause = why.endsWith(QLatin1Char('.')) ? why : why + QLatin1Char('.');
+    return cause +
+           QStringLiteral(" Run the tests with scripts/test.sh, which provides it, or leave "
+                          "these out on purpose with scripts/test.sh --skip %1.")
+               .arg(QLatin1String(what));
 }
 
 PgServer pgServer()

@@ -22,9 +22,16 @@ QTestData& newEngineRow(const QString& engine, const char* tag);
 ty3::Engine engineFromName(const QString& name);
 
 /// Whether the throwaway PostgreSQL server of the test run is configured; `why` says what is
-/// missing. In CI a missing server is a failure, elsewhere the test is skipped.
+/// missing. Its absence fails a test (TY3_REQUIRE_ENGINE) unless it was left out on purpose.
 bool postgresAvailable(QString* why = nullptr);
-bool inCi();
+
+/// Whether the person running the tests left `what` ("postgres", "small-disk") out on purpose:
+/// `scripts/test.sh --skip <what>` passes it on in TY3_TEST_SKIP. Nothing else makes a test skip.
+bool skipAsked(const char* what);
+/// The text a test skipped on request says, and the one a test that fails for want of `what`
+/// adds to its reason (how to run it, or how to leave it out on purpose).
+QString skipText(const char* what);
+QString requireText(const char* what, const QString& why);
 
 /// A new, empty database (no tables) on the engine, opened under `connectionName`. SQLite: a new
 /// file in the process's temporary folder; PostgreSQL: a new database on the test server.
@@ -77,15 +84,23 @@ inline int addNetwork(const QSqlDatabase& db, const QString& description)
 
 } // namespace ty3test
 
-/// Skips (outside CI) or fails (in CI) when the engine of the current row is not available.
+/// Fails the test function when `available` is false, saying why; skips it instead only when the
+/// person running the tests left `what` out on purpose (see skipAsked()).
+#define TY3_REQUIRE(what, available, why)                                                          \
+    do {                                                                                           \
+        if (ty3test::skipAsked(what))                                                              \
+            QSKIP(qPrintable(ty3test::skipText(what)));                                            \
+        if (!(available))                                                                          \
+            QFAIL(qPrintable(ty3test::requireText(what, why)));                                    \
+    } while (false)
+
+/// Fails (or skips, when PostgreSQL was left out on purpose) when the engine of the current row
+/// is not available.
 #define TY3_REQUIRE_ENGINE(engineName)                                                             \
     do {                                                                                           \
         if ((engineName) == QLatin1String("postgres")) {                                           \
             QString why_;                                                                          \
-            if (!ty3test::postgresAvailable(&why_)) {                                              \
-                if (ty3test::inCi())                                                               \
-                    QFAIL(qPrintable(why_));                                                       \
-                QSKIP(qPrintable(why_));                                                           \
-            }                                                                                      \
+            const bool available_ = ty3test::postgresAvailable(&why_);                             \
+            TY3_REQUIRE("postgres", available_, why_);                                             \
         }                                                                                          \
     } while (false)

@@ -34,6 +34,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Main.h"
@@ -82,12 +83,10 @@ ty3test::ModalDriver::Step pickMachine(const QString& machine)
 
 } // namespace
 
-class TestActivityArea : public QObject {
+class TestActivityArea : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -113,8 +112,7 @@ class TestActivityArea : public QObject {
     void open(const QString& engine)
     {
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
         id.clear();
         record("acme", "ORGANISATION", "Organisations", "Acme Repairs");
@@ -229,10 +227,7 @@ private slots:
 
     void cleanup()
     {
-        if (m_prompter)
-            QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
         frmMain = nullptr;
         m_window.reset();
@@ -243,8 +238,6 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scoped.reset();
-        m_prompter.reset();
     }
 
     // "Service Part" on a machine's component opens a log about that machine and part; the

@@ -14,6 +14,7 @@
 #include "platform/widgets/GridView.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Main.h"
@@ -99,15 +100,11 @@ struct Seed {
 
 } // namespace
 
-class TestActivityFilter : public QObject {
+class TestActivityFilter : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
     Seed m_seed;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -182,16 +179,11 @@ class TestActivityFilter : public QObject {
 private slots:
     void initTestCase() { TY3_RegisterTessalyForms(); }
 
-    void init()
-    {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
-    }
+    void init() { startWindows(); }
 
     void cleanup()
     {
+        finishWindows();
         m_window.reset();
         delete CurrentUser;
         CurrentUser = nullptr;
@@ -200,10 +192,6 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
     }
 
     // Each (list, filter) pair: the list's statement, its rows and the recorded filter. "All" is

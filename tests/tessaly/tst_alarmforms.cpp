@@ -19,6 +19,7 @@
 #include "platform/widgets/GridView.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgAlarms.h"
@@ -113,14 +114,10 @@ QStringList columnTexts(ty3::GridView* grid, const QString& field)
 
 } // namespace
 
-class TestAlarmForms : public QObject {
+class TestAlarmForms : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -176,19 +173,15 @@ private slots:
     {
         ty3test::clearSettings();
         ty3::clearFormRegistries();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
     }
 
     void cleanup()
     {
+        finishWindows();
         for (TfrmDlgAlarms* d : alarmLists())
             delete d;
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
         m_window.reset();
         frmMain = nullptr;
         delete CurrentUser;
@@ -198,10 +191,6 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
     }
 
     // The list: each alarm with its record's description, its kind as picture and text, its

@@ -2,7 +2,8 @@
 // archived, closed, each with and without an alarm already raised) gives the rows of Alarms after
 // one check with the kind's flag off and after one with it on; the first check reports new alarms
 // and an immediate second one does not, "Last Checked Alarms" advancing both times; snoozed alarms
-// come back; a failing check changes nothing; the statement list and the settings values.
+// come back; a failing check changes nothing; one check over every kind at once; the settings
+// values.
 
 #include "api/AlarmProcedures.h"
 #include "api/Connection.h"
@@ -811,30 +812,62 @@ private slots:
         QCOMPARE(alarmsOf(m_db, task, "Alarm_Overdue_Task").size(), 1);
     }
 
-    // The statements run in one order on both engines: the lock (server engine), re-arming,
-    // clearing every kind, raising the kinds switched on. Only the seven kinds are flags.
-    void statementOrder_data() { ty3test::addEngineRows(); }
-    void statementOrder()
+    // One check over every kind at once, some switched on and some off, with reminders whose
+    // time came: each due record of a kind switched on has one alarm afterwards (an earlier one
+    // keeps its time), a kind switched off raises nothing and keeps the alarms whose cause holds,
+    // a reminder whose record is no longer due goes, one whose record is still due comes back
+    // with its reminder time, and an alarm of a kind never raised here stays. A second check
+    // finds nothing new and changes nothing.
+    void oneCheckOverEveryKind_data() { ty3test::addEngineRows(); }
+    void oneCheckOverEveryKind()
     {
         QFETCH(QString, engine);
-        const ty3::Dialect& d = ty3::Dialect::forEngine(ty3test::engineFromName(engine));
-        const QStringList on{S("Alarm_Overdue_Service"), S("Alarm_ContractExpired")};
-        const QList<ty3::alarms::Statement> list = ty3::alarms::checkStatements(
-            d, QDateTime::currentDateTime(), [&on](const QString& f) { return on.contains(f); });
-        QStringList order;
-        for (const ty3::alarms::Statement& s : list) {
-            static const char* const names[] = {"lock", "rearm", "clear", "raise"};
-            order << S(names[int(s.work)]) + (s.alarmType.isEmpty() ? S("") : S(" ") + s.alarmType);
+        TY3_REQUIRE_ENGINE(engine);
+        m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const QStringList on{S("Alarm_Overdue_Task"), S("Alarm_Overdue_Service"),
+                             S("Alarm_NoWarranty_Machine"), S("Alarm_ContractExpired")};
+        setFlags(m_db, on);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime came(now.date().addDays(-1), QTime(7, 45, 10, 500));
+        TY3_Alarms_SetLastChecked(now.addDays(-2));
+        std::set<Row> expected;
+        QList<std::pair<int, QString>> raisedNow;
+        for (const KindCase& k : kindCases()) {
+            const QString type = S(k.type);
+            const int fresh = fixtures::makeRecord(m_db, S(k.word), S(k.table), S("Due"));
+            k.shape(m_db, fresh, State::Due);
+            const int known = fixtures::makeRecord(m_db, S(k.word), S(k.table), S("Known"));
+            k.shape(m_db, known, State::Due);
+            addAlarm(m_db, known, type);
+            expected.insert({known, type, kOld});
+            const int ended = fixtures::makeRecord(m_db, S(k.word), S(k.table), S("Ended"));
+            k.shape(m_db, ended, State::NotDue);
+            addAlarm(m_db, ended, type, kOld, came);
+            if (on.contains(type))
+                raisedNow.append({fresh, type});
         }
-        QStringList expected;
-        if (d.engine() == ty3::Engine::Postgres)
-            expected << S("lock");
-        expected << S("rearm");
-        for (const QString& f : flagNames())
-            expected << S("clear ") + f;
-        expected << S("raise Alarm_Overdue_Service") << S("raise Alarm_ContractExpired");
-        QCOMPARE(order, expected);
+        const int snoozed = fixtures::makeRecord(m_db, S("TASK"), S("Tasks"), S("Snoozed"));
+        dated(m_db, "Tasks", "DateDue", snoozed, State::Due);
+        addAlarm(m_db, snoozed, S("Alarm_Overdue_Task"), kOld, came);
+        expected.insert({snoozed, S("Alarm_Overdue_Task"), came});
+        addAlarm(m_db, 424242, S("Alarm_New_Device"));
+        expected.insert({424242, S("Alarm_New_Device"), kOld});
 
+        QVERIFY(TY3_Alarms_NewAlarms());
+        const QDateTime checked = lastChecked();
+        QVERIFY(checked.isValid());
+        for (const auto& [id, type] : raisedNow)
+            expected.insert({id, type, checked});
+        QCOMPARE(describe(alarmRows(m_db)), describe(expected));
+
+        waitForDatabaseTimeAfter(m_db, checked);
+        QVERIFY(!TY3_Alarms_NewAlarms());
+        QCOMPARE(describe(alarmRows(m_db)), describe(expected));
+    }
+
+    // Only the seven kinds the check raises are flags of the options.
+    void onlyTheSevenKindsAreFlags()
+    {
         QCOMPARE(ty3::alarms::kinds().size(), 7);
         for (const QString& f : flagNames()) {
             QVERIFY(ty3::alarms::isRaisedKind(f));
@@ -843,6 +876,36 @@ private slots:
         for (const char* other : {"Alarm_New_Device", "Alarm_Missing_Software", "UserID",
                                   "alarm_overdue_task", "Alarm_Overdue_Task; DROP TABLE Items"})
             QVERIFY(!ty3::alarms::isRaisedKind(S(other)));
+    }
+
+    // The alarm list names each kind by its own words: the seven the check raises and the four
+    // it only shows; a kind it does not know by its stored name.
+    void captionOfEachKind_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("caption");
+        const std::pair<const char*, const char*> rows[] = {
+            {"Alarm_Overdue_Task", "Task overdue"},
+            {"Alarm_Overdue_Service", "Servicing overdue"},
+            {"Alarm_Overdue_Miscellany", "Miscellany overdue"},
+            {"Alarm_UnderStock_Miscellany", "Below minimum stock level"},
+            {"Alarm_NoWarranty_Machine", "Machine warranty expired"},
+            {"Alarm_NoWarranty_Part", "Part warranty expired"},
+            {"Alarm_ContractExpired", "Software maintenance contract expired"},
+            {"Alarm_New_Device", "New device detected"},
+            {"Alarm_New_Software", "New software detected"},
+            {"Alarm_Missing_Device", "Device not found"},
+            {"Alarm_Missing_Software", "Software not found"},
+            {"Alarm_Somewhere_Else", "Alarm_Somewhere_Else"},
+        };
+        for (const auto& [type, caption] : rows)
+            QTest::newRow(type) << S(type) << S(caption);
+    }
+    void captionOfEachKind()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, caption);
+        QCOMPARE(TY3_Alarms_Caption(type), caption);
     }
 
     // "Last Checked Alarms" is a date number (days since 30 December 1899) read back to the

@@ -14,6 +14,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "reports/Inventory.h"
 #include "reports/ReportHost.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Main.h"
@@ -72,11 +73,9 @@ const QString kLone = QStringLiteral("Lone Record");
 
 } // namespace
 
-class TestAreaReports : public QObject {
+class TestAreaReports : public ty3test::WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     std::unique_ptr<QTemporaryDir> m_paper;
     std::unique_ptr<ty3::report::PdfPrintTarget> m_printer;
     std::unique_ptr<ty3::report::ScopedPrintTarget> m_scopedPrinter;
@@ -116,8 +115,7 @@ private slots:
 
     void init()
     {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_paper = std::make_unique<QTemporaryDir>(ty3test::tempRoot() + S("/paper-XXXXXX"));
         m_printer = std::make_unique<ty3::report::PdfPrintTarget>(m_paper->path());
         m_scopedPrinter = std::make_unique<ty3::report::ScopedPrintTarget>(*m_printer);
@@ -125,6 +123,7 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         m_window.reset();
         delete CurrentUser;
         CurrentUser = nullptr;
@@ -138,8 +137,6 @@ private slots:
         m_scopedPrinter.reset();
         m_printer.reset();
         m_paper.reset();
-        m_scoped.reset();
-        m_prompter.reset();
     }
 
     void printAndPreviewRunTheAreasReport_data()

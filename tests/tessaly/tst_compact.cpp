@@ -21,6 +21,7 @@
 #include "support/FileSystems.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/CompactDatabase.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
@@ -42,6 +43,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,15 +152,77 @@ QStringList leftBeside(const QString& folder, const QString& database)
     return out;
 }
 
+/// Forks a child that backs the database up and kills it well into the copy (as a user ending
+/// the program would): what it was writing stays beside the database under temporary names,
+/// the copy and the engine's journal beside it, never under the backup's name.
+void killMidBackup(const QSqlDatabase& db, const QString& file, const QString& backup)
+{
+    {
+        ty3::Transaction t(db);
+        ty3::sql::exec(db, S("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 20000) INSERT INTO Items (ItemType) SELECT "
+                             "'NETWORK' FROM n"));
+        ty3::sql::exec(db, S("INSERT INTO Networks (ID, Description, Notes) SELECT ID, "
+                             "'Network ' || ID, hex(randomblob(300)) FROM Items WHERE "
+                             "ItemType = 'NETWORK' AND ID NOT IN (SELECT ID FROM Networks)"));
+        t.commit();
+    }
+    int pipeFds[2];
+    QVERIFY(::pipe(pipeFds) == 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        static int signalFd = pipeFds[1];
+        try {
+            const QSqlDatabase own = ty3::openSqlite(S("killedChild"), file);
+            const QVariant handle = own.driver()->handle();
+            sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
+            // Well into the copy: tell the parent, and wait to be killed.
+            sqlite3_progress_handler(
+                raw, 1000,
+                [](void*) -> int {
+                    static int calls = 0;
+                    if (++calls == 50) {
+                        const char one = 'x';
+                        (void)!::write(signalFd, &one, 1);
+                        for (;;)
+                            ::pause();
+                    }
+                    return 0;
+                },
+                nullptr);
+            TY3_Compact_Backup(own, backup);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    ::close(pipeFds[1]);
+    char got = 0;
+    const ssize_t n = ::read(pipeFds[0], &got, 1);
+    ::close(pipeFds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QCOMPARE(n, ssize_t(1));
+    QVERIFY(WIFSIGNALED(status));
+
+    QVERIFY(!QFileInfo::exists(backup));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QStringList left = leftBeside(folder, file);
+    QVERIFY2(left.size() == 2, qPrintable(left.join(u' ')));
+    for (const QString& name : left)
+        QVERIFY2(name.startsWith(u'.' + QFileInfo(backup).fileName() + S(".ty3tmp")),
+                 qPrintable(name));
+    QVERIFY(left.last().endsWith(S("-journal")));
+}
+
 } // namespace
 
-class TestCompact : public QObject {
+class TestCompact : public ty3test::WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -199,16 +263,11 @@ class TestCompact : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
-    }
+    void init() { startWindows(); }
 
     void cleanup()
     {
+        finishWindows();
         m_window.reset();
         delete CurrentUser;
         CurrentUser = nullptr;
@@ -219,10 +278,6 @@ private slots:
         delete dmAPI;
         ty3::closeConnection(kOther);
         ty3::closeConnection(kMain);
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
     }
 
     // Names are drawn among those no file has; when all thousand are taken it ends with an error.
@@ -430,8 +485,7 @@ private slots:
             disk->fill(QFileInfo(file).size() / 4);
         } else {
             readOnly = std::make_unique<ty3test::ReadOnlyPath>(folder);
-            if (!readOnly->holds())
-                QSKIP("a read-only folder cannot be made here");
+            QVERIFY2(readOnly->holds(), "a folder that cannot be written to could not be made");
         }
         QStringList before = leftBeside(folder, file);
 
@@ -533,65 +587,10 @@ private slots:
         const QString folder = newFolder(S("killed"));
         const QString file = folder + S("/TY3.mdb");
         QSqlDatabase db = newDatabase(file);
-        {
-            ty3::Transaction t(db);
-            ty3::sql::exec(db, S("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                 "WHERE i < 20000) INSERT INTO Items (ItemType) SELECT "
-                                 "'NETWORK' FROM n"));
-            ty3::sql::exec(db, S("INSERT INTO Networks (ID, Description, Notes) SELECT ID, "
-                                 "'Network ' || ID, hex(randomblob(300)) FROM Items"));
-            t.commit();
-        }
         const QString backup = TY3_Compact_FreeFileName(folder, S("Backup"));
-
-        int pipeFds[2];
-        QVERIFY(::pipe(pipeFds) == 0);
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            static int signalFd = pipeFds[1];
-            try {
-                const QSqlDatabase own = ty3::openSqlite(S("killedChild"), file);
-                const QVariant handle = own.driver()->handle();
-                sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
-                // Well into the copy: tell the parent, and wait to be killed.
-                sqlite3_progress_handler(
-                    raw, 1000,
-                    [](void*) -> int {
-                        static int calls = 0;
-                        if (++calls == 50) {
-                            const char one = 'x';
-                            (void)!::write(signalFd, &one, 1);
-                            for (;;)
-                                ::pause();
-                        }
-                        return 0;
-                    },
-                    nullptr);
-                TY3_Compact_Backup(own, backup);
-            } catch (...) {
-            }
-            ::_exit(3);
-        }
-        ::close(pipeFds[1]);
-        char got = 0;
-        const ssize_t n = ::read(pipeFds[0], &got, 1);
-        ::close(pipeFds[0]);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        QCOMPARE(n, ssize_t(1));
-        QVERIFY(WIFSIGNALED(status));
-
-        QVERIFY(!QFileInfo::exists(backup));
-        const QStringList left = leftBeside(folder, file);
-        QVERIFY2(left.size() == 2, qPrintable(left.join(u' ')));
-        for (const QString& name : left)
-            QVERIFY2(name.startsWith(u'.' + QFileInfo(backup).fileName() + S(".ty3tmp")),
-                     qPrintable(name));
-        QVERIFY(left.last().endsWith(S("-journal")));
+        killMidBackup(db, file, backup);
+        if (QTest::currentTestFailed())
+            return;
 
         TY3_Compact_CheckSpace(db, folder);
         QCOMPARE(leftBeside(folder, file), QStringList());
@@ -600,6 +599,59 @@ private slots:
         QCOMPARE(
             look(backup, [](const QSqlDatabase& b) { return fixtures::count(b, S("Networks")); }),
             20000);
+    }
+
+    // The leftovers of a killed compaction go when a program next opens the database, without a
+    // compaction or any other file written there. Only they go: a copy being written right now
+    // (held by its writer), and files of other programs or names that only look alike, stay.
+    void killedCompactionIsClearedAtTheNextStart()
+    {
+        const QString folder = newFolder(S("restart"));
+        const QString file = folder + S("/TY3.mdb");
+        const QString backup = TY3_Compact_FreeFileName(folder, S("Backup"));
+        {
+            QSqlDatabase db = newDatabase(file);
+            seedFew(db);
+            killMidBackup(db, file, backup);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        ty3::closeConnection(kMain);
+        // A copy another program is writing this moment, beside the database: named as the
+        // writers name them, and held by its writer (a writer made here would clear the folder
+        // itself).
+        const QString liveName = S(".Export.txt.ty3tmpQx7Za2");
+        QFile live(folder + u'/' + liveName);
+        QVERIFY(live.open(QIODevice::WriteOnly));
+        live.write("being written");
+        live.flush();
+        QCOMPARE(::flock(live.handle(), LOCK_EX | LOCK_NB), 0);
+        const QStringList others{
+            S(".TY3.mdb.tmp"),                // another program's
+            S("TY3.mdb.ty3tmpABCDEF"),        // not hidden
+            S(".Backup7.mdb.ty3tmpABCDE"),    // five letters, not six
+            S(".Backup7.mdb.ty3tmpABCDEF.x"), // something after the letters
+            S("Backup12.mdb"),                // a backup kept by the user
+        };
+        for (const QString& name : others) {
+            QFile f(folder + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kept");
+        }
+        QStringList kept = others;
+        kept << liveName;
+        kept.sort();
+        QVERIFY(leftBeside(folder, file).size() > kept.size());
+
+        {
+            ty3::Settings reg;
+            reg.writeString(S("Database Type"), S("Access"));
+            reg.writeString(S("Database Location"), file);
+        }
+        dmAPI = new TdmAPI;
+        QVERIFY(dmAPI->Connected());
+        QCOMPARE(leftBeside(folder, file), kept);
+        QCOMPARE(QFileInfo(live.fileName()).size(), qint64(13));
     }
 
     // The command: tidy-up, backup and compaction, the message naming the backup, and the end
@@ -627,8 +679,8 @@ private slots:
         const QString backup = folder + QLatin1Char('/') + backups[0];
         QCOMPARE(m_prompter->asks().size(), 1);
         QCOMPARE(m_prompter->asks()[0].text,
-                 S("Databases successfully compacted and repaired. \n\nA backup of your old "
-                   "databases has been kept in: ") +
+                 S("Database successfully compacted and repaired. \n\nA backup of your old "
+                   "database has been kept in: ") +
                      backup + S(".\n\nYou will now have to restart Tessaly."));
         QCOMPARE(m_window->statMain->currentMessage(), S("Finished."));
         QCOMPARE(closed.count(), 1);
@@ -679,8 +731,7 @@ private slots:
         std::unique_ptr<ty3test::ReadOnlyPath> readOnly;
         if (failure == QLatin1String("read-only folder")) {
             readOnly = std::make_unique<ty3test::ReadOnlyPath>(folder);
-            if (!readOnly->holds())
-                QSKIP("a read-only folder cannot be made here");
+            QVERIFY2(readOnly->holds(), "a folder that cannot be written to could not be made");
         } else if (disk) {
             disk->fill(TY3_Compact_SpaceNeeded(ty3::mainConnection()) - 1024 * 1024);
         } else {
@@ -692,10 +743,10 @@ private slots:
         QCOMPARE(m_prompter->asks().size(), 1);
         const QString text = m_prompter->asks()[0].text;
         QVERIFY2(text.startsWith(S("Tessaly encountered problems trying to repair your "
-                                   "databases: ")),
+                                   "database: ")),
                  qPrintable(text));
         QVERIFY2(text.contains(words), qPrintable(text));
-        QCOMPARE(m_window->statMain->currentMessage(), S("Error repairing databases."));
+        QCOMPARE(m_window->statMain->currentMessage(), S("Error repairing database."));
         QCOMPARE(closed.count(), 0);
         QVERIFY(m_window->isVisible());
         QVERIFY(m_window->tmAlarms->isActive());

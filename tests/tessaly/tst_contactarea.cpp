@@ -29,6 +29,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Main.h"
@@ -63,12 +64,10 @@ QStringList cells(const ty3::GridView* grid)
 
 } // namespace
 
-class TestContactArea : public QObject {
+class TestContactArea : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -80,8 +79,7 @@ class TestContactArea : public QObject {
     void open(const QString& engine)
     {
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
         m_acme = fixtures::makeRecord(m_db, S("ORGANISATION"), S("Organisations"), S("Acme"));
         m_ann = fixtures::makeRecord(m_db, S("CONTACT"), S("Contacts"), S("Ann"));
@@ -144,10 +142,7 @@ private slots:
 
     void cleanup()
     {
-        if (m_prompter)
-            QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
         m_window.reset();
         delete CurrentUser;
@@ -157,8 +152,6 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scoped.reset();
-        m_prompter.reset();
     }
 
     void endToEnd_data() { ty3test::addEngineRows(); }

@@ -17,6 +17,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Main.h"
 
 #include <QAction>
@@ -99,21 +100,18 @@ ty3test::ModalDriver::Step choose(int machineID, QList<int>* offered = nullptr)
 
 } // namespace
 
-class TestDataMain : public QObject {
+class TestDataMain : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmMain> m_main;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
 
     void open(const QString& engine)
     {
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_refresh = std::make_unique<TdmRefresh>();
     }
 
@@ -154,12 +152,11 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         processDeletes();
         m_main.reset();
         m_lookup.reset();
         m_refresh.reset();
-        m_scoped.reset();
-        m_prompter.reset();
         m_db = QSqlDatabase();
     }
 

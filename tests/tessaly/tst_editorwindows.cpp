@@ -15,6 +15,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Main.h"
@@ -94,14 +95,10 @@ QStringList clipped(const QWidget* page)
 
 } // namespace
 
-class TestEditorWindows : public QObject {
+class TestEditorWindows : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -131,18 +128,14 @@ private slots:
     void init()
     {
         ty3test::clearSettings();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         // Leaving "Details" saves a new record without asking.
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
     }
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
         delete CurrentUser;
         CurrentUser = nullptr;
@@ -151,10 +144,6 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
     }
 
     // A new record nobody touched closes without a question and leaves nothing behind, also
@@ -290,12 +279,12 @@ private slots:
         }
     }
 
+#ifdef TY3_SCREENSHOTS
     // Every editor's pictures at its first-run size, tab by tab, for a look.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         for (const auto& e : kEditors) {
             TfrmDlgMenu* editor = ty3::newItem(S(e.word), nullptr);
@@ -313,6 +302,7 @@ private slots:
             processDeletes();
         }
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestEditorWindows)

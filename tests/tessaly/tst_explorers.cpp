@@ -20,6 +20,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Explorers.h"
@@ -35,6 +36,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 using fixtures::S;
@@ -65,14 +67,10 @@ int idOf(const ty3::DataSet* ds)
 
 } // namespace
 
-class TestExplorers : public QObject {
+class TestExplorers : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -95,7 +93,7 @@ class TestExplorers : public QObject {
         fixtures::setColumns(m_db, S(table), id.value(S(key)), columns, values);
     }
 
-    void open(const QString& engine)
+    void open(const QString& engine, const std::function<void()>& more = {})
     {
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
         id.clear();
@@ -120,6 +118,8 @@ class TestExplorers : public QObject {
         record("task", "TASK", "Tasks", "Replace disk");
         record("log", "SERVICE", "Service", "Disk replaced");
         set("Service", "log", {S("TaskID")}, {id[S("task")]});
+        if (more)
+            more();
 
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
@@ -177,10 +177,7 @@ private slots:
         ty3::clearFormRegistries();
         TY3_RegisterTessalyForms();
         TY3_Explorer_SetRouting({});
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         ty3::Settings reg;
         for (const QString& key : reg.subKeys())
             reg.deleteKey(key);
@@ -189,9 +186,7 @@ private slots:
 
     void cleanup()
     {
-        QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<TfrmHeirarchy*>(w))
                 w->close();
@@ -206,10 +201,6 @@ private slots:
         m_explorer.reset();
         m_lookup.reset();
         m_refresh.reset();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         TY3_SetProgramFolder(QString());
         m_db = QSqlDatabase();
     }
@@ -269,6 +260,72 @@ private slots:
         TfrmExplorer* net = explorer(S("Networks"));
         const QModelIndex wan = net->treeExplorer->treeModel()->indexOfKey(id[S("wan")]);
         QCOMPARE(net->treeExplorer->treeModel()->rowCount(wan), 0);
+    }
+
+    // A machine without a description shows what else tells it apart (its name, else its bar
+    // code, serial number or type), in the machine tree and as an installation in the network
+    // tree; a part its type. Never "52 - ": shown by name, a machine without one shows its ID.
+    void machinesWithoutDescription_data() { ty3test::addEngineRows(); }
+    void machinesWithoutDescription()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const QVariant none;
+        open(engine, [&] {
+            const auto blank = [&](const char* key, const QStringList& columns,
+                                   const QVariantList& values) {
+                record(key, "MACHINE", "Machines", "");
+                set("Machines", key, QStringList{S("Description")} + columns,
+                    QVariantList{none} + values);
+            };
+            blank("named", {S("Name"), S("BarcodeNumber")}, {S("PC-0042"), S("77")});
+            blank("coded", {S("BarcodeNumber"), S("Type")}, {S("00001234"), S("Desktop")});
+            set("Machines", "coded", {S("Description")}, {S("")});
+            blank("serial", {S("SerialNumber"), S("Type")}, {S("SN-9"), S("Laptop")});
+            blank("typed", {S("Type")}, {S("Desktop")});
+            blank("bare", {}, {});
+            set("Machines", "bare", {S("AttachmentID")}, {id[S("host")]});
+            record("blankCard", "PART", "Parts", "");
+            set("Parts", "blankCard", {S("Description"), S("AttachmentID"), S("Type")},
+                {none, id[S("host")], S("Sound Card")});
+            record("namedOnWan", "NETWORK_INSTALL", "NetworkInstalls", "x");
+            set("NetworkInstalls", "namedOnWan", {S("MachineID"), S("NetworkID")},
+                {id[S("named")], id[S("wan")]});
+        });
+        auto* mac = qobject_cast<TfrmExplorer_Machines*>(explorer(S("Machines")));
+        QVERIFY(mac);
+        const auto shown = [&](TfrmExplorer* e, const char* key, const char* text) {
+            const int at = id.value(S(key));
+            const QString want = S(text).replace(S("<id>"), QString::number(at));
+            QCOMPARE(node(e, at).text, want);
+        };
+        shown(mac, "named", "<id> - (PC-0042)");
+        shown(mac, "coded", "<id> - (bar code 00001234)");
+        shown(mac, "serial", "<id> - (serial number SN-9)");
+        shown(mac, "typed", "<id> - (Desktop)");
+        shown(mac, "bare", "<id> - (no description)");
+        QCOMPARE(node(mac, id[S("bare")]).parent.toInt(), id[S("host")]);
+        shown(mac, "blankCard", "<id> - (Sound Card)");
+        shown(mac, "host", "<id> - Host server");
+        if (const QString dir = ty3test::shotDir(); !dir.isEmpty())
+            mac->grab().save(dir + S("/explorer-machines-without-description.png"));
+        auto* net = qobject_cast<TfrmExplorer_Networks*>(explorer(S("Networks")));
+        QVERIFY(net);
+        QCOMPARE(node(net, id[S("namedOnWan")]).text,
+                 QString::number(id[S("named")]) + S(" - (PC-0042)"));
+        // Without the ID: the text alone.
+        mac->chkIDClick();
+        shown(mac, "named", "(PC-0042)");
+        // Shown by name: a machine's name, else its ID alone.
+        mac->chkIDClick();
+        mac->radNameClick();
+        shown(mac, "named", "<id> - PC-0042");
+        shown(mac, "coded", "<id>");
+        shown(mac, "host", "<id> - SRV01");
+        // Back to descriptions: the texts as before.
+        mac->radDescClick();
+        shown(mac, "typed", "<id> - (Desktop)");
+        QVERIFY2(m_prompter->asks().isEmpty(), qPrintable(m_prompter->describe()));
     }
 
     // A click selects the node's record in the main data module's lists (the area's grids).

@@ -9,6 +9,7 @@
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Money.h"
+#include "platform/data/StatementWatch.h"
 #include "platform/fileio/Encodings.h"
 #include "platform/fileio/FramedSheetReader.h"
 #include "platform/fileio/HtmlReader.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/DlgExport.h"
 #include "tessaly/ExportRun.h"
 
@@ -33,8 +35,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <memory>
 
@@ -308,12 +312,10 @@ const char* const kNonLatin = "Привет 世界 😀";
 
 } // namespace
 
-class TestExport : public QObject {
+class TestExport : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
 
     QVariant dateValue(const QDateTime& t) const
     {
@@ -474,16 +476,11 @@ class TestExport : public QObject {
 private slots:
     void initTestCase() { ty3::fileio::setSheetHelperProgram(S(TY3_BIN_DIR "/ty3sheetread")); }
 
-    void init()
-    {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-    }
+    void init() { startWindows(); }
 
     void cleanup()
     {
-        m_scoped.reset();
-        m_prompter.reset();
+        finishWindows();
         m_db = QSqlDatabase();
     }
 
@@ -539,14 +536,19 @@ private slots:
         QCOMPARE(got[1][names.indexOf(S("SalePrice"))], QString());
         QCOMPARE(got[2][names.indexOf(S("DepreciationRate"))], QString());
         QCOMPARE(got[2][names.indexOf(S("SalePrice"))], S("-0.5000"));
+        // Every format writes the two zeros as blanks, and says so.
+        QStringList warnings = result.warnings;
+        QVERIFY(!warnings.isEmpty());
+        QCOMPARE(warnings.takeLast(), S("Numbers and amounts of zero, written as blanks: 2."));
+        QCOMPARE(result.lost, dos || ansi);
         if (dos || ansi) {
             // The other scripts, and in DIF the line breaks.
-            QCOMPARE(result.warnings.size(), f == ExportFormat::Dif ? 2 : 1);
-            for (const QString& w : result.warnings)
+            QCOMPARE(warnings.size(), f == ExportFormat::Dif ? 2 : 1);
+            for (const QString& w : std::as_const(warnings))
                 QVERIFY2(w.contains(S("cannot hold: 1.")), qPrintable(w));
             QCOMPARE(got[1][names.indexOf(S("Name"))], S("?????? ?? ?"));
         } else {
-            QVERIFY2(result.warnings.isEmpty(), qPrintable(result.warnings.join(u'\n')));
+            QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
             QCOMPARE(got[1][names.indexOf(S("Name"))], S(kNonLatin));
         }
         if (f == ExportFormat::Text) {
@@ -692,6 +694,48 @@ private slots:
         }
     }
 
+    // On the server, an export that waits behind another user's lock shows "Waiting for the
+    // Server"; its Cancel stops the export, which writes no file and tells the cancel.
+    void exportBehindALockCanBeCancelled()
+    {
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        m_db = ty3test::freshDatabase(ty3::Engine::Postgres);
+        fixtures::makeRecord(m_db, S("NETWORK"), S("Networks"), S("Office LAN"));
+        const ty3test::PgServer server = ty3test::pgServer();
+        const QString locker = S("tst_export.locker");
+        // Without the wait the export would stay behind the lock this test holds: bounded.
+        ty3::StatementWatch::setLimit(std::chrono::seconds(20));
+        const auto restore = qScopeGuard([&] {
+            ty3::StatementWatch::setLimit(std::chrono::milliseconds(0));
+            ty3::closeConnection(locker);
+        });
+        const QString file = tempFile(S("locked.txt"));
+        QFile::remove(file);
+        {
+            const QSqlDatabase other =
+                ty3::openPostgres(locker, {server.serverText(), ty3test::lastDatabaseLocation(),
+                                           server.user, server.password, false});
+            ty3::Transaction held(other);
+            ty3::sql::exec(other, S("LOCK TABLE networks IN ACCESS EXCLUSIVE MODE"));
+            TExportRun run(S("NetworkDetails"));
+            ty3test::ModalDriver driver;
+            driver.expect(S("frmDlgServerWait"), [](QWidget* w) {
+                QTimer::singleShot(200, w->findChild<QPushButton*>(S("btnCancel")),
+                                   &QPushButton::click);
+            });
+            const ty3::DatabaseError failure =
+                ty3test::failureOf([&] { exportTo(run, ExportFormat::Text, file); });
+            QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
+                     qPrintable(driver.failures().join(u'\n')));
+            QCOMPARE(failure.failure(), ty3::DbFailure::Cancelled);
+            held.rollback();
+        }
+        QVERIFY(!QFile::exists(file));
+        // Without the lock it runs.
+        TExportRun run(S("NetworkDetails"));
+        QCOMPARE(exportTo(run, ExportFormat::Text, file).rows, 1);
+    }
+
     void lossesAreTold_data()
     {
         QTest::addColumn<int>("format");
@@ -699,8 +743,11 @@ private slots:
         QTest::addColumn<QString>("back");
         QTest::addColumn<QString>("warning");
         const QString long300(300, u'a');
-        QTest::newRow("Lotus keeps a long text")
-            << int(ExportFormat::Lotus) << long300 << long300 << QString();
+        QTest::newRow("Lotus cuts at 240")
+            << int(ExportFormat::Lotus) << long300 << QString(240, u'a')
+            << S("Lotus 1-2-3 label holds (240 characters), cut: 1.");
+        QTest::newRow("Lotus keeps 240")
+            << int(ExportFormat::Lotus) << QString(240, u'b') << QString(240, u'b') << QString();
         QTest::newRow("Quattro cuts at 255")
             << int(ExportFormat::Quattro) << long300 << QString(255, u'a') << S("cut: 1.");
         QTest::newRow("Excel cuts at 32,767") << int(ExportFormat::Excel) << QString(40000, u'x')
@@ -752,6 +799,7 @@ private slots:
         m_db = ty3test::freshDatabase(ty3::Engine::Sqlite);
         TfrmDlgExport dialog;
         dialog.show();
+        QCOMPARE(dialog.windowTitle(), S("Select data to Export"));
         for (const char* typed : {"Machines", "MachineDetails where 1=1", "sqlite_master"}) {
             m_prompter->clear();
             dialog.cboTable->setEditText(S(typed));
@@ -776,6 +824,67 @@ private slots:
         QCOMPARE(m_prompter->asks().first().icon, ty3::Prompter::Icon::Critical);
     }
 
+    // Before anything is written, the wizard says what the chosen format will change: the
+    // character set, the rows and the length of a text the DOS worksheets hold, DIF's line
+    // breaks; every format the zeros it leaves blank.
+    void formatChangesSaidBefore_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QStringList>("unsaid");
+        const QString zeros = S("Numbers and amounts of zero are written as blanks.");
+        QTest::newRow("text") << int(ExportFormat::Text) << QStringList{zeros}
+                              << QStringList{S("character set"), S("cut")};
+        QTest::newRow("excel") << int(ExportFormat::Excel)
+                               << QStringList{S("32,767 characters"), S("1,048,574 rows"), zeros}
+                               << QStringList{S("character set")};
+        QTest::newRow("sylk") << int(ExportFormat::Sylk)
+                              << QStringList{S("Windows-1252"), S("\"?\""), zeros}
+                              << QStringList{S("line break")};
+        QTest::newRow("dif") << int(ExportFormat::Dif)
+                             << QStringList{S("Windows-1252"),
+                                            S("A line break in a text is written as a space."),
+                                            zeros}
+                             << QStringList{};
+        QTest::newRow("lotus") << int(ExportFormat::Lotus)
+                               << QStringList{S("8,190 rows"), S("code page 437"),
+                                              S("240 characters"), zeros}
+                               << QStringList{S("255")};
+        QTest::newRow("quattro") << int(ExportFormat::Quattro)
+                                 << QStringList{S("8,190 rows"), S("code page 437"),
+                                                S("255 characters"), zeros}
+                                 << QStringList{S("240")};
+        QTest::newRow("xml") << int(ExportFormat::Xml)
+                             << QStringList{S("Control characters"), zeros}
+                             << QStringList{S("character set")};
+    }
+    void formatChangesSaidBefore()
+    {
+        QFETCH(int, format);
+        QFETCH(QStringList, said);
+        QFETCH(QStringList, unsaid);
+        m_db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        TExportRun run(S("MachineDetails"));
+        TfrmExportWizard wizard(run);
+        wizard.show();
+        // Shown for the format chosen, and changed with it.
+        wizard.SetFormat(ExportFormat::Clipboard);
+        wizard.SetFormat(ExportFormat(format));
+        auto* label = wizard.findChild<QLabel*>(S("labChanges"));
+        QVERIFY(label && label->isVisible());
+        for (const QString& s : std::as_const(said))
+            QVERIFY2(label->text().contains(s), qPrintable(s + S(" in ") + label->text()));
+        for (const QString& s : std::as_const(unsaid))
+            QVERIFY2(!label->text().contains(s), qPrintable(s + S(" in ") + label->text()));
+        // A picture for a person to look at, where one is asked for.
+        if (const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
+            !dir.isEmpty() && ExportFormat(format) == ExportFormat::Lotus) {
+            QDir().mkpath(dir);
+            QCoreApplication::processEvents(); // the layout as the window shows it
+            wizard.grab().save(dir + S("/export-format-changes.png"));
+        }
+    }
+
     // The whole way: the dialog, the wizard with its checks, the file, the message when done.
     void wizardExportsAndTells()
     {
@@ -788,10 +897,15 @@ private slots:
         ty3test::ModalDriver driver;
         driver.expect(S("smeExport"), [&](QWidget* w) {
             auto* wizard = static_cast<TfrmExportWizard*>(w);
+            QCOMPARE(wizard->windowTitle(), S("Export Data"));
             QCOMPARE(wizard->Format(), ExportFormat::Text);
             QVERIFY(wizard->FileName().endsWith(S("/MachineDetails.TXT")));
             wizard->SetFormat(ExportFormat::Excel);
             QVERIFY(wizard->FileName().endsWith(S("/MachineDetails.xlsx")));
+            // What the format will change is said before anything is written.
+            QVERIFY2(wizard->labChanges->text().contains(S("32,767 characters")) &&
+                         wizard->labChanges->text().contains(S("zero are written as blanks")),
+                     qPrintable(wizard->labChanges->text()));
             // No column: refused, the wizard stays.
             wizard->btnNone->click();
             wizard->ebFileName->setText(file);
@@ -808,7 +922,12 @@ private slots:
         QVERIFY(QFile::exists(file));
         QCOMPARE(m_prompter->asks().size(), 2);
         QCOMPARE(m_prompter->asks().at(0).text, S("Please tick at least one column to export."));
-        QCOMPARE(m_prompter->asks().at(1).text, S("3 records were exported to %1.").arg(file));
+        // And counted after: the zeros left blank, no loss (so no warning).
+        QCOMPARE(m_prompter->asks().at(1).text,
+                 S("3 records were exported to %1.\n\nNumbers and amounts of zero, written as "
+                   "blanks: 2.")
+                     .arg(file));
+        QCOMPARE(m_prompter->asks().at(1).icon, ty3::Prompter::Icon::Information);
         ty3::fileio::XlsxReader reader(file, true);
         QCOMPARE(reader.columnNames().first(), S("Archive"));
     }

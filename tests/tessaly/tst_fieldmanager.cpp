@@ -7,12 +7,15 @@
 #include "api/RecordFixtures.h"
 #include "api/TY3_API_Common.h"
 #include "api/TY3_API_DataRefresh.h"
+#include "common/FormRegistry.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/widgets/GridView.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/DlgFieldManager.h"
 #include "tessaly/DlgGeneric.h"
 
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -42,12 +46,10 @@ struct Machines {
 
 } // namespace
 
-class TestFieldManager : public QObject {
+class TestFieldManager : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     std::unique_ptr<TdmRefresh> m_refresh;
     QPointer<TfrmDlgFieldManager> m_window;
 
@@ -125,19 +127,14 @@ class TestFieldManager : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-    }
+    void init() { startWindows(); }
 
     void cleanup()
     {
+        finishWindows();
         delete m_window;
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scoped.reset();
-        m_prompter.reset();
     }
 
     void theComboNamesEveryType()
@@ -331,6 +328,43 @@ private slots:
         QCOMPARE(rowsOf("CustomFields", m.templ, S("Colour")), 0);
         for (int id : {m.live1, m.live2, m.archived})
             QCOMPARE(rowsOf("CustomFields", id, S("Colour")), fromAll ? 0 : 1);
+    }
+
+    // The new and the remove dialogs open over the field manager, wherever it stands, until the
+    // user has placed them elsewhere.
+    void dialogsOpenOverTheManager()
+    {
+        open(S("sqlite"));
+        seed();
+        // Never placed by the user (the tests before placed them as they opened).
+        for (const char* section : {"New Generic", "Remove Generic"})
+            ty3::Settings(ty3::programProfile().settingsKey()).deleteKey(S(section));
+        TfrmDlgFieldManager* w = window("Machines");
+        const QRect screen = w->screen()->availableGeometry();
+        w->move(screen.right() - w->frameGeometry().width() - 40,
+                screen.bottom() - w->frameGeometry().height() - 40);
+        QCoreApplication::processEvents();
+        const QPoint centre = w->frameGeometry().center();
+        QVERIFY2((centre - screen.center()).manhattanLength() > 100, "the manager is off centre");
+        const auto over = [&](QWidget* d) {
+            const QPoint at = d->frameGeometry().center();
+            QVERIFY2((at - centre).manhattanLength() <= 4,
+                     qPrintable(S("%1 opens at %2,%3, the manager's centre is %4,%5")
+                                    .arg(d->objectName())
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(centre.x())
+                                    .arg(centre.y())));
+        };
+        addGeneric(w->actAddField, S("Colour"), false, [&](TfrmDlgNewGeneric* d) { over(d); });
+        ty3test::ModalDriver driver;
+        driver.expect(S("frmDlgDeleteGeneric"), [&](QWidget* d) {
+            over(d);
+            static_cast<TfrmDlgDeleteGeneric*>(d)->btnCancel->click();
+        });
+        w->actRemove->trigger();
+        QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join(u'\n')));
+        QVERIFY(driver.allHandled());
     }
 
     // The grid deletes a definition row itself, after asking; the records keep their fields.

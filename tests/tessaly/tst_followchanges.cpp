@@ -16,6 +16,7 @@
 #include "platform/widgets/LookupCombo.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Main.h"
@@ -43,13 +44,11 @@ QStringList entries(const ty3::LookupCombo* box)
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(See)
 
-class TestFollowChanges : public QObject {
+class TestFollowChanges : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
     QSqlDatabase m_other;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -87,6 +86,7 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         m_window.reset();
         delete CurrentUser;
         CurrentUser = nullptr;
@@ -97,8 +97,6 @@ private slots:
         m_other = QSqlDatabase();
         QSqlDatabase::removeDatabase(S("other client"));
         m_db = QSqlDatabase();
-        m_scoped.reset();
-        m_prompter.reset();
     }
 
     void rowsWrittenElsewhereShow_data()
@@ -134,8 +132,7 @@ private slots:
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
         m_other = QSqlDatabase::cloneDatabase(m_db, S("other client"));
         QVERIFY(m_other.open());
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Desk 1"));
         fixtures::makeRecord(m_db, S("PART"), S("Parts"), S("Spare disk"));
         const int acme =

@@ -20,6 +20,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/grids/ListGrids.h"
@@ -180,7 +181,7 @@ QStringList menuNames(const QMenu* menu)
 
 } // namespace
 
-class TestListGrids : public QObject {
+class TestListGrids : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
@@ -188,14 +189,11 @@ class TestListGrids : public QObject {
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
     std::unique_ptr<TdmMain> m_main;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
 
     void open(const QString& engine)
     {
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_refresh = std::make_unique<TdmRefresh>();
     }
 
@@ -246,13 +244,12 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         processDeletes();
         m_main.reset();
         m_explorer.reset();
         m_lookup.reset();
         m_refresh.reset();
-        m_scoped.reset();
-        m_prompter.reset();
         m_db = QSqlDatabase();
     }
 

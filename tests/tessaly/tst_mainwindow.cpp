@@ -18,6 +18,7 @@
 #include "platform/widgets/GridView.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Main.h"
@@ -104,14 +105,10 @@ const char* const kDisclosed[] = {"dxBarButtonService",     "dxBarButtonTask",
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -203,16 +200,14 @@ private slots:
 
     void init()
     {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         ty3test::clearSettings();
         made().clear();
     }
 
     void cleanup()
     {
+        finishWindows();
         m_window.reset();
         delete CurrentUser;
         CurrentUser = nullptr;
@@ -221,10 +216,6 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
     }
 
     // Every area: its header, its list in the grid with its count, its tool-bar items, its New
@@ -479,6 +470,43 @@ private slots:
         newWindow();
         QCOMPARE(m_desktop->helpTopics(), QList<int>{ty3::Desktop::kHelpContents});
         QVERIFY(m_prompter->asks().isEmpty());
+    }
+
+    // Archive (tool bar and menu) has a picture that does not read as New: no green "+" on it,
+    // at either size, and none of the New pictures.
+    void archiveDoesNotLookLikeNew()
+    {
+        open(S("sqlite"), false);
+        TfrmMain* w = newWindow();
+        const QIcon archive = w->actInventoryDelete->icon();
+        QVERIFY(!archive.isNull());
+        for (const int size : {16, 32}) {
+            const QImage image = archive.pixmap(size, size).toImage();
+            QVERIFY(!image.isNull());
+            int green = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() > 128 && c.green() > 120 && c.green() > c.red() + 50 &&
+                        c.green() > c.blue() + 50)
+                        ++green;
+                }
+            }
+            QVERIFY2(green < size / 4, qPrintable(S("%1 green pixels at %2").arg(green).arg(size)));
+            for (QAction* n : w->mnuNew->actions()) {
+                if (!n->isSeparator() && !n->icon().isNull())
+                    QVERIFY2(n->icon().pixmap(size, size).toImage() != image,
+                             qPrintable(n->text()));
+            }
+        }
+        if (const QString dir = ty3test::shotDir(); !dir.isEmpty())
+            w->grab().save(dir + S("/main-window-archive.png"));
+        // The menu's item is the tool bar's command.
+        QVERIFY(w->findChildren<QMenu*>().size() > 0);
+        bool inMenu = false;
+        for (QMenu* m : w->findChildren<QMenu*>())
+            inMenu = inMenu || m->actions().contains(w->actInventoryDelete);
+        QVERIFY(inMenu);
     }
 
     // The count follows the list when it is refreshed; Archive archives the current row and

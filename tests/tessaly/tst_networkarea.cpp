@@ -20,6 +20,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Main.h"
@@ -35,12 +36,10 @@ using ty3test::type;
 
 namespace {} // namespace
 
-class TestNetworkArea : public QObject {
+class TestNetworkArea : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -90,8 +89,7 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         processDeletes();
         m_window.reset();
         delete CurrentUser;
@@ -101,8 +99,6 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scoped.reset();
-        m_prompter.reset();
     }
 
     void endToEnd_data() { ty3test::addEngineRows(); }
@@ -111,8 +107,7 @@ private slots:
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
         m_db = ty3test::freshDatabase(ty3test::engineFromName(engine));
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
         const int ann = fixtures::makeRecord(m_db, S("CONTACT"), S("Contacts"), S("Ann"));
         fixtures::setColumns(m_db, S("Contacts"), ann, {S("User"), S("Technician")}, {true, true});

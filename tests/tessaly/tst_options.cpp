@@ -15,6 +15,7 @@
 #include "platform/widgets/CalcBox.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgOptions.h"
@@ -64,14 +65,10 @@ QStringList changedColumns(const QVariantMap& before, const QVariantMap& after)
 
 } // namespace
 
-class TestOptions : public QObject {
+class TestOptions : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -111,14 +108,12 @@ private slots:
     void init()
     {
         ty3test::clearSettings();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
     }
 
     void cleanup()
     {
+        finishWindows();
         delete m_dlg;
         m_window.reset();
         delete CurrentUser;
@@ -129,10 +124,6 @@ private slots:
         m_refresh.reset();
         ty3::closeConnection(kOther);
         m_db = QSqlDatabase();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
     }
 
     // Created: the first page, a box for every flag of the Options row showing its value, the

@@ -12,11 +12,15 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/RecordingDesktop.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/GridView.h"
+#include "platform/widgets/MoneyBox.h"
 #include "platform/widgets/NumberBox.h"
+#include "platform/widgets/SpinNumberBox.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgSearch.h"
@@ -36,9 +40,11 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using fixtures::S;
@@ -91,6 +97,10 @@ QStringList column(ty3::DataSet* ds, const char* field)
     return list;
 }
 
+/// What the user does in a frame's first value box to enter a value: types it, or has the box
+/// work it out (spin arrows, the calculator).
+using Entry = std::function<void(ty3::NumberBox* box)>;
+
 QVariant date(int y, int m, int d)
 {
     return TY3_Dialect().dateTimeValue(QDateTime(QDate(y, m, d), QTime(0, 0)));
@@ -98,14 +108,12 @@ QVariant date(int y, int m, int d)
 
 } // namespace
 
-class TestSearch : public QObject {
+Q_DECLARE_METATYPE(Entry)
+
+class TestSearch : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -178,17 +186,13 @@ private slots:
     void init()
     {
         ty3::clearFormRegistries();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
     }
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
+        finishWindows();
         m_window.reset();
         frmMain = nullptr;
         delete CurrentUser;
@@ -198,10 +202,6 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
         m_db = QSqlDatabase();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         QLocale::setDefault(QLocale::c());
     }
 
@@ -421,6 +421,125 @@ private slots:
         QVERIFY(box->isMarked());
         QVERIFY(!dlg.tabResults->isVisible());
         QVERIFY(!dlg.qrySearch->isOpen());
+    }
+
+    // The number frames' editors, each of its own kind: the integer frame a spin box (arrows,
+    // arrow keys), the number frame a calculator box, the money frame a money box that groups
+    // the thousands as they are typed. A value typed and a value the box works out are each
+    // shown as the box shows them and searched as what they are.
+    void numberFrameEditors_data()
+    {
+        ty3test::addEngineColumn();
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Entry>("entry");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("found");
+        const auto typed = [](const char* text) {
+            return Entry([t = S(text)](ty3::NumberBox* box) { QTest::keyClicks(box, t); });
+        };
+        const Entry stepped = [](ty3::NumberBox* box) {
+            auto* spin = static_cast<ty3::SpinNumberBox*>(box);
+            QTest::keyClicks(box, S("5"));
+            QTest::keyClick(box, Qt::Key_Up);
+            spin->btnUp->click();
+            spin->btnUp->click();
+            QTest::keyClick(box, Qt::Key_Down);
+        };
+        const Entry paged = [](ty3::NumberBox* box) {
+            auto* spin = static_cast<ty3::SpinNumberBox*>(box);
+            QTest::keyClick(box, Qt::Key_PageDown);
+            spin->btnDown->click();
+            QTest::keyClick(box, Qt::Key_PageUp);
+            QTest::keyClick(box, Qt::Key_PageUp);
+            spin->btnUp->click();
+            spin->btnUp->click(); // -10, -11, -1, 9, 10, 11
+        };
+        const Entry calculated = [](ty3::NumberBox* box) {
+            auto* calc = static_cast<ty3::CalcBox*>(box);
+            QTest::keyClick(box, Qt::Key_F4);
+            QVERIFY(calc->isCalculatorVisible());
+            QTest::keyClicks(calc->calculator(), S("2+3*4="));
+            QTest::keyClick(calc->calculator(), Qt::Key_Return);
+            QVERIFY(!calc->isCalculatorVisible());
+        };
+        const Entry enteredWhole = [](ty3::NumberBox* box) {
+            QTest::keyClicks(box, S("12.5"));
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        for (const char* engine : {"sqlite", "postgres"}) {
+            const QString e = S(engine);
+            const auto row = [&](const char* tag, const char* field, const char* kind,
+                                 const Entry& entry, const char* shown, const QStringList& found) {
+                ty3test::newEngineRow(e, qPrintable(e + S(": ") + S(tag)))
+                    << S(field) << S(kind) << entry << S(shown) << found;
+            };
+            row("whole, typed", "TaskID", "ty3::SpinNumberBox", typed("8"), "8", {S("Eight")});
+            row("whole, stepped", "TaskID", "ty3::SpinNumberBox", stepped, "7", {S("Seven")});
+            row("whole, paged", "TaskID", "ty3::SpinNumberBox", paged, "11", {S("Eleven")});
+            row("number, typed", "LaborHours", "ty3::CalcBox", typed("1.5"), "1.5",
+                {S("One and a half")});
+            row("number, calculated", "LaborHours", "ty3::CalcBox", calculated, "20",
+                {S("Twenty")});
+            row("money, typed", "EstimatedCost", "ty3::MoneyBox", typed("1234567.5"), "1,234,567.5",
+                {S("Costly")});
+            row("money, typed with its groups", "EstimatedCost", "ty3::MoneyBox",
+                typed("$1,234,567.50"), "$1,234,567.50", {S("Costly")});
+            row("money, entered", "EstimatedCost", "ty3::MoneyBox", enteredWhole, "12.50",
+                {S("Cheap")});
+        }
+    }
+    void numberFrameEditors()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, field);
+        QFETCH(QString, kind);
+        QFETCH(Entry, entry);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, found);
+        TY3_REQUIRE_ENGINE(engine);
+        open(engine);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        service("Decoy", {S("TaskID"), S("LaborHours"), S("EstimatedCost")}, {0, 0.0, 0.0});
+        service("Seven", {S("TaskID")}, {7});
+        service("Eight", {S("TaskID")}, {8});
+        service("Eleven", {S("TaskID")}, {11});
+        service("One and a half", {S("LaborHours")}, {1.5});
+        service("Twenty", {S("LaborHours")}, {20.0});
+        service("Costly", {S("EstimatedCost")}, {1234567.5});
+        service("Cheap", {S("EstimatedCost")}, {12.5});
+        modules();
+        TfrmDlgSearch dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.cboTable->setCurrentText(S("Service Logs"));
+        dlg.cboField->setCurrentText(field);
+        auto* box = dlg.frmCriterion->findChild<ty3::NumberBox*>(S("ebCri1"));
+        QVERIFY(box);
+        QCOMPARE(S(box->metaObject()->className()), kind);
+        QCOMPARE(
+            S(dlg.frmCriterion->findChild<ty3::NumberBox*>(S("ebCri2"))->metaObject()->className()),
+            kind);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        entry(box);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(box->text(), shown);
+        if (const QString dir = ty3test::shotDir(); !dir.isEmpty())
+            dlg.grab().save(dir + S("/search-editor-") +
+                            S(QTest::currentDataTag())
+                                .section(u':', 1)
+                                .trimmed()
+                                .replace(u' ', u'-')
+                                .remove(u',') +
+                            S(".png"));
+        dlg.btnStandardSearch->setFocus();
+        dlg.btnStandardSearch->click();
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join(u'\n')));
+        QCOMPARE(column(dlg.qrySearch, "Description"), found);
     }
 
     // LIKE wildcards, the escape character, a backslash and the placeholder words in a search
@@ -792,11 +911,10 @@ private slots:
 
 #ifdef TY3_SCREENSHOTS
     // The number frame holding an amount that was refused, for a look.
-    void numberFrameScreenshot()
+    void screenshotsNumberFrame()
     {
-        const QString dir = qEnvironmentVariable("TY3_SHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SHOT_DIR not set");
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         open(S("sqlite"));
         modules();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -18,6 +18,7 @@
 #include "platform/widgets/TreeView.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Explorers.h"
@@ -79,13 +80,9 @@ ModalDriver::Step loginStep(const QString& answer, LoginSeen* seen)
 
 } // namespace
 
-class TestStartUp : public QObject {
+class TestStartUp : public ty3test::WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_engine;
     QString m_location;
@@ -136,10 +133,7 @@ class TestStartUp : public QObject {
 private slots:
     void init()
     {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         m_folder = std::make_unique<QTemporaryDir>(ty3test::tempRoot() + S("/p-XXXXXX"));
         TY3_SetProgramFolder(m_folder->path());
         ty3test::clearSettings();
@@ -147,16 +141,13 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         TY3_Tessaly_ShutDown();
         for (const QString& name : QSqlDatabase::connectionNames())
             ty3::closeConnection(name);
         ty3::setMainConnectionName(S("adoMain"));
         TY3_ClearConnectionGlobals();
         TY3_SetProgramFolder({});
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         m_folder.reset();
     }
 

@@ -28,6 +28,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/Main.h"
@@ -95,19 +96,16 @@ ty3test::ModalDriver::Step use(const char* description, QStringList* tabs)
     };
 }
 
-const QStringList kTables{S("Items"),        S("Machines"),   S("Parts"),  S("SoftwareInstalls"),
-                          S("CustomFields"), S("Hyperlinks"), S("Journal")};
+const QStringList kTables{
+    S("Items"),           S("Machines"),     S("Parts"),      S("SoftwareInstalls"),
+    S("NetworkInstalls"), S("CustomFields"), S("Hyperlinks"), S("Journal")};
 
 } // namespace
 
-class TestTemplates : public QObject {
+class TestTemplates : public ty3test::WindowTest {
     Q_OBJECT
 
     QSqlDatabase m_db;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -147,9 +145,9 @@ class TestTemplates : public QObject {
         return fixtures::makeRecord(m_db, S(word), S(table), S(description), isTemplate, archived);
     }
 
-    /// A machine template with two parts and an installed product, as the template editor
-    /// writes one.
-    int machineTemplate(const char* description, const char* name)
+    /// A machine template with two parts and an installed product (and, with `network`, an
+    /// installation on that network), as the template editor writes one.
+    int machineTemplate(const char* description, const char* name, int network = 0)
     {
         TMachine t;
         t.FDescription = S(description);
@@ -164,6 +162,12 @@ class TestTemplates : public QObject {
         auto s = std::make_unique<TSoftwareInstallation>();
         s->FDescription = S("Office suite");
         t.FInstalledSoftware.AddItem(std::move(s));
+        if (network) {
+            auto n = std::make_unique<TNetworkInstallation>();
+            n->FDescription = S("Office LAN");
+            n->FNetworkID = network;
+            t.FNetworkInstallations.AddItem(std::move(n));
+        }
         return TY3_API_Machines_New(t);
     }
 
@@ -184,10 +188,7 @@ private slots:
     {
         ty3::clearFormRegistries();
         TY3_RegisterMachineAndPartForms();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         m_driverFailures.clear();
         // Leaving "Details" of a new record saves it without asking.
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
@@ -195,10 +196,8 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         QVERIFY2(m_driverFailures.isEmpty(), qPrintable(m_driverFailures.join(u'\n')));
-        QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
         processDeletes();
         m_window.reset();
         delete CurrentUser;
@@ -207,10 +206,6 @@ private slots:
         m_explorer.reset();
         m_lookup.reset();
         m_refresh.reset();
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
         m_db = QSqlDatabase();
     }
 
@@ -263,7 +258,7 @@ private slots:
     }
 
     // A machine template chosen from the main window opens the machine editor on a new machine
-    // stamped from it, with its parts and installation, without its name; nothing is written
+    // stamped from it, with its parts and installations, without its name; nothing is written
     // until the save, which writes the machine with copies of them.
     void newMachineFromChosenTemplate_data() { ty3test::addEngineRows(); }
     void newMachineFromChosenTemplate()
@@ -271,7 +266,8 @@ private slots:
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
         open(engine);
-        const int templateId = machineTemplate("Workstation", "WS-TEMPLATE");
+        const int lan = record("NETWORK", "Networks", "Office LAN", false);
+        const int templateId = machineTemplate("Workstation", "WS-TEMPLATE", lan);
         record("MACHINE", "Machines", "Laptop");
         create();
         TfrmMain* w = window();
@@ -296,6 +292,7 @@ private slots:
         QVERIFY(t->FName.isNull());
         QCOMPARE(t->FParts.Count(), 2);
         QCOMPARE(t->FInstalledSoftware.Count(), 1);
+        QCOMPARE(t->FNetworkInstallations.Count(), 1);
         auto* page = editor->findChild<TfrmDetails_Machines*>();
         QVERIFY(page);
         QCOMPARE(page->edtDescription->text(), S("Workstation"));
@@ -320,10 +317,23 @@ private slots:
         QCOMPARE(fixtures::count(m_db, S("SoftwareInstalls WHERE ContainerID=? AND Template=?"),
                                  {id, false}),
                  1);
+        // The installation on the template's network, as a live one of the new machine's.
+        QCOMPARE(ty3::sql::rows(m_db,
+                                S("SELECT Description FROM NetworkInstalls WHERE MachineID=? AND "
+                                  "NetworkID=? AND Template=? AND Archive=?"),
+                                {id, lan, false, false})
+                     .size(),
+                 1);
+        QCOMPARE(fixtures::count(m_db, S("NetworkInstalls WHERE MachineID=?"), {id}), 1);
         // The template keeps its own.
         QCOMPARE(fixtures::count(m_db, S("Parts WHERE AttachmentID=? AND Template=?"),
                                  {templateId, true}),
                  2);
+        QCOMPARE(fixtures::count(m_db,
+                                 S("NetworkInstalls WHERE MachineID=? AND NetworkID=? AND "
+                                   "Template=?"),
+                                 {templateId, lan, true}),
+                 1);
         QCOMPARE(fixtures::count(m_db, S("Machines")), 3);
         // The new machine is in the live list, the template is not.
         QCOMPARE(column(m_main->qryMachines, "Description"), QStringList{S("Workstation")});

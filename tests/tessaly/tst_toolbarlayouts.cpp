@@ -19,6 +19,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgAlarms.h"
@@ -60,11 +61,9 @@ ty3::ToolBarLayout* layoutUnder(QWidget* w, const QString& key)
 
 Q_DECLARE_METATYPE(Window)
 
-class TestToolBarLayouts : public QObject {
+class TestToolBarLayouts : public ty3test::WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -113,8 +112,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         TY3_RegisterTessalyForms();
         ty3test::freshDatabase(ty3::Engine::Sqlite);
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
@@ -134,6 +132,8 @@ private slots:
         m_lookup.reset();
         m_refresh.reset();
     }
+
+    void cleanup() { finishWindows(); }
 
     void layoutIsBackAfterReopening_data()
     {
@@ -435,13 +435,12 @@ private slots:
         QCOMPARE(layout->isButtonShown(button), !before);
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
-        QDir().mkpath(dir);
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         const auto shoot = [&](QWidget* w, const QString& name) {
             QTest::qWait(150);
             w->grab().save(dir + u'/' + name + S(".png"));
@@ -491,6 +490,7 @@ private slots:
         closeMain(main);
         ty3::Settings().deleteKey(key);
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestToolBarLayouts)

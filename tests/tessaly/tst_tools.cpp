@@ -13,6 +13,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgFieldManager.h"
@@ -59,21 +60,13 @@ ty3::Settings product()
 
 } // namespace
 
-class TestTools : public QObject {
+class TestTools : public ty3test::WindowTest {
     Q_OBJECT
-
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scopedPrompter;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
 
 private slots:
     void init()
     {
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scopedPrompter = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        startWindows();
         ty3::Settings root = product();
         for (const QString& name : root.valueNames())
             root.deleteValue(name);
@@ -82,11 +75,8 @@ private slots:
 
     void cleanup()
     {
+        finishWindows();
         ty3::Desktop::setProgramFolder(QString());
-        m_scopedDesktop.reset();
-        m_desktop.reset();
-        m_scopedPrompter.reset();
-        m_prompter.reset();
     }
 
     void runModule_data()

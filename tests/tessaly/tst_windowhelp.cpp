@@ -20,9 +20,11 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
 #include "tessaly/DlgAlarms.h"
+#include "tessaly/DlgExport.h"
 #include "tessaly/DlgFieldManager.h"
 #include "tessaly/DlgGeneric.h"
 #include "tessaly/DlgOptions.h"
@@ -53,17 +55,16 @@ Opener editor(const char* word)
     return [word] { return static_cast<QWidget*>(ty3::newItem(S(word), nullptr)); };
 }
 
+// The record the windows about one record are opened on.
+int g_record = 0;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Opener)
 
-class TestWindowHelp : public QObject {
+class TestWindowHelp : public ty3test::WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
-    std::unique_ptr<ty3::RecordingDesktop> m_desktop;
-    std::unique_ptr<ty3::ScopedDesktop> m_scopedDesktop;
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
     std::unique_ptr<TdmExplorer> m_explorer;
@@ -75,11 +76,8 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         TY3_RegisterTessalyForms();
         const QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Sqlite);
-        fixtures::makeRecord(db, S("MISCELLANY"), S("Miscellany"), S("Toner"));
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
-        m_desktop = std::make_unique<ty3::RecordingDesktop>();
-        m_scopedDesktop = std::make_unique<ty3::ScopedDesktop>(*m_desktop);
+        g_record = fixtures::makeRecord(db, S("MISCELLANY"), S("Miscellany"), S("Toner"));
+        startWindows();
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
@@ -102,6 +100,8 @@ private slots:
         m_refresh.reset();
     }
 
+    void cleanup() { finishWindows(); }
+
     void f1OpensTheWindowsTopic_data()
     {
         namespace help = ty3::help;
@@ -116,6 +116,17 @@ private slots:
         QTest::newRow("set current user") << make<TfrmLogin>() << help::kSetCurrentUser;
         QTest::newRow("database login") << make<TfrmDlgDBLogin>() << help::kDatabaseLogin;
         QTest::newRow("new custom field") << make<TfrmDlgNewCustom>() << help::kNewCustomField;
+        QTest::newRow("new hyperlink") << Opener([] {
+            auto* w = new TfrmDlgNewCustom;
+            w->NewHyperlink(g_record);
+            return static_cast<QWidget*>(w);
+        }) << help::kNewHyperlink;
+        QTest::newRow("export, table choice") << make<TfrmDlgExport>() << help::kExport;
+        QTest::newRow("export, format and file") << Opener([] {
+            // The run outlives every wizard made on it.
+            static TExportRun run(S("MachineDetails"));
+            return static_cast<QWidget*>(new TfrmExportWizard(run));
+        }) << help::kExport;
         QTest::newRow("remove custom field") << make<TfrmDlgDeleteCustom>() << help::kRemoveCustom;
         QTest::newRow("new generic field") << make<TfrmDlgNewGeneric>() << help::kGenericFields;
         QTest::newRow("remove generic field")
@@ -134,6 +145,11 @@ private slots:
             w->RestrictTo(TTemplateSelction::Parts);
             return static_cast<QWidget*>(w);
         }) << help::kPartTemplates;
+        QTest::newRow("package chooser") << Opener([] {
+            auto* w = new TfrmDlgSelectTemplate;
+            w->RestrictTo(TTemplateSelction::Packages);
+            return static_cast<QWidget*>(w);
+        }) << help::kPackageTemplates;
         const struct {
             const char* word;
             int topic;
@@ -169,6 +185,10 @@ private slots:
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus && focus->window() == w->window() ? focus : w.data(), Qt::Key_F1);
         QCOMPARE(m_desktop->helpTopics(), QList<int>{topic});
+        if (const QString dir = ty3test::shotDir();
+            !dir.isEmpty() && QByteArray(QTest::currentDataTag()).startsWith("export"))
+            w->grab().save(dir + S("/help-") +
+                           S(QTest::currentDataTag()).replace(u' ', u'-').remove(u',') + S(".png"));
         QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->describe()));
         m_prompter->clear();
         w->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -869,7 +869,7 @@ private slots:
         transfer.run(Method::Replace);
         QCOMPARE(tables, ty3::transfer::runTables());
         QCOMPARE(statuses, QStringList({QStringLiteral("Calculating totals"),
-                                        QStringLiteral("Emptying target databases"),
+                                        QStringLiteral("Emptying target database"),
                                         QStringLiteral("Importing data")}));
         qint64 expected = 0;
         for (const QString& t : tables) {

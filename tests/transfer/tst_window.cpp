@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(frm.methodIndex(), 0);
         QCOMPARE(frm.radMethodItems->button(0)->text(), QStringLiteral("Append to current data"));
         QCOMPARE(frm.radMethodItems->button(1)->text(),
-                 QStringLiteral("Replace current data (empty databases before importing)"));
+                 QStringLiteral("Replace current data (empty database before importing)"));
         QVERIFY(frm.labHint->isVisible());
         QCOMPARE(frm.labHint->text(),
                  QStringLiteral("Remember, it can't hurt to perform a backup before proceeding "
@@ -189,6 +189,64 @@ private slots:
                                b->fontMetrics().horizontalAdvance(b->text());
             QVERIFY2(b->width() >= needed, qPrintable(b->text()));
         }
+    }
+
+    // The window says which database it copies into (the one the settings name), a long path
+    // shortened in its middle with the whole of it in the tool tip; F1 opens its help page.
+    void saysWhereItCopiesTo_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("told");
+        const QString file = QStringLiteral("/srv/tessaly/TY3.mdb");
+        const QString deep = QStringLiteral("/srv/") + QString(20, u'x') + QStringLiteral("/") +
+                             QString(60, u'y') + QStringLiteral("/TY3.mdb");
+        QTest::newRow("file") << QStringLiteral("Access") << file << QString() << QString()
+                              << QStringLiteral("Copies into: ") + file;
+        QTest::newRow("long path") << QStringLiteral("Access") << deep << QString() << QString()
+                                   << QStringLiteral("Copies into: ") + deep;
+        QTest::newRow("server") << QStringLiteral("SQL") << file << QStringLiteral("db1:5432")
+                                << QStringLiteral("assets")
+                                << QStringLiteral("Copies into: database assets on db1:5432");
+        QTest::newRow("nothing set")
+            << QString() << QString() << QString() << QString()
+            << QStringLiteral("Copies into: none is set (start Tessaly once to choose one)");
+    }
+    void saysWhereItCopiesTo()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, location);
+        QFETCH(QString, server);
+        QFETCH(QString, name);
+        QFETCH(QString, told);
+        writeTargetSettings(type, location, server, name);
+        TfrmMain frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        QVERIFY(frm.labTarget->isVisible());
+        QCOMPARE(frm.labTarget->toolTip(), told);
+        const QString shown = frm.labTarget->text();
+        if (frm.labTarget->fontMetrics().horizontalAdvance(told) <= frm.width() - 16) {
+            QCOMPARE(shown, told);
+        } else {
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+            QVERIFY(shown.endsWith(QStringLiteral("/TY3.mdb")));
+            QVERIFY(shown.startsWith(QStringLiteral("Copies into: /srv/")));
+        }
+        const QRect r(frm.labTarget->mapTo(&frm, QPoint(0, 0)), frm.labTarget->size());
+        QVERIFY(frm.rect().contains(r));
+        QVERIFY(frm.labTarget->width() >= frm.labTarget->fontMetrics().horizontalAdvance(shown));
+
+        if (const QString dir = ty3test::shotDir(); !dir.isEmpty())
+            frm.grab().save(dir + QStringLiteral("/transfer-target-") +
+                            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
+                            QStringLiteral(".png"));
+        ty3::RecordingDesktop desktop;
+        const ty3::ScopedDesktop scoped(desktop);
+        QTest::keyClick(&frm, Qt::Key_F1);
+        QCOMPARE(desktop.helpTopics(), QList<int>{ty3::help::kTransfer});
     }
 
     void browseAndCopy_data()
@@ -254,7 +312,7 @@ private slots:
         QCOMPARE(frm.ebDBLocation->text(), files.source);
         QCOMPARE(prompter.asks().size(), 1);
         QCOMPARE(prompter.asks().first().caption,
-                 QStringLiteral("Please specify a set of valid Tessaly 3.0 databases"));
+                 QStringLiteral("Please specify a valid Tessaly 3.0 database"));
         QVERIFY(prompter.asks().first().filter.contains(QStringLiteral("*.mdb")));
         frm.radMethodItems->button(method)->setChecked(true);
         const qint64 records = recordsToRemove(tgt);
@@ -276,6 +334,11 @@ private slots:
                     : QStringLiteral("\"%1\"").arg(files.target);
             QVERIFY2(question.text.contains(where), qPrintable(question.text));
             QVERIFY2(question.text.contains(QStringLiteral(" %1 records").arg(records)),
+                     qPrintable(question.text));
+            // On the server it says who else is on the database now: this test's own check.
+            const bool server = target == QLatin1String("postgres");
+            QVERIFY2(question.text.contains(QStringLiteral("1 other program is connected to it "
+                                                           "now")) == server,
                      qPrintable(question.text));
             QCOMPARE(question.defaultButton, QMessageBox::No);
         }
@@ -438,12 +501,7 @@ private slots:
         QCOMPARE(frm.statbar->currentMessage(), QStringLiteral("Cancelled: nothing was imported"));
         QCOMPARE(dump(tgt), before);
 
-        QString why;
-        if (!ty3test::postgresAvailable(&why)) {
-            if (ty3test::inCi())
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        TY3_REQUIRE_ENGINE(QStringLiteral("postgres"));
         QString sourceName;
         {
             QSqlDatabase src =

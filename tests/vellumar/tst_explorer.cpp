@@ -9,6 +9,7 @@
 #include "api/Data_Reports.h"
 #include "api/HelpTopics.h"
 #include "api/ModalDriver.h"
+#include "api/ReportLogin.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TdmAPI.h"
 #include "platform/data/DataSet.h"
@@ -25,12 +26,15 @@
 #include "vellumar/Vellumar.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -587,6 +591,65 @@ private slots:
                  qPrintable(m_host->prompter().describe()));
     }
 
+    // Without a usable report login on the server, Design says so once in a box, in two
+    // sentences the user can take to the administrator; the designer opens all the same, its
+    // status line never widening it; Print says the same in its error box.
+    void missingReportLoginSaysSoInABox()
+    {
+        TY3_REQUIRE_ENGINE(S("postgres"));
+        TrbReportExplorerForm& window = start(S("postgres"), S("nologin"));
+        ty3::Settings().writeString(
+            ty3::kReportLoginSetting,
+            S("ty3_report_%1_none").arg(QCoreApplication::applicationPid()));
+        reporting::ReportExplorer& explorer = *window.ReportExplorer();
+        openCustomReports();
+        ty3::report::ReportLayout layout = reporting::ReportExplorer::NewReportLayout();
+        layout.data = {{S("pipNetworks"), S("Select Description From Networks"), QString()}};
+        layout.pipeline = S("pipNetworks");
+        explorer.SaveReport(layout, S("Networks"), 0);
+        window.OpenFolder(0);
+        window.grdItems->setFocus();
+        window.grdItems->setCurrentIndex(window.grdItems->model()->index(0, 0));
+        window.grdItemsClick();
+
+        const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+        int statusWidth = -1;
+        QString status;
+        {
+            ty3test::ModalDriver driver;
+            driver.expect(S("rbDesigner"), [&](QWidget* w) {
+                // What the status line asks of the window's width.
+                statusWidth = w->findChild<QWidget*>(S("sbrDesigner"))->minimumSizeHint().width();
+                status = w->findChild<QLabel*>(S("lblStatus"))->text();
+                static_cast<QDialog*>(w)->done(QDialog::Rejected);
+            });
+            action("mniFileDesign")->trigger();
+            QVERIFY2(driver.allHandled() && driver.failures().isEmpty(),
+                     qPrintable(driver.failures().join(u'\n')));
+        }
+        const QString ask = S("Ask your database administrator to run \"ty3initdb report-role\" "
+                              "for this database.");
+        const QList<ty3::ScriptedPrompter::Ask> asks = m_host->prompter().asks();
+        QCOMPARE(asks.size(), 1);
+        const QString told = asks.first().text;
+        QVERIFY2(told.startsWith(S("Reports of your own cannot run")) && told.endsWith(ask) &&
+                     told.count(S(". ")) == 1 && !told.contains(S("README")),
+                 qPrintable(told));
+        QVERIFY2(status.contains(S("Reports of your own cannot run")), qPrintable(status));
+        QVERIFY2(statusWidth >= 0 && statusWidth < screenWidth / 2,
+                 qPrintable(S("%1 of %2").arg(statusWidth).arg(screenWidth)));
+
+        QApplication::setActiveWindow(&window);
+        window.grdItems->setFocus();
+        window.grdItemsClick();
+        QVERIFY(action("mniFilePrint")->isEnabled());
+        action("mniFilePrint")->trigger();
+        QCOMPARE(m_host->prompter().asks().size(), 2);
+        QCOMPARE(m_host->prompter().asks().last().text, told);
+        QCOMPARE(m_host->printer().files().size(), 0);
+        ty3::Settings().deleteValue(ty3::kReportLoginSetting);
+    }
+
     // The catalogue's Print runs the real plug-in: the report comes out of the printer.
     void printThroughPlugin()
     {
@@ -603,13 +666,12 @@ private slots:
                  qPrintable(text));
     }
 
+#ifdef TY3_SCREENSHOTS
     // Not a check: pictures for a person to look at, when asked for.
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TY3_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("TY3_SCREENSHOT_DIR not set");
-        QDir().mkpath(dir);
+        const QString dir = ty3test::shotDir();
+        QVERIFY2(!dir.isEmpty(), "TY3_SHOT_DIR not set");
         TrbReportExplorerForm& window = start(S("sqlite"), S("shots"));
         auto* layout = window.findChild<ty3::ToolBarLayout*>();
         QVERIFY(layout);
@@ -629,6 +691,7 @@ private slots:
         for (const QString& button : layout->buttons())
             layout->setButtonShown(button, true);
     }
+#endif
 };
 
 TY3_TEST_MAIN(TestExplorer)

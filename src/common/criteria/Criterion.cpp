@@ -4,9 +4,12 @@
 #include "api/TY3_API_Data.h"
 #include "api/TY3_Constants.h"
 #include "platform/core/Errors.h"
+#include "platform/widgets/CalcBox.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/EntryMark.h"
+#include "platform/widgets/MoneyBox.h"
 #include "platform/widgets/NumberBox.h"
+#include "platform/widgets/SpinNumberBox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,12 +79,13 @@ QLineEdit* textEditor(QWidget* owner)
     return e;
 }
 
-// The editors' number box, so that the search reads typed text as a save would: whole numbers,
-// numbers or amounts by the column, text that is no such value kept and refused by name.
-ty3::NumberBox* numberEditor(QWidget* owner, const char* name, ty3::NumberBox::Kind kind,
-                             const char* format)
+// The editors are number boxes of one kind or another, so that the search reads typed text as a
+// save would: whole numbers, numbers or amounts by the column, text that is no such value kept
+// and refused by name.
+template <class Box>
+Box* numberEditor(QWidget* owner, const char* name, ty3::NumberBox::Kind kind, const char* format)
 {
-    auto* e = new ty3::NumberBox(owner);
+    auto* e = new Box(owner);
     e->setObjectName(S(name));
     e->setKind(kind);
     e->setDisplayFormat(S(format));
@@ -283,8 +287,8 @@ QVariant TfrmCriterion_Range::NumberValue(ty3::NumberBox* ABox) const
 TfrmCriterion_LongInteger::TfrmCriterion_LongInteger(QWidget* parent) : TfrmCriterion_Range(parent)
 {
     using Kind = ty3::NumberBox::Kind;
-    ebCri1 = numberEditor(this, "ebCri1", Kind::WholeNumber, "0");
-    ebCri2 = numberEditor(this, "ebCri2", Kind::WholeNumber, "0");
+    ebCri1 = numberEditor<ty3::SpinNumberBox>(this, "ebCri1", Kind::WholeNumber, "0");
+    ebCri2 = numberEditor<ty3::SpinNumberBox>(this, "ebCri2", Kind::WholeNumber, "0");
     PlaceEditors(ebCri1, ebCri2);
 }
 
@@ -296,8 +300,8 @@ QString TfrmCriterion_LongInteger::Literal(int AEditor) const
 TfrmCriterion_Single::TfrmCriterion_Single(QWidget* parent) : TfrmCriterion_Range(parent)
 {
     using Kind = ty3::NumberBox::Kind;
-    ebCri1 = numberEditor(this, "ebCri1", Kind::Number, "0.###############");
-    ebCri2 = numberEditor(this, "ebCri2", Kind::Number, "0.###############");
+    ebCri1 = numberEditor<ty3::CalcBox>(this, "ebCri1", Kind::Number, "0.###############");
+    ebCri2 = numberEditor<ty3::CalcBox>(this, "ebCri2", Kind::Number, "0.###############");
     PlaceEditors(ebCri1, ebCri2);
 }
 
@@ -309,8 +313,9 @@ QString TfrmCriterion_Single::Literal(int AEditor) const
 TfrmCriterion_Currency::TfrmCriterion_Currency(QWidget* parent) : TfrmCriterion_Range(parent)
 {
     using Kind = ty3::NumberBox::Kind;
-    ebCri1 = numberEditor(this, "ebCri1", Kind::Money, "0.####");
-    ebCri2 = numberEditor(this, "ebCri2", Kind::Money, "0.####");
+    // Grouped by thousands, the cents always shown and ten-thousandths when there are any.
+    ebCri1 = numberEditor<ty3::MoneyBox>(this, "ebCri1", Kind::Money, ",0.00##");
+    ebCri2 = numberEditor<ty3::MoneyBox>(this, "ebCri2", Kind::Money, ",0.00##");
     PlaceEditors(ebCri1, ebCri2);
 }
 

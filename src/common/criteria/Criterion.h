@@ -1,6 +1,10 @@
 #pragma once
 
 #include "api/Schema.h"
+// The editors' own types, complete for whoever reaches the frames' boxes.
+#include "platform/widgets/CalcBox.h"
+#include "platform/widgets/MoneyBox.h"
+#include "platform/widgets/SpinNumberBox.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +18,6 @@ class QRadioButton;
 
 namespace ty3 {
 class DateBox;
-class NumberBox;
 } // namespace ty3
 
 /// One condition on one column, as the search dialog asks for it: an operator picked from a list
@@ -109,34 +112,37 @@ private:
     QWidget* m_editor2 = nullptr;
 };
 
+/// Whole numbers, in spin boxes without bounds.
 class TfrmCriterion_LongInteger : public TfrmCriterion_Range {
     Q_OBJECT
 public:
     explicit TfrmCriterion_LongInteger(QWidget* parent = nullptr);
-    ty3::NumberBox* ebCri1;
-    ty3::NumberBox* ebCri2;
+    ty3::SpinNumberBox* ebCri1;
+    ty3::SpinNumberBox* ebCri2;
 
 protected:
     QString Literal(int AEditor) const override;
 };
 
+/// Numbers, in boxes with a drop-down calculator.
 class TfrmCriterion_Single : public TfrmCriterion_Range {
     Q_OBJECT
 public:
     explicit TfrmCriterion_Single(QWidget* parent = nullptr);
-    ty3::NumberBox* ebCri1;
-    ty3::NumberBox* ebCri2;
+    ty3::CalcBox* ebCri1;
+    ty3::CalcBox* ebCri2;
 
 protected:
     QString Literal(int AEditor) const override;
 };
 
+/// Amounts, in money boxes that format while they are edited.
 class TfrmCriterion_Currency : public TfrmCriterion_Range {
     Q_OBJECT
 public:
     explicit TfrmCriterion_Currency(QWidget* parent = nullptr);
-    ty3::NumberBox* ebCri1;
-    ty3::NumberBox* ebCri2;
+    ty3::MoneyBox* ebCri1;
+    ty3::MoneyBox* ebCri2;
 
 protected:
     QString Literal(int AEditor) const override;

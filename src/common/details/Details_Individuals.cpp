@@ -23,8 +23,8 @@ namespace {
 
 const QString kOrganisationHint = QStringLiteral(
     "To specify the Organization that an Individual belongs to, you must first have recorded that "
-    "Organization in your databases. Currently you have no Organizations recorded in your Tessaly "
-    "databases. ");
+    "Organization in your database. Currently you have no Organizations recorded in your Tessaly "
+    "database. ");
 
 const QString kDescription = QStringLiteral("Description");
 const QString kFirstName = QStringLiteral("FirstName");

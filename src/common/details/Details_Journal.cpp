@@ -20,7 +20,7 @@ namespace {
 
 const QString kContactHint = QStringLiteral(
     "A journal entry records the Individual who made it. Currently you have no Individuals "
-    "recorded in your Tessaly databases."
+    "recorded in your Tessaly database."
     "\n\n"
     "You can create an Individual by pressing Ctrl+Alt+I.");
 

@@ -26,17 +26,17 @@ namespace {
 
 const QString kLocationHint = QStringLiteral(
     "To specify the location of a machine, you must first have recorded that location as an "
-    "organization in your databases. Currently you have no Organizations recorded in your Tessaly "
-    "databases. \n\nTo create a new Location, press Ctrl+Alt+O.");
+    "organization in your database. Currently you have no Organizations recorded in your Tessaly "
+    "database. \n\nTo create a new Location, press Ctrl+Alt+O.");
 const QString kUserHint = QStringLiteral(
     "To specify the user of a machine, you must first have recorded that user as an Individual in "
-    "your databases. Currently you have no users recorded in your Tessaly databases. \n\nYou can "
+    "your database. Currently you have no users recorded in your Tessaly database. \n\nYou can "
     "create a new User by pressing Ctrl+Alt+I. To make an Individual a user, make sure the User "
     "check box for that Individual is checked.");
 const QString kVendorHint = QStringLiteral(
     "To specify the vendor who supplied a machine, you must first have recorded that vendor as an "
-    "Organization in your databases. Currently you have no vendors recorded in your Tessaly "
-    "databases. ");
+    "Organization in your database. Currently you have no vendors recorded in your Tessaly "
+    "database. ");
 
 } // namespace
 

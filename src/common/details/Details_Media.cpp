@@ -20,12 +20,12 @@ namespace {
 
 const QString kVendorHint = QStringLiteral(
     "To specify the vendor who supplied a software license, you must first have recorded that "
-    "vendor as an Organization in your databases. Currently you have no vendors recorded in your "
-    "Tessaly databases. ");
+    "vendor as an Organization in your database. Currently you have no vendors recorded in your "
+    "Tessaly database. ");
 const QString kLocationHint = QStringLiteral(
     "To specify the location of software media, you must first have recorded that location as "
-    "an organization in your databases. Currently you have no Organizations recorded in your "
-    "Tessaly databases. ");
+    "an organization in your database. Currently you have no Organizations recorded in your "
+    "Tessaly database. ");
 
 const QString kLocationID = QStringLiteral("LocationID");
 

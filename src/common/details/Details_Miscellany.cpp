@@ -18,8 +18,8 @@ namespace {
 
 const QString kLocationHint = QStringLiteral(
     "To specify the location of a machine, you must first have recorded that location as an "
-    "organization in your databases. Currently you have no Organizations recorded in your Tessaly "
-    "databases. \n\nTo create a new Location, press Ctrl+Alt+O.");
+    "organization in your database. Currently you have no Organizations recorded in your Tessaly "
+    "database. \n\nTo create a new Location, press Ctrl+Alt+O.");
 
 QLineEdit* figure(const char* name)
 {

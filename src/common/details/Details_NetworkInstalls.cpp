@@ -21,21 +21,21 @@ namespace {
 
 const QString kNetworkHint = QStringLiteral(
     "To specify a Network for a Network Install, you must first have defined a Network in your "
-    "databases. Currently you have no Networks recorded in your Tessaly databases. \n\n"
+    "database. Currently you have no Networks recorded in your Tessaly database. \n\n"
     "You can create a new Network by pressing Ctrl+Alt+N. ");
 const QString kInstalledByHint = QStringLiteral(
-    "You currently do not have any technicians defined in your Tessaly databases.\n\n"
+    "You currently do not have any technicians defined in your Tessaly database.\n\n"
     "You can create an Individual by pressing Ctrl+Alt+I. To specify that an Individual is a "
     "technician, check the technician check box for that Individual.");
 // Where the program makes neither networks nor individuals (the template editor).
 const QString kNetworkHintElsewhere = QStringLiteral(
     "To specify the Network that a Machine is installed on, you must first have recorded that "
-    "Network in your databases. Currently you have no Networks recorded in your Tessaly "
-    "databases. ");
+    "Network in your database. Currently you have no Networks recorded in your Tessaly "
+    "database. ");
 const QString kInstalledByHintElsewhere = QStringLiteral(
     "To specify the technician who installs a Network, you must first have recorded that "
-    "technician as an Individual in your databases. Currently you have no technicians recorded "
-    "in your Tessaly databases. ");
+    "technician as an Individual in your database. Currently you have no technicians recorded "
+    "in your Tessaly database. ");
 
 } // namespace
 

@@ -27,12 +27,12 @@ namespace {
 
 const QString kLocationHint = QStringLiteral(
     "To specify the location of a part, you must first have recorded that location as an "
-    "organization in your databases. Currently you have no Organizations recorded in your Tessaly "
-    "databases. ");
+    "organization in your database. Currently you have no Organizations recorded in your Tessaly "
+    "database. ");
 const QString kVendorHint = QStringLiteral(
     "To specify the vendor who supplied a part, you must first have recorded that vendor as an "
-    "Organization in your databases. Currently you have no vendors recorded in your Tessaly "
-    "databases. ");
+    "Organization in your database. Currently you have no vendors recorded in your Tessaly "
+    "database. ");
 
 } // namespace
 

@@ -34,12 +34,12 @@ using ty3::details::textOf;
 namespace {
 
 const QString kServicedByHint = QStringLiteral(
-    "For each service log in your databases, the Serviced By field can record either the "
+    "For each service log in your database, the Serviced By field can record either the "
     "technician or service vendor who performed the servicing for you. To record a technician as "
     "having performed the servicing, you must first have recorded that technician as an "
-    "Individual in your databases. To record a service vendor as having performed the servicing, "
+    "Individual in your database. To record a service vendor as having performed the servicing, "
     "you must first have that service vendor recorded as an Organization in Tessaly. Currently, "
-    "you do not have any technicians or service providers recorded in your Tessaly databases."
+    "you do not have any technicians or service providers recorded in your Tessaly database."
     "\n\n"
     "You can create an Individual by pressing Ctrl+Alt+I. To specify that an Individual is a "
     "technician, check the technician check box for that Individual."

@@ -20,8 +20,8 @@ namespace {
 
 const QString kPublisherHint = QStringLiteral(
     "To specify the publisher of a particular Software Product, you must first have recorded "
-    "that publisher as a sales vendor in your databases. Currently you have no sales vendors "
-    "recorded in your Tessaly databases. \n\nYou can create a new Organization by pressing "
+    "that publisher as a sales vendor in your database. Currently you have no sales vendors "
+    "recorded in your Tessaly database. \n\nYou can create a new Organization by pressing "
     "Ctrl+Alt+O. To make an Organization a sales vendor, make sure the sales vendor check box "
     "for that Organization is checked.");
 

@@ -21,12 +21,12 @@ namespace {
 
 const QString kSoftwareHint = QStringLiteral(
     "To specify Software that is installed on a Machine, you must first have recorded that "
-    "Software in your databases. Currently you have no Software recorded in your Tessaly "
-    "databases. ");
+    "Software in your database. Currently you have no Software recorded in your Tessaly "
+    "database. ");
 const QString kInstalledByHint = QStringLiteral(
     "To specify the technician who installs a software product, you must first have recorded "
-    "that technician as an Individual in your databases. Currently you have no technicians "
-    "recorded in your Tessaly databases. ");
+    "that technician as an Individual in your database. Currently you have no technicians "
+    "recorded in your Tessaly database. ");
 // A program that cannot make these records itself says where they are made.
 const QString kSoftwareElsewhere = QStringLiteral(
     "\n\nYou can create a new Software Product from within Tessaly by pressing Ctrl+Alt+S.");

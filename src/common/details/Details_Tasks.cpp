@@ -30,7 +30,7 @@ namespace {
 
 const QString kAssignedToHint = QStringLiteral(
     "Tasks can only be assigned to Technicians. You currently do not have any technicians "
-    "defined in your Tessaly databases."
+    "defined in your Tessaly database."
     "\n\n"
     "You can create an Individual by pressing Ctrl+Alt+I. To specify that an Individual is a "
     "technician, check the technician check box for that Individual.");

@@ -84,7 +84,7 @@ QVariant itemIdOf(const ty3::Value<int>& id)
 TfrmDlgDeleteCustom::TfrmDlgDeleteCustom()
     : QDialog(nullptr), labQuestion(new QLabel(S("Are you sure you wish to remove this"), this)),
       chkDeleteAll(
-          new QCheckBox(S("Remove from all items of this type currently in the databases"), this)),
+          new QCheckBox(S("Remove from all items of this type currently in the database"), this)),
       chkDeleteFuture(new QCheckBox(S("Do not add to items of this type in the future"), this)),
       btnOK(flatButton(this, "btnOK", "OK")), btnCancel(flatButton(this, "btnCancel", "Cancel")),
       btnHelp(flatButton(this, "btnHelp", "Help")),

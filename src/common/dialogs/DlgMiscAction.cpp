@@ -37,6 +37,9 @@ using ty3::handler;
 namespace {
 
 const QString kDescription = QStringLiteral("Description");
+const QString kNoIndividuals = QStringLiteral(
+    "To loan miscellany to an individual, you must first have recorded that individual in your "
+    "databases. Currently you have no individuals recorded in your Tessaly databases. ");
 
 QString S(const char* text)
 {
@@ -362,6 +365,12 @@ TfrmDlgMiscActionLoan::TfrmDlgMiscActionLoan()
     TY3_SetUpContactTree(*ltvLoanTo->treeModel());
     m_contacts = TY3_ContactTreeRows(TfrmDlgGetContact::TContactList::Contacts);
     ltvLoanTo->setRows(m_contacts.get());
+    // Nobody to lend to: said as soon as the user opens the list.
+    bool anyIndividual = false;
+    for (int i = 0; i < m_contacts->rowCount() && !anyIndividual; ++i)
+        anyIndividual = m_contacts->value(i, S("Type")).toString() == QLatin1String("CONTACT");
+    if (!anyIndividual)
+        ltvLoanTo->setUnavailableHint(kNoIndividuals);
 
     auto* rows = new QFormLayout(extraRows());
     rows->setContentsMargins(0, 0, 0, 0);

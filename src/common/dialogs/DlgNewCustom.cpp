@@ -92,7 +92,7 @@ QToolButton* flatButton(QWidget* parent, const char* name, const char* caption)
 TfrmDlgNewCustom::TfrmDlgNewCustom()
     : QDialog(nullptr), labDescription(new QLabel(S("Description"), this)),
       ebDescription(new QLineEdit(this)),
-      chkAddAll(new QCheckBox(S("Add to all items of this type currently in the databases"), this)),
+      chkAddAll(new QCheckBox(S("Add to all items of this type currently in the database"), this)),
       chkAddFuture(
           new QCheckBox(S("In the future, add to all items you create of this type"), this)),
       btnCreate(flatButton(this, "btnCreate", "Create")),

@@ -32,7 +32,7 @@ enum class DbFailure {
     NotADatabase,   // the file is not a database at all
     WorkUndone,     // the engine ended the open transaction on its own after a failure
     NoPermission,   // the login has no right to the table or the work
-    TimedOut,       // the server did not answer in time and the statement was cancelled
+    TimedOut,       // the statement ran past its time limit (or the server's) and was stopped
     Cancelled,      // the user cancelled the statement while waiting for the server
 };
 

@@ -637,6 +637,7 @@ DataSet::Result DataSet::fetchStatement(const QString& statement)
                 f.width = info->width;
                 f.required = info->required;
                 f.caption = info->caption;
+                f.range = info->range;
             } else if (column.driverType.isValid() || fromDriver) {
                 f.type = typeFromMeta(column.driverType);
             } else if (declared == m_declaredTypes.cend()) {
@@ -1450,6 +1451,16 @@ void DataSet::append()
 void DataSet::post()
 {
     ensureOpen("post");
+    // What an editor showing the row still keeps to itself (a grid cell being typed into) goes
+    // into the row first, as leaving the editor would put it there.
+    if (!m_committingEntries) {
+        const Restore<bool> committing(m_committingEntries, true);
+        const QList<QPointer<DataSource>> editors = m_sources;
+        for (const QPointer<DataSource>& src : editors) {
+            if (src && src->isEnabled() && src->boundDataSet() == this)
+                src->commitEntries();
+        }
+    }
     if (!isEditing())
         return;
     // Text in an editor that is no value of its field: the row is not written as if it were.
@@ -1711,6 +1722,80 @@ QString DataSet::whereForRow(const std::vector<QVariant>& original, QVariantList
     return parts.join(QStringLiteral(" AND "));
 }
 
+bool DataSet::markWasSet(int row) const
+{
+    const QString& flag = m_base.deletedFlag;
+    const int fi = flag.isEmpty() ? -1 : fieldIndex(flag);
+    if (fi < 0 || row < 0 || row >= m_rowCount)
+        return false;
+    const int col = m_storeIndex[std::size_t(fi)];
+    if (col < 0)
+        return false;
+    if (row == m_current && m_state == State::Edit)
+        return m_original[std::size_t(col)].toBool();
+    return m_rows.value(row, col).toBool();
+}
+
+void DataSet::checkLive(const QVariant& key, bool markSet) const
+{
+    const QSqlDatabase db = database();
+    const DataSetSupport& sup = DataSetSupport::instance();
+    const int ki = fieldIndex(m_base.keyColumn);
+    const FieldType keyType = ki >= 0 ? m_fields[std::size_t(ki)].type : FieldType::Integer;
+    const QString keyColumn = sup.quoteIdentifier(db, m_base.keyColumn);
+    const bool readMark = !markSet && !m_base.deletedFlag.isEmpty();
+    const QString column = readMark ? sup.quoteIdentifier(db, m_base.deletedFlag) : keyColumn;
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") +
+                               sup.quoteIdentifier(db, m_base.name) + QStringLiteral(" WHERE ") +
+                               keyColumn + QStringLiteral(" = ?") + sup.lockRowsSuffix(db),
+                           {sup.toDb(db, keyType, key)});
+    const bool found = q.next();
+    const bool marked = found && readMark && q.value(0).toBool();
+    q.finish();
+    if (!found || marked)
+        throw DatabaseError(kMsgRemoved);
+}
+
+void DataSet::checkRowLive() const
+{
+    // A memory data set has no table, so no key either.
+    if (m_state == State::Insert || m_current < 0 || m_base.key == TableInfo::Key::None ||
+        m_base.keyColumn.isEmpty())
+        return;
+    const int ki = fieldIndex(m_base.keyColumn);
+    if (ki < 0 || m_storeIndex[std::size_t(ki)] < 0)
+        return;
+    const int col = m_storeIndex[std::size_t(ki)];
+    const QVariant key =
+        m_state == State::Edit ? m_original[std::size_t(col)] : m_rows.value(m_current, col);
+    if (isNullValue(key))
+        return;
+    const StatementWatch watch(database());
+    checkLive(key, markWasSet(m_current));
+}
+
+void DataSet::checkMasterLive() const
+{
+    const DataSet* master = m_master ? m_master->dataSet() : nullptr;
+    if (!master || !master->isOpen() || master->m_base.key == TableInfo::Key::None ||
+        master->m_base.keyColumn.isEmpty() ||
+        master->database().connectionName() != database().connectionName())
+        return;
+    // The master row these rows were read for: the master may have moved on meanwhile.
+    QVariant key;
+    for (const Param& p : m_params) {
+        if (p.name.compare(master->m_base.keyColumn, Qt::CaseInsensitive) == 0) {
+            key = p.value;
+            break;
+        }
+    }
+    if (isNullValue(key))
+        return;
+    const int row = master->find(master->m_base.keyColumn, key);
+    master->checkLive(key, row >= 0 && master->markWasSet(row));
+}
+
 void DataSet::writeInsert(int, std::vector<QVariant>& values, const std::vector<bool>& changed)
 {
     const QSqlDatabase db = database();
@@ -1739,6 +1824,7 @@ void DataSet::writeInsert(int, std::vector<QVariant>& values, const std::vector<
     text += QStringLiteral(" RETURNING *");
 
     const auto tx = sup.beginWrite(db);
+    checkMasterLive();
     {
         QSqlQuery q = runQuery(db, text, binds);
         // The stored row, so that the key and every default show as the table holds them.
@@ -1794,6 +1880,8 @@ void DataSet::writeUpdate(int, const std::vector<QVariant>& values,
         readCols.append(sup.quoteIdentifier(db, flag));
 
     const auto tx = sup.beginWrite(db);
+    // A row of a record another client deleted or archived is not written either.
+    checkMasterLive();
     // Read what the table holds now, inside the write transaction, and compare it with what
     // this data set read: a difference means another client wrote the row meanwhile.
     {

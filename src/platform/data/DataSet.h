@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ty3 {
@@ -60,6 +61,7 @@ public:
         bool required = false; // declared NOT NULL
         bool writable = false; // a column of the base table that a post may write
         QString caption;       // how lists head it, from the declaration; empty: its name
+        std::optional<NumberRange> range; // a number's bounds, from the declaration
         // Lookup fields only: the key field of this data set, the data set looked in, the field
         // matched there and the field shown.
         QString keyField;
@@ -285,6 +287,14 @@ public:
     /// any more.
     bool restoreEdit(const PendingEdit& edit);
 
+    /// Re-reads, inside the caller's transaction, whether the current row is still in its table
+    /// and not marked deleted (archived) by another client since it was read; on the server
+    /// engine the row then stays locked until the transaction ends, so that nobody marks it
+    /// meanwhile. Throws the DatabaseError of a deleted record when it is gone or marked. Checks
+    /// nothing for a row being inserted or a table without a key; a row read with the mark set
+    /// is only looked for (it may still be written, as a post may write it).
+    void checkRowLive() const;
+
     // --- Controls ---------------------------------------------------------------------------
     /// Counted: views hear nothing until every disable is matched by an enable.
     void disableControls();
@@ -376,6 +386,14 @@ private:
     QVariant lookupValue(int row, int fieldIndex) const;
     void calcRow(int row);
     QString whereForRow(const std::vector<QVariant>& original, QVariantList& binds) const;
+    /// Whether the deleted mark of `row` was set when it was read (before its edit).
+    bool markWasSet(int row) const;
+    /// Checks the row of the table with that key as checkRowLive() does.
+    void checkLive(const QVariant& key, bool markWasSet) const;
+    /// For a post of a row that belongs to a row of the master (a record's custom field, link or
+    /// sub-item): checkRowLive() of that master row, found by this data set's parameter named
+    /// like the master's key.
+    void checkMasterLive() const;
     void rebuildParams();
     void updateParamsFromMaster(bool* changed);
     void onMasterChanged(bool reopened);
@@ -425,6 +443,8 @@ private:
     QPointer<DataSource> m_master;
     QList<QMetaObject::Connection> m_masterConnections;
     bool m_masterStale = false;
+
+    bool m_committingEntries = false; // post() is handing editors' entries to the row
 
     int m_disableCount = 0;
     bool m_pendingReset = false;

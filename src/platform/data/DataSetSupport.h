@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace ty3 {
 
@@ -14,6 +15,13 @@ namespace ty3 {
 /// value is a valid QVariant of that type for which isNull() is true.
 enum class FieldType { Unknown, Integer, Boolean, DateTime, Text, Money, Double, Blob };
 
+/// The values a number column takes where they are fewer than its type holds (a rate from 0 to
+/// 100 per cent).
+struct NumberRange {
+    double least = 0;
+    double most = 0;
+};
+
 /// A column as the data layer needs to know it.
 struct ColumnInfo {
     QString name; // the column's own spelling
@@ -21,6 +29,7 @@ struct ColumnInfo {
     int width = 0; // characters for text, 0 when unlimited
     bool required = false;
     QString caption; // how lists head the column; empty: its name
+    std::optional<NumberRange> range; // a number column's values, where it has bounds of its own
 };
 
 /// How posted rows are written back to a table.

@@ -48,6 +48,25 @@ QStringList DataSource::entryProblems() const
     return out;
 }
 
+void DataSource::addEntryCommit(QObject* owner, std::function<void()> commit)
+{
+    m_entryCommits.append({owner, std::move(commit)});
+    connect(owner, &QObject::destroyed, this, [this, owner] {
+        m_entryCommits.removeIf(
+            [owner](const EntryCommit& c) { return c.owner.isNull() || c.owner == owner; });
+    });
+}
+
+void DataSource::commitEntries()
+{
+    // A copy: a hand-over may close the editor that added it.
+    const QList<EntryCommit> commits = m_entryCommits;
+    for (const EntryCommit& c : commits) {
+        if (!c.owner.isNull() && c.commit)
+            c.commit();
+    }
+}
+
 DataSet* DataSource::dataSet() const
 {
     return m_enabled ? m_dataSet.data() : nullptr;

@@ -58,6 +58,14 @@ public:
     /// What the checks find, one message per editor.
     QStringList entryProblems() const;
 
+    /// A hand-over of an editor showing the row that keeps what is typed to itself until it is
+    /// done (a grid's cell being edited): every post of the data set first runs it, so that the
+    /// row takes what the editor holds. It may throw (ty3::InputError naming the field) to refuse
+    /// the post. Goes with its owner.
+    void addEntryCommit(QObject* owner, std::function<void()> commit);
+    /// Runs the hand-overs, in the order they were added.
+    void commitEntries();
+
 signals:
     void dataSetChanged(ty3::DataSet* dataSet);
     void stateChanged(ty3::DataSet::State state);
@@ -91,6 +99,11 @@ private:
     QPointer<DataSet> m_dataSet;
     QList<QMetaObject::Connection> m_connections;
     QList<EntryCheck> m_entryChecks;
+    struct EntryCommit {
+        QPointer<QObject> owner;
+        std::function<void()> commit;
+    };
+    QList<EntryCommit> m_entryCommits;
     bool m_enabled = true;
 };
 

@@ -12,6 +12,9 @@
 
 #include "platform/data/DriverHandles.h"
 #include "platform/data/ServerWait.h"
+#include "platform/data/StatementWatch.h"
+
+#include <QLocale>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -829,6 +832,62 @@ bool readPostgres(const QSqlDatabase& db, PGconn* conn, const QString& sql,
 
 // --- Guarded reading ----------------------------------------------------------------------------
 
+/// A failure in the engine's own words, thrown where the statement runs (perhaps the helper
+/// thread of a wait) and told in plain words only once the wait is over: whether the user
+/// cancelled is known then.
+struct EngineFailure {
+    bool sqlite = false;
+    int code = 0;  // SQLite
+    QString state; // PostgreSQL
+    QString text;
+};
+
+/// Counts what a guarded read holds and refuses more than its connection's bounds allow.
+class ReadBounds {
+public:
+    ReadBounds(const StatementBounds& bounds, const RowStore& rows) : m_bounds(bounds), m_rows(rows)
+    {}
+
+    /// After a row was added, with the bytes of its values and their number; false when that
+    /// row was one too many (what() then says which bound).
+    bool allows(qint64 payload, int values)
+    {
+        ++m_count;
+        // What the values take at least, with what keeping each costs; the store is asked now
+        // and then as well, for what this leaves out.
+        m_held += payload + 16 * qint64(values);
+        m_sinceCheck += payload;
+        if (m_bounds.rows > 0 && m_count > m_bounds.rows) {
+            m_what = QStringLiteral("The query gives more than %1 rows, more than a report's data "
+                                    "set may hold. Narrow it down (a WHERE clause, or LIMIT).")
+                         .arg(QLocale().toString(m_bounds.rows));
+            return false;
+        }
+        if (m_bounds.bytes <= 0)
+            return true;
+        bool tooMuch = m_held > m_bounds.bytes;
+        if (!tooMuch && (m_sinceCheck > (1 << 20) || m_count % 1024 == 0)) {
+            m_sinceCheck = 0;
+            tooMuch = qint64(m_rows.bytes()) > m_bounds.bytes;
+        }
+        if (tooMuch)
+            m_what = QStringLiteral("The query's rows take more than %1 MB of memory, more than a "
+                                    "report's data set may hold. Narrow it down (fewer rows or "
+                                    "shorter columns).")
+                         .arg(QLocale().toString(m_bounds.bytes / (1024 * 1024)));
+        return !tooMuch;
+    }
+    const QString& what() const { return m_what; }
+
+private:
+    StatementBounds m_bounds;
+    const RowStore& m_rows;
+    qint64 m_count = 0;
+    qint64 m_held = 0;
+    qint64 m_sinceCheck = 0;
+    QString m_what;
+};
+
 QString oneStatementOnly()
 {
     return QStringLiteral("A report's data set runs one statement, and this text holds more than "
@@ -923,23 +982,30 @@ QMetaType sqliteColumnType(sqlite3_stmt* st, int column, bool haveRow)
                 refused = words.join(QLatin1Char(' '));
             } else if (first == QLatin1String("SELECT") || first == QLatin1String("WITH") ||
                        first == QLatin1String("VALUES")) {
-                refused = QStringLiteral("a change to the database's tables");
+                // Reading one of the engine's own tables asks for that as well: a query that
+                // failed for another reason is told in the engine's words, a change inside
+                // WITH by its own.
+                static const QRegularExpression change(
+                    QStringLiteral("\\b(DELETE|UPDATE|INSERT|REPLACE)\\b"),
+                    QRegularExpression::CaseInsensitiveOption);
+                const QRegularExpressionMatch c = change.match(sql);
+                refused = c.hasMatch() ? c.captured(1).toUpper() : QString();
             } else {
                 refused = first;
             }
         }
-        throw RefusedStatement(refused);
+        if (!refused.isEmpty())
+            throw RefusedStatement(refused);
     }
-    throw sql::sqliteError(code, QString::fromUtf8(sqlite3_errmsg(h)));
+    throw EngineFailure{true, code, {}, QString::fromUtf8(sqlite3_errmsg(h))};
 }
 
+/// Reads on a connection that SqliteReadGuard::arm() armed; perhaps on the helper thread of a
+/// wait, so nothing here touches the driver.
 void readSqliteGuarded(sqlite3* h, const QString& sql, const QVariantList& binds,
                        const EngineReader::Describe& describe, RowStore& rows,
-                       const DataSetSupport& support)
+                       const DataSetSupport& support, const StatementBounds& bounds)
 {
-    if (!SqliteReadGuard::arm(h) || sqlite3_db_readonly(h, "main") != 1)
-        throw DatabaseError(QStringLiteral("A report's queries run only on a connection that can "
-                                           "only read, and this one can write."));
     sqlite3_stmt* raw = nullptr;
     const void* tail = nullptr;
     const int prepared = sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &raw, &tail);
@@ -966,6 +1032,9 @@ void readSqliteGuarded(sqlite3* h, const QString& sql, const QVariantList& binds
             failSqlite(h, sql);
     }
     ++g_guardedRuns;
+    // What the statement reads through the engine's own tables (a pragma's) is asked for while
+    // it runs.
+    SqliteReadGuard::setRunning(h, true);
     int rc = sqlite3_step(raw);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         failSqlite(h, sql);
@@ -978,7 +1047,22 @@ void readSqliteGuarded(sqlite3* h, const QString& sql, const QVariantList& binds
     }
     if (!describe(columns))
         throw DatabaseError(QStringLiteral("The columns of the query could not be read."));
-    rc = appendSqliteRows(raw, cols, rc, rows, support);
+    ReadBounds bounded(bounds, rows);
+    while (rc == SQLITE_ROW) {
+        // Only texts and blobs are measured: asking a number's size would turn it into text.
+        qint64 payload = 0;
+        for (int i = 0; i < cols; ++i) {
+            const int type = sqlite3_column_type(raw, i);
+            payload +=
+                type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(raw, i) : 8;
+        }
+        appendSqliteRow(raw, cols, rows, support);
+        if (!bounded.allows(payload, cols)) {
+            rows.clear();
+            throw DatabaseError(bounded.what());
+        }
+        rc = sqlite3_step(raw);
+    }
     if (rc != SQLITE_DONE) {
         rows.clear();
         failSqlite(h, sql);
@@ -1080,7 +1164,22 @@ QString resultField(const PGresult* r, int field)
         throw RefusedStatement(message);
     if (state == QLatin1String("42601") && message.contains(QLatin1String("multiple commands")))
         throw DatabaseError(oneStatementOnly());
-    throw sql::postgresError(state, message);
+    throw EngineFailure{false, 0, state, message};
+}
+
+/// The roles of the session and of the statement, as the server keeps them (a role renamed
+/// meanwhile is still the same role).
+QByteArray sessionRoles(PGconn* conn)
+{
+    const Result who(PQexec(conn, "SELECT (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = "
+                                  "session_user), (SELECT oid FROM pg_catalog.pg_roles WHERE "
+                                  "rolname = current_user)"));
+    if (PQresultStatus(who.get()) != PGRES_TUPLES_OK || PQntuples(who.get()) != 1)
+        return {};
+    const QByteArray session(PQgetvalue(who.get(), 0, 0));
+    if (session.isEmpty() || session != PQgetvalue(who.get(), 0, 1))
+        return {};
+    return session;
 }
 
 // Ends the statement's transaction, and the session's advisory locks it took, which a rollback
@@ -1094,9 +1193,11 @@ struct Rollback {
     }
 };
 
+/// Reads in a transaction of its own; perhaps on the helper thread of a wait, so nothing here
+/// touches the driver.
 void readPostgresGuarded(PGconn* conn, const QString& sql, const QVariantList& binds,
                          const EngineReader::Describe& describe, RowStore& rows,
-                         const DataSetSupport& support)
+                         const DataSetSupport& support, const StatementBounds& bounds)
 {
     if (PQstatus(conn) != CONNECTION_OK)
         failPostgres(conn, nullptr);
@@ -1125,6 +1226,9 @@ void readPostgresGuarded(PGconn* conn, const QString& sql, const QVariantList& b
             failPostgres(conn, begun.get());
     }
     const Rollback rollback{conn};
+    const QByteArray roles = sessionRoles(conn);
+    if (roles.isEmpty())
+        failPostgres(conn, nullptr);
     const QByteArray text = sql.toUtf8();
     const int params = int(binds.size());
     {
@@ -1155,6 +1259,8 @@ void readPostgresGuarded(PGconn* conn, const QString& sql, const QVariantList& b
         failPostgres(conn, nullptr);
     PQsetSingleRowMode(conn);
     Result failure;
+    ReadBounds bounded(bounds, rows);
+    bool tooMuch = false;
     while (PGresult* r = PQgetResult(conn)) {
         Result result(r);
         const ExecStatusType status = PQresultStatus(r);
@@ -1163,28 +1269,40 @@ void readPostgresGuarded(PGconn* conn, const QString& sql, const QVariantList& b
                 failure = std::move(result);
             continue;
         }
-        if (failure)
+        if (failure || tooMuch)
             continue;
         const int n = PQntuples(r);
-        for (int row = 0; row < n; ++row) {
+        for (int row = 0; row < n && !tooMuch; ++row) {
+            qint64 payload = 0;
             for (int i = 0; i < cols; ++i) {
                 if (PQgetisnull(r, row, i))
                     continue;
+                payload += PQgetlength(r, row, i);
                 appendPostgres(rows, i, sources[std::size_t(i)], types[std::size_t(i)],
                                PQgetvalue(r, row, i), PQgetlength(r, row, i), support);
             }
             rows.endRow();
+            if (!bounded.allows(payload, cols)) {
+                // The rest is not wanted: the server stops making it, and what is on the way
+                // is let go.
+                tooMuch = true;
+                rows.clear();
+                if (PGcancel* cancel = PQgetCancel(conn)) {
+                    char why[256];
+                    PQcancel(cancel, why, int(sizeof why));
+                    PQfreeCancel(cancel);
+                }
+            }
         }
     }
+    if (tooMuch)
+        throw DatabaseError(bounded.what());
     if (failure) {
         rows.clear();
         failPostgres(conn, failure.get(), sql);
     }
     // Nothing the statement did may have given it other rights than its login's.
-    const Result who(PQexec(conn, "SELECT session_user, current_user"));
-    const QByteArray login(PQuser(conn));
-    if (PQresultStatus(who.get()) != PGRES_TUPLES_OK || PQntuples(who.get()) != 1 ||
-        login != PQgetvalue(who.get(), 0, 0) || login != PQgetvalue(who.get(), 0, 1)) {
+    if (sessionRoles(conn) != roles) {
         rows.clear();
         throw RefusedStatement(QStringLiteral("a change of the database role"));
     }
@@ -1218,12 +1336,38 @@ void EngineReader::readGuarded(const QSqlDatabase& db, const QString& sql, const
 {
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("The database connection is not open."));
-    if (sqlite3* h = sqliteHandle(db))
-        readSqliteGuarded(h, sql, binds, describe, rows, support);
-    else if (PGconn* conn = postgresHandle(db))
-        readPostgresGuarded(conn, numbered, binds, describe, rows, support);
-    else
-        throw DatabaseError(QStringLiteral("A report's queries run on SQLite or PostgreSQL only."));
+    const StatementBounds bounds = statementBounds(db);
+    try {
+        // On a connection with a wait indicator (the reports' own), the statement runs on the
+        // wait's helper thread: the windows keep painting and Cancel stops it.
+        if (sqlite3* h = sqliteHandle(db)) {
+            if (!SqliteReadGuard::arm(h) || sqlite3_db_readonly(h, "main") != 1)
+                throw DatabaseError(QStringLiteral("A report's queries run only on a connection "
+                                                   "that can only read, and this one can write."));
+            ServerWait::run(db, [&] {
+                try {
+                    readSqliteGuarded(h, sql, binds, describe, rows, support, bounds);
+                } catch (...) {
+                    SqliteReadGuard::setRunning(h, false);
+                    throw;
+                }
+                SqliteReadGuard::setRunning(h, false);
+            });
+        } else if (PGconn* conn = postgresHandle(db)) {
+            ServerWait::run(db, [&] {
+                readPostgresGuarded(conn, numbered, binds, describe, rows, support, bounds);
+            });
+        } else {
+            throw DatabaseError(
+                QStringLiteral("A report's queries run on SQLite or PostgreSQL only."));
+        }
+    } catch (const EngineFailure& f) {
+        rows.clear();
+        throw f.sqlite ? sql::sqliteError(f.code, f.text) : sql::postgresError(f.state, f.text);
+    } catch (...) {
+        rows.clear();
+        throw;
+    }
 }
 
 bool EngineReader::read(const QSqlDatabase& db, const QString& sql, const QString& numbered,

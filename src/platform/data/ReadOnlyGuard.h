@@ -16,8 +16,10 @@ namespace ty3 {
 /// any of it runs: writes, PRAGMA, ATTACH and DETACH (VACUUM INTO included), transactions and
 /// savepoints, CREATE, DROP and ALTER of anything (temporary objects too), ANALYZE, REINDEX. No
 /// extension can be loaded and no database attached. Hidden columns read as Null wherever they
-/// are read from (through views too). EngineReader::readGuarded() runs statements on such a
-/// connection. GUI thread only.
+/// are read from (through views too). The engine's own tables that only read may be read
+/// (pragma_table_info, pragma_journal_mode, dbstat, sqlite_stmt, json_each); those that would
+/// show the file's raw pages are refused. EngineReader::readGuarded() runs statements on such a
+/// connection. Set up on the GUI thread; a statement may run on another.
 class SqliteReadGuard {
 public:
     /// Guards an open SQLite connection; `hidden` lists (table, column) pairs, case ignored.
@@ -28,11 +30,13 @@ public:
     /// before; false when the connection was never guarded. Called before each statement, so
     /// that nothing runs unguarded on a connection that only looks guarded.
     static bool arm(sqlite3* handle);
+    /// Whether the armed statement runs now (stepped, after it was compiled and checked).
+    static void setRunning(sqlite3* handle, bool running);
 
     /// What the guard refused first since arm(), in a few words ("DELETE from Machines",
-    /// "PRAGMA query_only"); empty when it refused nothing. `schemaChange` is set when the
-    /// refused thing was a change to the schema tables, which the statement's own words tell
-    /// better.
+    /// "PRAGMA query_only"); else a change to the schema tables that compiling the statement
+    /// asked for, with `schemaChange` set (the statement's own words tell it better); empty
+    /// when neither.
     static QString refusal(sqlite3* handle, bool* schemaChange = nullptr);
 };
 

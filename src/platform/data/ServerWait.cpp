@@ -5,6 +5,7 @@
 #include "platform/data/StatementWatch.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QThread>
 
@@ -14,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <sqlite3.h>
 
 namespace ty3 {
 
@@ -36,8 +39,7 @@ namespace {
 using Internal::WaitJob;
 
 // The GUI thread's state; touched by no other thread.
-QString g_connection;
-ServerWait::Indicator g_indicator;
+QHash<QString, ServerWait::Indicator> g_indicators; // by connection name
 std::chrono::milliseconds g_showAfter(500);
 bool g_underWay = false;
 // Read where failures are translated, which may be another thread.
@@ -127,6 +129,13 @@ private:
     bool m_stop = false;
 };
 
+// SQLite: the engine asks now and then while a statement runs whether to go on; a Cancel made
+// before the statement began is not lost, as an interrupt would be.
+int stopWhenCancelled(void* cancel)
+{
+    return static_cast<const StatementCancel*>(cancel)->requested() ? 1 : 0;
+}
+
 bool onGuiThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -137,8 +146,14 @@ bool onGuiThread()
 
 void ServerWait::setIndicator(const QString& connectionName, Indicator indicator)
 {
-    g_connection = indicator ? connectionName : QString();
-    g_indicator = g_connection.isEmpty() ? Indicator() : std::move(indicator);
+    if (!indicator) {
+        if (connectionName.isEmpty())
+            g_indicators.clear();
+        else
+            g_indicators.remove(connectionName);
+    } else if (!connectionName.isEmpty()) {
+        g_indicators.insert(connectionName, std::move(indicator));
+    }
 }
 
 std::chrono::milliseconds ServerWait::showAfter()
@@ -163,12 +178,16 @@ void ServerWait::runToEnd(const QSqlDatabase& db, const std::function<void()>& c
 
 void ServerWait::wait(const QSqlDatabase& db, const std::function<void()>& call, bool cancellable)
 {
-    if (!g_indicator || db.connectionName() != g_connection || !onGuiThread()) {
+    const auto found =
+        g_indicators.isEmpty() ? g_indicators.cend() : g_indicators.constFind(db.connectionName());
+    if (found == g_indicators.cend() || !onGuiThread()) {
         call();
         return;
     }
+    const Indicator indicator = *found;
     pg_conn* conn = postgresHandle(db);
-    if (!conn) {
+    sqlite3* lite = conn ? nullptr : sqliteHandle(db);
+    if (!conn && !lite) {
         call();
         return;
     }
@@ -184,15 +203,18 @@ void ServerWait::wait(const QSqlDatabase& db, const std::function<void()>& call,
     WaitJob job;
     job.call = &call;
     if (cancellable)
-        job.cancel = std::make_unique<StatementCancel>(conn);
+        job.cancel = conn ? std::make_unique<StatementCancel>(conn)
+                          : std::make_unique<StatementCancel>(lite);
     job.started = Clock::now();
+    if (lite && job.cancel)
+        sqlite3_progress_handler(lite, 1000, &stopWhenCancelled, job.cancel.get());
     g_underWay = true;
     StatementThread& thread = StatementThread::instance();
     thread.start(job);
     if (!thread.waitUntil(job, job.started + g_showAfter)) {
         ServerWait wait(job);
         try {
-            g_indicator(wait);
+            indicator(wait);
         } catch (...) {
             // The box is only a view of the wait: the statement's outcome is what counts.
         }
@@ -200,6 +222,8 @@ void ServerWait::wait(const QSqlDatabase& db, const std::function<void()>& call,
         thread.wait(job);
     }
     g_underWay = false;
+    if (lite && job.cancel)
+        sqlite3_progress_handler(lite, 0, nullptr, nullptr);
     g_cancelledByUser = job.cancel && job.cancel->requested();
     if (g_cancelledByUser)
         ++g_userCancels;

@@ -32,8 +32,11 @@ public:
     /// polls finished()); calls cancel() when the user asks.
     using Indicator = std::function<void(ServerWait& wait)>;
 
-    /// The indicator for statements on the named connection; an empty name or indicator: none
-    /// (every statement waits on the calling thread, as before).
+    /// The indicator for statements on the named connection; an empty indicator: none for it
+    /// (its statements wait on the calling thread, as before). Each connection has its own; an
+    /// empty name with an empty indicator removes every one. On an SQLite connection with an
+    /// indicator (the reports' own queries) the whole call runs on the helper thread, and
+    /// cancel() interrupts its statement.
     static void setIndicator(const QString& connectionName, Indicator indicator);
     /// How long a statement waits before the indicator is shown.
     static std::chrono::milliseconds showAfter();

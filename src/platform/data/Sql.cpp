@@ -98,9 +98,8 @@ const FailureEntry kFailures[] = {
      {},
      {"57014" /* query canceled */},
      {},
-     "the database server did not answer in time",
-     "The database server did not answer in time, so the work was stopped and nothing of it was "
-     "kept. Try again in a moment."},
+     "the query ran longer than its time limit",
+     "The query ran longer than its time limit and was stopped."},
     {DbFailure::Cancelled,
      {},
      {},
@@ -169,7 +168,8 @@ QString oneLine(QString text)
 
 FailureObserver g_observer = nullptr;
 
-DatabaseError translated(const FailureEntry* entry, const QString& engineText, const QString& code)
+DatabaseError translated(const FailureEntry* entry, const QString& engineText, const QString& code,
+                         const QString& sentence = {})
 {
     const QString text = oneLine(engineText);
     if (!entry)
@@ -178,7 +178,30 @@ DatabaseError translated(const FailureEntry* entry, const QString& engineText, c
         g_observer(entry->failure);
     // The user reads the sentence; the engine's words stay for whoever looks into it.
     qCWarning(lcDatabase).noquote() << QStringLiteral("%1 [%2]").arg(text, code);
-    return DatabaseError(QString::fromUtf8(entry->sentence), entry->failure, text);
+    return DatabaseError(sentence.isEmpty() ? QString::fromUtf8(entry->sentence) : sentence,
+                         entry->failure, text);
+}
+
+// A statement stopped on the way (SQLite: interrupted; PostgreSQL: cancelled): by the user's
+// Cancel, by the time limit of its connection, or by the server's own limit.
+DatabaseError stopped(bool sqlite, const QString& engineText, const QString& code)
+{
+    const std::chrono::milliseconds limit = StatementWatch::takeFiredLimit();
+    if (ServerWait::takeCancelledByUser()) {
+        return translated(entryOf(DbFailure::Cancelled), engineText, code,
+                          sqlite ? QStringLiteral("The query was cancelled before it finished.")
+                                 : QString());
+    }
+    QString sentence;
+    if (limit.count() > 0)
+        sentence = QStringLiteral("The query ran longer than %1 and was stopped.")
+                       .arg(describeDuration(limit));
+    else if (engineText.contains(QLatin1String("statement timeout")))
+        sentence = QStringLiteral("The query ran longer than the database server allows and was "
+                                  "stopped.");
+    else
+        sentence = QStringLiteral("The query was stopped before it finished.");
+    return translated(entryOf(DbFailure::TimedOut), engineText, code, sentence);
 }
 
 // The engine's message of a Qt driver's error, in one line.
@@ -328,14 +351,17 @@ DatabaseError error(const QSqlError& error)
 
 DatabaseError sqliteError(int code, const QString& engineText)
 {
+    if ((code & 0xff) == 9 /* SQLITE_INTERRUPT */)
+        return stopped(true, engineText, QString::number(code));
     return translated(sqliteEntry(code), engineText, QString::number(code));
 }
 
 DatabaseError postgresError(const QString& sqlState, const QString& engineText)
 {
-    // A statement the user cancelled while waiting is told as such, not as a server too slow.
-    if (sqlState == QLatin1String("57014") && ServerWait::takeCancelledByUser())
-        return translated(entryOf(DbFailure::Cancelled), engineText, sqlState);
+    // A statement the user cancelled while waiting is told as such, one the time limit stopped
+    // as that, not as a server too slow.
+    if (sqlState == QLatin1String("57014"))
+        return stopped(false, engineText, sqlState);
     return translated(postgresEntry(sqlState, engineText), engineText, sqlState);
 }
 

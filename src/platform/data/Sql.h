@@ -45,9 +45,13 @@ DatabaseError error(const class QSqlError& error);
 /// engine may fail at any row of a result, and the driver then only stops giving rows.
 void throwIfReadFailed(class QSqlQuery& q);
 /// A failure reported by SQLite itself: its result code (primary or extended) and message.
+/// An interrupted statement is told as the user's Cancel (ServerWait::takeCancelledByUser()) or
+/// as its connection's time limit (StatementWatch::takeFiredLimit()).
 DatabaseError sqliteError(int code, const QString& engineText);
 /// A failure reported by PostgreSQL itself: its SQLSTATE (empty for a failure on the client's
-/// side, such as a broken connection) and message.
+/// side, such as a broken connection) and message. A cancelled statement (57014) is told as the
+/// user's Cancel, as the time limit that stopped it ("The query ran longer than 30 seconds and
+/// was stopped.") or as the server's own limit.
 DatabaseError postgresError(const QString& sqlState, const QString& engineText);
 /// Told of every common failure as it is translated, before anyone catches it: where a lost
 /// server connection is noticed once for the whole program, whichever statement met it. One

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QString>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
 
 class QSqlDatabase;
 struct pg_conn;
+struct sqlite3;
 
 namespace ty3 {
 
@@ -24,9 +27,13 @@ struct Watch;
 /// fails at once as a lost connection (DbFailure::ConnectionLost) and the program gets control
 /// back to connect again.
 ///
-/// Put one around every statement and everything read from it; nothing happens on SQLite, on
-/// a closed connection or while no limit is set (the default: a transfer's long statements are
-/// not cut short).
+/// Put one around every statement and everything read from it; nothing happens on a closed
+/// connection or while no limit is set (the default: a transfer's long statements are not cut
+/// short).
+///
+/// A connection with bounds of its own (setStatementBounds(), the connection of the reports' own
+/// queries) is watched with its own time limit, on SQLite too: there the watchdog interrupts the
+/// statement (sqlite3_interrupt), which then fails as the engine's "interrupted".
 class StatementWatch {
 public:
     explicit StatementWatch(const QSqlDatabase& db);
@@ -44,6 +51,10 @@ public:
                          std::chrono::milliseconds grace = std::chrono::seconds(10));
     static std::chrono::milliseconds limit();
 
+    /// The limit of the last watch that stopped its statement, and forgets it (zero when none
+    /// did since the last watch began): a failure is told with the limit that cut it short.
+    static std::chrono::milliseconds takeFiredLimit();
+
 private:
     std::shared_ptr<Internal::Watch> m_watch;
 };
@@ -56,6 +67,8 @@ public:
     /// Made on the connection's own thread before the statement is sent; nothing on a closed
     /// connection.
     explicit StatementCancel(pg_conn* conn);
+    /// SQLite: the request interrupts the connection's statement at once.
+    explicit StatementCancel(sqlite3* handle);
     ~StatementCancel();
     StatementCancel(const StatementCancel&) = delete;
     StatementCancel& operator=(const StatementCancel&) = delete;
@@ -67,7 +80,25 @@ public:
 
 private:
     std::shared_ptr<Internal::Watch> m_watch;
+    sqlite3* m_sqlite = nullptr;
     std::atomic<bool> m_requested{false};
 };
+
+/// What the statements of one named connection may take: the reports' own queries, which
+/// someone typed and everyone runs, are bounded in time on both engines and in the rows and the
+/// memory their results may hold. Zero: no bound of that kind (for the time, the process's
+/// limit of StatementWatch applies).
+struct StatementBounds {
+    std::chrono::milliseconds time{0};
+    qint64 rows = 0;
+    qint64 bytes = 0;
+};
+
+/// Sets (or, with all bounds zero, removes) the bounds of a named connection. GUI thread.
+void setStatementBounds(const QString& connectionName, const StatementBounds& bounds);
+/// The bounds of a connection (all zero when it has none).
+StatementBounds statementBounds(const QSqlDatabase& db);
+/// A length of time as a user reads it: "30 seconds", "1 second", "500 milliseconds".
+QString describeDuration(std::chrono::milliseconds duration);
 
 } // namespace ty3

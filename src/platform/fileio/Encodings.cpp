@@ -16,7 +16,9 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <iconv.h>
+#include <optional>
 #include <uchardet/uchardet.h>
+#include <vector>
 
 namespace ty3::fileio {
 
@@ -45,10 +47,12 @@ const Common kCommon[] = {
     {"KOI8-R", "KOI8-R (Russian)"},
     {"WINDOWS-1253", "Windows-1253 (Greek)"},
     {"WINDOWS-1254", "Windows-1254 (Turkish)"},
+    {"CP932", "CP932 (Japanese, Windows: Shift_JIS with its additions)"},
     {"SHIFT_JIS", "Shift_JIS (Japanese)"},
     {"EUC-JP", "EUC-JP (Japanese)"},
     {"GB18030", "GB18030 (Simplified Chinese)"},
-    {"BIG5", "Big5 (Traditional Chinese)"},
+    {"BIG5", "Big5 (Traditional Chinese, with the Windows additions of CP950)"},
+    {"CP949", "CP949 (Korean, Windows: EUC-KR with its additions)"},
     {"EUC-KR", "EUC-KR (Korean)"},
 };
 
@@ -334,7 +338,7 @@ bool inLatinWords(const QByteArray& sample)
 /// How much the sample reads like Latin-script words when its bytes above 127 are taken in a
 /// single-byte set: a lower-case letter among letters counts for it; a byte the set lacks, a
 /// control character, a capital inside a word, a letter of another script inside a word or a
-/// sign between two letters counts against it.
+/// sign between two letters (but a typographic apostrophe or dash) counts against it.
 int wordScore(const QByteArray& sample, const std::array<char16_t, 256>& table)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(sample.constData());
@@ -359,8 +363,10 @@ int wordScore(const QByteArray& sample, const std::array<char16_t, 256>& table)
         if (c.unicode() == 0xFFFF || c.category() == QChar::Other_Control) {
             score -= 5;
         } else if (!word(c)) {
+            // A typographic apostrophe or dash joins the parts of a word ("O’Brien",
+            // "Jean–Luc"); another sign between two letters is a letter read wrongly.
             if (word(before) && word(after))
-                score -= 2;
+                score += c == u'\u2019' ? 1 : c == u'\u2013' || c == u'\u2014' ? 0 : -2;
         } else if (among && c.script() != QChar::Script_Latin) {
             score -= 1;
         } else if (c.isLower()) {
@@ -467,6 +473,216 @@ bool mostlyUtf8(const QByteArray& sample)
     return valid > invalid;
 }
 
+/// The bytes of the sample that are not text in the set, each counted once (a character cut
+/// off at the end of the sample aside); -1 when the converter does not know the set.
+qsizetype badBytes(const QByteArray& sample, const QString& encoding)
+{
+    const QByteArray name = encoding.toLatin1();
+    iconv_t cd = iconv_open(kHostUtf16, name.constData());
+    if (cd == iconv_t(-1))
+        return -1;
+    char* in = const_cast<char*>(sample.constData());
+    size_t inLeft = size_t(sample.size());
+    char out[4096];
+    qsizetype bad = 0;
+    while (inLeft > 0) {
+        char* to = out;
+        size_t outLeft = sizeof out;
+        if (iconv(cd, &in, &inLeft, &to, &outLeft) != size_t(-1) || errno == E2BIG)
+            continue;
+        if (errno != EILSEQ)
+            break;
+        ++bad;
+        ++in;
+        --inLeft;
+    }
+    iconv_close(cd);
+    return bad;
+}
+
+/// The Windows set that contains a set the detector names: what programs on Windows write when
+/// they call it Shift-JIS, EUC-KR, Big5 or Latin-1. The narrower set stays only where the sample
+/// proves it: text in it, but not in the Windows set.
+QString windowsSetOf(const QString& guess, const QByteArray& sample)
+{
+    static const QHash<QString, QString> wider{
+        {QStringLiteral("SHIFT_JIS"), QStringLiteral("CP932")},
+        {QStringLiteral("SJIS"), QStringLiteral("CP932")},
+        {QStringLiteral("EUC-KR"), QStringLiteral("CP949")},
+        {QStringLiteral("UHC"), QStringLiteral("CP949")},
+        {QStringLiteral("BIG5"), QStringLiteral("CP950")},
+        {QStringLiteral("ISO-8859-1"), QStringLiteral("WINDOWS-1252")}};
+    const QString wide = wider.value(guess);
+    if (wide.isEmpty() || canonicalEncoding(wide).isEmpty())
+        return guess;
+    // Where a sample is taken in pieces, both may find a character cut at a seam.
+    const qsizetype narrowBad = badBytes(sample, guess);
+    return narrowBad >= 0 && narrowBad < badBytes(sample, wide) ? guess : wide;
+}
+
+/// The beginning of a sample that East Asian text is judged on.
+constexpr qsizetype kEastAsianWindow = 64 * 1024;
+
+/// How much the sample reads like East Asian text when taken in one of the Windows double-byte
+/// sets; nothing when it is not text in that set, or when most of its bytes above 127 are not
+/// parts of double-byte characters (a few signs of a Latin text read as half-width katakana).
+/// Kana, hangul and ideographs count for it, more so from the part of the set that holds the
+/// characters in daily use (a Shift-JIS kanji read as GBK is one of the rarely used ones of its
+/// extension); private-use characters and control characters count against it, and so does a
+/// character inside a word of Latin letters, which is how an accented letter followed by a
+/// letter reads in these sets ("M\x9Fller" is "M", a kanji and "ler").
+std::optional<int> eastAsianScore(const QByteArray& whole, const QString& encoding)
+{
+    // Text throughout, and judged on its beginning, a character at a time.
+    if (badBytes(whole, encoding) != 0)
+        return std::nullopt;
+    const QByteArray sample = QByteArray::fromRawData(
+        whole.constData(), std::min<qsizetype>(whole.size(), kEastAsianWindow));
+    const QByteArray name = encoding.toLatin1();
+    iconv_t cd = iconv_open("UTF-32LE", name.constData());
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    struct Char {
+        char32_t code;
+        qsizetype at;
+        qsizetype size;
+    };
+    std::vector<Char> chars;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sample.constData());
+    char* in = const_cast<char*>(sample.constData());
+    size_t inLeft = size_t(sample.size());
+    bool valid = true;
+    while (inLeft > 0) {
+        const qsizetype at = qsizetype(in - sample.constData());
+        unsigned char out[4];
+        char* to = reinterpret_cast<char*>(out);
+        size_t outLeft = sizeof out;
+        // Room for one character: the converter takes one at a time.
+        if (iconv(cd, &in, &inLeft, &to, &outLeft) == size_t(-1) && errno != E2BIG) {
+            valid = errno == EINVAL; // a character cut off at the end of the sample
+            break;
+        }
+        if (outLeft != 0)
+            continue; // a shift sequence, no character
+        chars.push_back({char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 |
+                             char32_t(out[3]) << 24,
+                         at, qsizetype(in - sample.constData()) - at});
+    }
+    iconv_close(cd);
+    if (!valid)
+        return std::nullopt;
+    const auto latinLetter = [&chars](std::size_t i) {
+        if (i >= chars.size())
+            return false;
+        const char32_t c = chars[i].code;
+        return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+    };
+    int score = 0;
+    qsizetype high = 0;   // bytes above 127
+    qsizetype paired = 0; // of them, in characters of two bytes or more
+    bool liked = false;   // a double-byte character that counts for the set
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        const auto [c, at, used] = chars[k];
+        for (qsizetype b = 0; b < used; ++b)
+            high += bytes[at + b] >= 0x80 ? 1 : 0;
+        if (c < 0x80)
+            continue;
+        if (used > 1)
+            paired += used;
+        int points = 0;
+        if ((c >= 0xE000 && c <= 0xF8FF) || c == 0xFFFD || (c >= 0x80 && c < 0xA0)) {
+            points = -4;
+        } else if (c >= 0x3041 && c <= 0x30FF) {
+            points = 3; // kana
+        } else if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x4E00 && c <= 0x9FFF)) {
+            points = 2; // hangul, ideographs
+        } else if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF)) {
+            points = -1; // ideographs rarely written
+        } else if ((c >= 0xFF01 && c <= 0xFF9F) || (c >= 0x3000 && c <= 0x303F) ||
+                   (c >= 0x2460 && c <= 0x24FF) || (c >= 0x3200 && c <= 0x33FF)) {
+            points = 1; // full- and half-width forms, CJK signs, circled and squared signs
+        }
+        if (used == 2 && points > 0) {
+            // The characters in daily use, by where the set keeps them.
+            const unsigned char lead = bytes[at];
+            const unsigned char trail = bytes[at + 1];
+            if (encoding == QLatin1String("CP932"))
+                points += (lead >= 0x81 && lead <= 0x84) || (lead >= 0x88 && lead <= 0x9F) ? 1 : 0;
+            else if (encoding == QLatin1String("GB18030"))
+                points += trail >= 0xA1 ? (lead >= 0xB0 && lead <= 0xF7 ? 1 : 0) : -1;
+            else if (encoding == QLatin1String("CP949"))
+                points += trail >= 0xA1 ? (lead >= 0xB0 && lead <= 0xC8 ? 1 : 0) : -1;
+            else if (encoding == QLatin1String("CP950"))
+                points += lead >= 0xA4 && lead <= 0xC6 ? 1 : 0;
+        } else if (used > 2 && points > 0) {
+            points = 0; // GB18030's four-byte characters: the rare ones
+        }
+        // Inside a word of Latin letters: an accented letter, read wrongly.
+        const bool before = k > 0 && latinLetter(k - 1);
+        const bool after = latinLetter(k + 1);
+        if (used > 1 && before && after)
+            points = -4;
+        else if (used > 1 && (before || after))
+            points = std::min(points, 0);
+        liked = liked || (used == 2 && points > 0);
+        score += points;
+    }
+    if (!liked || paired * 2 < high)
+        return std::nullopt;
+    return score;
+}
+
+/// The Windows double-byte set of East Asia in which the sample reads best, for a sample too
+/// short for the detector; empty when it reads as none of them.
+QString eastAsianSet(const QByteArray& sample)
+{
+    QString best;
+    int bestScore = 0;
+    for (const char* set : {"CP932", "GB18030", "CP949", "CP950"}) {
+        const QString name = QLatin1String(set);
+        const std::optional<int> score = eastAsianScore(sample, name);
+        if (score && *score > bestScore) {
+            best = name;
+            bestScore = *score;
+        }
+    }
+    return best;
+}
+
+/// True for the code pages of DOS, which programs have not written text files in for a long
+/// time: taken only where the sample reads clearly better in one of them.
+bool isDosSet(const QString& name)
+{
+    return name.startsWith(QLatin1String("IBM")) || name.startsWith(QLatin1String("CP8")) ||
+           name.startsWith(QLatin1String("CP4"));
+}
+
+/// What a DOS code page must read better by than the sets of today, and another set better than
+/// Mac Roman in a file with the line ends of older Macs: about three letters.
+constexpr int kDosPrior = 6;
+
+/// True for a single-byte set of the Latin script: most of its letters above 127 are Latin.
+bool isLatinSet(const std::array<char16_t, 256>& table)
+{
+    int latin = 0;
+    int letters = 0;
+    for (int b = 0x80; b < 0x100; ++b) {
+        const QChar c(table[std::size_t(b)]);
+        if (table[std::size_t(b)] == 0xFFFF || !c.isLetter())
+            continue;
+        ++letters;
+        latin += c.script() == QChar::Script_Latin ? 1 : 0;
+    }
+    return letters > 0 && latin * 2 > letters;
+}
+
+/// True when the rows of the sample end in CR alone, as on older Macs.
+bool macLineEnds(const QByteArray& sample)
+{
+    const qsizetype cr = sample.count('\r');
+    return cr > 0 && sample.count('\n') * 4 < cr;
+}
+
 } // namespace
 
 QString detectEncoding(const QByteArray& sample)
@@ -496,14 +712,25 @@ QString detectEncoding(const QByteArray& sample)
     const auto guessTable = guess.isEmpty() ? std::array<char16_t, 256>{} : byteTable(guess);
     const bool singleByte =
         !guess.isEmpty() && std::count(guessTable.begin() + 0x80, guessTable.end(), 0xFFFF) < 64;
-    if (!guess.isEmpty() && (!singleByte || !inLatinWords(sample)))
-        return guess;
+    if (!guess.isEmpty() && !singleByte)
+        return windowsSetOf(guess, sample);
+    // A few words of Japanese, Chinese or Korean are too short for the detector, which then
+    // names a Western set or none: the Windows set of East Asia they read as wins.
+    if (guess.isEmpty() || isLatinSet(guessTable)) {
+        const QString eastAsian = eastAsianSet(sample);
+        if (!eastAsian.isEmpty())
+            return eastAsian;
+    }
+    if (!guess.isEmpty() && !inLatinWords(sample))
+        return windowsSetOf(guess, sample);
     const QString windows = QStringLiteral("WINDOWS-1252");
     const QString mac = QStringLiteral("MACINTOSH");
     // The common sets of Latin-script languages, in the order taken when the sample reads alike
-    // in several: the Windows set of the guess's languages, the guess, Windows-1252, Mac Roman,
-    // the Central European sets and DOS; the rarer sets the detector names for a few letters
-    // (the other DOS sets, the other ISO ones) last.
+    // in several: the Windows set of the guess's languages, the guess, Windows-1252, Mac Roman
+    // (first where the rows end in CR alone, as older Macs wrote them), the Central European
+    // sets; the rarer sets the detector names for a few letters (the other ISO ones) last. The
+    // code pages of DOS come after all of them, and win only where the sample reads clearly
+    // better in one.
     static const QHash<QString, QString> windowsOf{
         {QStringLiteral("ISO-8859-1"), windows},
         {QStringLiteral("ISO-8859-15"), windows},
@@ -511,8 +738,11 @@ QString detectEncoding(const QByteArray& sample)
         {QStringLiteral("ISO-8859-9"), QStringLiteral("WINDOWS-1254")},
         {QStringLiteral("ISO-8859-13"), QStringLiteral("WINDOWS-1257")},
         {QStringLiteral("ISO-8859-4"), QStringLiteral("WINDOWS-1257")}};
-    static const QStringList common{windows, mac, QStringLiteral("WINDOWS-1250"),
-                                    QStringLiteral("ISO-8859-2"), QStringLiteral("IBM850")};
+    QStringList common{windows, mac, QStringLiteral("WINDOWS-1250"), QStringLiteral("ISO-8859-2"),
+                       QStringLiteral("IBM850")};
+    const bool macRows = macLineEnds(sample);
+    if (macRows)
+        common.move(1, 0);
     QStringList candidates;
     const bool rare = !windowsOf.contains(guess) && !guess.startsWith(QLatin1String("WINDOWS-"));
     if (singleByte && !rare)
@@ -528,7 +758,10 @@ QString detectEncoding(const QByteArray& sample)
         if (candidate.isEmpty() || candidate == best)
             continue;
         const auto table = candidate == guess ? guessTable : byteTable(candidate);
-        const int score = wordScore(sample, table);
+        int score = wordScore(sample, table) - (isDosSet(candidate) ? kDosPrior : 0);
+        // Rows that end in CR alone were written on an older Mac, in Mac Roman.
+        if (candidate == mac && macRows)
+            score += kDosPrior;
         if (best.isEmpty() || score > bestScore) {
             best = candidate;
             bestScore = score;

@@ -31,10 +31,16 @@ bool isValidUtf8(const char* bytes, qsizetype size, bool allowCutEnd);
 /// UTF-16 or UTF-32 without one, told by the zero bytes of plain characters; UTF-8 when the
 /// sample is valid UTF-8, or when most of its bytes above 127 make UTF-8 sequences (a file that
 /// is UTF-8 apart from a few stray bytes stays UTF-8, and those rows are shown as faulty);
-/// otherwise what the character set detector (uchardet) makes of it, except that where the
-/// bytes above 127 are the accented letters of Latin-script words, the set among the detector's
-/// guess, Windows-1252 and Mac Roman in which the sample reads most like words is taken (and
-/// Windows-1252 where the sample cannot tell the guess from it).
+/// otherwise what the character set detector (uchardet) makes of it, except that:
+/// - Shift-JIS, EUC-KR, Big5 and ISO-8859-1 are taken as the Windows sets that contain them
+///   (CP932, CP949, CP950, Windows-1252), which is what programs on Windows write under those
+///   names, unless the sample holds bytes only the narrower set reads;
+/// - a few words of East Asian text, too short for the detector, are taken in the Windows set of
+///   East Asia they read best in;
+/// - where the bytes above 127 are the accented letters of Latin-script words, the set among the
+///   detector's guess, Windows-1252, Mac Roman (first where rows end in CR alone) and the Central
+///   European sets in which the sample reads most like words is taken (Windows-1252 where the
+///   sample cannot tell the guess from it), a DOS code page only where it reads clearly better.
 QString detectEncoding(const QByteArray& sample);
 
 /// Turns the bytes of a text in a character set into UTF-8, in pieces as they are read.

@@ -568,11 +568,15 @@ bool FramedSheetReader::readRow(ReadRow& row)
             row.cells << text;
             if (!unreadable.isEmpty())
                 row.unreadable << ReadRow::Unreadable{int(column), unreadable};
+            // A date cell of a time alone ("HH:MM:SS"): a time of day without a date.
+            if (quint8(frame.payload.at(4)) == frames::Date && frame.payload.size() == 5 + 8)
+                row.timed << ReadRow::Timed{int(column), false};
         }
     }
     if (!error.isEmpty()) {
         row.cells.clear();
         row.unreadable.clear();
+        row.timed.clear();
         row.error = error;
     }
     return true;

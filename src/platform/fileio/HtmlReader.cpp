@@ -210,8 +210,8 @@ struct HtmlReader::Parser {
 };
 
 HtmlReader::HtmlReader(const QString& fileName, bool headerRow, qint64 headerLine)
-    : SheetReader(fileName, headerRow, headerLine), m_file(fileName),
-      m_parser(std::make_unique<Parser>())
+    : SheetReader(fileName, headerRow, headerLine), m_openedHeaderRow(headerRow),
+      m_openedHeaderLine(headerLine), m_file(fileName), m_parser(std::make_unique<Parser>())
 {
     const QString shown = QFileInfo(fileName).fileName();
     if (!m_file.open(QIODevice::ReadOnly))

@@ -21,11 +21,18 @@ public:
     ~HtmlReader() override;
 
     double progress() const override;
+    bool numbersAsWritten() const override { return true; }
+    std::unique_ptr<TableReader> reopen() const override
+    {
+        return std::make_unique<HtmlReader>(m_fileName, m_openedHeaderRow, m_openedHeaderLine);
+    }
 
 private:
     struct Parser;
     bool readRow(ReadRow& row) override;
 
+    bool m_openedHeaderRow;
+    qint64 m_openedHeaderLine;
     QFile m_file;
     qint64 m_size = 0;
     std::unique_ptr<Parser> m_parser;

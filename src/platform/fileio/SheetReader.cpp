@@ -95,6 +95,7 @@ bool SheetReader::next(ReadRow& row)
                 row.unreadable.removeAt(i);
             }
         }
+        row.timed.removeIf([width](const ReadRow::Timed& t) { return t.column >= width; });
         if (ignored > 0) {
             m_ignoredCells += ignored;
             ++m_ignoredRows;

@@ -86,6 +86,8 @@ public:
         format_set_num_format(m_dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
         m_moneyFormat = workbook_add_format(m_workbook);
         format_set_num_format(m_moneyFormat, "#,##0.00##");
+        m_wrap = workbook_add_format(m_workbook);
+        format_set_text_wrap(m_wrap);
 
         m_generator = m_settings.generator.toUtf8();
         m_titleUtf8 = m_settings.title.toUtf8();
@@ -108,7 +110,7 @@ public:
         for (std::size_t i = 0; i < row.size(); ++i) {
             const ExportCell& cell = row[i];
             const lxw_col_t c = lxw_col_t(i);
-            if (m_settings.zeroAsBlank && cell.isZero())
+            if (blankZero(cell, m_settings.zeroAsBlank))
                 continue;
             switch (cell.kind) {
             case ExportCell::Kind::Null:
@@ -117,6 +119,16 @@ public:
                 if (cell.text.isEmpty())
                     break;
                 QStringView text = cell.text;
+                // Line breaks as the workbook's readers show them: LF alone (the file format
+                // writes a CR as "_x000D_", which some of them show as it stands), in a cell that
+                // wraps its text.
+                QString lines;
+                if (text.contains(u'\r')) {
+                    lines = cell.text;
+                    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                    lines.replace(u'\r', u'\n');
+                    text = lines;
+                }
                 if (text.size() > kMaxText) {
                     noteLoss(kCut, QStringLiteral("Texts longer than an Excel cell holds "
                                                   "(32,767 characters), cut: %1."));
@@ -124,7 +136,8 @@ public:
                 }
                 m_utf8.resize(0);
                 appendUtf8(m_utf8, text);
-                check(worksheet_write_string(m_sheet, r, c, m_utf8.constData(), nullptr));
+                check(worksheet_write_string(m_sheet, r, c, m_utf8.constData(),
+                                             text.contains(u'\n') ? m_wrap : nullptr));
                 break;
             }
             case ExportCell::Kind::Integer:
@@ -223,6 +236,7 @@ private:
     lxw_format* m_dateFormat = nullptr;
     lxw_format* m_dateTimeFormat = nullptr;
     lxw_format* m_moneyFormat = nullptr;
+    lxw_format* m_wrap = nullptr; // texts with line breaks
     QByteArray m_generator;
     QByteArray m_titleUtf8;
     QByteArray m_utf8;
@@ -241,7 +255,8 @@ static_assert(std::size(kCp437) == 129);
 /// a type, a length and the data. Labels are in code page 437 with CR LF line breaks; numbers
 /// are floating point, money with a currency format; dates that are whole days are day numbers
 /// with a date format, dates with a time are labels as text files write them. Such a worksheet
-/// holds 8,192 rows and 256 columns; a Quattro Pro label 255 characters.
+/// holds 8,192 rows and 256 columns; a Lotus 1-2-3 label 240 characters, a Quattro Pro label
+/// 255.
 class WorksheetWriter final : public TableWriter {
 public:
     static constexpr long long kMaxRows = 8192;
@@ -285,7 +300,7 @@ public:
         for (std::size_t i = 0; i < row.size(); ++i) {
             const ExportCell& cell = row[i];
             const int c = int(i);
-            if (m_settings.zeroAsBlank && cell.isZero())
+            if (blankZero(cell, m_settings.zeroAsBlank))
                 continue;
             switch (cell.kind) {
             case ExportCell::Kind::Null:
@@ -331,7 +346,6 @@ private:
     static constexpr quint8 kGeneral = 0xFF;
     static constexpr quint8 kCurrency = 0xA2;
     static constexpr quint8 kDate = 0xF9;
-    static constexpr int kMaxRecord = 0xFFFF;
 
     static QByteArray le16(quint16 v)
     {
@@ -363,9 +377,9 @@ private:
 
     void label(int column, int row, const QString& text)
     {
-        // Lotus keeps the text up to the end of the record; Quattro Pro gives its length in a
-        // byte of its own after the alignment prefix, so it holds 255 bytes.
-        const qsizetype limit = m_quattro ? 255 : kMaxRecord - 5 - 1 - 1;
+        // Quattro Pro gives the length in a byte of its own after the alignment prefix, so it
+        // holds 255 bytes; a label of Lotus 1-2-3 holds 240 characters.
+        const qsizetype limit = m_quattro ? 255 : 240;
         QByteArray bytes;
         bool replaced = false;
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -391,8 +405,10 @@ private:
                 replaced = true;
             }
             if (bytes.size() + n > limit) {
-                noteLoss(kCut,
-                         QStringLiteral("Texts longer than a worksheet cell holds, cut: %1."));
+                noteLoss(kCut, m_quattro ? QStringLiteral("Texts longer than a Quattro Pro label "
+                                                          "holds (255 characters), cut: %1.")
+                                         : QStringLiteral("Texts longer than a Lotus 1-2-3 label "
+                                                          "holds (240 characters), cut: %1."));
                 break;
             }
             bytes.append(one, n);

@@ -150,17 +150,16 @@ std::unique_ptr<TableReader> openTableReader(const QString& fileName, FileKind k
         return FramedSheetReader::open(fileName, QStringLiteral("wps"),
                                        QStringLiteral("a Lotus 1-2-3 or Quattro Pro file"),
                                        text.headerRow, header);
-    case FileKind::FixedWidthText: {
-        TextOptions fixed = text;
-        fixed.layout = TextOptions::Layout::FixedWidth;
-        return std::make_unique<TextReader>(fileName, fixed);
-    }
+    case FileKind::FixedWidthText:
     case FileKind::DelimitedText:
         break;
     }
-    TextOptions delimited = text;
-    delimited.layout = TextOptions::Layout::Delimited;
-    return std::make_unique<TextReader>(fileName, delimited);
+    TextOptions options = text;
+    options.layout = kind == FileKind::FixedWidthText ? TextOptions::Layout::FixedWidth
+                                                      : TextOptions::Layout::Delimited;
+    if (header > 0)
+        options.headerLine = header;
+    return std::make_unique<TextReader>(fileName, options);
 }
 
 QList<ReadRow> leadingRows(const QString& fileName, FileKind kind, const TextOptions& text,

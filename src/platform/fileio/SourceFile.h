@@ -27,10 +27,11 @@ FileKind guessFileKind(const QString& fileName);
 /// The file filter of an open-file dialog for every kind.
 QString importFileFilter();
 
-/// What only tables and spreadsheets (the kinds that are not text) are read with.
+/// What tables and spreadsheets (the kinds that are not text) are read with, and which row of any
+/// kind holds the column names.
 struct SheetOptions {
     /// The row (as ReadRow::line) that holds the column names, the rows above it left out; 0
-    /// for the first row with anything in it.
+    /// for the first row with anything in it. Text files take it as TextOptions::headerLine.
     qint64 headerLine = 0;
     /// XML records: the record element's path ("/inventory/device"); empty to let the reader
     /// choose.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace ty3::fileio {
 
 /// One row of a source file, as text cells in file order.
@@ -23,6 +25,14 @@ struct ReadRow {
         QString reason;
     };
     QList<Unreadable> unreadable;
+    /// Spreadsheet cells that hold a time of day without a date ("13:30:00") or a duration
+    /// ("36:30:00", its hours counted on past 24), given as that text: their column (0-based),
+    /// so that where a date or a number is wanted they are named as what they are.
+    struct Timed {
+        int column = 0;
+        bool duration = false;
+    };
+    QList<Timed> timed;
 };
 
 /// A source of rows: every import format (text, HTML, XML, spreadsheets) implements this, so the
@@ -51,6 +61,13 @@ public:
     /// has a name for them), and the rows that had them.
     virtual int ignoredCells() const { return 0; }
     virtual int ignoredRows() const { return 0; }
+
+    /// True when the reader gives numbers as the file writes them (text, HTML, XML), so that the
+    /// decimal mark chosen applies to them; false where a spreadsheet gives them typed.
+    virtual bool numbersAsWritten() const { return false; }
+    /// A new reader of the same file with the same options, at its first row (for a look through
+    /// the whole file before it is read); nullptr where the reader cannot give one.
+    virtual std::unique_ptr<TableReader> reopen() const { return nullptr; }
 
     /// The caption of a column without a header: "Column 3" for index 2.
     static QString defaultColumnName(int index);

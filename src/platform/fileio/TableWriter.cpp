@@ -103,6 +103,47 @@ QString exportDateNote(ExportFormat format)
     }
 }
 
+QString exportFormatChanges(ExportFormat format, const ExportSettings& settings)
+{
+    QStringList changes;
+    const QString windows = QStringLiteral("It is written in the Windows character set "
+                                           "(Windows-1252): letters that set lacks are written as "
+                                           "\"?\".");
+    const QString dos = QStringLiteral("A worksheet of this kind holds 8,190 rows of records "
+                                       "(after the captions) and 256 columns, and the letters of "
+                                       "the DOS code page 437: others are written as \"?\". A text "
+                                       "holds %1 characters: longer ones are cut.");
+    switch (format) {
+    case ExportFormat::Excel:
+        changes << QStringLiteral("A cell holds 32,767 characters: longer texts are cut. A "
+                                  "worksheet holds 1,048,574 rows of records (after the "
+                                  "captions).");
+        break;
+    case ExportFormat::Sylk:
+        changes << windows;
+        break;
+    case ExportFormat::Dif:
+        changes << windows << QStringLiteral("A line break in a text is written as a space.");
+        break;
+    case ExportFormat::Lotus:
+        changes << dos.arg(240);
+        break;
+    case ExportFormat::Quattro:
+        changes << dos.arg(255);
+        break;
+    case ExportFormat::Xml:
+        changes << QStringLiteral("Control characters, which XML cannot hold, are left out.");
+        break;
+    case ExportFormat::Text:
+    case ExportFormat::Html:
+    case ExportFormat::Clipboard:
+        break;
+    }
+    if (settings.zeroAsBlank)
+        changes << QStringLiteral("Numbers and amounts of zero are written as blanks.");
+    return changes.join(QLatin1Char(' '));
+}
+
 // --- Values -------------------------------------------------------------------------------------
 
 double ExportDate::serial() const
@@ -308,7 +349,22 @@ QStringList TableWriter::warnings() const
     QStringList out;
     for (const Loss& l : m_losses)
         out << l.message.arg(l.count);
+    if (m_zeros > 0)
+        out << QStringLiteral("Numbers and amounts of zero, written as blanks: %1.").arg(m_zeros);
     return out;
+}
+
+bool TableWriter::lostAnything() const
+{
+    return !m_losses.empty();
+}
+
+bool TableWriter::blankZero(const ExportCell& cell, bool zeroAsBlank)
+{
+    if (!zeroAsBlank || !cell.isZero())
+        return false;
+    ++m_zeros;
+    return true;
 }
 
 void TableWriter::noteLoss(int kind, const QString& message)
@@ -392,8 +448,8 @@ public:
             const ExportCell& cell = row[i];
             if (cell.kind == ExportCell::Kind::Text)
                 appendField(cell.text);
-            else
-                appendPlain(o, cell, m_settings.zeroAsBlank);
+            else if (!blankZero(cell, m_settings.zeroAsBlank))
+                appendPlain(o, cell, false);
         }
         o.append("\r\n");
         if (m_file)
@@ -501,8 +557,8 @@ public:
             o.append("<td>");
             if (cell.kind == ExportCell::Kind::Text)
                 appendHtml(o, cell.text);
-            else
-                appendPlain(o, cell, m_settings.zeroAsBlank);
+            else if (!blankZero(cell, m_settings.zeroAsBlank))
+                appendPlain(o, cell, false);
             o.append("</td>");
         }
         o.append("</tr>\r\n");
@@ -572,8 +628,8 @@ public:
             const ExportCell& cell = row[i];
             if (cell.kind == ExportCell::Kind::Text)
                 appendText(o, cell.text);
-            else
-                appendPlain(o, cell, m_settings.zeroAsBlank);
+            else if (!blankZero(cell, m_settings.zeroAsBlank))
+                appendPlain(o, cell, false);
             o.append(m_close[i]);
         }
         o.append("</Record>\r\n");
@@ -798,7 +854,7 @@ public:
                 continue;
             }
             default:
-                if (m_settings.zeroAsBlank && cell.isZero())
+                if (blankZero(cell, m_settings.zeroAsBlank))
                     continue;
                 cellStart(o, m_row, column);
                 o.append('K');
@@ -886,7 +942,7 @@ public:
             case ExportCell::Kind::Integer:
             case ExportCell::Kind::Number:
             case ExportCell::Kind::Money:
-                if (m_settings.zeroAsBlank && cell.isZero()) {
+                if (blankZero(cell, m_settings.zeroAsBlank)) {
                     appendString(o, QString());
                 } else {
                     o.append("0,");

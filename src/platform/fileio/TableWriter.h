@@ -68,6 +68,12 @@ struct ExportSettings {
     bool zeroAsBlank = true;
 };
 
+/// What writing to the format will change of what is exported (characters its character set
+/// lacks, texts cut or with their line breaks replaced, zeros left blank, the rows it can hold),
+/// in sentences for the user to read before the export; empty when it changes nothing. The
+/// writers count each of these changes (warnings()), the zeros left blank aside.
+QString exportFormatChanges(ExportFormat format, const ExportSettings& settings);
+
 /// The text of a value as the text formats write it: dates in ISO 8601, "yyyy-MM-dd" with
 /// " HH:mm:ss" when they have a time, numbers with '.' and no grouping, money with up to four
 /// decimals, yes/no as "True"/"False", Null (and zero, when `zeroAsBlank`) as nothing.
@@ -91,12 +97,17 @@ public:
     /// Completes the output and puts it at its target.
     virtual void commit() = 0;
 
-    /// What the format could not hold as it was (texts cut, characters replaced), for the user.
+    /// What the format could not hold as it was (texts cut, characters replaced), and the zeros
+    /// written as blanks, each kind counted, for the user.
     QStringList warnings() const;
+    /// True when something could not be held as it was (more than zeros written as blanks).
+    bool lostAnything() const;
 
 protected:
     /// Counts one occurrence of a kind of loss; the warning names how many.
     void noteLoss(int kind, const QString& message);
+    /// True when the cell is a zero that the settings write as a blank; it is counted.
+    bool blankZero(const ExportCell& cell, bool zeroAsBlank);
 
 private:
     struct Loss {
@@ -104,6 +115,7 @@ private:
         QString message;
         long long count;
     };
+    long long m_zeros = 0;
     std::vector<Loss> m_losses;
 };
 

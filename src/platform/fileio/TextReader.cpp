@@ -20,6 +20,8 @@ constexpr qint64 kSample = 64 * 1024;
 constexpr qint64 kEncodingHead = 1024 * 1024;
 constexpr qint64 kEncodingPiece = 64 * 1024;
 constexpr int kEncodingPieces = 16;
+// The lines looked through for the first one with a delimiter.
+constexpr int kDelimiterLines = 50;
 constexpr qsizetype kMaxField = TextReader::kMaxFieldBytes;
 constexpr qsizetype kMaxRow = TextReader::kMaxRowBytes;
 constexpr qsizetype kMaxFields = TextReader::kMaxFields;
@@ -139,27 +141,33 @@ TextGuess guessTextOptions(const QString& fileName)
     }
     if (sample.contains('\0'))
         throw FileError(QStringLiteral("The file %1 is not a text file.").arg(quoted(fileName)));
-    // The delimiter that appears most often on the first line, outside quotes (rows may end
-    // with CR alone, as on older Macs).
-    qsizetype eol = sample.indexOf('\n');
-    const qsizetype cr = sample.indexOf('\r');
-    if (cr >= 0 && (eol < 0 || cr < eol))
-        eol = cr;
-    const QByteArray first = eol < 0 ? sample : sample.left(eol);
-    int best = 0;
-    for (char d : {',', ';', '\t', '|'}) {
-        int count = 0;
-        bool inQuotes = false;
-        for (char c : first) {
-            if (c == '"')
-                inQuotes = !inQuotes;
-            else if (c == d && !inQuotes)
-                ++count;
+    // The delimiter that appears most often on the first line that has one, outside quotes (a
+    // title above the table may have none; rows may end with CR alone, as on older Macs).
+    qsizetype from = 0;
+    for (int line = 0; line < kDelimiterLines && from < sample.size(); ++line) {
+        qsizetype eol = sample.indexOf('\n', from);
+        const qsizetype cr = sample.indexOf('\r', from);
+        if (cr >= 0 && (eol < 0 || cr < eol))
+            eol = cr;
+        const QByteArray text = sample.mid(from, eol < 0 ? -1 : eol - from);
+        from = eol < 0 ? sample.size() : eol + 1;
+        int best = 0;
+        for (char d : {',', ';', '\t', '|'}) {
+            int count = 0;
+            bool inQuotes = false;
+            for (char c : text) {
+                if (c == '"')
+                    inQuotes = !inQuotes;
+                else if (c == d && !inQuotes)
+                    ++count;
+            }
+            if (count > best) {
+                best = count;
+                guess.delimiter = QLatin1Char(d);
+            }
         }
-        if (count > best) {
-            best = count;
-            guess.delimiter = QLatin1Char(d);
-        }
+        if (best > 0)
+            break;
     }
     return guess;
 }
@@ -201,12 +209,29 @@ TextReader::TextReader(const QString& fileName, const TextOptions& options)
 
     ReadRow first;
     const bool delimited = m_options.layout == TextOptions::Layout::Delimited;
-    if ((delimited ? readDelimited(first) : readFixed(first)) == Scan::End)
-        throw FileError(QStringLiteral("The file %1 holds no rows.").arg(quoted(fileName)));
+    // The rows above the header chosen are no records: each is read (within the limits of a
+    // row) and passed over.
+    const qint64 headerLine = m_options.headerRow ? m_options.headerLine : 0;
+    do {
+        if ((delimited ? readDelimited(first) : readFixed(first)) == Scan::End)
+            throw FileError(
+                headerLine > 1
+                    ? QStringLiteral("The file %1 has no row at line %2 or "
+                                     "below it, where the column names "
+                                     "were to be.")
+                          .arg(quoted(fileName))
+                          .arg(headerLine)
+                    : QStringLiteral("The file %1 holds no rows.").arg(quoted(fileName)));
+    } while (first.line < headerLine);
     if (m_options.headerRow) {
         if (!first.error.isEmpty())
-            throw FileError(QStringLiteral("The first row of %1 cannot be read as column names: %2")
-                                .arg(quoted(fileName), first.error));
+            throw FileError(
+                (headerLine > 1
+                     ? QStringLiteral("The row at line %1 of %2 cannot be read as column names: "
+                                      "%3")
+                           .arg(first.line)
+                     : QStringLiteral("The first row of %2 cannot be read as column names: %3"))
+                    .arg(quoted(fileName), first.error));
         m_columns = uniqueCaptions(first.cells);
     } else {
         const qsizetype count = delimited ? first.cells.size() : m_options.widths.size();

@@ -26,6 +26,9 @@ struct TextOptions {
     /// The text qualifier; a null QChar for none.
     QChar qualifier = QLatin1Char('"');
     bool headerRow = true;
+    /// With a header row: the line (as ReadRow::line) of the row that holds the column names,
+    /// the rows above it (a title, an account's details) left out; 0 for the first row.
+    qint64 headerLine = 0;
     /// Fixed width only: the width of each column in characters.
     QList<int> widths;
 };
@@ -75,15 +78,21 @@ public:
     static constexpr qsizetype kMaxRowBytes = 64 * 1024 * 1024;
     static constexpr int kMaxFields = 16384;
 
-    /// Opens the file and reads the header row when there is one. Throws FileError when the file
-    /// is missing, unreadable, empty, not text in the character set (binary, UTF-16 read as
-    /// UTF-8), the character set is unknown or the first row is past a limit above.
+    /// Opens the file and reads the header row when there is one (the rows above it passed over).
+    /// Throws FileError when the file is missing, unreadable, empty, not text in the character
+    /// set (binary, UTF-16 read as UTF-8), the character set is unknown, it has no row at the
+    /// header's line or below, or a row up to the header is past a limit above.
     TextReader(const QString& fileName, const TextOptions& options);
     ~TextReader() override;
 
     QStringList columnNames() const override;
     bool next(ReadRow& row) override;
     double progress() const override;
+    bool numbersAsWritten() const override { return true; }
+    std::unique_ptr<TableReader> reopen() const override
+    {
+        return std::make_unique<TextReader>(m_fileName, m_options);
+    }
 
     bool isDelimited() const { return m_options.layout == TextOptions::Layout::Delimited; }
     /// Reads the next row of a delimited file as bytes, without a text for every cell (for a

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTime>
 
 #include <unzip.h>
 
 #include <cctype>
+#include <cmath>
 #include <limits>
 
 namespace ty3::fileio {
@@ -21,19 +23,31 @@ constexpr int kChunk = 64 * 1024;
 constexpr qint64 kMaxRatio = 500;
 constexpr qint64 kRatioSlack = 1024 * 1024;
 
-bool isDateFormat(int id, const QString& code)
+/// What a number format shows a number as.
+enum FormatKind : quint8 { kNumber, kDate, kTime, kDuration };
+
+FormatKind formatKind(int id, const QString& code)
 {
-    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-        (id >= 50 && id <= 58))
-        return true;
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return kDate;
+    if ((id >= 18 && id <= 21) || id == 45 || id == 47)
+        return kTime;
+    if (id == 46)
+        return kDuration;
     if (code.isEmpty())
-        return false;
-    // Letters inside quotes, brackets (colours, elapsed times) or after a backslash are shown
-    // as they are; any other d, m, y, h or s makes it a date or time.
+        return kNumber;
+    // Letters inside quotes, brackets (colours) or after a backslash are shown as they are; d
+    // and y make it a date, h and s a time, m a month unless it stands after hours or before
+    // seconds (then minutes); [h], [mm] or [ss] make it a duration, a count of hours rather
+    // than a moment.
     bool quoted = false;
-    int bracket = 0;
+    bool date = false;
+    bool time = false;
+    bool elapsed = false;
+    QChar previous; // the last date or time letter
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code.at(i);
+        const QChar lower = c.toLower();
         if (c == QLatin1Char('"')) {
             quoted = !quoted;
         } else if (quoted) {
@@ -41,20 +55,43 @@ bool isDateFormat(int id, const QString& code)
         } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
             ++i;
         } else if (c == QLatin1Char('[')) {
-            // [h], [mm], [ss]: elapsed time, a number of hours rather than a moment.
             const qsizetype close = code.indexOf(QLatin1Char(']'), i);
             const QString inside = code.mid(i + 1, close - i - 1).toLower();
             if (!inside.isEmpty() && inside.count(inside.at(0)) == inside.size() &&
-                QStringLiteral("hms").contains(inside.at(0)))
-                return false;
-            ++bracket;
-        } else if (c == QLatin1Char(']')) {
-            bracket = std::max(0, bracket - 1);
-        } else if (bracket == 0 && QStringLiteral("dmyhsDMYHS").contains(c)) {
-            return true;
+                QStringLiteral("hms").contains(inside.at(0))) {
+                elapsed = true;
+                previous = inside.at(0);
+            }
+            if (close < 0)
+                break;
+            i = close;
+        } else if (lower == QLatin1Char('d') || lower == QLatin1Char('y')) {
+            date = true;
+            previous = lower;
+        } else if (lower == QLatin1Char('h') || lower == QLatin1Char('s')) {
+            time = true;
+            previous = lower;
+        } else if (lower == QLatin1Char('m')) {
+            qsizetype next = i;
+            while (next < code.size() && code.at(next).toLower() == QLatin1Char('m'))
+                ++next;
+            // Minutes after hours, or before seconds (":ss" after a separator).
+            qsizetype after = next;
+            while (after < code.size() && !code.at(after).isLetter() &&
+                   code.at(after) != QLatin1Char('['))
+                ++after;
+            const bool minutes = previous == QLatin1Char('h') ||
+                                 (after < code.size() && code.at(after).toLower() == u's');
+            (minutes ? time : date) = true;
+            previous = minutes ? QLatin1Char('h') : QLatin1Char('m');
+            i = next - 1;
         }
     }
-    return false;
+    if (elapsed && !date)
+        return kDuration;
+    if (date)
+        return kDate;
+    return time ? kTime : kNumber;
 }
 
 /// "AB12" -> 27 (0-based column of the reference), -1 when it names none.
@@ -355,7 +392,7 @@ void XlsxReader::readStyles()
             inCellXfs = true;
         } else if (inCellXfs && x.name() == QLatin1String("xf")) {
             const int id = a.value(QStringLiteral("numFmtId")).toInt();
-            m_dateStyles.push_back(isDateFormat(id, codes.value(id)));
+            m_formatKinds.push_back(formatKind(id, codes.value(id)));
         }
     }
     // Styles only tell dates from numbers; damaged styles leave every number a number.
@@ -441,9 +478,10 @@ QString XlsxReader::richText(QString* error)
     return text;
 }
 
-QString XlsxReader::cellText(const QString& type, int style, const QString& value,
-                             QString* error) const
+QString XlsxReader::cellText(const QString& type, int style, const QString& value, QString* error,
+                             int* timed) const
 {
+    *timed = 0;
     if (type == QLatin1String("s")) {
         bool ok = false;
         const int i = value.trimmed().toInt(&ok);
@@ -472,7 +510,27 @@ QString XlsxReader::cellText(const QString& type, int style, const QString& valu
         *error = QStringLiteral("A number cell holds \"%1\"").arg(value.left(40));
         return {};
     }
-    if (style >= 0 && std::size_t(style) < m_dateStyles.size() && m_dateStyles[style]) {
+    const quint8 kind = style >= 0 && std::size_t(style) < m_formatKinds.size()
+                            ? m_formatKinds[std::size_t(style)]
+                            : quint8(kNumber);
+    // A time of day alone is a fraction of a day: it has no date (day 0 would read as the last
+    // day of 1899).
+    if (kind == kTime && number >= 0 && number < 1) {
+        *timed = 1;
+        return QTime(0, 0)
+            .addSecs(int(std::llround(number * 86400.0) % 86400))
+            .toString(QStringLiteral("HH:mm:ss"));
+    }
+    if (kind == kDuration && std::isfinite(number) && std::fabs(number) < 1e9) {
+        *timed = 2;
+        const qint64 all = std::llround(std::fabs(number) * 86400.0);
+        return QStringLiteral("%1%2:%3:%4")
+            .arg(number < 0 && all > 0 ? QStringLiteral("-") : QString())
+            .arg(all / 3600)
+            .arg(all / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(all % 60, 2, 10, QLatin1Char('0'));
+    }
+    if (kind == kDate || kind == kTime) {
         const QString date = serialDateText(number, m_date1904);
         if (!date.isEmpty())
             return date;
@@ -563,7 +621,8 @@ bool XlsxReader::readRow(ReadRow& row)
                 while (row.cells.size() < column)
                     row.cells << QString();
             }
-            const QString text = cellText(type, styled ? style : -1, value, &error);
+            int timed = 0;
+            const QString text = cellText(type, styled ? style : -1, value, &error, &timed);
             if (row.cells.size() >= kMaxColumns) {
                 if (error.isEmpty())
                     error = QStringLiteral("The row has more than %1 columns").arg(kMaxColumns);
@@ -577,9 +636,12 @@ bool XlsxReader::readRow(ReadRow& row)
                 continue;
             }
             row.cells << text;
+            if (timed)
+                row.timed << ReadRow::Timed{int(row.cells.size() - 1), timed == 2};
         }
         if (!error.isEmpty()) {
             row.cells.clear();
+            row.timed.clear();
             row.error = error;
         }
         return true;

@@ -40,7 +40,10 @@ private:
     QString elementText(QString* error);
     /// The text of an <si> or <is> element: its <t> runs, phonetic hints left out.
     QString richText(QString* error);
-    QString cellText(const QString& type, int style, const QString& value, QString* error) const;
+    /// The text of a cell; `timed` is set to 1 for a time of day alone, 2 for a duration, 0
+    /// otherwise.
+    QString cellText(const QString& type, int style, const QString& value, QString* error,
+                     int* timed) const;
     void readWorkbook(QString* sheetPath);
     void readSharedStrings();
     void readStyles();
@@ -50,7 +53,7 @@ private:
     QXmlStreamReader m_xml;
     bool m_date1904 = false;
     QStringList m_strings;
-    std::vector<bool> m_dateStyles;
+    std::vector<quint8> m_formatKinds; // per cell style: what its number format shows
     qint64 m_lastRow = 0;
     bool m_streaming = false;  // the sheet is fed to m_xml as it is unpacked
     qint64 m_pendingBytes = 0; // fed to m_xml since it last gave a token

@@ -28,7 +28,20 @@ struct PathStat {
     QString name;
     QStringList fields;
     QSet<QString> seen;
-    QSet<QString> leaves; // fields that are attributes or elements holding only text
+    QSet<QString> leaves;   // fields that are attributes or elements holding only text
+    QSet<QString> branches; // child elements that hold elements, in any of these elements
+
+    /// The fields that hold a value each: attributes, and child elements of text alone
+    /// everywhere (an element that holds others is a part of the record, no value of it).
+    QStringList textFields() const
+    {
+        QStringList out;
+        for (const QString& f : fields) {
+            if (leaves.contains(f) && !branches.contains(f))
+                out << f;
+        }
+        return out;
+    }
 
     void addField(const QString& field)
     {
@@ -53,7 +66,8 @@ QString spreadsheetAttribute(const QXmlStreamAttributes& attributes, const QStri
 
 XmlReader::XmlReader(const QString& fileName, bool headerRow, qint64 headerLine,
                      const QString& recordPath)
-    : SheetReader(fileName, headerRow, headerLine), m_file(fileName)
+    : SheetReader(fileName, headerRow, headerLine), m_openedHeaderRow(headerRow),
+      m_openedHeaderLine(headerLine), m_file(fileName)
 {
     scan(recordPath);
     // The second pass reads the rows.
@@ -141,10 +155,11 @@ void XmlReader::scan(const QString& wantedRecord)
             const QString path = stack.takeLast();
             if (skipDepth > 0) {
                 --skipDepth;
-            } else if (leaf && !stack.isEmpty() && !m_spreadsheet) {
+            } else if (!stack.isEmpty() && !m_spreadsheet) {
                 PathStat& parent = stats[stack.last()];
-                if (parent.leaves.size() < kMaxFields)
-                    parent.leaves.insert(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+                QSet<QString>& kind = leaf ? parent.leaves : parent.branches;
+                if (kind.size() < kMaxFields)
+                    kind.insert(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
             }
         }
     }
@@ -157,22 +172,26 @@ void XmlReader::scan(const QString& wantedRecord)
     // each (attributes, elements of text only), so that a record's nested parts (its disks) do
     // not take its place. Failing that, a repeated element of bare text (a list of names), or
     // the element with the most such fields (a file that holds one record).
+    QHash<const PathStat*, QStringList> textFields;
     QList<std::pair<QString, const PathStat*>> ranked;
     for (auto it = stats.cbegin(); it != stats.cend(); ++it) {
         const PathStat& s = it.value();
         const bool bare = s.count > 1 && !s.content && s.depth >= 2;
-        if (!s.leaves.isEmpty() || bare)
+        const QStringList& values = textFields[&s] = s.textFields();
+        if (!values.isEmpty() || bare)
             ranked.append({it.key(), &s});
     }
-    std::sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) {
+    std::sort(ranked.begin(), ranked.end(), [&textFields](const auto& x, const auto& y) {
         const PathStat& a = *x.second;
         const PathStat& b = *y.second;
-        const bool aRepeated = a.count > 1 && !a.leaves.isEmpty();
-        const bool bRepeated = b.count > 1 && !b.leaves.isEmpty();
+        const qsizetype aValues = textFields.value(&a).size();
+        const qsizetype bValues = textFields.value(&b).size();
+        const bool aRepeated = a.count > 1 && aValues > 0;
+        const bool bRepeated = b.count > 1 && bValues > 0;
         if (aRepeated != bRepeated)
             return aRepeated;
-        const qsizetype aFields = std::max<qsizetype>(1, a.leaves.size());
-        const qsizetype bFields = std::max<qsizetype>(1, b.leaves.size());
+        const qsizetype aFields = std::max<qsizetype>(1, aValues);
+        const qsizetype bFields = std::max<qsizetype>(1, bValues);
         if (aFields != bFields)
             return aFields > bFields;
         if (a.count != b.count)
@@ -185,7 +204,7 @@ void XmlReader::scan(const QString& wantedRecord)
         if (m_choices.size() >= kMaxChoices)
             break;
         m_choices << RecordChoice{path, stat->count,
-                                  stat->content ? stat->fields : QStringList{stat->name}};
+                                  stat->content ? textFields.value(stat) : QStringList{stat->name}};
     }
     const PathStat* best = nullptr;
     QString bestPath;
@@ -206,7 +225,11 @@ void XmlReader::scan(const QString& wantedRecord)
                             .arg(shown)
                             .arg(kMaxFields));
     m_recordPath = bestPath;
-    m_fields = best->content ? best->fields : QStringList{best->name};
+    m_fields = best->content ? best->textFields() : QStringList{best->name};
+    if (m_fields.isEmpty())
+        throw FileError(QStringLiteral("The elements %1 of %2 hold no values of their own: "
+                                       "only other elements.")
+                            .arg(bestPath, shown));
 }
 
 QString XmlReader::elementText(QString* error)

@@ -28,6 +28,12 @@ public:
     ~XmlReader() override;
 
     double progress() const override;
+    bool numbersAsWritten() const override { return true; }
+    std::unique_ptr<TableReader> reopen() const override
+    {
+        return std::make_unique<XmlReader>(m_fileName, m_openedHeaderRow, m_openedHeaderLine,
+                                           m_recordPath);
+    }
 
     /// At most this many different fields in a record.
     static constexpr int kMaxFields = 1024;
@@ -55,6 +61,8 @@ private:
     QString elementText(QString* error);
     QString streamError() const;
 
+    bool m_openedHeaderRow;
+    qint64 m_openedHeaderLine;
     QFile m_file;
     qint64 m_size = 0;
     QXmlStreamReader m_xml;

@@ -242,6 +242,9 @@ ReportDesigner::ReportDesigner(ReportLayout layout, QString name, DesignerHost& 
     statusBar->setSizeGripEnabled(false);
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("lblStatus"));
+    // A long message is cut at the window's edge, never widens the window.
+    m_status->setMinimumWidth(1);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar->addWidget(m_status, 1);
 
     auto* layoutBox = new QVBoxLayout(this);
@@ -410,6 +413,7 @@ void ReportDesigner::fillDataTree()
     } catch (const std::exception& e) {
         m_pipelines.clear();
         m_status->setText(tr("The data could not be read: %1").arg(QString::fromUtf8(e.what())));
+        m_status->setToolTip(m_status->text());
     }
     m_data->clear();
     for (const DesignerPipeline& p : std::as_const(m_pipelines)) {

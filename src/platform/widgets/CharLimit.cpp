@@ -1,6 +1,7 @@
 #include "platform/widgets/CharLimit.h"
 
 #include "platform/core/TextLength.h"
+#include "platform/widgets/EntryMark.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -54,7 +55,7 @@ private:
     QTimer m_timer;
 };
 
-void noteFull(const QObject* validator, int maxChars)
+void note(const QObject* validator, const QString& text)
 {
     auto* edit = qobject_cast<QLineEdit*>(validator->parent());
     if (!edit || !edit->isVisible())
@@ -64,7 +65,35 @@ void noteFull(const QObject* validator, int maxChars)
         edit->findChild<QLabel*>(QStringLiteral("charLimitNote"), Qt::FindDirectChildrenOnly));
     if (!note)
         note = new FullNote(edit);
-    note->say(charLimitNote(maxChars));
+    note->say(text);
+}
+
+QString overProblem(int maxChars, qsizetype chars)
+{
+    return QStringLiteral("the text is %1 characters long; at most %2 fit")
+        .arg(chars)
+        .arg(maxChars);
+}
+
+const char kMarkedOver[] = "ty3CharLimitMarked";
+
+// A text too long for the edit is marked until it fits; the mark is the limit's own.
+void markOver(const QObject* validator, int maxChars, qsizetype chars)
+{
+    auto* edit = qobject_cast<QLineEdit*>(validator->parent());
+    if (!edit)
+        return;
+    markEntry(edit, overProblem(maxChars, chars));
+    edit->setProperty(kMarkedOver, true);
+}
+
+void unmarkOver(const QObject* validator)
+{
+    auto* edit = qobject_cast<QLineEdit*>(validator->parent());
+    if (!edit || !edit->property(kMarkedOver).toBool())
+        return;
+    edit->setProperty(kMarkedOver, QVariant());
+    unmarkEntry(edit);
 }
 } // namespace
 
@@ -74,14 +103,59 @@ QString charLimitNote(int maxChars)
         .arg(maxChars);
 }
 
+QString charLimitOverNote(int maxChars, qsizetype chars)
+{
+    return QStringLiteral("At most %1 characters fit here, and this text has %2: shorten it to "
+                          "save it.")
+        .arg(maxChars)
+        .arg(chars);
+}
+
+QString charLimitProblem(const QLineEdit* edit)
+{
+    const auto* limiter =
+        edit ? qobject_cast<const CharLimitValidator*>(edit->validator()) : nullptr;
+    if (!limiter || limiter->maxChars() <= 0)
+        return {};
+    const qsizetype chars = charCount(edit->text());
+    return chars > limiter->maxChars() ? overProblem(limiter->maxChars(), chars) : QString();
+}
+
 CharLimitValidator::CharLimitValidator(int maxChars, QObject* parent)
     : QValidator(parent), m_max(maxChars)
-{}
+{
+    // Whatever the edit held already: the next key typed is measured against it.
+    if (const auto* edit = qobject_cast<const QLineEdit*>(parent))
+        m_last = edit->text();
+}
 
 QValidator::State CharLimitValidator::validate(QString& input, int& pos) const
 {
-    if (m_max <= 0 || charCount(input) <= m_max)
+    const qsizetype chars = charCount(input);
+    if (m_max <= 0 || chars <= m_max) {
+        m_last = input;
+        unmarkOver(this);
         return Acceptable;
+    }
+    const qsizetype lastChars = charCount(m_last);
+    if (chars - lastChars > 1) {
+        // More than a key's worth at once (a paste, a drop, a text set): kept whole and marked,
+        // never cut unseen; the save refuses it until it is shortened.
+        m_last = input;
+        markOver(this, m_max, chars);
+        note(this, charLimitOverNote(m_max, chars));
+        return Acceptable;
+    }
+    if (lastChars > m_max) {
+        // Already too long: a shorter text is taken, a key that would lengthen it is not.
+        if (chars > lastChars) {
+            pos = std::clamp(pos - int(input.size() - m_last.size()), 0, int(m_last.size()));
+            input = m_last;
+        }
+        m_last = input;
+        markOver(this, m_max, charCount(input));
+        return Acceptable;
+    }
     pos = std::clamp(pos, 0, int(input.size()));
     const QString before = input.left(pos);
     const QString after = input.mid(pos);
@@ -95,7 +169,8 @@ QValidator::State CharLimitValidator::validate(QString& input, int& pos) const
         input = cutToChars(input, m_max);
         pos = std::min(pos, int(input.size()));
     }
-    noteFull(this, m_max);
+    m_last = input;
+    note(this, charLimitNote(m_max));
     return Acceptable;
 }
 

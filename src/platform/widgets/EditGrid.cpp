@@ -7,6 +7,7 @@
 #include "platform/widgets/CharLimit.h"
 #include "platform/widgets/ColumnLayout.h"
 #include "platform/widgets/DateBox.h"
+#include "platform/widgets/EntryMark.h"
 #include "platform/widgets/NumberBox.h"
 
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace ty3 {
 
@@ -28,37 +30,44 @@ void sayNotStored(QAbstractItemModel* model, const QModelIndex& index, const QSt
     QTimer::singleShot(0, model, [message] { showError(InputError(message)); });
 }
 
+} // namespace
+
 /// Limits text editors to the field's declared width in characters; dates and numbers are read
 /// as their columns hold them, and text that is none is never stored as another value.
 class FieldDelegate final : public QStyledItemDelegate {
 public:
-    FieldDelegate(DataSetModel* model, QObject* parent)
-        : QStyledItemDelegate(parent), m_model(model)
+    FieldDelegate(DataSetModel* model, EditGrid* grid)
+        : QStyledItemDelegate(grid), m_model(model), m_grid(grid)
     {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
     {
+        QWidget* editor = nullptr;
         if (isDate(index)) {
             // A date may be cleared, which a date-time spin box cannot do.
             auto* box = new DateBox(parent);
             box->setFrame(false);
-            return box;
-        }
-        if (const auto kind = numberKind(index)) {
+            connect(box, &DateBox::dateEdited, m_grid, [grid = m_grid] { grid->cellEdited(); });
+            editor = box;
+        } else if (const auto kind = numberKind(index)) {
             // A number as its column holds it, to the last decimal: the stock spin boxes round
             // to two decimals and drop a key they do not take ("2.5" becomes 25).
             auto* box = new NumberBox(parent);
             box->setFrame(false);
             box->setKind(*kind);
-            return box;
+            if (const DataSet::Field* f = fieldOf(index); f && f->range)
+                box->setRange(f->range->least, f->range->most);
+            editor = box;
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+            const DataSet::Field* f = fieldOf(index);
+            if (auto* line = qobject_cast<QLineEdit*>(editor); line && f && f->width > 0)
+                setCharLimit(line, f->width);
         }
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        const DataSet* ds = m_model->dataSet();
-        const int field = m_model->fieldIndex(index.column());
-        if (line && ds && field >= 0 && ds->field(field).width > 0)
-            setCharLimit(line, ds->field(field).width);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            connect(line, &QLineEdit::textEdited, m_grid, [grid = m_grid] { grid->cellEdited(); });
+        }
         return editor;
     }
 
@@ -75,16 +84,28 @@ public:
         QStyledItemDelegate::setEditorData(editor, index);
     }
 
+    /// What is wrong with what the editor holds, for its column; empty when it is a value.
+    QString problemOf(QWidget* editor) const
+    {
+        if (auto* box = qobject_cast<DateBox*>(editor); box && !box->isAcceptable())
+            return box->problem();
+        if (auto* box = qobject_cast<NumberBox*>(editor); box && !box->isAcceptable())
+            return box->problem();
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            return charLimitProblem(line);
+        return {};
+    }
+
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override
     {
+        if (const QString problem = problemOf(editor); !problem.isEmpty()) {
+            // Never stored as another value, nor cut: the cell keeps what it held, and the user
+            // is told why.
+            sayNotStored(model, index, problem);
+            return;
+        }
         if (auto* box = qobject_cast<DateBox*>(editor)) {
-            if (!box->isAcceptable()) {
-                // Never stored as the date the cell held: the cell keeps it, and the user is
-                // told why.
-                sayNotStored(model, index, box->problem());
-                return;
-            }
             // The day changes; a time of day the cell held stays.
             const QDateTime old = index.data(DataSetModel::ValueRole).toDateTime();
             const QTime time = old.isValid() ? old.time() : QTime(0, 0);
@@ -93,10 +114,6 @@ public:
             return;
         }
         if (auto* box = qobject_cast<NumberBox*>(editor)) {
-            if (!box->isAcceptable()) {
-                sayNotStored(model, index, box->problem());
-                return;
-            }
             model->setData(index, box->value());
             return;
         }
@@ -104,13 +121,19 @@ public:
     }
 
 private:
-    std::optional<NumberBox::Kind> numberKind(const QModelIndex& index) const
+    const DataSet::Field* fieldOf(const QModelIndex& index) const
     {
         const DataSet* ds = m_model->dataSet();
         const int field = m_model->fieldIndex(index.column());
-        if (!ds || field < 0)
+        return ds && field >= 0 ? &ds->field(field) : nullptr;
+    }
+
+    std::optional<NumberBox::Kind> numberKind(const QModelIndex& index) const
+    {
+        const DataSet::Field* f = fieldOf(index);
+        if (!f)
             return std::nullopt;
-        switch (ds->field(field).type) {
+        switch (f->type) {
         case FieldType::Money:
             return NumberBox::Kind::Money;
         case FieldType::Integer:
@@ -124,22 +147,21 @@ private:
 
     bool isDate(const QModelIndex& index) const
     {
-        const DataSet* ds = m_model->dataSet();
-        const int field = m_model->fieldIndex(index.column());
-        return ds && field >= 0 && ds->field(field).type == FieldType::DateTime;
+        const DataSet::Field* f = fieldOf(index);
+        return f && f->type == FieldType::DateTime;
     }
 
     DataSetModel* m_model;
+    EditGrid* m_grid;
 };
 
-} // namespace
-
 EditGrid::EditGrid(DataSource* source, QWidget* parent)
-    : QTableView(parent), m_model(new DataSetModel(source, this))
+    : QTableView(parent), m_model(new DataSetModel(source, this)),
+      m_delegate(new FieldDelegate(m_model, this))
 {
     m_model->setEditable(true);
     setModel(m_model);
-    setItemDelegate(new FieldDelegate(m_model, this));
+    setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDoubleClickEdits(true);
@@ -161,6 +183,15 @@ EditGrid::EditGrid(DataSource* source, QWidget* parent)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { syncFromDataSet(); });
     if (source) {
         connect(source, &DataSource::currentRowChanged, this, [this] { syncFromDataSet(); });
+        // A post of the row takes what is still being typed into one of its cells.
+        source->addEntryCommit(this, [this] {
+            const DataSet* ds = m_model->dataSet();
+            const QModelIndex at = currentIndex();
+            if (!ds || !openEditor() || at.row() != ds->currentRow())
+                return;
+            if (const QString problem = commitOpenEditor(); !problem.isEmpty())
+                throw InputError(problem);
+        });
     }
     syncFromDataSet();
 }
@@ -168,6 +199,53 @@ EditGrid::EditGrid(DataSource* source, QWidget* parent)
 EditGrid::~EditGrid()
 {
     saveLayout();
+}
+
+QWidget* EditGrid::openEditor() const
+{
+    if (state() != EditingState)
+        return nullptr;
+    const QModelIndex at = currentIndex();
+    return at.isValid() ? indexWidget(at) : nullptr;
+}
+
+QString EditGrid::commitOpenEditor()
+{
+    QWidget* editor = openEditor();
+    if (!editor)
+        return {};
+    const QModelIndex at = currentIndex();
+    if (const QString problem = m_delegate->problemOf(editor); !problem.isEmpty()) {
+        markEntry(editor, problem);
+        return m_model->headerData(at.column(), Qt::Horizontal).toString() + QStringLiteral(": ") +
+               problem;
+    }
+    m_delegate->setModelData(editor, m_model, at);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return {};
+}
+
+void EditGrid::cellEdited()
+{
+    DataSet* ds = m_model->dataSet();
+    if (!ds || !ds->isOpen() || ds->isEditing() || ds->isReadOnly() || ds->currentRow() < 0)
+        return;
+    // As a bound box does: the row is being changed from the first key on, so that the commands
+    // that save it see the change.
+    if (guard([ds] { ds->edit(); }))
+        m_editStartedInCell = true;
+}
+
+void EditGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (!std::exchange(m_editStartedInCell, false) ||
+        hint != QAbstractItemDelegate::RevertModelCache)
+        return;
+    // Escape: an edit that only this cell began, and that changed nothing, is taken back.
+    DataSet* ds = m_model->dataSet();
+    if (ds && ds->state() == DataSet::State::Edit && !ds->isModified())
+        guard([ds] { ds->cancel(); });
 }
 
 void EditGrid::setColumns(const QList<GridColumn>& columns)

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <utility>
+
 namespace ty3 {
 
 namespace {
@@ -24,18 +26,33 @@ bool isNull(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
+QString textOf(const QVariant& value)
+{
+    return isNull(value) ? QString() : value.toString();
+}
+
 class LineEditLink final : public FieldLink {
 public:
     LineEditLink(DataSource* source, const QString& field, QLineEdit* edit)
         : FieldLink(source, field, edit), m_edit(edit)
     {
-        connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { write(text); });
+        connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+            // A text too long for the column (pasted) stays in the box, marked, until it is
+            // shortened: never cut, never written.
+            if (!charLimitProblem(m_edit).isEmpty()) {
+                entryPending();
+                return;
+            }
+            m_held = text;
+            write(text);
+        });
     }
 
 protected:
     void show(const QVariant& value) override
     {
-        const QString text = isNull(value) ? QString() : value.toString();
+        const QString text = textOf(value);
+        m_held = text;
         if (text != m_edit->text())
             m_edit->setText(text);
         // A text longer than the box shows its start, unless the user is at work in it; one that
@@ -52,9 +69,13 @@ protected:
         const DataSet::Field* f = field();
         setCharLimit(m_edit, f && f->width > 0 ? f->width : 0);
     }
+    QString pendingProblem() const override { return charLimitProblem(m_edit); }
+    bool holds(const QVariant& value) const override { return textOf(value) == m_held; }
+    void markPending() override { markEntry(m_edit, charLimitProblem(m_edit)); }
 
 private:
     QLineEdit* m_edit;
+    QString m_held; // the value behind the box: the last one shown or written
 };
 
 class MemoLink final : public FieldLink {
@@ -187,6 +208,13 @@ protected:
         m_box->setKind(type == FieldType::Money     ? NumberBox::Kind::Money
                        : type == FieldType::Integer ? NumberBox::Kind::WholeNumber
                                                     : NumberBox::Kind::Number);
+        // And no number outside the column's own bounds (a rate's per cent).
+        if (f && f->range) {
+            m_box->setRange(f->range->least, f->range->most);
+            m_rangeOfField = true;
+        } else if (std::exchange(m_rangeOfField, false)) {
+            m_box->clearRange();
+        }
     }
     QString pendingProblem() const override { return m_box->problem(); }
     bool holds(const QVariant& value) const override
@@ -202,6 +230,7 @@ protected:
 
 private:
     NumberBox* m_box;
+    bool m_rangeOfField = false; // the box's range is the field's
 };
 
 class PickListLink final : public FieldLink {
@@ -211,18 +240,34 @@ public:
     {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
-                [this](const QString& text) { write(text); });
-        connect(combo, &QComboBox::activated, this,
-                [this](int index) { write(m_combo->itemText(index)); });
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+            // As a line box: a text too long for the column waits, marked, to be shortened.
+            if (!charLimitProblem(m_combo->lineEdit()).isEmpty()) {
+                entryPending();
+                return;
+            }
+            m_held = text;
+            write(text);
+        });
+        connect(combo, &QComboBox::activated, this, [this](int index) {
+            m_held = m_combo->itemText(index);
+            write(m_held);
+        });
     }
 
 protected:
     void show(const QVariant& value) override
     {
-        const QString text = isNull(value) ? QString() : value.toString();
+        const QString text = textOf(value);
+        m_held = text;
         if (text != m_combo->currentText())
             m_combo->setEditText(text);
+    }
+    QString pendingProblem() const override { return charLimitProblem(m_combo->lineEdit()); }
+    bool holds(const QVariant& value) const override { return textOf(value) == m_held; }
+    void markPending() override
+    {
+        markEntry(m_combo->lineEdit(), charLimitProblem(m_combo->lineEdit()));
     }
     void setWritable(bool writable) override
     {
@@ -237,6 +282,7 @@ protected:
 
 private:
     QComboBox* m_combo;
+    QString m_held; // the value behind the box: the last one shown or written
 };
 
 class LookupLink final : public FieldLink {

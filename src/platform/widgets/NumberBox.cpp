@@ -21,6 +21,17 @@ bool isNullValue(const QVariant& v)
 
 // The largest whole amount ty3::Money holds.
 constexpr qint64 kMoneyWholeMax = std::numeric_limits<qint64>::max() / Money::Scale;
+// The largest whole number a double keeps exactly (2^53): past it the digits typed are lost.
+constexpr double kNumberWholeMax = 9007199254740992.0;
+
+// A bound as messages give it: grouped digits for a whole number.
+QString boundText(double bound)
+{
+    const QLocale locale;
+    if (std::isfinite(bound) && bound == std::trunc(bound) && std::abs(bound) < 1e18)
+        return locale.toString(qint64(bound));
+    return locale.toString(bound, 'g', QLocale::FloatingPointShortest);
+}
 
 } // namespace
 
@@ -61,6 +72,19 @@ void NumberBox::setFormatWhileEditing(bool on)
     m_formatWhileEditing = on;
     if (isAcceptable())
         showValue();
+}
+
+void NumberBox::setRange(double least, double most)
+{
+    m_ranged = true;
+    m_least = std::min(least, most);
+    m_most = std::max(least, most);
+}
+
+void NumberBox::clearRange()
+{
+    m_ranged = false;
+    m_least = m_most = 0;
 }
 
 void NumberBox::setValue(const QVariant& value)
@@ -125,24 +149,30 @@ QVariant NumberBox::parse(const QString& input, QString* problem) const
         return {};
     }
     const bool negative = plain->startsWith(QLatin1Char('-'));
-    // Past the range of the column: the bounds said where they are known.
-    const auto outOfRange = [&](qint64 least, qint64 most) {
-        const QLocale locale;
-        if (least == 0 && most == 0)
-            *problem =
-                negative ? tr("'%1' is too small").arg(text) : tr("'%1' is too large").arg(text);
-        else if (negative)
-            *problem = tr("'%1' is too small (at least %2)").arg(text, locale.toString(least));
-        else
-            *problem = tr("'%1' is too large (at most %2)").arg(text, locale.toString(most));
+    const auto tooSmall = [&](double least) {
+        *problem = tr("'%1' is too small (at least %2)").arg(text, boundText(least));
         return QVariant();
     };
+    const auto tooLarge = [&](double most) {
+        *problem = tr("'%1' is too large (at most %2)").arg(text, boundText(most));
+        return QVariant();
+    };
+    // Past what the kind holds: the narrower of its bounds and the box's range is said.
+    const auto outOfRange = [&](double least, double most) {
+        if (m_ranged) {
+            least = std::max(least, m_least);
+            most = std::min(most, m_most);
+        }
+        return negative ? tooSmall(least) : tooLarge(most);
+    };
+    QVariant value;
     switch (m_kind) {
     case Kind::Money: {
         const auto m = Money::parse(*plain);
         if (!m)
-            return outOfRange(-kMoneyWholeMax, kMoneyWholeMax);
-        return QVariant::fromValue(*m);
+            return outOfRange(double(-kMoneyWholeMax), double(kMoneyWholeMax));
+        value = QVariant::fromValue(*m);
+        break;
     }
     case Kind::WholeNumber: {
         const qsizetype point = plain->indexOf(QLatin1Char('.'));
@@ -157,16 +187,26 @@ QVariant NumberBox::parse(const QString& input, QString* problem) const
         const qint64 n = (point < 0 ? *plain : plain->left(point)).toLongLong(&ok);
         if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
             return outOfRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-        return QVariant(int(n));
-    }
-    case Kind::Number:
+        value = QVariant(int(n));
         break;
     }
-    bool ok = false;
-    const double d = plain->toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return outOfRange(0, 0);
-    return QVariant(d);
+    case Kind::Number: {
+        bool ok = false;
+        const double d = plain->toDouble(&ok);
+        if (!ok || !std::isfinite(d) || std::abs(d) > kNumberWholeMax)
+            return outOfRange(-kNumberWholeMax, kNumberWholeMax);
+        value = QVariant(d);
+        break;
+    }
+    }
+    if (m_ranged) {
+        const double d = m_kind == Kind::Money ? value.value<Money>().toDouble() : value.toDouble();
+        if (d < m_least)
+            return tooSmall(m_least);
+        if (d > m_most)
+            return tooLarge(m_most);
+    }
+    return value;
 }
 
 void NumberBox::textTyped(const QString& text)

@@ -13,9 +13,10 @@ namespace ty3 {
 ///
 /// Its kind says what it holds: an amount of money (a ty3::Money with four exact decimals), a
 /// number (a double) or a whole number (an int, as an integer column holds it). Text that is not
-/// such a value (a letter, "2.5" for a whole number, more than its column holds) is never read as
-/// another: when the focus leaves, it stays as typed and the box is marked; value() keeps the
-/// last value the box held, and problem() says what is wrong, for the save that must refuse it.
+/// such a value (a letter, "2.5" for a whole number, more than its column holds, a number outside
+/// the box's range) is never read as another: when the focus leaves, it stays as typed and the box
+/// is marked; value() keeps the last value the box held, and problem() says what is wrong, for the
+/// save that must refuse it.
 class NumberBox : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString displayFormat READ displayFormat WRITE setDisplayFormat)
@@ -37,6 +38,17 @@ public:
     /// symbols and separators and shown formatted again when the user presses Enter.
     void setFormatWhileEditing(bool on);
     bool formatWhileEditing() const { return m_formatWhileEditing; }
+
+    /// The values the box takes, where its column holds fewer than its kind does (a rate from 0
+    /// to 100 per cent): a number outside them is refused as one too large or too small. Without
+    /// a range a number is held as its column holds it: money to the largest amount, a whole
+    /// number as an integer column, a number as long as its whole part is kept exactly (to
+    /// 9,007,199,254,740,992).
+    void setRange(double least, double most);
+    void clearRange();
+    bool hasRange() const { return m_ranged; }
+    double least() const { return m_least; }
+    double most() const { return m_most; }
 
     /// Money, double, int or a Null QVariant: the last value typed or set.
     QVariant value() const { return m_value; }
@@ -72,6 +84,9 @@ private:
     QString m_format;
     Kind m_kind = Kind::Number;
     bool m_formatWhileEditing = false;
+    bool m_ranged = false;
+    double m_least = 0;
+    double m_most = 0;
 };
 
 } // namespace ty3

@@ -1,5 +1,7 @@
 #include "platform/widgets/TreeCombo.h"
 
+#include "platform/ui/Prompter.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -110,10 +112,21 @@ void TreeCombo::showChoice()
     m_box->setCursorPosition(0);
 }
 
+void TreeCombo::setUnavailableHint(const QString& hint)
+{
+    m_hint = hint;
+    m_box->setToolTip(hint);
+}
+
 void TreeCombo::showPopup()
 {
     if (!isEnabled())
         return;
+    if (!m_hint.isEmpty()) {
+        // Said when the user reaches for the list, not only after OK.
+        prompter().message(m_hint);
+        return;
+    }
     if (m_key.isValid())
         m_tree->setCurrentKey(m_key);
     const int height = qMax(160, m_tree->sizeHintForRow(0) * 12);

@@ -39,6 +39,12 @@ public:
     /// Whether the node may be chosen: it exists and has no children.
     bool isChoosable(const QModelIndex& index) const;
 
+    /// What to record first when nothing in the tree may be chosen for the box's purpose: while
+    /// it is set, the tree does not drop down and the text is shown instead (and is the box's
+    /// tool tip). Empty: the tree opens.
+    void setUnavailableHint(const QString& hint);
+    QString unavailableHint() const { return m_hint; }
+
     void showPopup();
     void hidePopup();
     bool isPopupVisible() const;
@@ -60,6 +66,7 @@ private:
     QPointer<QWidget> m_popup;
     TreeView* m_tree;
     QVariant m_key;
+    QString m_hint;
 };
 
 } // namespace ty3

@@ -105,8 +105,13 @@ QString TreeModel::nodeText(int row) const
         return {};
     QStringList parts;
     parts.reserve(m_displayFields.size());
-    for (const QString& field : m_displayFields)
-        parts.append(m_rows->value(row, field).toString());
+    for (const QString& field : m_displayFields) {
+        QString text = m_rows->value(row, field).toString();
+        if (text.isEmpty() && m_blankText && &field == &m_displayFields.constLast())
+            text = m_blankText(*m_rows, row);
+        if (!text.isEmpty())
+            parts.append(text);
+    }
     return parts.join(kDisplaySeparator);
 }
 

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -87,6 +88,11 @@ public:
     QString displayField() const { return m_displayField; }
     /// Pictures by index (the image field's value).
     void setImages(const QList<QIcon>& images);
+    /// What a node shows in place of an empty value of its last display field (a record without
+    /// a description), from the row's fields; empty for nothing. Without it, or when it gives
+    /// nothing, the node shows its other fields alone ("52", never "52 - ").
+    using BlankText = std::function<QString(const TreeRows& rows, int row)>;
+    void setBlankText(BlankText blankText) { m_blankText = std::move(blankText); }
 
     static constexpr QLatin1StringView kDisplaySeparator{" - "};
 
@@ -147,6 +153,7 @@ private:
     QString m_displayField = QStringLiteral("Description");
     QStringList m_displayFields{QStringLiteral("Description")};
     QList<QIcon> m_images;
+    BlankText m_blankText;
     const TreeRows* m_rows = nullptr;
     std::unique_ptr<TreeRows> m_ownRows; // what build() kept of its rows
     int m_nodeCount = 0;
