@@ -21,6 +21,7 @@
 #include "api/Data_Lookup.h"
 #include "api/TdmAPI.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/RowStore.h"
 #include "platform/settings/Settings.h"
 #include "tessaly/Data_Explorer.h"
 #include "tessaly/Data_Main.h"
@@ -149,8 +150,12 @@ int childStartUp(bool server, const QString& location)
             }
         }
     }
-    // Closing: the main window, its data modules and their lists let go of.
-    const bench::Took closing = bench::timeOnce([] { TY3_Tessaly_ShutDown(); });
+    // Closing: the main window, its data modules and their lists let go of, as the program
+    // closes (their blocks left to the process's end).
+    const bench::Took closing = bench::timeOnce([] {
+        ty3::RowStore::keepBlocksToTheEnd();
+        TY3_Tessaly_ShutDown();
+    });
     std::printf("CLOSED %.3f %.3f\n", closing.wallMs, closing.cpuMs);
     std::fflush(stdout);
     return rc;

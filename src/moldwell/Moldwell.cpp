@@ -13,6 +13,7 @@
 #include "moldwell/Data_Main.h"
 #include "moldwell/Main.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/RowStore.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 
@@ -99,6 +100,8 @@ int TY3_Moldwell_Run()
         ty3::showUnknownError();
         code = 1;
     }
+    // The process ends next: the lists' blocks are left to its end.
+    ty3::RowStore::keepBlocksToTheEnd();
     TY3_Moldwell_ShutDown();
     return code;
 }

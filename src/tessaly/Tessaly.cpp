@@ -7,6 +7,7 @@
 #include "api/TY3_Constants.h"
 #include "api/TdmAPI.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/RowStore.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 #include "tessaly/Data_Explorer.h"
@@ -129,6 +130,8 @@ int TY3_Tessaly_Run()
                          Qt::QueuedConnection);
         return true;
     });
+    // The process ends next: the lists' blocks are left to its end.
+    ty3::RowStore::keepBlocksToTheEnd();
     TY3_Tessaly_ShutDown();
     return code;
 }

@@ -4,6 +4,7 @@
 #include "api/Data_Reports.h"
 #include "api/TY3_API_DataRefresh.h"
 #include "api/TdmAPI.h"
+#include "platform/data/RowStore.h"
 #include "platform/ui/Handler.h"
 #include "platform/ui/Prompter.h"
 #include "reports/Data_Main.h"
@@ -56,6 +57,8 @@ int TY3_Vellumar_Run()
                          &QCoreApplication::quit, Qt::QueuedConnection);
         return true;
     });
+    // The process ends next: the lists' blocks are left to its end.
+    ty3::RowStore::keepBlocksToTheEnd();
     TY3_Vellumar_ShutDown();
     return code;
 }

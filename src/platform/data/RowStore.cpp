@@ -10,6 +10,7 @@
 #include <limits>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -73,9 +74,13 @@ void* newBlock()
     return b;
 }
 
+// Set at the program's end: the blocks let go of are no longer given back to the system.
+std::atomic<bool> g_keepToTheEnd{false};
+
 void deleteBlock(void* block)
 {
-    ::madvise(block, kBlockBytes, MADV_DONTNEED);
+    if (!g_keepToTheEnd.load(std::memory_order_relaxed))
+        ::madvise(block, kBlockBytes, MADV_DONTNEED);
     Chunks& c = chunks();
     const std::lock_guard<std::mutex> lock(c.mutex);
     c.free.push_back(block);
@@ -89,7 +94,7 @@ void deleteBlocks(void* const* blocks, std::size_t n)
 {
     if (n == 0)
         return;
-    for (std::size_t i = 0; i < n;) {
+    for (std::size_t i = 0; i < n && !g_keepToTheEnd.load(std::memory_order_relaxed);) {
         std::size_t j = i + 1;
         while (j < n && static_cast<std::byte*>(blocks[j]) ==
                             static_cast<std::byte*>(blocks[j - 1]) + kBlockBytes)
@@ -958,6 +963,11 @@ void RowStore::releaseSpareBlocks()
     }
     std::sort(blocks.begin(), blocks.end());
     deleteBlocks(blocks.data(), blocks.size());
+}
+
+void RowStore::keepBlocksToTheEnd()
+{
+    g_keepToTheEnd.store(true, std::memory_order_relaxed);
 }
 
 void RowStore::trimSpareBlocks()

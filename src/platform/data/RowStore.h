@@ -137,6 +137,11 @@ public:
 
     /// Frees the blocks kept for later stores.
     static void releaseSpareBlocks();
+    /// From now on the blocks stores let go of stay with the process instead of going back to the
+    /// system, a call for each: for a program's end, where a million rows' lists hold thousands of
+    /// blocks, stores of several lists lie between each other's, and the process's end frees them
+    /// all at once anyway.
+    static void keepBlocksToTheEnd();
     /// Frees the blocks kept for later stores beyond a few (8 MiB): for when a list has been read
     /// and its previous rows are gone, so that no list leaves much behind.
     static void trimSpareBlocks();
