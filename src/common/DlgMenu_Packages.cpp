@@ -96,3 +96,9 @@ void TfrmDlgMenu_Packages::qryPacSoftwareNewRecord(ty3::DataSet& ds)
     ty3::fromDb(qryItem->value(kID), install->FContainerID);
     openSubEditor(ds, QStringLiteral("SOFTWARE_INSTALL"), std::move(install));
 }
+
+QList<ty3::DataSet*> TfrmDlgMenu_Packages::SubLists() const
+{
+    // An installation changed in place in the list is saved with the package.
+    return {qryPacSoftware};
+}

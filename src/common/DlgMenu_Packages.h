@@ -29,4 +29,5 @@ protected:
     bool DeleteItem(int AID) override;
     int HelpContext() const override;
     QString NewItemCaption() const override;
+    QList<ty3::DataSet*> SubLists() const override;
 };

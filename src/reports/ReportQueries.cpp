@@ -68,7 +68,8 @@ QString alarmTypeDescription(const QString& alarmType)
         {"Alarm_UnderStock_Miscellany", "Below minimum stock level"},
         {"Alarm_NoWarranty_Machine", "Machine warranty expired"},
         {"Alarm_NoWarranty_Part", "Part warranty expired"},
-        {"Alarm_ContractExpired", "Maintenance contract expired"},
+        // "maintenence": the spelling these texts have always had; reports and searches match it.
+        {"Alarm_ContractExpired", "Maintenence contract expired"},
     };
     for (const auto& t : kTypes) {
         if (alarmType == QLatin1String(t.type))

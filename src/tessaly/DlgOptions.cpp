@@ -125,7 +125,7 @@ const Flag kFlags[] = {
     {3, "", "Miscellany Stock Shortages", "Alarm_UnderStock_Miscellany"},
     {3, "", "Expired Machine Warranties", "Alarm_NoWarranty_Machine"},
     {3, "", "Expired Part Warranties", "Alarm_NoWarranty_Part"},
-    {3, "", "Expired Software Maintenance Contract", "Alarm_ContractExpired"},
+    {3, "", "Expired Software Maintenence Contract", "Alarm_ContractExpired"},
 };
 
 // The pages: the entry in the list and the heading of the page.

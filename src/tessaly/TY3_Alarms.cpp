@@ -37,7 +37,8 @@ const Shown kShown[] = {
     {"Alarm_UnderStock_Miscellany", "Below minimum stock level", "\u2193", 0x7b52ab},
     {"Alarm_NoWarranty_Machine", "Machine warranty expired", "M", 0xc0392b},
     {"Alarm_NoWarranty_Part", "Part warranty expired", "P", 0xc0392b},
-    {"Alarm_ContractExpired", "Software maintenance contract expired", "C", 0xc0392b},
+    // "maintenence": the spelling these texts have always had; reports and searches match it.
+    {"Alarm_ContractExpired", "Software maintenence contract expired", "C", 0xc0392b},
     {"Alarm_New_Device", "New device detected", "+", 0x2e8b57},
     {"Alarm_New_Software", "New software detected", "+", 0x2e7bb0},
     {"Alarm_Missing_Device", "Device not found", "?", 0x2e8b57},

@@ -25,6 +25,7 @@
 #include "support/FormInput.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -123,13 +124,11 @@ QWidget* saveButton(TfrmDlgMenu* editor)
 
 Q_DECLARE_METATYPE(Cell)
 
-class TestEditorSaves : public QObject {
+class TestEditorSaves : public ty3test::WindowTest {
     Q_OBJECT
 
     std::unique_ptr<TdmRefresh> m_refresh;
     std::unique_ptr<TdmLookup> m_lookup;
-    std::unique_ptr<ty3::ScriptedPrompter> m_prompter;
-    std::unique_ptr<ty3::ScopedPrompter> m_scoped;
     QSqlDatabase m_db;
     int m_machine = 0;
 
@@ -147,8 +146,7 @@ class TestEditorSaves : public QObject {
         m_refresh = std::make_unique<TdmRefresh>();
         m_lookup = std::make_unique<TdmLookup>();
         m_lookup->dbLookupCreate();
-        m_prompter = std::make_unique<ty3::ScriptedPrompter>();
-        m_scoped = std::make_unique<ty3::ScopedPrompter>(*m_prompter);
+        startWindows();
         ty3::Settings(QString::fromLatin1(ty3::kProductKey)).writeBool(S("ConfirmNew"), false);
         m_machine = fixtures::makeRecord(m_db, S("MACHINE"), S("Machines"), S("Desk 7"));
     }
@@ -254,11 +252,7 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmDlgMenu* e : TfrmDlgMenu::openEditors())
-            delete e;
-        processDeletes();
-        m_scoped.reset();
-        m_prompter.reset();
+        finishWindows();
         m_lookup.reset();
         m_refresh.reset();
         delete CurrentUser;

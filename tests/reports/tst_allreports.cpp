@@ -170,7 +170,7 @@ Expected expected(const QString& report, const Inventory& inv)
                  {"Description", "Order toner"},
                  {"Alarms"},
                  {"Task overdue", "Fix noise", "6-May-24 2:30 PM"},
-                 {"Maintenance contract expired", "Office Suite 2021", "7-May-24 9:05 AM"},
+                 {"Maintenence contract expired", "Office Suite 2021", "7-May-24 9:05 AM"},
                  {"USB Sticks", "8-May-24 12:00 PM"},
                  {"Machine warranty expired", "Old Server", "9-May-24 12:15 AM"}},
                 // The closed log, the closed task and the task not started yet.
@@ -292,7 +292,7 @@ Expected expected(const QString& report, const Inventory& inv)
         return {{{"Alarms"},
                  {"Alarm Type", "Description", "Reminder"},
                  {"Task overdue", "Fix noise", "6-May-24 2:30 PM"},
-                 {"Maintenance contract expired", "Office Suite 2021", "7-May-24 9:05 AM"},
+                 {"Maintenence contract expired", "Office Suite 2021", "7-May-24 9:05 AM"},
                  {"USB Sticks", "8-May-24 12:00 PM"},
                  {"Machine warranty expired", "Old Server", "9-May-24 12:15 AM"}},
                 {"Alarm_"}};
@@ -858,7 +858,7 @@ private slots:
             {"Alarm_UnderStock_Miscellany", "cables", "Cables", "Below minimum stock level"},
             {"Alarm_NoWarranty_Machine", "beta", "Workstation Beta", "Machine warranty expired"},
             {"Alarm_NoWarranty_Part", "card", "Graphics Card", "Part warranty expired"},
-            {"Alarm_ContractExpired", "editor", "Text Editor", "Maintenance contract expired"},
+            {"Alarm_ContractExpired", "editor", "Text Editor", "Maintenence contract expired"},
             {"Alarm_New_Device", "alpha", "Workstation Alpha", ""},
         };
         // Each alarm with a reminder of its own, on a day no other alarm has.

@@ -891,7 +891,7 @@ private slots:
             {"Alarm_UnderStock_Miscellany", "Below minimum stock level"},
             {"Alarm_NoWarranty_Machine", "Machine warranty expired"},
             {"Alarm_NoWarranty_Part", "Part warranty expired"},
-            {"Alarm_ContractExpired", "Software maintenance contract expired"},
+            {"Alarm_ContractExpired", "Software maintenence contract expired"},
             {"Alarm_New_Device", "New device detected"},
             {"Alarm_New_Software", "New software detected"},
             {"Alarm_Missing_Device", "Device not found"},
@@ -927,7 +927,7 @@ private slots:
         QCOMPARE(TY3_Alarms_GetAlarmSound(), S("/usr/share/sounds/bell one.wav"));
 
         QCOMPARE(TY3_Alarms_Caption(S("Alarm_ContractExpired")),
-                 S("Software maintenance contract expired"));
+                 S("Software maintenence contract expired"));
         QCOMPARE(TY3_Alarms_ImageIndex(S("Alarm_UnderStock_Miscellany")), 3);
         QCOMPARE(TY3_Alarms_ImageIndex(S("Alarm_Missing_Software")), 10);
         QCOMPARE(TY3_Alarms_Caption(S("Alarm_Unheard_Of")), S("Alarm_Unheard_Of"));
