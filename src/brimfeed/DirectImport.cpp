@@ -529,11 +529,11 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
         if (c.source < 0) {
             out = Bound{};
             if (c.role == Role::Location)
-                m_location.clear();
+                m_location.null = true;
             else if (c.role == Role::User)
-                m_user.clear();
+                m_user.null = true;
             else if (c.role == Role::Vendor)
-                m_vendor.clear();
+                m_vendor.null = true;
             continue;
         }
         const ty3::fileio::RawCell& cell = ARow.cells[c.source];
@@ -556,13 +556,13 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
             ok = readText(cell, chars, c, out);
             // Judging alone, nothing is looked up.
             if (ok && m_db) {
-                QString& name = c.role == Role::Location ? m_location
-                                : c.role == Role::User   ? m_user
-                                                         : m_vendor;
-                name = out.kind == Bound::Kind::Null ? QString()
-                                                     : QString::fromUtf8(cell.data, cell.size);
-                if (m_padded)
-                    name = name.trimmed();
+                NameCell& name = c.role == Role::Location ? m_location
+                                 : c.role == Role::User   ? m_user
+                                                          : m_vendor;
+                name.null = out.kind == Bound::Kind::Null;
+                name.padded = !name.null && m_padded;
+                if (!name.null)
+                    name.bytes.assign(cell.data, std::size_t(cell.size));
             }
             break;
         }
@@ -611,13 +611,49 @@ void TDirectImport::step(sqlite3_stmt* AStatement)
         throw ty3::sql::sqliteError(code, failure);
 }
 
+ty3::Value<int> TDirectImport::idFor(const NameCell& AName, std::string_view AKey, NameIds& AIds,
+                                     const std::function<ty3::Value<int>(const QString&)>& ALookUp)
+{
+    if (AName.null)
+        return ALookUp(QString());
+    if (const auto it = AIds.find(AKey); it != AIds.end())
+        return it->second;
+    QString name = QString::fromUtf8(AName.bytes.data(), qsizetype(AName.bytes.size()));
+    if (AName.padded)
+        name = name.trimmed();
+    const ty3::Value<int> id = ALookUp(name);
+    // A file of ever new names is not kept whole.
+    if (id.hasValue() && AIds.size() < 65536)
+        AIds.emplace(std::string(AKey), id.value());
+    return id;
+}
+
 void TDirectImport::write(TImportLookups& ALookups)
 {
     // In the builder's order: the location, the user within it, the vendor. Making one of them
     // writes the rows held back first, so that every record takes the ID it would have taken.
-    const ty3::Value<int> location = ALookups.OrganisationIDFor(m_location);
-    const ty3::Value<int> user = ALookups.UserIDFor(m_user, location);
-    const ty3::Value<int> vendor = ALookups.VendorIDFor(m_vendor);
+    if (m_namesOf != &ALookups || m_namesGeneration != ALookups.generation()) {
+        m_locationIds.clear();
+        m_userIds.clear();
+        m_vendorIds.clear();
+        m_namesOf = &ALookups;
+        m_namesGeneration = ALookups.generation();
+    }
+    const ty3::Value<int> location =
+        idFor(m_location, m_location.bytes, m_locationIds,
+              [&ALookups](const QString& name) { return ALookups.OrganisationIDFor(name); });
+    // A user is found within its location.
+    const int within = location.hasValue() ? location.value() : -1;
+    m_userKey.assign(reinterpret_cast<const char*>(&within), sizeof within);
+    if (!m_user.null)
+        m_userKey += m_user.bytes;
+    const ty3::Value<int> user =
+        idFor(m_user, m_userKey, m_userIds, [&ALookups, &location](const QString& name) {
+            return ALookups.UserIDFor(name, location);
+        });
+    const ty3::Value<int> vendor =
+        idFor(m_vendor, m_vendor.bytes, m_vendorIds,
+              [&ALookups](const QString& name) { return ALookups.VendorIDFor(name); });
     Held& held = m_heldRows[std::size_t(m_held)];
     held.bytes.clear();
     held.parameters.assign(std::size_t(m_parameters), Bound{});

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -131,10 +132,34 @@ private:
     std::vector<Column> m_columns;
     std::vector<Bound> m_values; // per import column, for the row accepted last
     int m_rc = 0;
-    /// The names of the references of the row accepted last.
-    QString m_location;
-    QString m_user;
-    QString m_vendor;
+    struct ViewHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const
+        {
+            return std::hash<std::string_view>()(v);
+        }
+    };
+    /// The name of a reference of the row accepted last, as its cell holds it.
+    struct NameCell {
+        std::string bytes;
+        bool null = true;    // no name
+        bool padded = false; // spaces around it, taken off for the look-up
+    };
+    NameCell m_location;
+    NameCell m_user;
+    NameCell m_vendor;
+    /// The IDs the look-ups gave for the cells of names (a user's keyed by its location's ID
+    /// as well), so that a name met again is neither converted nor looked up again. Emptied
+    /// whenever the look-ups forget anything.
+    using NameIds = std::unordered_map<std::string, int, ViewHash, std::equal_to<>>;
+    NameIds m_locationIds;
+    NameIds m_userIds;
+    NameIds m_vendorIds;
+    const TImportLookups* m_namesOf = nullptr;
+    quint64 m_namesGeneration = 0;
+    std::string m_userKey;
+    ty3::Value<int> idFor(const NameCell& AName, std::string_view AKey, NameIds& AIds,
+                          const std::function<ty3::Value<int>(const QString&)>& ALookUp);
     /// The rows held back: the parameters of each (the ID left out), texts as offsets into its
     /// own bytes.
     struct Held {
@@ -166,13 +191,6 @@ private:
     DateText makeDate(int AField, const ty3::fileio::RawCell& ACell) const;
     std::vector<DateSlot> m_dateSlots;
     std::vector<DateText> m_dateTexts;
-    struct ViewHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view v) const
-        {
-            return std::hash<std::string_view>()(v);
-        }
-    };
     std::unordered_map<std::string, DateText, ViewHash, std::equal_to<>> m_longDates;
     /// Other cells as written in the file, and their values (Null for one refused), per import
     /// column: most such columns hold a few values over and over.

@@ -522,6 +522,7 @@ void TImportLookups::keep()
 
 void TImportLookups::forget()
 {
+    ++m_generation;
     m_deferred.erase(m_deferred.begin() + std::ptrdiff_t(m_deferredKept), m_deferred.end());
     for (Names* n : m_touched)
         n->pending.clear();
@@ -534,6 +535,7 @@ void TImportLookups::forget()
 
 void TImportLookups::clear()
 {
+    ++m_generation;
     m_organisations = {};
     m_vendors = {};
     m_users.clear();

@@ -84,6 +84,9 @@ public:
     void forget();
     /// Forget everything (a whole batch was rolled back).
     void clear();
+    /// Changes whenever forget() or clear() is called: an ID a name gave before may no longer be
+    /// the one it gives, for a caller that remembers them itself.
+    quint64 generation() const { return m_generation; }
 
 private:
     /// What one kind of look-up found or made, by name: every spelling met maps to the ID of the
@@ -150,6 +153,7 @@ private:
     std::size_t m_deferredKept = 0; // before the current row's
     // By stand-in: the ID of its record once finished; settled, the target until then.
     std::vector<int> m_resolved;
+    quint64 m_generation = 0;
 };
 
 // Row builders: nullptr for an empty record (no row), else a new object with the generic
