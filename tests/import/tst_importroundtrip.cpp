@@ -778,6 +778,57 @@ private slots:
                      count("SELECT COUNT(*) FROM Organisations"));
     }
 
+    // The names a refused row made are undone with it: the rows after it that name them again
+    // make them again and refer to those records, whichever way they are written.
+    void namesOfARefusedRowMadeAgain_data() { ty3test::addEngineRows(); }
+    void namesOfARefusedRowMadeAgain()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        const QString file = ty3test::tempRoot() + S("/refused-names.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Description,Name,User,Location,Vendor\n"
+                    "Desk,PC-1,Ann,Site Old,Vendor Old\n"
+                    "boom,PC-2,Bob,Site New, Vendor New \n");
+            for (int i = 3; i <= 9; ++i)
+                f.write(QStringLiteral("Desk %1,PC-%1,%2,%3,Vendor New\n")
+                            .arg(i)
+                            .arg(i % 2 ? S("Bob") : S("BOB"))
+                            .arg(i % 3 ? S("Site New") : S("site new"))
+                            .toUtf8());
+        }
+        QSqlDatabase db = ty3test::freshDatabase(ty3test::engineFromName(engine));
+        ty3test::refuseBoomMachines(db);
+        ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+        TImportProfile profile;
+        profile.table = S("Machines");
+        for (const QString& c : reader.columnNames())
+            profile.columnMap.insert(c, c);
+        TImportRun run(S("Machines"), profile);
+        run.setBatchSize(2);
+        const TImportResult result = run.run(reader);
+        QVERIFY2(result.imported == 8, qPrintable(TY3_ImportReport(result)));
+        QCOMPARE(result.failures.size(), 1);
+        QCOMPARE(result.failures.first().line, 3);
+        const auto count = [&db](const char* sql) { return ty3::sql::scalar(db, S(sql)).toInt(); };
+        // Every machine refers to records that are there, of the names its row gives.
+        QCOMPARE(count("SELECT COUNT(*) FROM Machines m JOIN Contacts c ON c.ID=m.UserID "
+                       "JOIN Organisations o ON o.ID=m.LocationID JOIN Organisations v ON "
+                       "v.ID=m.VendorID WHERE c.OrganisationID=o.ID AND lower(c.Description)="
+                       "CASE WHEN m.Name='PC-1' THEN 'ann' ELSE 'bob' END AND "
+                       "lower(o.Description)=CASE WHEN m.Name='PC-1' THEN 'site old' ELSE "
+                       "'site new' END AND v.Description=CASE WHEN m.Name='PC-1' THEN "
+                       "'Vendor Old' ELSE 'Vendor New' END"),
+                 8);
+        // Each name made once.
+        QCOMPARE(count("SELECT COUNT(*) FROM Organisations WHERE lower(Description)='site new'"),
+                 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM Organisations WHERE Description='Vendor New'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM Contacts WHERE lower(Description)='bob'"), 1);
+    }
+
 private:
     /// Records in the database before an import, in other cases than the file's.
     static void addKnownRecords()
