@@ -458,13 +458,7 @@ private slots:
     // no value, else the one the user was typing in.
     void refusedSaveComesToTheFront_data()
     {
-        ty3test::addEngineColumn();
-        QTest::addColumn<QString>("cause");
-        for (const char* engine : {"sqlite", "postgres"}) {
-            for (const char* cause : {"changed", "archived", "no date"})
-                ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(", ") + S(cause)))
-                    << S(cause);
-        }
+        ty3test::addEngineRows("cause", {"changed", "archived", "no date"});
     }
     void refusedSaveComesToTheFront()
     {

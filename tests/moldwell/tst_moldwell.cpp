@@ -756,13 +756,7 @@ private slots:
     // editor with "Yes": the installation holds it.
     void typedCellOfAPackageIsSaved_data()
     {
-        ty3test::addEngineColumn();
-        QTest::addColumn<QString>("how");
-        for (const char* engine : {"sqlite", "postgres"}) {
-            for (const char* how : {"Save and Close", "Save and New", "close, Yes"})
-                ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(", ") + S(how)))
-                    << S(how);
-        }
+        ty3test::addEngineRows("how", {"Save and Close", "Save and New", "close, Yes"});
     }
     void typedCellOfAPackageIsSaved()
     {
