@@ -22,6 +22,7 @@
 #include "common/details/Details_Container_Software.h"
 #include "common/details/Details_NetworkInstalls.h"
 #include "common/dialogs/DlgSelectTemplate.h"
+#include "forms/EditorSave.h"
 #include "moldwell/Data_Main.h"
 #include "moldwell/Main.h"
 #include "moldwell/Moldwell.h"
@@ -786,14 +787,7 @@ private slots:
         ty3test::type(box, S("5/6/2024"));
 
         QPointer<TfrmDlgMenu> alive(editor);
-        if (how == QLatin1String("close, Yes")) {
-            m_prompter->answerButton(QMessageBox::Yes);
-            editor->close();
-        } else {
-            QAction* action = how == QLatin1String("Save and New") ? editor->actSaveAndNew
-                                                                  : editor->actSaveAndClose;
-            QTest::mouseClick(editor->dxBarManager1->widgetForAction(action), Qt::LeftButton);
-        }
+        ty3test::saveEditorBy(editor, how, *m_prompter);
         processDeletes();
         QCOMPARE(ty3::dateTimeFromDb(
                      fixtures::columnOf(m_db, S("SoftwareInstalls"), install, S("DateInstalled")))
