@@ -9,7 +9,6 @@
 #include "support/TestMain.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -21,30 +20,11 @@ inline QString S(const char* s)
 
 const QString kAdmin = S("tst_initdbgrant.admin");
 
-struct ToolRun {
-    int exitCode = -1;
-    QString output;
-    QString errors;
-};
+using ToolRun = ty3test::InitDbRun;
 
-// The tool for a database of the test server, logged in over its socket folder (where it trusts
-// local logins) as `user`.
 ToolRun runGrant(const QString& database, const QString& user, const QString& role)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(S("PGPORT"), QString::number(ty3test::pgServer().port));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(S(TY3_BIN_DIR "/ty3initdb"),
-            {S("grant"), S("--server"), qEnvironmentVariable("TY3_TEST_PGSOCKET"), S("--database"),
-             database, S("--user"), user, S("--role"), role});
-    ToolRun run;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = p.exitCode();
-    run.output = QString::fromUtf8(p.readAllStandardOutput());
-    run.errors = QString::fromUtf8(p.readAllStandardError());
-    return run;
+    return ty3test::runInitDbOnServer(S("grant"), database, user, {S("--role"), role});
 }
 
 // A role of this test process (roles belong to the whole server), made when missing.

@@ -15,7 +15,6 @@
 #include "support/TestMain.h"
 
 #include <QDateTime>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTest>
@@ -42,31 +41,13 @@ template <typename F> QString thrown(F&& f)
     return {};
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    QString output;
-    QString errors;
-};
+using ToolRun = ty3test::InitDbRun;
 
-// "ty3initdb report-role" for a database of the test server, logged in over its socket folder
-// (where it trusts local logins) as `user`.
+// "ty3initdb report-role", with the password it gives the login.
 ToolRun runReportRole(const QString& database, const QString& user, const QString& login)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(S("PGPORT"), QString::number(ty3test::pgServer().port));
-    env.insert(S("TY3_REPORT_PASSWORD"), ty3test::pgServer().password);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(S(TY3_BIN_DIR "/ty3initdb"),
-            {S("report-role"), S("--server"), qEnvironmentVariable("TY3_TEST_PGSOCKET"),
-             S("--database"), database, S("--user"), user, S("--login"), login});
-    ToolRun run;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = p.exitCode();
-    run.output = QString::fromUtf8(p.readAllStandardOutput());
-    run.errors = QString::fromUtf8(p.readAllStandardError());
-    return run;
+    return ty3test::runInitDbOnServer(S("report-role"), database, user, {S("--login"), login},
+                                      {{S("TY3_REPORT_PASSWORD"), ty3test::pgServer().password}});
 }
 
 void addContact(const QSqlDatabase& db, const QString& name, const QVariant& password)

@@ -17,6 +17,7 @@
 #include "common/NetworkForms.h"
 #include "common/SoftwareForms.h"
 #include "common/details/Details_Custom.h"
+#include "forms/EditorSave.h"
 #include "platform/core/Money.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/ScriptedPrompter.h"
@@ -339,14 +340,7 @@ private slots:
         // A click on a button of the tool bar leaves the focus, and the cell's editor, where
         // they are.
         QPointer<TfrmDlgMenu> alive(editor);
-        if (how == QLatin1String("close, Yes")) {
-            m_prompter->answerButton(QMessageBox::Yes);
-            editor->close();
-        } else {
-            QAction* action = how == QLatin1String("Save and New") ? editor->actSaveAndNew
-                                                                   : editor->actSaveAndClose;
-            QTest::mouseClick(editor->dxBarManager1->widgetForAction(action), Qt::LeftButton);
-        }
+        ty3test::saveEditorBy(editor, how, *m_prompter);
         processDeletes();
 
         const QString now =
@@ -458,13 +452,7 @@ private slots:
     // no value, else the one the user was typing in.
     void refusedSaveComesToTheFront_data()
     {
-        ty3test::addEngineColumn();
-        QTest::addColumn<QString>("cause");
-        for (const char* engine : {"sqlite", "postgres"}) {
-            for (const char* cause : {"changed", "archived", "no date"})
-                ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(", ") + S(cause)))
-                    << S(cause);
-        }
+        ty3test::addEngineRows("cause", {"changed", "archived", "no date"});
     }
     void refusedSaveComesToTheFront()
     {

@@ -76,6 +76,18 @@ void verifyNoOrphans()
              0);
 }
 
+/// Gives a sampler of the wizard the rows of `columns`, each column's cells joined by '|'.
+template <typename Sampler> void addSampleRows(Sampler& sampler, const QStringList& columns)
+{
+    const qsizetype rows = columns.first().split(u'|').size();
+    for (qsizetype r = 0; r < rows; ++r) {
+        QStringList cells;
+        for (const QString& c : std::as_const(columns))
+            cells << c.split(u'|').value(r);
+        sampler.add(cells);
+    }
+}
+
 } // namespace
 
 class TestImport : public QObject {
@@ -854,13 +866,7 @@ private slots:
         TImportFormats formats;
         formats.dateSeparator = current.at(0);
         TDateOrderSampler sampler(formats);
-        const qsizetype rows = columns.first().split(u'|').size();
-        for (qsizetype r = 0; r < rows; ++r) {
-            QStringList cells;
-            for (const QString& c : std::as_const(columns))
-                cells << c.split(u'|').value(r);
-            sampler.add(cells);
-        }
+        addSampleRows(sampler, columns);
         QStringList captions;
         for (int i = 0; i < columns.size(); ++i)
             captions << (i == 0 && columns.size() > 1 && !columns[0].contains(u'/')
@@ -970,13 +976,7 @@ private slots:
         QFETCH(QString, proposed);
         QFETCH(QString, reason);
         TDecimalMarkSampler sampler;
-        const qsizetype rows = columns.first().split(u'|').size();
-        for (qsizetype r = 0; r < rows; ++r) {
-            QStringList cells;
-            for (const QString& c : std::as_const(columns))
-                cells << c.split(u'|').value(r);
-            sampler.add(cells);
-        }
+        addSampleRows(sampler, columns);
         QStringList captions;
         for (int i = 0; i < columns.size(); ++i)
             captions << (i + 1 == columns.size() ? S("Amount") : S("Text"));
@@ -1123,13 +1123,7 @@ private slots:
         QFETCH(int, proposed);
         QFETCH(QString, reason);
         TDateOrderSampler sampler{TImportFormats()};
-        const qsizetype rows = columns.first().split(u'|').size();
-        for (qsizetype r = 0; r < rows; ++r) {
-            QStringList cells;
-            for (const QString& c : std::as_const(columns))
-                cells << c.split(u'|').value(r);
-            sampler.add(cells);
-        }
+        addSampleRows(sampler, columns);
         QStringList captions{S("Name")};
         for (int i = 1; i < columns.size(); ++i)
             captions << S("Date Acquired");

@@ -5,11 +5,13 @@
 #include "api/Connection.h"
 #include "brimfeed/ImportWizard.h"
 #include "brimfeed/TfrmMain.h"
+#include "import/WizardImport.h"
 #include "platform/data/Sql.h"
 #include "platform/settings/FormStorage.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,7 +20,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSqlRecord>
@@ -105,29 +106,19 @@ private slots:
     {
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
-        ty3test::freshDatabase(ty3test::engineFromName(engine));
-        ty3::ScriptedPrompter prompter;
-        prompter.answerButton(QMessageBox::No);
-        ty3::ScopedPrompter scope(prompter);
-        TfrmMain form;
-        form.show();
-        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
-        QStringList problems;
-        const auto fail = [&](const QString& why) {
-            problems << why;
-            return int(QDialog::Rejected);
-        };
-        form.setWizardRunner([&](TImportWizard& w) {
+        ty3test::WizardImport brimfeed(engine);
+        brimfeed.prompter.answerButton(QMessageBox::No);
+        brimfeed.run(S("Machines"), [&](TImportWizard& w) {
             w.show();
             w.setFileName(fixture("machines_dmy_2digit.csv"));
             w.next();
             auto* order = w.findChild<QComboBox*>(S("cboDateOrder"));
             if (order->currentText() != S("Day/Month/Year"))
-                return fail(S("proposed %1").arg(order->currentText()));
+                return brimfeed.fail(S("proposed %1").arg(order->currentText()));
             choose(order, S("Month/Day/Year"));
             w.next();
             if (w.currentId() != TImportWizard::MappingPage)
-                return fail(S("not on the mapping page"));
+                return brimfeed.fail(S("not on the mapping page"));
             // Names that differ in case, blanks and punctuation only are matched.
             for (const auto& [field, column] :
                  {std::pair{"Description", "Description"}, std::pair{"ModelNumber", "Model Number"},
@@ -135,42 +126,44 @@ private slots:
                   std::pair{"PurchasePrice", "Purchase Price"},
                   std::pair{"SerialNumber", "(not imported)"}}) {
                 if (mapping(w, field)->currentText() != S(column))
-                    return fail(S("%1 maps %2").arg(S(field), mapping(w, field)->currentText()));
+                    return brimfeed.fail(
+                        S("%1 maps %2").arg(S(field), mapping(w, field)->currentText()));
             }
             choose(mapping(w, "SerialNumber"), S("Serial No"));
             shoot(&w, S("mapping-matched"));
 
             w.button(QWizard::FinishButton)->click();
             if (w.currentId() != TImportWizard::MappingPage || !w.isVisible())
-                return fail(S("the wizard did not stay"));
+                return brimfeed.fail(S("the wizard did not stay"));
             if (ty3::sql::scalar(ty3::mainConnection(), S("SELECT COUNT(*) FROM Machines"))
                     .toInt() != 0)
-                return fail(S("rows were written before the user agreed"));
+                return brimfeed.fail(S("rows were written before the user agreed"));
 
             // Put the date order right and run again: the choices are all still there.
             w.back();
             if (order->currentText() != S("Month/Day/Year"))
-                return fail(S("the order chosen was replaced by %1").arg(order->currentText()));
+                return brimfeed.fail(
+                    S("the order chosen was replaced by %1").arg(order->currentText()));
             order->setCurrentIndex(order->findText(S("Day/Month/Year")));
             w.next();
             if (mapping(w, "SerialNumber")->currentText() != S("Serial No") ||
                 mapping(w, "ModelNumber")->currentText() != S("Model Number"))
-                return fail(S("the mapping was lost"));
+                return brimfeed.fail(S("the mapping was lost"));
             w.button(QWizard::FinishButton)->click();
             return w.result();
         });
-        form.findChild<QPushButton*>(S("btnOK"))->click();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
-        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
-        QCOMPARE(prompter.asks().size(), 2);
-        const QString question = prompter.asks()[0].text;
+        QVERIFY2(brimfeed.problems.isEmpty(), qPrintable(brimfeed.problems.join(u'\n')));
+        QVERIFY2(brimfeed.prompter.unexpected().isEmpty(),
+                 qPrintable(brimfeed.prompter.describe()));
+        QCOMPARE(brimfeed.prompter.asks().size(), 2);
+        const QString question = brimfeed.prompter.asks()[0].text;
         QVERIFY2(question.startsWith(S("2 of the 3 rows of the file cannot be imported")),
                  qPrintable(question));
         for (const char* part : {"Line 2: ", "23/1/23", "Line 4: ", "13/12/21", "month/day/year"})
             QVERIFY2(question.contains(S(part)), part);
-        QCOMPARE(prompter.asks()[0].defaultButton, QMessageBox::No);
-        QVERIFY2(prompter.asks()[1].text.contains(S("3 rows were imported.")),
-                 qPrintable(prompter.asks()[1].text));
+        QCOMPARE(brimfeed.prompter.asks()[0].defaultButton, QMessageBox::No);
+        QVERIFY2(brimfeed.prompter.asks()[1].text.contains(S("3 rows were imported.")),
+                 qPrintable(brimfeed.prompter.asks()[1].text));
 
         const QList<QSqlRecord> rows = machines();
         QCOMPARE(rows.size(), 3);
@@ -189,14 +182,9 @@ private slots:
     {
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
-        ty3test::freshDatabase(ty3test::engineFromName(engine));
-        ty3::ScriptedPrompter prompter;
-        prompter.answerButton(QMessageBox::Yes);
-        ty3::ScopedPrompter scope(prompter);
-        TfrmMain form;
-        form.show();
-        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
-        form.setWizardRunner([&](TImportWizard& w) {
+        ty3test::WizardImport brimfeed(engine);
+        brimfeed.prompter.answerButton(QMessageBox::Yes);
+        brimfeed.run(S("Machines"), [&](TImportWizard& w) {
             w.show();
             w.setFileName(fixture("machines_dmy_2digit.csv"));
             w.next();
@@ -206,11 +194,11 @@ private slots:
             w.button(QWizard::FinishButton)->click();
             return w.result();
         });
-        form.findChild<QPushButton*>(S("btnOK"))->click();
-        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
-        QCOMPARE(prompter.asks().size(), 2);
-        QVERIFY2(prompter.asks()[1].text.startsWith(S("1 of 3 rows were imported.")),
-                 qPrintable(prompter.asks()[1].text));
+        QVERIFY2(brimfeed.prompter.unexpected().isEmpty(),
+                 qPrintable(brimfeed.prompter.describe()));
+        QCOMPARE(brimfeed.prompter.asks().size(), 2);
+        QVERIFY2(brimfeed.prompter.asks()[1].text.startsWith(S("1 of 3 rows were imported.")),
+                 qPrintable(brimfeed.prompter.asks()[1].text));
         const QList<QSqlRecord> rows = machines();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(ty3::dateTimeFromDb(rows[0].value(3)).date(), QDate(1999, 5, 6));
@@ -224,9 +212,7 @@ private slots:
     {
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
-        ty3test::freshDatabase(ty3test::engineFromName(engine));
-        ty3::ScriptedPrompter prompter;
-        ty3::ScopedPrompter scope(prompter);
+        ty3test::WizardImport brimfeed(engine);
         {
             TImportWizard w(S("Networks"), importFields(S("Networks")));
             w.show();
@@ -248,11 +234,8 @@ private slots:
             shoot(&w, S("preview-stray-byte"));
         }
 
-        TfrmMain form;
-        form.show();
-        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Networks"));
         QStringList seen;
-        form.setWizardRunner([&](TImportWizard& w) {
+        brimfeed.run(S("Networks"), [&](TImportWizard& w) {
             w.show();
             w.setFileName(fixture("networks_macroman_cr.csv"));
             w.next();
@@ -267,8 +250,8 @@ private slots:
             w.button(QWizard::FinishButton)->click();
             return w.result();
         });
-        form.findChild<QPushButton*>(S("btnOK"))->click();
-        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
+        QVERIFY2(brimfeed.prompter.unexpected().isEmpty(),
+                 qPrintable(brimfeed.prompter.describe()));
         // Found to be Mac Roman; the user may choose another set and back.
         QCOMPARE(seen, (QStringList{S("MACINTOSH"), S("Café 50%|Naïve"), S("CafŽ 50%|Na•ve"),
                                     S("Café 50%|Naïve"), S("C:\\Temp\\a_b|100% \\ done")}));
@@ -290,6 +273,7 @@ private slots:
     {
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         const QString file = ty3test::tempRoot() + S("/dates.csv");
         {
             QFile f(file);
@@ -357,18 +341,8 @@ private slots:
     {
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
-        ty3test::freshDatabase(ty3test::engineFromName(engine));
-        ty3::ScriptedPrompter prompter;
-        ty3::ScopedPrompter scope(prompter);
-        TfrmMain form;
-        form.show();
-        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
-        QStringList problems;
-        const auto fail = [&](const QString& why) {
-            problems << why;
-            return int(QDialog::Rejected);
-        };
-        form.setWizardRunner([&](TImportWizard& w) {
+        ty3test::WizardImport brimfeed(engine);
+        brimfeed.run(S("Machines"), [&](TImportWizard& w) {
             w.show();
             w.setFileName(fixture("machines_preamble_de.csv"));
             w.next();
@@ -379,30 +353,31 @@ private slots:
             auto* label = w.findChild<QLabel*>(S("labPreview"));
             auto* preview = w.findChild<QTableWidget*>(S("grdPreview"));
             if (!header || !separator || !order || !numbers)
-                return fail(S("an option is missing"));
+                return brimfeed.fail(S("an option is missing"));
             if (!header->isEnabled() || header->currentData().toLongLong() != 5)
-                return fail(S("column names proposed from %1").arg(header->currentText()));
+                return brimfeed.fail(S("column names proposed from %1").arg(header->currentText()));
             if (w.findChild<QComboBox*>(S("cboEncoding"))->currentData().toString() !=
                 S("WINDOWS-1252"))
-                return fail(S("character set"));
+                return brimfeed.fail(S("character set"));
             if (separator->currentData().toString() != S(".") ||
                 order->currentText() != S("Day/Month/Year") ||
                 numbers->currentText() != S("1.234,56"))
-                return fail(S("proposed %1, %2, %3: %4")
-                                .arg(separator->currentText(), order->currentText(),
-                                     numbers->currentText(), label->text()));
+                return brimfeed.fail(S("proposed %1, %2, %3: %4")
+                                         .arg(separator->currentText(), order->currentText(),
+                                              numbers->currentText(), label->text()));
             for (const char* part : {"taken from line 5", "with \u201C.\u201D between their parts",
                                      "Numbers are read as 1.234,56 writes them"}) {
                 if (!label->text().contains(S(part)))
-                    return fail(S("the preview says: %1").arg(label->text()));
+                    return brimfeed.fail(S("the preview says: %1").arg(label->text()));
             }
             if (preview->horizontalHeaderItem(0)->text() != S("Bezeichnung") ||
                 preview->rowCount() != 5)
-                return fail(S("the preview's rows"));
+                return brimfeed.fail(S("the preview's rows"));
             if (previewColumn(w, 1).value(1) != S("05.12.25 \u2192 2025-12-05") ||
                 previewColumn(w, 2).value(0) != S("1.299,00 \u2192 1299"))
-                return fail(S("the preview shows %1 and %2")
-                                .arg(previewColumn(w, 1).value(1), previewColumn(w, 2).value(0)));
+                return brimfeed.fail(
+                    S("the preview shows %1 and %2")
+                        .arg(previewColumn(w, 1).value(1), previewColumn(w, 2).value(0)));
             shoot(&w, S("preview-from-another-country"));
             // The separator changed by the user: such a date is no date of that form (and no
             // "number"); the choice stands.
@@ -410,7 +385,7 @@ private slots:
             const QString tip = preview->item(0, 1)->toolTip();
             if (!tip.contains(S("which is not a date")) || tip.contains(S("number")) ||
                 !tip.contains(S("(choose it under Date separator)")))
-                return fail(S("the tool tip says: %1").arg(tip));
+                return brimfeed.fail(S("the tool tip says: %1").arg(tip));
             separator->setCurrentIndex(separator->findData(S(".")));
             w.next();
             for (const auto& [field, column] :
@@ -421,12 +396,12 @@ private slots:
             w.button(QWizard::FinishButton)->click();
             return w.result();
         });
-        form.findChild<QPushButton*>(S("btnOK"))->click();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
-        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
-        QCOMPARE(prompter.asks().size(), 1);
-        QVERIFY2(prompter.asks()[0].text.startsWith(S("Import completed Successfully!")),
-                 qPrintable(prompter.asks()[0].text));
+        QVERIFY2(brimfeed.problems.isEmpty(), qPrintable(brimfeed.problems.join(u'\n')));
+        QVERIFY2(brimfeed.prompter.unexpected().isEmpty(),
+                 qPrintable(brimfeed.prompter.describe()));
+        QCOMPARE(brimfeed.prompter.asks().size(), 1);
+        QVERIFY2(brimfeed.prompter.asks()[0].text.startsWith(S("Import completed Successfully!")),
+                 qPrintable(brimfeed.prompter.asks()[0].text));
         QStringList stored;
         for (const QSqlRecord& r :
              ty3::sql::rows(ty3::mainConnection(),
@@ -454,50 +429,40 @@ private slots:
     {
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
-        ty3test::freshDatabase(ty3test::engineFromName(engine));
-        ty3::ScriptedPrompter prompter;
-        ty3::ScopedPrompter scope(prompter);
-        TfrmMain form;
-        form.show();
-        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
-        QStringList problems;
-        const auto fail = [&](const QString& why) {
-            problems << why;
-            return int(QDialog::Rejected);
-        };
-        form.setWizardRunner([&](TImportWizard& w) {
+        ty3test::WizardImport brimfeed(engine);
+        brimfeed.run(S("Machines"), [&](TImportWizard& w) {
             w.show();
             w.setFileName(fixture("machines_decimal_commas.csv"));
             w.next();
             auto* numbers = w.findChild<QComboBox*>(S("cboDecimal"));
             if (numbers->currentText() != S("1.234,56"))
-                return fail(S("proposed %1").arg(numbers->currentText()));
+                return brimfeed.fail(S("proposed %1").arg(numbers->currentText()));
             choose(numbers, S("1,234.56"));
             w.next();
             w.button(QWizard::FinishButton)->click();
             if (w.currentId() != TImportWizard::MappingPage || !w.isVisible())
-                return fail(S("the wizard did not stay"));
+                return brimfeed.fail(S("the wizard did not stay"));
             if (ty3::sql::scalar(ty3::mainConnection(), S("SELECT COUNT(*) FROM Machines"))
                     .toInt() != 0)
-                return fail(S("rows were written"));
+                return brimfeed.fail(S("rows were written"));
             w.back();
             choose(numbers, S("1.234,56"));
             w.next();
             w.button(QWizard::FinishButton)->click();
             return w.result();
         });
-        form.findChild<QPushButton*>(S("btnOK"))->click();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
-        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
-        QCOMPARE(prompter.asks().size(), 2);
-        QCOMPARE(prompter.asks()[0].text,
+        QVERIFY2(brimfeed.problems.isEmpty(), qPrintable(brimfeed.problems.join(u'\n')));
+        QVERIFY2(brimfeed.prompter.unexpected().isEmpty(),
+                 qPrintable(brimfeed.prompter.describe()));
+        QCOMPARE(brimfeed.prompter.asks().size(), 2);
+        QCOMPARE(brimfeed.prompter.asks()[0].text,
                  S("The file cannot be imported as it stands. Its column \u201CPurchasePrice\u201D "
                    "writes numbers as 1.234,56 does (\u201C249,90\u201D on line 4), while "
                    "1,234.56 is chosen under Numbers: \u201C1.299\u201D on line 2 would be stored "
                    "as 1.299 instead of 1299, and 1 more value of the column with it. Choose "
                    "1.234,56 under Numbers; nothing has been imported."));
-        QVERIFY2(prompter.asks()[1].text.startsWith(S("Import completed Successfully!")),
-                 qPrintable(prompter.asks()[1].text));
+        QVERIFY2(brimfeed.prompter.asks()[1].text.startsWith(S("Import completed Successfully!")),
+                 qPrintable(brimfeed.prompter.asks()[1].text));
         QList<double> prices;
         for (const QSqlRecord& r :
              ty3::sql::rows(ty3::mainConnection(),
@@ -512,6 +477,7 @@ private slots:
     {
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         TImportWizard w(S("Machines"), importFields(S("Machines")));
         w.show();
         w.setFileName(fixture("machines_dmy_2digit.csv"));
@@ -545,6 +511,7 @@ private slots:
     {
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         TImportWizard w(S("Machines"), importFields(S("Machines")));
         w.resize(640, 520);
         w.show();
@@ -597,6 +564,7 @@ private slots:
     {
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         const QString file = ty3test::tempRoot() + S("/many.csv");
         {
             QFile f(file);
@@ -629,6 +597,7 @@ private slots:
     {
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         const QString before = QGuiApplication::applicationDisplayName();
         QGuiApplication::setApplicationDisplayName(TY3_BrimfeedProgramName());
         TfrmMain form;

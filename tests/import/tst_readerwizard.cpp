@@ -2,18 +2,18 @@
 // rows read by the right reader, turns off the text options, and the import takes them.
 #include "api/Connection.h"
 #include "brimfeed/ImportWizard.h"
-#include "brimfeed/TfrmMain.h"
+#include "import/WizardImport.h"
 #include "platform/data/Sql.h"
 #include "platform/fileio/FramedSheetReader.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "support/TestDb.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "support/Wk1Writer.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -86,6 +86,7 @@ private slots:
         QFETCH(QStringList, firstColumn);
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         TImportWizard w(S("Machines"), importFields(S("Machines")));
         w.show();
         w.setFileName(file);
@@ -129,6 +130,7 @@ private slots:
         QFETCH(QString, message);
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         TImportWizard w(S("Machines"), importFields(S("Machines")));
         w.show();
         w.setFileName(file);
@@ -161,13 +163,8 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(QString, file);
         TY3_REQUIRE_ENGINE(engine);
-        ty3test::freshDatabase(ty3test::engineFromName(engine));
-        ty3::ScriptedPrompter prompter;
-        ty3::ScopedPrompter scope(prompter);
-        TfrmMain form;
-        form.show();
-        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
-        form.setWizardRunner([&](TImportWizard& w) {
+        ty3test::WizardImport brimfeed(engine);
+        brimfeed.run(S("Machines"), [&](TImportWizard& w) {
             w.show();
             w.findChild<QLineEdit*>(S("edFileName"))->setText(file);
             w.next();
@@ -177,11 +174,11 @@ private slots:
             w.button(QWizard::FinishButton)->click();
             return w.result();
         });
-        form.findChild<QPushButton*>(S("btnOK"))->click();
-        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
-        QCOMPARE(prompter.asks().size(), 1);
-        QVERIFY2(prompter.asks()[0].text.contains(S("3 rows were imported.")),
-                 qPrintable(prompter.asks()[0].text));
+        QVERIFY2(brimfeed.prompter.unexpected().isEmpty(),
+                 qPrintable(brimfeed.prompter.describe()));
+        QCOMPARE(brimfeed.prompter.asks().size(), 1);
+        QVERIFY2(brimfeed.prompter.asks()[0].text.contains(S("3 rows were imported.")),
+                 qPrintable(brimfeed.prompter.asks()[0].text));
         QCOMPARE(ty3::sql::scalar(ty3::mainConnection(),
                                   S("SELECT Notes FROM Machines WHERE Description='PC-101'"))
                      .toString(),
@@ -201,15 +198,10 @@ private slots:
     {
         QFETCH(QString, engine);
         TY3_REQUIRE_ENGINE(engine);
-        ty3test::freshDatabase(ty3test::engineFromName(engine));
-        ty3::ScriptedPrompter prompter;
-        ty3::ScopedPrompter scope(prompter);
-        TfrmMain form;
-        form.show();
-        form.findChild<QComboBox*>(S("cboTable"))->setCurrentText(S("Machines"));
+        ty3test::WizardImport brimfeed(engine);
         QStringList offered;
         QStringList previewColumns;
-        form.setWizardRunner([&](TImportWizard& w) {
+        brimfeed.run(S("Machines"), [&](TImportWizard& w) {
             w.show();
             w.findChild<QLineEdit*>(S("edFileName"))->setText(fixture("formula_note.xls"));
             w.next();
@@ -228,13 +220,13 @@ private slots:
             w.button(QWizard::FinishButton)->click();
             return w.result();
         });
-        form.findChild<QPushButton*>(S("btnOK"))->click();
         QCOMPARE(offered, (QStringList{S("Row 1: Inventory of March"), S("Row 3: Name | Make"),
                                        S("Row 4: PC-1 | Dell |  | stray"), S("Row 5: PC-2 | HP")}));
         QCOMPARE(previewColumns, (QStringList{S("Name"), S("Make")}));
-        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.describe()));
-        QCOMPARE(prompter.asks().size(), 1);
-        QCOMPARE(prompter.asks()[0].text,
+        QVERIFY2(brimfeed.prompter.unexpected().isEmpty(),
+                 qPrintable(brimfeed.prompter.describe()));
+        QCOMPARE(brimfeed.prompter.asks().size(), 1);
+        QCOMPARE(brimfeed.prompter.asks()[0].text,
                  S("2 rows were imported.\n\n1 value to the right of the file's last column (in 1 "
                    "row) was not imported: no column of the file has a name for it."));
         QCOMPARE(ty3::sql::scalar(ty3::mainConnection(),
@@ -249,6 +241,7 @@ private slots:
     {
         ty3::ScriptedPrompter prompter;
         ty3::ScopedPrompter scope(prompter);
+        const ty3test::FailOnUnanswered answered(prompter);
         TImportWizard w(S("Machines"), importFields(S("Machines")));
         w.show();
         w.setFileName(fixture("agent_one_device.xml"));

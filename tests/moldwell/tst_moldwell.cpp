@@ -22,6 +22,7 @@
 #include "common/details/Details_Container_Software.h"
 #include "common/details/Details_NetworkInstalls.h"
 #include "common/dialogs/DlgSelectTemplate.h"
+#include "forms/EditorSave.h"
 #include "moldwell/Data_Main.h"
 #include "moldwell/Main.h"
 #include "moldwell/Moldwell.h"
@@ -756,13 +757,7 @@ private slots:
     // editor with "Yes": the installation holds it.
     void typedCellOfAPackageIsSaved_data()
     {
-        ty3test::addEngineColumn();
-        QTest::addColumn<QString>("how");
-        for (const char* engine : {"sqlite", "postgres"}) {
-            for (const char* how : {"Save and Close", "Save and New", "close, Yes"})
-                ty3test::newEngineRow(S(engine), qPrintable(S(engine) + S(", ") + S(how)))
-                    << S(how);
-        }
+        ty3test::addEngineRows("how", {"Save and Close", "Save and New", "close, Yes"});
     }
     void typedCellOfAPackageIsSaved()
     {
@@ -792,14 +787,7 @@ private slots:
         ty3test::type(box, S("5/6/2024"));
 
         QPointer<TfrmDlgMenu> alive(editor);
-        if (how == QLatin1String("close, Yes")) {
-            m_prompter->answerButton(QMessageBox::Yes);
-            editor->close();
-        } else {
-            QAction* action = how == QLatin1String("Save and New") ? editor->actSaveAndNew
-                                                                  : editor->actSaveAndClose;
-            QTest::mouseClick(editor->dxBarManager1->widgetForAction(action), Qt::LeftButton);
-        }
+        ty3test::saveEditorBy(editor, how, *m_prompter);
         processDeletes();
         QCOMPARE(ty3::dateTimeFromDb(
                      fixtures::columnOf(m_db, S("SoftwareInstalls"), install, S("DateInstalled")))

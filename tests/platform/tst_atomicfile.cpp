@@ -28,6 +28,7 @@ using ty3::AtomicFile;
 namespace {
 
 using ty3test::filesIn;
+using ty3test::killWhileWriting;
 using ty3test::newFolder;
 using ty3test::readFile;
 using ty3test::writeFile;
@@ -53,37 +54,6 @@ bool unnamedFiles(const QString& folder)
         return false;
     ::close(fd);
     return true;
-}
-
-/// A child process that runs `work`, which calls `ready()` once it is in the middle of its
-/// writing and then goes on; the parent kills it there. Returns once the child is gone.
-void killWhileWriting(const std::function<void(const std::function<void()>& ready)>& work)
-{
-    int pipeFds[2];
-    QVERIFY(::pipe(pipeFds) == 0);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        try {
-            work([&] {
-                const char one = 'x';
-                (void)!::write(pipeFds[1], &one, 1);
-            });
-        } catch (...) {
-        }
-        ::_exit(3); // only reached when the work ended before it was killed
-    }
-    ::close(pipeFds[1]);
-    char got = 0;
-    const ssize_t n = ::read(pipeFds[0], &got, 1);
-    ::close(pipeFds[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    QCOMPARE(n, ssize_t(1));
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 /// Writes for ever, a little at a time, once a megabyte is written.

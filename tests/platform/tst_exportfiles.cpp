@@ -19,12 +19,9 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
-#include <csignal>
-#include <cstdio>
 
 #include <fcntl.h>
 #include <iconv.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using ty3::fileio::ExportCell;
@@ -35,6 +32,7 @@ using ty3::fileio::ExportRow;
 namespace {
 
 using ty3test::filesIn;
+using ty3test::killWhileWriting;
 using ty3test::newFolder;
 using ty3test::readFile;
 using ty3test::writeFile;
@@ -565,41 +563,22 @@ private slots:
         const QString target = folder + S("/machines.") + ty3::fileio::exportFormatSuffix(f);
         writeFile(target, "old contents");
 
-        int pipeFds[2];
-        QVERIFY(::pipe(pipeFds) == 0);
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            try {
-                auto writer = ty3::fileio::createTableWriter(f, target, settings());
-                writer->begin({S("ID"), S("Notes")}, 8000);
-                QRandomGenerator random(7);
-                for (int i = 1;; ++i) {
-                    writer->writeRow({integer(i), text(noise(random, 100))});
-                    if (i == 2000) {
-                        const char one = 'x';
-                        (void)!::write(pipeFds[1], &one, 1);
-                    }
-                    if (i > 2000)
-                        ::usleep(1000);
-                    if (i == 7999)
-                        i = 2000; // on and on, within what a worksheet holds
-                }
-            } catch (...) {
+        killWhileWriting([&](const std::function<void()>& ready) {
+            auto writer = ty3::fileio::createTableWriter(f, target, settings());
+            writer->begin({S("ID"), S("Notes")}, 8000);
+            QRandomGenerator random(7);
+            for (int i = 1;; ++i) {
+                writer->writeRow({integer(i), text(noise(random, 100))});
+                if (i == 2000)
+                    ready();
+                if (i > 2000)
+                    ::usleep(1000);
+                if (i == 7999)
+                    i = 2000; // on and on, within what a worksheet holds
             }
-            ::_exit(3);
-        }
-        ::close(pipeFds[1]);
-        char got = 0;
-        const ssize_t n = ::read(pipeFds[0], &got, 1);
-        ::close(pipeFds[0]);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        QCOMPARE(n, ssize_t(1));
-        QVERIFY(WIFSIGNALED(status));
+        });
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(readFile(target), QByteArray("old contents"));
         QStringList left = filesIn(folder);

@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ty3test {
@@ -147,6 +150,35 @@ bool ReadOnlyPath::holds() const
     probe.close();
     probe.remove();
     return false;
+}
+
+void killWhileWriting(const std::function<void(const std::function<void()>& ready)>& work)
+{
+    int pipeFds[2];
+    QVERIFY(::pipe(pipeFds) == 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        try {
+            work([&] {
+                const char one = 'x';
+                (void)!::write(pipeFds[1], &one, 1);
+            });
+        } catch (...) {
+        }
+        ::_exit(3); // only reached when the work ended before it was killed
+    }
+    ::close(pipeFds[1]);
+    char got = 0;
+    const ssize_t n = ::read(pipeFds[0], &got, 1);
+    ::close(pipeFds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QCOMPARE(n, ssize_t(1));
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 } // namespace ty3test

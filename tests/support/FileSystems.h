@@ -1,7 +1,7 @@
 #pragma once
 
 // Places to write to that fail as a user's disk can: a disk that is full, a folder that cannot
-// be written to.
+// be written to, a writer killed midway.
 
 #include "support/TestDb.h"
 #include "support/TestMain.h"
@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+
+#include <functional>
 
 namespace ty3test {
 
@@ -44,6 +46,12 @@ inline QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
 }
+
+/// A child process that runs `work`, which calls `ready()` once it is where it is to be killed
+/// (in the middle of its writing) and then goes on; the parent kills it there outright, as a user
+/// ending the program would. Returns once the child is gone; the test function has failed when
+/// the child ended before it was ready or was not killed.
+void killWhileWriting(const std::function<void(const std::function<void()>& ready)>& work);
 
 /// A disk of its own of a few kilobytes: a tmpfs of that size mounted below the process's
 /// temporary folder, in a mount namespace of the calling thread alone, so that nothing outside

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -35,6 +36,40 @@ inline QSqlDatabase superuserConnection(const QString& connectionName, const QSt
     login.user = QStringLiteral("postgres");
     login.integratedSecurity = true;
     return ty3::openPostgres(connectionName, login);
+}
+
+/// What a run of ty3initdb gave: exitCode stays -1 when it did not end by itself.
+struct InitDbRun {
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+/// `ty3initdb <command>` for a database of the test server, logged in as `user` over the socket
+/// folder (where the server trusts local logins), `more` after the login; `env` is added to the
+/// tool's environment.
+inline InitDbRun runInitDbOnServer(const QString& command, const QString& database,
+                                   const QString& user, const QStringList& more,
+                                   const QList<std::pair<QString, QString>>& env = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPORT"), QString::number(pgServer().port));
+    for (const auto& [name, value] : env)
+        environment.insert(name, value);
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.start(QStringLiteral(TY3_BIN_DIR "/ty3initdb"),
+            QStringList{command, QStringLiteral("--server"),
+                        qEnvironmentVariable("TY3_TEST_PGSOCKET"), QStringLiteral("--database"),
+                        database, QStringLiteral("--user"), user} +
+                more);
+    InitDbRun run;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = p.exitCode();
+    run.output = QString::fromUtf8(p.readAllStandardOutput());
+    run.errors = QString::fromUtf8(p.readAllStandardError());
+    return run;
 }
 
 /// Writes the password file the report login's connections read (PGPASSFILE) with a line for

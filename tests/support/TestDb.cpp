@@ -46,6 +46,20 @@ void addEngineRows()
     newEngineRow(QStringLiteral("postgres"), "postgres");
 }
 
+void addEngineRows(const char* column, std::initializer_list<const char*> values)
+{
+    addEngineColumn();
+    QTest::addColumn<QString>(column);
+    for (const char* engine : {"sqlite", "postgres"}) {
+        for (const char* value : values) {
+            newEngineRow(QString::fromLatin1(engine),
+                         qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(engine),
+                                                                 QString::fromUtf8(value))))
+                << QString::fromUtf8(value);
+        }
+    }
+}
+
 ty3::Engine engineFromName(const QString& name)
 {
     return name == QLatin1String("postgres") ? ty3::Engine::Postgres : ty3::Engine::Sqlite;

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <initializer_list>
 
 namespace ty3test {
 
@@ -18,6 +19,9 @@ namespace ty3test {
 void addEngineRows();
 void addEngineColumn();
 QTestData& newEngineRow(const QString& engine, const char* tag);
+/// The column "engine" and a QString column `column`, with a row for each engine and value, named
+/// "<engine>, <value>".
+void addEngineRows(const char* column, std::initializer_list<const char*> values);
 
 ty3::Engine engineFromName(const QString& name);
 

@@ -40,11 +40,7 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
-#include <cstdio>
-
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -167,46 +163,27 @@ void killMidBackup(const QSqlDatabase& db, const QString& file, const QString& b
                              "ItemType = 'NETWORK' AND ID NOT IN (SELECT ID FROM Networks)"));
         t.commit();
     }
-    int pipeFds[2];
-    QVERIFY(::pipe(pipeFds) == 0);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        static int signalFd = pipeFds[1];
-        try {
-            const QSqlDatabase own = ty3::openSqlite(S("killedChild"), file);
-            const QVariant handle = own.driver()->handle();
-            sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
-            // Well into the copy: tell the parent, and wait to be killed.
-            sqlite3_progress_handler(
-                raw, 1000,
-                [](void*) -> int {
-                    static int calls = 0;
-                    if (++calls == 50) {
-                        const char one = 'x';
-                        (void)!::write(signalFd, &one, 1);
-                        for (;;)
-                            ::pause();
-                    }
-                    return 0;
-                },
-                nullptr);
-            TY3_Compact_Backup(own, backup);
-        } catch (...) {
-        }
-        ::_exit(3);
-    }
-    ::close(pipeFds[1]);
-    char got = 0;
-    const ssize_t n = ::read(pipeFds[0], &got, 1);
-    ::close(pipeFds[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    QCOMPARE(n, ssize_t(1));
-    QVERIFY(WIFSIGNALED(status));
+    ty3test::killWhileWriting([&](const std::function<void()>& ready) {
+        const QSqlDatabase own = ty3::openSqlite(S("killedChild"), file);
+        const QVariant handle = own.driver()->handle();
+        sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
+        // Well into the copy: tell the parent, and wait to be killed.
+        sqlite3_progress_handler(
+            raw, 1000,
+            [](void* ready) -> int {
+                static int calls = 0;
+                if (++calls == 50) {
+                    (*static_cast<const std::function<void()>*>(ready))();
+                    for (;;)
+                        ::pause();
+                }
+                return 0;
+            },
+            const_cast<std::function<void()>*>(&ready));
+        TY3_Compact_Backup(own, backup);
+    });
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(!QFileInfo::exists(backup));
     const QString folder = QFileInfo(file).absolutePath();

@@ -157,6 +157,19 @@ class TestSearch : public ty3test::WindowTest {
         return id;
     }
 
+    /// Shows `dlg` as the active window, on the service logs' `field`; false when it did not
+    /// become active.
+    static bool showOnServiceLogs(TfrmDlgSearch& dlg, const QString& field)
+    {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        if (!QTest::qWaitForWindowActive(&dlg))
+            return false;
+        dlg.cboTable->setCurrentText(S("Service Logs"));
+        dlg.cboField->setCurrentText(field);
+        return true;
+    }
+
     QStringList messages() const
     {
         QStringList list;
@@ -311,11 +324,7 @@ private slots:
         service("Today", {S("ServiceDate")}, {date(2020, 5, 5)});
         modules();
         TfrmDlgSearch dlg;
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        dlg.cboTable->setCurrentText(S("Service Logs"));
-        dlg.cboField->setCurrentText(S("ServiceDate"));
+        QVERIFY(showOnServiceLogs(dlg, S("ServiceDate")));
         auto* box = dlg.frmCriterion->findChild<ty3::DateBox*>(S("ebCri1"));
         QVERIFY(box);
         box->setDate(QDate(2020, 5, 5));
@@ -394,11 +403,7 @@ private slots:
         service("Costly", {S("EstimatedCost")}, {1234567.89});
         modules();
         TfrmDlgSearch dlg;
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        dlg.cboTable->setCurrentText(S("Service Logs"));
-        dlg.cboField->setCurrentText(field);
+        QVERIFY(showOnServiceLogs(dlg, field));
         QCOMPARE(dlg.frmCriterion->SelectedOperator(), S("Is equal to"));
         auto* box = dlg.frmCriterion->findChild<ty3::NumberBox*>(S("ebCri1"));
         QVERIFY(box);
@@ -510,11 +515,7 @@ private slots:
         service("Cheap", {S("EstimatedCost")}, {12.5});
         modules();
         TfrmDlgSearch dlg;
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        dlg.cboTable->setCurrentText(S("Service Logs"));
-        dlg.cboField->setCurrentText(field);
+        QVERIFY(showOnServiceLogs(dlg, field));
         auto* box = dlg.frmCriterion->findChild<ty3::NumberBox*>(S("ebCri1"));
         QVERIFY(box);
         QCOMPARE(S(box->metaObject()->className()), kind);
@@ -919,11 +920,7 @@ private slots:
         modules();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         TfrmDlgSearch dlg;
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        dlg.cboTable->setCurrentText(S("Service Logs"));
-        dlg.cboField->setCurrentText(S("EstimatedCost"));
+        QVERIFY(showOnServiceLogs(dlg, S("EstimatedCost")));
         dlg.frmCriterion->SelectOperator(S("Is between"));
         auto* first = dlg.frmCriterion->findChild<ty3::NumberBox*>(S("ebCri1"));
         auto* second = dlg.frmCriterion->findChild<ty3::NumberBox*>(S("ebCri2"));

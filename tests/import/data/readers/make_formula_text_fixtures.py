@@ -33,21 +33,20 @@ The tests compare every cell with the values above.
 import math
 import struct
 
-from make_biff_fixtures import compound
+from make_biff_fixtures import compound, f64, rec, u16
 
 NAN = float("nan")
 
 
-def rec(kind, data=b""):
-    return struct.pack("<HH", kind, len(data)) + data
-
-
-def u16(v):
-    return struct.pack("<H", v)
-
-
-def f64(v):
-    return struct.pack("<d", v)
+def sheet(label, formula, result, text):
+    """The cells every file holds (above), written by a format's own records; `text` is the text
+    result as the format keeps it."""
+    return (label(0, 0, b"Name") + label(0, 1, b"Value") +
+            label(1, 0, b"text") + formula(1, 1, NAN) + result(1, 1, text) +
+            label(2, 0, b"number") + formula(2, 1, 7.5) +
+            label(3, 0, b"label") + label(3, 1, b"plain") +
+            label(4, 0, b"lost") + formula(4, 1, NAN) +
+            label(5, 0, b"empty") + formula(5, 1, NAN) + result(5, 1, b""))
 
 
 def f80(v):
@@ -78,14 +77,8 @@ def lotus(version):
     def result(row, col, text):
         return rec(0x1A, cell(row, col) + text + b"\0")
 
-    out = rec(0x00, u16(version) + b"\0" * 24)
-    out += label(0, 0, b"Name") + label(0, 1, b"Value")
-    out += label(1, 0, b"text") + formula(1, 1, NAN) + result(1, 1, LMBCS_TEXT)
-    out += label(2, 0, b"number") + formula(2, 1, 7.5)
-    out += label(3, 0, b"label") + label(3, 1, b"plain")
-    out += label(4, 0, b"lost") + formula(4, 1, NAN)
-    out += label(5, 0, b"empty") + formula(5, 1, NAN) + result(5, 1, b"")
-    return out + rec(0x01)
+    return (rec(0x00, u16(version) + b"\0" * 24) + sheet(label, formula, result, LMBCS_TEXT) +
+            rec(0x01))
 
 
 # ---- Quattro Pro for DOS -----------------------------------------------------------------------
@@ -111,14 +104,7 @@ def quattro_dos(version):
     def result(row, col, text):
         return rec(0x33, cell(row, col) + bytes([len(text)]) + text + b"\0")
 
-    out = rec(0x00, u16(version))
-    out += label(0, 0, b"Name") + label(0, 1, b"Value")
-    out += label(1, 0, b"text") + formula(1, 1, NAN) + result(1, 1, CP437_TEXT)
-    out += label(2, 0, b"number") + formula(2, 1, 7.5)
-    out += label(3, 0, b"label") + label(3, 1, b"plain")
-    out += label(4, 0, b"lost") + formula(4, 1, NAN)
-    out += label(5, 0, b"empty") + formula(5, 1, NAN) + result(5, 1, b"")
-    return out + rec(0x01)
+    return rec(0x00, u16(version)) + sheet(label, formula, result, CP437_TEXT) + rec(0x01)
 
 
 # ---- Quattro Pro for Windows 1 to 8 ------------------------------------------------------------
@@ -142,14 +128,7 @@ def quattro_win(version):
     def result(row, col, text):
         return rec(0x33, cell(row, col) + b"'" + text + b"\0")
 
-    out = rec(0x00, u16(version))
-    out += label(0, 0, b"Name") + label(0, 1, b"Value")
-    out += label(1, 0, b"text") + formula(1, 1, NAN) + result(1, 1, CP1252_TEXT)
-    out += label(2, 0, b"number") + formula(2, 1, 7.5)
-    out += label(3, 0, b"label") + label(3, 1, b"plain")
-    out += label(4, 0, b"lost") + formula(4, 1, NAN)
-    out += label(5, 0, b"empty") + formula(5, 1, NAN) + result(5, 1, b"")
-    return out + rec(0x01)
+    return rec(0x00, u16(version)) + sheet(label, formula, result, CP1252_TEXT) + rec(0x01)
 
 
 # ---- Quattro Pro 9 and later -------------------------------------------------------------------
