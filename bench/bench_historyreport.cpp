@@ -7,6 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen bench/bench_historyreport
 // The Google Benchmark loops run only when asked for (--benchmark_filter=...). For a profiler or
 // to compare the two PDFs: TY3_BENCH_KEEP=1 keeps them and the database (the folder is printed).
+#include "BenchAnchorPdf.h"
 #include "BenchSupport.h"
 #include "api/Connection.h"
 #include "api/DataSetSchemaSupport.h"
@@ -163,98 +164,13 @@ int reportOnce(const QString& pdf, bench::Took* laidOut = nullptr)
     return int(doc.pages.size());
 }
 
-// The anchor: the same elements (texts in their fonts, colours and alignment, lines, boxes, check
-// boxes with their pens) at the same places, straight onto a QPdfWriter. Only what shows is drawn:
-// the invisible boxes that keep a heading with its first row draw nothing in the report either.
-Qt::Alignment alignmentOf(HAlign a)
-{
-    return a == HAlign::Center ? Qt::AlignHCenter
-                               : (a == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft);
-}
-
-bool shows(const DrawOp& op)
-{
-    switch (op.kind) {
-    case DrawOp::Kind::Text:
-        return !op.text.isEmpty();
-    case DrawOp::Kind::Rect:
-        return op.penWidth > 0 || op.fill.isValid();
-    default:
-        return true;
-    }
-}
-
-void anchorOnce(const ReportDocument& doc, const QString& pdf)
-{
-    QPdfWriter writer(pdf);
-    writer.setPageSize(QPageSize(QPageSize::Letter));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter(&writer);
-    const double s = writer.resolution() / 25.4;
-    ReportFont current;
-    current.pointSize = 0;
-    const auto scaled = [s](const QRectF& r) {
-        return QRectF(r.left() * s, r.top() * s, r.width() * s, r.height() * s);
-    };
-    const auto pen = [s](const DrawOp& op) {
-        QPen p(op.color, std::max(op.penWidth * s, 1.0));
-        p.setCapStyle(Qt::FlatCap);
-        return p;
-    };
-    for (qsizetype p = 0; p < doc.pages.size(); ++p) {
-        if (p > 0)
-            writer.newPage();
-        for (const DrawOp& op : doc.pages.at(p).ops) {
-            if (!shows(op))
-                continue;
-            const QRectF r = scaled(op.rect);
-            switch (op.kind) {
-            case DrawOp::Kind::Text:
-                if (!(op.font == current)) {
-                    painter.setFont(toQFont(op.font));
-                    current = op.font;
-                }
-                painter.setPen(op.color);
-                painter.drawText(r, int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextDontClip),
-                                 op.text);
-                break;
-            case DrawOp::Kind::Line:
-                painter.setPen(pen(op));
-                painter.drawLine(r.topLeft(), r.bottomRight());
-                break;
-            case DrawOp::Kind::Rect:
-                painter.setPen(op.penWidth > 0 ? pen(op) : QPen(Qt::NoPen));
-                painter.setBrush(op.fill.isValid() ? QBrush(op.fill) : QBrush(Qt::NoBrush));
-                painter.drawRect(r);
-                painter.setBrush(Qt::NoBrush);
-                break;
-            case DrawOp::Kind::CheckBox: {
-                painter.setPen(pen(op));
-                painter.drawRect(r);
-                if (op.checked) {
-                    const QRectF in = r.adjusted(r.width() * 0.2, r.height() * 0.2,
-                                                 -r.width() * 0.2, -r.height() * 0.2);
-                    painter.drawLine(in.topLeft(), in.bottomRight());
-                    painter.drawLine(in.bottomLeft(), in.topRight());
-                }
-                break;
-            }
-            case DrawOp::Kind::Image:
-                painter.drawImage(r, op.image);
-                break;
-            }
-        }
-    }
-    painter.end();
-}
-
 /// How many elements of each kind the document draws (texts, lines, boxes, check boxes).
 QString elementCounts(const ReportDocument& doc)
 {
     int texts = 0, lines = 0, boxes = 0, checks = 0;
     for (const ReportPage& page : doc.pages) {
         for (const DrawOp& op : page.ops) {
-            if (!shows(op))
+            if (!bench::shows(op))
                 continue;
             texts += op.kind == DrawOp::Kind::Text;
             lines += op.kind == DrawOp::Kind::Line;
@@ -275,7 +191,7 @@ void BM_AnchorBarePdfWriter(benchmark::State& state)
     use(e);
     const ReportDocument doc = layOutReport();
     for (auto _ : state)
-        anchorOnce(doc, g_dir->filePath(QStringLiteral("anchor.pdf")));
+        bench::anchorOnce(doc, g_dir->filePath(QStringLiteral("anchor.pdf")));
     state.counters["pages"] = double(doc.pages.size());
 }
 
@@ -298,7 +214,7 @@ void compare(const Engine& e, int rounds)
     const QString anchorPdf = g_dir->filePath(e.name + QStringLiteral("-anchor.pdf"));
     const QString reportPdf = g_dir->filePath(e.name + QStringLiteral("-report.pdf"));
     // Once each before the rounds: fonts and the writer's first-use costs are not measured.
-    anchorOnce(doc, anchorPdf);
+    bench::anchorOnce(doc, anchorPdf);
     reportOnce(reportPdf);
     std::vector<bench::Took> anchors;
     std::vector<bench::Took> reports;
@@ -306,7 +222,7 @@ void compare(const Engine& e, int rounds)
     for (int round = 0; round < rounds; ++round) {
         // Each round in another order, so that a busy machine weighs on both alike.
         const auto anchor = [&] {
-            anchors.push_back(bench::timeOnce([&] { anchorOnce(doc, anchorPdf); }));
+            anchors.push_back(bench::timeOnce([&] { bench::anchorOnce(doc, anchorPdf); }));
         };
         const auto report = [&] {
             bench::Took layout;

@@ -12,6 +12,7 @@
 //   strace -f -c -e trace=stat,newfstatat,statx bench/bench_report --rounds=1 --engine=sqlite
 // The Google Benchmark loops run only when asked for (--benchmark_filter=...). TY3_BENCH_KEEP=1
 // keeps the database and both PDFs (the folder is printed).
+#include "BenchAnchorPdf.h"
 #include "BenchSupport.h"
 #include "api/Connection.h"
 #include "api/Data_Reports.h"
@@ -204,90 +205,13 @@ const ReportDocument& reportOnce(const QString& pdf, bench::Took* writing = null
     return *g_capture->last;
 }
 
-Qt::Alignment alignmentOf(HAlign a)
-{
-    return a == HAlign::Center ? Qt::AlignHCenter
-                               : (a == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft);
-}
-
-bool shows(const DrawOp& op)
-{
-    switch (op.kind) {
-    case DrawOp::Kind::Text:
-        return !op.text.isEmpty();
-    case DrawOp::Kind::Rect:
-        return op.penWidth > 0 || op.fill.isValid();
-    default:
-        return true;
-    }
-}
-
-// The anchor: the same elements at the same places, straight onto a QPdfWriter. Only what shows
-// is drawn.
-void anchorOnce(const ReportDocument& doc, const QString& pdf)
-{
-    QPdfWriter writer(pdf);
-    writer.setPageSize(QPageSize(QPageSize::Letter));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter(&writer);
-    const double s = writer.resolution() / 25.4;
-    ReportFont current;
-    current.pointSize = 0;
-    const auto scaled = [s](const QRectF& r) {
-        return QRectF(r.left() * s, r.top() * s, r.width() * s, r.height() * s);
-    };
-    const auto pen = [s](const DrawOp& op) {
-        QPen p(op.color, std::max(op.penWidth * s, 1.0));
-        p.setCapStyle(Qt::FlatCap);
-        return p;
-    };
-    for (qsizetype p = 0; p < doc.pages.size(); ++p) {
-        if (p > 0)
-            writer.newPage();
-        for (const DrawOp& op : doc.pages.at(p).ops) {
-            if (!shows(op))
-                continue;
-            const QRectF r = scaled(op.rect);
-            switch (op.kind) {
-            case DrawOp::Kind::Text:
-                if (!(op.font == current)) {
-                    painter.setFont(toQFont(op.font));
-                    current = op.font;
-                }
-                painter.setPen(op.color);
-                painter.drawText(r, int(alignmentOf(op.align) | Qt::AlignTop | Qt::TextDontClip),
-                                 op.text);
-                break;
-            case DrawOp::Kind::Line:
-                painter.setPen(pen(op));
-                painter.drawLine(r.topLeft(), r.bottomRight());
-                break;
-            case DrawOp::Kind::Rect:
-                painter.setPen(op.penWidth > 0 ? pen(op) : QPen(Qt::NoPen));
-                painter.setBrush(op.fill.isValid() ? QBrush(op.fill) : QBrush(Qt::NoBrush));
-                painter.drawRect(r);
-                painter.setBrush(Qt::NoBrush);
-                break;
-            case DrawOp::Kind::CheckBox:
-                painter.setPen(pen(op));
-                painter.drawRect(r);
-                break;
-            case DrawOp::Kind::Image:
-                painter.drawImage(r, op.image);
-                break;
-            }
-        }
-    }
-    painter.end();
-}
-
 /// How many elements of each kind the document draws.
 QString elementCounts(const ReportDocument& doc)
 {
     int texts = 0, lines = 0, images = 0;
     for (const ReportPage& page : doc.pages) {
         for (const DrawOp& op : page.ops) {
-            if (!shows(op))
+            if (!bench::shows(op))
                 continue;
             texts += op.kind == DrawOp::Kind::Text;
             lines += op.kind == DrawOp::Kind::Line;
@@ -302,7 +226,7 @@ void BM_AnchorBarePdfWriter(benchmark::State& state)
     use(g_engines.front());
     const ReportDocument doc = reportOnce(g_dir->filePath(QStringLiteral("report.pdf")));
     for (auto _ : state)
-        anchorOnce(doc, g_dir->filePath(QStringLiteral("anchor.pdf")));
+        bench::anchorOnce(doc, g_dir->filePath(QStringLiteral("anchor.pdf")));
     state.counters["pages"] = double(doc.pages.size());
 }
 
@@ -326,14 +250,14 @@ void compare(const Engine& e, int rounds)
     // Once each before the rounds: the plug-in's loading, fonts and the writer's first-use costs
     // are not measured.
     const ReportDocument doc = reportOnce(reportPdf);
-    anchorOnce(doc, anchorPdf);
+    bench::anchorOnce(doc, anchorPdf);
     std::vector<bench::Took> anchors;
     std::vector<bench::Took> reports;
     std::vector<bench::Took> writings;
     for (int round = 0; round < rounds; ++round) {
         // Each round in another order, so that a busy machine weighs on both alike.
         const auto anchor = [&] {
-            anchors.push_back(bench::timeOnce([&] { anchorOnce(doc, anchorPdf); }));
+            anchors.push_back(bench::timeOnce([&] { bench::anchorOnce(doc, anchorPdf); }));
         };
         const auto report = [&] {
             bench::Took writing;
