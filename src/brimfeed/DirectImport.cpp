@@ -462,6 +462,11 @@ bool TDirectImport::readOther(int AField, const ty3::fileio::RawCell& ACell, Bou
     return made.accepted;
 }
 
+qsizetype TDirectImport::fileColumns() const
+{
+    return m_converter.fileColumns();
+}
+
 QString TDirectImport::refusal() const
 {
     QString column;
@@ -611,20 +616,94 @@ void TDirectImport::step(sqlite3_stmt* AStatement)
         throw ty3::sql::sqliteError(code, failure);
 }
 
+std::uint64_t TDirectImport::NameIds::hashOf(std::string_view AKey)
+{
+    const std::uint64_t h = std::hash<std::string_view>()(AKey);
+    return h == 0 ? 1 : h;
+}
+
+std::string_view TDirectImport::NameIds::keyOf(const Slot& ASlot) const
+{
+    return ASlot.size <= kInside ? std::string_view(ASlot.inside, ASlot.size)
+                                 : std::string_view(m_far.data() + ASlot.far, ASlot.size);
+}
+
+const int* TDirectImport::NameIds::find(std::string_view AKey) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::uint64_t h = hashOf(AKey);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = std::size_t(h) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (slot.hash == 0)
+            return nullptr;
+        if (slot.hash == h && slot.size == AKey.size() && keyOf(slot) == AKey)
+            return &slot.id;
+    }
+}
+
+void TDirectImport::NameIds::place(std::uint64_t AHash, std::string_view AKey, int AId)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = std::size_t(AHash) & mask;
+    while (m_slots[at].hash != 0)
+        at = (at + 1) & mask;
+    Slot& slot = m_slots[at];
+    slot.hash = AHash;
+    slot.size = std::uint32_t(AKey.size());
+    slot.id = AId;
+    if (AKey.size() <= kInside) {
+        std::memcpy(slot.inside, AKey.data(), AKey.size());
+    } else {
+        slot.far = std::uint32_t(m_far.size());
+        m_far.append(AKey);
+    }
+    ++m_size;
+}
+
+void TDirectImport::NameIds::insert(std::string_view AKey, int AId)
+{
+    // At most half full, so that a name not kept is told after a few slots.
+    if (2 * (m_size + 1) > m_slots.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(1024, 2 * m_slots.size()));
+        old.swap(m_slots);
+        const std::string far = std::move(m_far);
+        m_far.clear();
+        m_size = 0;
+        for (const Slot& s : old) {
+            if (s.hash != 0)
+                place(s.hash,
+                      s.size <= kInside ? std::string_view(s.inside, s.size)
+                                        : std::string_view(far.data() + s.far, s.size),
+                      s.id);
+        }
+    }
+    place(hashOf(AKey), AKey, AId);
+}
+
+void TDirectImport::NameIds::clear()
+{
+    m_slots.clear();
+    m_far.clear();
+    m_size = 0;
+}
+
+template <typename LookUp>
 ty3::Value<int> TDirectImport::idFor(const NameCell& AName, std::string_view AKey, NameIds& AIds,
-                                     const std::function<ty3::Value<int>(const QString&)>& ALookUp)
+                                     const LookUp& ALookUp)
 {
     if (AName.null)
         return ALookUp(QString());
-    if (const auto it = AIds.find(AKey); it != AIds.end())
-        return it->second;
+    if (const int* known = AIds.find(AKey))
+        return *known;
     QString name = QString::fromUtf8(AName.bytes.data(), qsizetype(AName.bytes.size()));
     if (AName.padded)
         name = name.trimmed();
     const ty3::Value<int> id = ALookUp(name);
     // A file of ever new names is not kept whole.
     if (id.hasValue() && AIds.size() < 65536)
-        AIds.emplace(std::string(AKey), id.value());
+        AIds.insert(AKey, id.value());
     return id;
 }
 

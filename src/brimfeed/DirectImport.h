@@ -49,6 +49,8 @@ public:
     /// Why the row given last to accepts() was left to the general path: the cell and what is
     /// unusual in it ("Make: spaces around the text"), or what of the row.
     QString refusal() const;
+    /// The cells a row of the file has.
+    qsizetype fileColumns() const;
     /// Finds or makes the accepted row's references, and holds the row back to be written with
     /// the next ones in one statement. Throws ty3::Error as the writers do; the caller undoes
     /// what the batch began (the rows held back are then dropped).
@@ -151,15 +153,41 @@ private:
     /// The IDs the look-ups gave for the cells of names (a user's keyed by its location's ID
     /// as well), so that a name met again is neither converted nor looked up again. Emptied
     /// whenever the look-ups forget anything.
-    using NameIds = std::unordered_map<std::string, int, ViewHash, std::equal_to<>>;
+    /// Open addressing with a cache line a slot and the bytes inside it where they fit: a name
+    /// met again costs one read of memory, where a map's bucket, node and text cost three.
+    class NameIds {
+    public:
+        /// The ID kept for the bytes; nullptr for none.
+        const int* find(std::string_view AKey) const;
+        void insert(std::string_view AKey, int AId);
+        void clear();
+        std::size_t size() const { return m_size; }
+
+    private:
+        static constexpr std::size_t kInside = 44;
+        struct alignas(64) Slot {
+            std::uint64_t hash = 0; // 0 for an empty slot
+            std::uint32_t size = 0;
+            std::int32_t id = 0;
+            std::uint32_t far = 0; // where the bytes are in m_far, when not inside
+            char inside[kInside];
+        };
+        static std::uint64_t hashOf(std::string_view AKey);
+        std::string_view keyOf(const Slot& ASlot) const;
+        void place(std::uint64_t AHash, std::string_view AKey, int AId);
+        std::vector<Slot> m_slots;
+        std::string m_far;
+        std::size_t m_size = 0;
+    };
     NameIds m_locationIds;
     NameIds m_userIds;
     NameIds m_vendorIds;
     const TImportLookups* m_namesOf = nullptr;
     quint64 m_namesGeneration = 0;
     std::string m_userKey;
+    template <typename LookUp>
     ty3::Value<int> idFor(const NameCell& AName, std::string_view AKey, NameIds& AIds,
-                          const std::function<ty3::Value<int>(const QString&)>& ALookUp);
+                          const LookUp& ALookUp);
     /// The rows held back: the parameters of each (the ID left out), texts as offsets into its
     /// own bytes.
     struct Held {

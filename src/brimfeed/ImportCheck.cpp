@@ -6,10 +6,190 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr int kReported = 20;
 constexpr qint64 kProgressMs = 100;
+/// Rows handed to a judging thread at a time.
+constexpr int kChunkRows = 2048;
+
+/// Rows of a delimited file as bytes, copied out of the reader's buffer so that another thread
+/// can judge them while the next ones are read.
+struct RowChunk {
+    struct Row {
+        qint64 line;
+        std::size_t firstCell;
+        int cells;
+        QString error;
+    };
+    std::string bytes;
+    std::vector<std::size_t> offsets; // of each cell in `bytes`, a zero byte after it
+    std::vector<qsizetype> sizes;
+    std::vector<Row> rows;
+    /// A row each: refused by the judge (0), accepted (1), accepted with a number cell that the
+    /// decimal marks' look must see (2).
+    std::vector<char> accepted;
+    /// What the rows judged alike showed the decimal marks' look; taken as it stands when the
+    /// judge refused none of the chunk's rows.
+    std::optional<TDecimalMarkCheck> marks;
+    bool refusedAny = false;
+    std::exception_ptr failure;
+    bool judged = false;
+
+    void clear()
+    {
+        bytes.clear();
+        offsets.clear();
+        sizes.clear();
+        rows.clear();
+        accepted.clear();
+        marks.reset();
+        refusedAny = false;
+        failure = nullptr;
+        judged = false;
+    }
+    void add(const ty3::fileio::RawRow& ARaw)
+    {
+        rows.push_back({ARaw.line, offsets.size(), int(ARaw.cells.size()), ARaw.error});
+        for (const ty3::fileio::RawCell& c : ARaw.cells) {
+            offsets.push_back(bytes.size());
+            sizes.push_back(c.size);
+            bytes.append(c.data, std::size_t(c.size));
+            bytes.push_back('\0');
+        }
+    }
+    void rawRow(std::size_t AIndex, ty3::fileio::RawRow& AOut) const
+    {
+        const Row& r = rows[AIndex];
+        AOut.line = r.line;
+        AOut.error = r.error;
+        AOut.cells.clear();
+        for (int k = 0; k < r.cells; ++k) {
+            const std::size_t cell = r.firstCell + std::size_t(k);
+            AOut.cells.append(ty3::fileio::RawCell{bytes.data() + offsets[cell], sizes[cell]});
+        }
+    }
+};
+
+/// Judges chunks of rows on threads of their own, each with a converter and a judge of its own
+/// (made here, on the caller's thread), whose caches of dates and values stay warm from chunk to
+/// chunk. The caller takes the chunks back in the order it handed them over.
+class JudgingThreads {
+public:
+    JudgingThreads(const QString& ATable, const TImportProfile& AProfile,
+                   const QStringList& AColumns, const TDecimalMarkCheck& AMarks, int AThreads)
+        : m_marks(AMarks)
+    {
+        for (int i = 0; i < AThreads; ++i) {
+            auto converter =
+                std::make_unique<TImportConverter>(importFields(ATable), AProfile, AColumns);
+            std::unique_ptr<TDirectImport> judge = TDirectImport::judgeFor(ATable, *converter);
+            m_converters.push_back(std::move(converter));
+            m_judges.push_back(std::move(judge));
+        }
+        for (int i = 0; i < AThreads; ++i)
+            m_threads.emplace_back([this, i] { work(*m_judges[std::size_t(i)]); });
+    }
+    ~JudgingThreads()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_todo.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    JudgingThreads(const JudgingThreads&) = delete;
+    JudgingThreads& operator=(const JudgingThreads&) = delete;
+
+    void submit(RowChunk* AChunk)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            AChunk->judged = false;
+            m_queue.push_back(AChunk);
+        }
+        m_todo.notify_one();
+    }
+    /// Waits until the chunk is judged; throws what judging it threw.
+    void wait(RowChunk* AChunk)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [AChunk] { return AChunk->judged; });
+        if (AChunk->failure)
+            std::rethrow_exception(AChunk->failure);
+    }
+
+private:
+    void work(TDirectImport& AJudge)
+    {
+        ty3::fileio::RawRow raw;
+        for (;;) {
+            RowChunk* chunk = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_todo.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                chunk = m_queue.front();
+                m_queue.pop_front();
+            }
+            try {
+                const QList<int>& columns = m_marks.columns();
+                chunk->accepted.assign(chunk->rows.size(), 0);
+                chunk->marks.emplace(m_marks);
+                for (std::size_t i = 0; i < chunk->rows.size(); ++i) {
+                    chunk->rawRow(i, raw);
+                    if (!AJudge.accepts(raw)) {
+                        chunk->refusedAny = true;
+                        continue;
+                    }
+                    char& verdict = chunk->accepted[i];
+                    verdict = 1;
+                    if (raw.cells.size() != AJudge.fileColumns())
+                        continue;
+                    for (int k = 0; k < columns.size(); ++k) {
+                        const ty3::fileio::RawCell& c = raw.cells.at(columns.at(k));
+                        if (m_marks.mayMatter(c.data, c.size)) {
+                            verdict = 2;
+                            // Looked at here as well, for a chunk whose rows all go alike.
+                            if (!chunk->refusedAny)
+                                chunk->marks->add(k, raw.line, QString::fromUtf8(c.data, c.size));
+                        }
+                    }
+                }
+            } catch (...) {
+                chunk->failure = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                chunk->judged = true;
+            }
+            m_done.notify_all();
+        }
+    }
+
+    const TDecimalMarkCheck m_marks; // as it was before anything was added
+    std::vector<std::unique_ptr<TImportConverter>> m_converters;
+    std::vector<std::unique_ptr<TDirectImport>> m_judges;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_todo;
+    std::condition_variable m_done;
+    std::deque<RowChunk*> m_queue;
+    bool m_stopping = false;
+};
 
 } // namespace
 
@@ -24,40 +204,91 @@ TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfi
     TImportRow values;
     QElapsedTimer clock;
     clock.start();
+    // A row converted to be sure: it fails as the import would fail it.
+    auto convert = [&] {
+        try {
+            converter.convert(row, values);
+        } catch (const TImportRowError& e) {
+            check.failures << TImportFailure{row.line, e.message()};
+        }
+        if (!marks.columns().isEmpty() && row.cells.size() == converter.fileColumns())
+            marks.add(row);
+    };
+    auto goOn = [&] {
+        if (!AProgress || clock.elapsed() < kProgressMs)
+            return true;
+        clock.restart();
+        return AProgress(AReader.progress());
+    };
     // Delimited text is judged from its bytes where the import's direct way can judge a row (it
     // takes only rows that convert without a fault); the other rows are converted to be sure.
     auto* text = dynamic_cast<ty3::fileio::TextReader*>(&AReader);
-    const std::unique_ptr<TDirectImport> judge =
-        text && text->isDelimited() ? TDirectImport::judgeFor(ATable, converter) : nullptr;
-    ty3::fileio::RawRow raw;
-    while (judge ? text->nextRaw(raw) : AReader.next(row)) {
-        ++check.rows;
-        if (!judge || !judge->accepts(raw)) {
-            if (judge)
-                text->toReadRow(raw, row);
-            try {
-                converter.convert(row, values);
-            } catch (const TImportRowError& e) {
-                check.failures << TImportFailure{row.line, e.message()};
-            }
-            if (!marks.columns().isEmpty() && row.cells.size() == converter.fileColumns())
-                marks.add(row);
-        } else if (!marks.columns().isEmpty() && raw.cells.size() == converter.fileColumns()) {
-            // A row the direct way takes is valid in its character set: its number cells are
-            // looked at from their bytes.
-            const QList<int>& columns = marks.columns();
-            for (int i = 0; i < columns.size(); ++i) {
-                const ty3::fileio::RawCell& c = raw.cells.at(columns.at(i));
-                if (marks.mayMatter(c.data, c.size))
-                    marks.add(i, raw.line, QString::fromUtf8(c.data, c.size));
-            }
-        }
-        if (AProgress && clock.elapsed() >= kProgressMs) {
-            clock.restart();
-            if (!AProgress(AReader.progress()))
+    if (!text || !text->isDelimited() || !TDirectImport::judgeFor(ATable, converter)) {
+        while (AReader.next(row)) {
+            ++check.rows;
+            convert();
+            if (!goOn())
                 break;
         }
+        check.refusal = marks.refusal();
+        return check;
     }
+    // The rows are read here and judged on other threads, a chunk at a time; a chunk's rows
+    // are then taken in the order of the file: those judged alike have their number cells looked
+    // at from their bytes (they are valid in their character set), the others are converted.
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
+    JudgingThreads judges(ATable, AProfile, AReader.columnNames(), marks, threads);
+    std::vector<RowChunk> chunks(std::size_t(2 * threads));
+    std::deque<RowChunk*> judging;
+    ty3::fileio::RawRow raw;
+    auto takeBack = [&] {
+        RowChunk* chunk = judging.front();
+        judging.pop_front();
+        judges.wait(chunk);
+        if (!chunk->refusedAny) {
+            marks.merge(*chunk->marks);
+            return chunk;
+        }
+        const QList<int>& columns = marks.columns();
+        for (std::size_t r = 0; r < chunk->rows.size(); ++r) {
+            if (chunk->accepted[r] == 1)
+                continue; // nothing of it to look at here
+            chunk->rawRow(r, raw);
+            if (!chunk->accepted[r]) {
+                text->toReadRow(raw, row);
+                convert();
+            } else if (!columns.isEmpty() && raw.cells.size() == converter.fileColumns()) {
+                for (int i = 0; i < columns.size(); ++i) {
+                    const ty3::fileio::RawCell& c = raw.cells.at(columns.at(i));
+                    if (marks.mayMatter(c.data, c.size))
+                        marks.add(i, raw.line, QString::fromUtf8(c.data, c.size));
+                }
+            }
+        }
+        return chunk;
+    };
+    std::size_t unused = 0;
+    bool more = true;
+    while (more) {
+        RowChunk* chunk = unused < chunks.size() ? &chunks[unused++] : takeBack();
+        chunk->clear();
+        while (int(chunk->rows.size()) < kChunkRows) {
+            if (!text->nextRaw(raw)) {
+                more = false;
+                break;
+            }
+            ++check.rows;
+            chunk->add(raw);
+            if (!goOn()) {
+                more = false;
+                break;
+            }
+        }
+        judges.submit(chunk);
+        judging.push_back(chunk);
+    }
+    while (!judging.empty())
+        takeBack();
     check.refusal = marks.refusal();
     return check;
 }

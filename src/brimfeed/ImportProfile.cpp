@@ -760,6 +760,23 @@ bool TDecimalMarkCheck::mayMatter(const char* AText, qsizetype ASize) const
     return before >= 1 && before <= 3 && after == 3 && digits(from, at) && digits(at + 1, to);
 }
 
+void TDecimalMarkCheck::merge(const TDecimalMarkCheck& ALater)
+{
+    for (std::size_t i = 0; i < m_seen.size() && i < ALater.m_seen.size(); ++i) {
+        Column& c = m_seen[i];
+        const Column& later = ALater.m_seen[i];
+        if (c.twoWays == 0 && later.twoWays > 0) {
+            c.twoWaysText = later.twoWaysText;
+            c.twoWaysLine = later.twoWaysLine;
+        }
+        c.twoWays += later.twoWays;
+        if (c.otherText.isEmpty() && !later.otherText.isEmpty()) {
+            c.otherText = later.otherText;
+            c.otherLine = later.otherLine;
+        }
+    }
+}
+
 QString TDecimalMarkCheck::refusal() const
 {
     for (int i = 0; i < m_columns.size(); ++i) {

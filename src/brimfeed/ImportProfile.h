@@ -165,6 +165,9 @@ public:
     /// mark of the way chosen and nothing else that a number could be read two ways by ("1234.5",
     /// "0.25" with a decimal point chosen). Spares reading most amounts of a large file as texts.
     bool mayMatter(const char* AText, qsizetype ASize) const;
+    /// Takes in what another look at later rows of the same file found (a look begun as a copy
+    /// of this one before anything was added): as if those rows had been added here.
+    void merge(const TDecimalMarkCheck& ALater);
     /// Why the file cannot be imported as the profile says; empty when it can.
     QString refusal() const;
 

@@ -9,14 +9,18 @@
 #include "platform/core/Errors.h"
 #include "platform/data/DriverHandles.h"
 #include "platform/data/Sql.h"
+#include "platform/fileio/TextReader.h"
 
 #include <QElapsedTimer>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -142,6 +146,87 @@ private:
     QVariant m_oldCheckpoint;
 };
 
+/// The look through the whole file for numbers that the way of writing them chosen would read as
+/// other numbers (TDecimalMarkCheck), on a reader of its own. A delimited text file is looked
+/// through on a thread of its own while the first batch is written: no batch is committed before
+/// the look has found nothing, and a refusal undoes the open batch, so that nothing is written
+/// either way. Other files are looked through first.
+class MarksLook {
+public:
+    MarksLook(const TImportConverter& AConverter, ty3::fileio::TableReader& AReader)
+        : m_marks(AConverter, AReader.columnNames(), AReader.numbersAsWritten())
+    {
+        if (!m_marks.columns().isEmpty())
+            m_again = AReader.reopen();
+        m_done = m_again == nullptr;
+        m_concurrent = !m_done && dynamic_cast<ty3::fileio::TextReader*>(&AReader) != nullptr;
+    }
+    ~MarksLook()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    MarksLook(const MarksLook&) = delete;
+    MarksLook& operator=(const MarksLook&) = delete;
+
+    /// Begins the look: alongside the import, or here and now, told `AGoOn` (false stops it).
+    /// False when the look here was stopped; throws what settle() throws.
+    bool begin(const std::function<bool()>& AGoOn)
+    {
+        if (m_done)
+            return true;
+        if (m_concurrent) {
+            m_thread = std::thread([this] { look(); });
+            return true;
+        }
+        if (!TY3_CheckDecimalMarks(*m_again, m_marks, [&AGoOn](double) { return AGoOn(); }))
+            return false;
+        m_done = true;
+        settle();
+        return true;
+    }
+    /// True once the look is over (found nothing, or settle() throws).
+    bool finished() const { return m_done || m_finished.load(); }
+    /// Waits for the look to end. Throws ty3::Error with the refusal, or what reading the file
+    /// threw.
+    void settle()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_done = true;
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (const QString refusal = m_marks.refusal(); !refusal.isEmpty())
+            throw ty3::Error(refusal);
+    }
+
+private:
+    void look()
+    {
+        try {
+            TY3_CheckDecimalMarks(*m_again, m_marks, [this](double) { return !m_stop.load(); });
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+        m_finished = true;
+    }
+
+    TDecimalMarkCheck m_marks;
+    std::unique_ptr<ty3::fileio::TableReader> m_again;
+    bool m_done = false;
+    bool m_concurrent = false;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
+    std::exception_ptr m_failure;
+};
+
+/// The look found numbers read two ways, or could not read the file: nothing is written.
+struct MarksRefused {
+    std::exception_ptr cause;
+};
+
 /// The result with its failures in the order of their lines: rows held back to be written
 /// together are refused by the engine after later rows were refused on reading.
 TImportResult inFileOrder(TImportResult result)
@@ -162,22 +247,14 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
 {
     const TImportConverter converter(importFields(m_table), m_profile, AReader.columnNames());
     // Numbers that the way of writing them chosen would read as other numbers than the file
-    // means: the whole file is looked through first, and refused before anything is written.
+    // means: the whole file is looked through, and refused before anything is written.
+    MarksLook marks(converter, AReader);
     {
-        TDecimalMarkCheck marks(converter, AReader.columnNames(), AReader.numbersAsWritten());
-        const std::unique_ptr<ty3::fileio::TableReader> again =
-            marks.columns().isEmpty() ? nullptr : AReader.reopen();
-        if (again) {
-            const TImportResult nothing;
-            const bool looked = TY3_CheckDecimalMarks(
-                *again, marks, [&](double) { return !m_progress || m_progress(0.0, nothing); });
-            if (!looked) {
-                TImportResult stopped;
-                stopped.cancelled = true;
-                return stopped;
-            }
-            if (const QString refusal = marks.refusal(); !refusal.isEmpty())
-                throw ty3::Error(refusal);
+        const TImportResult nothing;
+        if (!marks.begin([&] { return !m_progress || m_progress(0.0, nothing); })) {
+            TImportResult stopped;
+            stopped.cancelled = true;
+            return stopped;
         }
     }
     const QSqlDatabase db = ty3::mainConnection();
@@ -209,7 +286,13 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     // batch wrote is kept only when the engine still holds it and can commit it.
     auto stop = [&](const ty3::DatabaseError& e, int lastRowKept) {
         bool kept = false;
-        if (batch && batch->isOpen()) {
+        bool marksFine = true;
+        try {
+            marks.settle();
+        } catch (...) {
+            marksFine = false; // the batch is not kept; the failure is what is said
+        }
+        if (batch && batch->isOpen() && marksFine) {
             try {
                 batch->commit();
                 kept = true;
@@ -229,10 +312,19 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         result.stoppedAfterRow = lastRowKept;
     };
 
+    // No batch is committed before the look through the numbers has found nothing.
+    auto settleMarks = [&] {
+        try {
+            marks.settle();
+        } catch (...) {
+            throw MarksRefused{std::current_exception()};
+        }
+    };
     // False when the batch could not be committed for a reason that stops the import.
     auto commitBatch = [&] {
         if (!batch)
             return true;
+        settleMarks();
         try {
             batch->commit();
         } catch (const ty3::DatabaseError& e) {
@@ -391,6 +483,22 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             return writeBatchAgain(0, 0, nullptr);
         }
     };
+    // The look through the numbers refused the file, could not read it, or was cancelled:
+    // the open batch is undone and nothing is counted.
+    auto abandon = [&](const MarksRefused& refused) {
+        if (blocks)
+            blocks->discard();
+        if (lane)
+            lane->discard();
+        batch.reset();
+        if (partial)
+            *partial = TImportResult();
+        if (refused.cause)
+            std::rethrow_exception(refused.cause);
+        TImportResult stopped;
+        stopped.cancelled = true;
+        return stopped;
+    };
     // One file row and one converted row for the whole run: their lists keep their storage.
     ty3::fileio::ReadRow row;
     ty3::fileio::RawRow raw;
@@ -475,14 +583,25 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                 }
             }
         }
+        // Cancelled before the look through the numbers ended: nothing is written, as when
+        // it is cancelled before the import begins.
+        if (result.cancelled && !marks.finished())
+            throw MarksRefused{};
         if (!result.stopped() && flushLane())
             commitBatch();
+        settleMarks();
         result.ignoredCells = AReader.ignoredCells();
         result.ignoredRows = AReader.ignoredRows();
+    } catch (const MarksRefused& refused) {
+        return abandon(refused);
     } catch (const ty3::FileError&) {
         // The rows read so far are whole: keep them and say how far the import came.
-        if (flushLane())
-            commitBatch();
+        try {
+            if (flushLane())
+                commitBatch();
+        } catch (const MarksRefused& refused) {
+            return abandon(refused);
+        }
         result.ignoredCells = AReader.ignoredCells();
         result.ignoredRows = AReader.ignoredRows();
         if (partial)

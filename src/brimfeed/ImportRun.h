@@ -71,8 +71,9 @@ private:
     TImportProfile m_profile;
     Progress m_progress;
     // Every commit writes the pages the batch changed (the indexes' all over) to the log again:
-    // few commits spare most of that, while the second's limit still bounds the wait of others.
-    int m_batchSize = 50000;
+    // few commits spare most of that. The second's limit bounds the wait of others; this bounds
+    // the rows kept to be written again should one of the batch fail.
+    int m_batchSize = 250000;
     // Each statement is a round trip to a server: a block of rows takes a few in all.
     int m_rowsPerStatement = 1000;
 };

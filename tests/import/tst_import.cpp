@@ -1080,6 +1080,118 @@ private slots:
             QCOMPARE(count(S("SELECT COUNT(*) FROM Items")), itemsBefore);
     }
 
+    // The whole-file check of a long file, read a chunk at a time and judged on other threads,
+    // says what a look row by row says: the rows that cannot be imported (no date, a number
+    // written the other way) in the order of the file, and the decimal marks' refusal naming the first value of each kind, wherever in the
+    // file they are and whether or not their part of the file holds such rows.
+    void checkOfALongFileInOrder()
+    {
+        ty3test::freshDatabase(ty3::Engine::Sqlite);
+        const QString path = ty3test::tempRoot() + S("/long.csv");
+        // Lines 1000 and 6999 lie among rows that all convert, the others among rows that
+        // do not.
+        const QMap<int, QByteArray> special{{1000, "Laptop;1.299;01/02/2020"},
+                                            {3000, "Broken;19;31/31/2020"},
+                                            {5000, "Dock;249,90;01/02/2020"},
+                                            {6999, "Screen;2.450;01/02/2020"},
+                                            {9000, "Tablet;1,5;01/02/2020"},
+                                            {9500, "Broken;19;32/01/2020"}};
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes = "Description;PurchasePrice;DateAcquired\r\n";
+            for (int line = 2; line <= 10001; ++line)
+                bytes += special.value(line, "Mouse;19;01/02/2020") + "\r\n";
+            f.write(bytes);
+        }
+        ty3::fileio::TextOptions options;
+        options.delimiter = QLatin1Char(';');
+        TImportProfile profile;
+        profile.table = S("Machines");
+        for (const char* c : {"Description", "PurchasePrice", "DateAcquired"})
+            profile.columnMap.insert(S(c), S(c));
+        profile.formats.dateOrder = TImportFormats::DateOrder::DayMonthYear;
+        ty3::fileio::TextReader checked(path, options);
+        const TImportCheck check = TY3_CheckImport(S("Machines"), profile, checked);
+        QCOMPARE(check.rows, 10000);
+        QList<qint64> lines;
+        for (const TImportFailure& f : check.failures)
+            lines << f.line;
+        QCOMPARE(lines, (QList<qint64>{3000, 5000, 9000, 9500}));
+        QVERIFY2(check.refusal.contains(S("(\u201C249,90\u201D on line 5000)")) &&
+                     check.refusal.contains(S("\u201C1.299\u201D on line 1000")) &&
+                     check.refusal.contains(S("and 1 more value of the column")),
+                 qPrintable(check.refusal));
+        // The import's own look, row by row, words it alike.
+        ty3::fileio::TextReader read(path, options);
+        QString thrown;
+        try {
+            TImportRun(S("Machines"), profile).run(read);
+        } catch (const ty3::Error& e) {
+            thrown = e.message();
+        }
+        QCOMPARE(thrown, check.refusal);
+    }
+
+    // The import looks through the file's numbers while it writes its first rows; no batch is
+    // committed before that look is over. A file whose refusal lies at its end, imported a row a
+    // batch, leaves nothing written; with the way it writes numbers, every row is imported.
+    void numbersLookedThroughBeforeAnyCommit_data() { ty3test::addEngineRows(); }
+    void numbersLookedThroughBeforeAnyCommit()
+    {
+        QFETCH(QString, engine);
+        TY3_REQUIRE_ENGINE(engine);
+        ty3test::freshDatabase(ty3test::engineFromName(engine));
+        const int itemsBefore = count(S("SELECT COUNT(*) FROM Items"));
+        const QString path = ty3test::tempRoot() + S("/late-refusal.csv");
+        constexpr int kFiller = 200000;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes = "Description;PurchasePrice\r\nLaptop;1.299\r\n";
+            for (int i = 0; i < kFiller; ++i)
+                bytes += "Mouse;19\r\n";
+            bytes += "Dock;249,90\r\n";
+            f.write(bytes);
+        }
+        ty3::fileio::TextOptions options;
+        options.delimiter = QLatin1Char(';');
+        TImportProfile profile;
+        profile.table = S("Machines");
+        profile.columnMap.insert(S("Description"), S("Description"));
+        profile.columnMap.insert(S("PurchasePrice"), S("PurchasePrice"));
+        profile.formats.decimalSeparator = QLatin1Char('.');
+        profile.formats.thousandSeparator = QLatin1Char(',');
+        {
+            ty3::fileio::TextReader read(path, options);
+            TImportRun run(S("Machines"), profile);
+            run.setBatchSize(1);
+            TImportResult partial;
+            QString thrown;
+            try {
+                run.run(read, &partial);
+            } catch (const ty3::Error& e) {
+                thrown = e.message();
+            }
+            QVERIFY2(thrown.contains(S("\u201C249,90\u201D on line %1").arg(kFiller + 3)),
+                     qPrintable(thrown));
+            QCOMPARE(partial.rows(), 0);
+            QCOMPARE(count(S("SELECT COUNT(*) FROM Items")), itemsBefore);
+            QCOMPARE(count(S("SELECT COUNT(*) FROM Machines")), 0);
+        }
+        // Read with a decimal comma, the file is imported whole, a batch of 50,000 rows at a time.
+        profile.formats.decimalSeparator = QLatin1Char(',');
+        profile.formats.thousandSeparator = QLatin1Char('.');
+        ty3::fileio::TextReader read(path, options);
+        TImportRun run(S("Machines"), profile);
+        run.setBatchSize(50000);
+        const TImportResult result = run.run(read);
+        QVERIFY2(result.failures.isEmpty(), qPrintable(TY3_ImportReport(result)));
+        QCOMPARE(result.imported, kFiller + 2);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Machines")), kFiller + 2);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM Machines WHERE PurchasePrice = 1299")), 1);
+    }
+
     // The wizard's proposal: the order all the dates of every date column fit, the current one
     // when it does; a first part over 12 rules month first out.
     void dateOrderProposal_data()
