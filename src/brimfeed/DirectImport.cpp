@@ -128,6 +128,14 @@ bool onlySpaces(const char* bytes, qsizetype n)
     return true;
 }
 
+/// True when a text of clean UTF-8, not empty, begins or ends with white space.
+bool paddedText(const ty3::fileio::RawCell& ACell)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(ACell.data);
+    return QChar::isSpace(firstCodePoint(p)) ||
+           QChar::isSpace(lastCodePoint(ACell.data, ACell.size));
+}
+
 } // namespace
 
 std::unique_ptr<TDirectImport> TDirectImport::forTable(const QString& ATable,
@@ -268,9 +276,7 @@ bool TDirectImport::readText(const ty3::fileio::RawCell& ACell, qsizetype AChars
     const qsizetype chars = AChars;
     // Spaces around a text stay, as the general path keeps them (a name is looked up without
     // them); a text of spaces alone is Null.
-    const auto* p = reinterpret_cast<const unsigned char*>(ACell.data);
-    m_padded =
-        QChar::isSpace(firstCodePoint(p)) || QChar::isSpace(lastCodePoint(ACell.data, ACell.size));
+    m_padded = paddedText(ACell);
     if (m_padded && onlySpaces(ACell.data, ACell.size))
         return true; // Null
     if (AColumn.width > 0 && chars > AColumn.width) {
@@ -582,6 +588,53 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
     return true;
 }
 
+bool TDirectImport::acceptsInto(const ty3::fileio::RawRow& ARow, Judged& AOut)
+{
+    if (!accepts(ARow))
+        return false;
+    AOut.m_values = m_values;
+    AOut.m_dates.clear();
+    // The dates point into this lane's cache, which is emptied now and then: copied. The other
+    // texts are their cells, found again in the row adopt() is given.
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        Bound& v = AOut.m_values[i];
+        if (v.kind != Bound::Kind::Text)
+            continue;
+        if (m_columns[i].role == Role::DateTime) {
+            v.offset = AOut.m_dates.size();
+            AOut.m_dates.append(v.text, std::size_t(v.length));
+            AOut.m_dates.push_back('\0');
+        }
+        v.text = nullptr;
+    }
+    return true;
+}
+
+void TDirectImport::adopt(const ty3::fileio::RawRow& ARow, const Judged& AJudged)
+{
+    m_values = AJudged.m_values;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& c = m_columns[i];
+        Bound& v = m_values[i];
+        if (v.kind == Bound::Kind::Text) {
+            v.text = c.role == Role::DateTime ? AJudged.m_dates.data() + v.offset
+                                              : ARow.cells[c.source].data;
+        }
+        if (c.role != Role::Location && c.role != Role::User && c.role != Role::Vendor)
+            continue;
+        // The name as accepts() keeps it for the look-ups.
+        NameCell& name = c.role == Role::Location ? m_location
+                         : c.role == Role::User   ? m_user
+                                                  : m_vendor;
+        name.null = c.source < 0 || v.kind == Bound::Kind::Null;
+        if (name.null)
+            continue;
+        const ty3::fileio::RawCell& cell = ARow.cells[c.source];
+        name.bytes.assign(cell.data, std::size_t(cell.size));
+        name.padded = paddedText(cell);
+    }
+}
+
 void TDirectImport::bind(sqlite3_stmt* AStatement, int AParameter, const Bound& AValue)
 {
     if (m_rc != SQLITE_OK)
@@ -641,6 +694,12 @@ const int* TDirectImport::NameIds::find(std::string_view AKey) const
         if (slot.hash == h && slot.size == AKey.size() && keyOf(slot) == AKey)
             return &slot.id;
     }
+}
+
+void TDirectImport::NameIds::prefetch(std::string_view AKey) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[std::size_t(hashOf(AKey)) & (m_slots.size() - 1)]);
 }
 
 void TDirectImport::NameIds::place(std::uint64_t AHash, std::string_view AKey, int AId)
@@ -718,6 +777,9 @@ void TDirectImport::write(TImportLookups& ALookups)
         m_namesOf = &ALookups;
         m_namesGeneration = ALookups.generation();
     }
+    // The vendor's slot is fetched while the location and the user are looked for.
+    if (!m_vendor.null)
+        m_vendorIds.prefetch(m_vendor.bytes);
     const ty3::Value<int> location =
         idFor(m_location, m_location.bytes, m_locationIds,
               [&ALookups](const QString& name) { return ALookups.OrganisationIDFor(name); });

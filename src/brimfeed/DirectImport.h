@@ -93,6 +93,23 @@ private:
             return b;
         }
     };
+
+public:
+    /// A row judged alike by a judging lane (judgeFor) on another thread, for adopt(): its values
+    /// as accepts() read them, the texts of its dates copied, its other texts in the bytes of the
+    /// row it was given.
+    class Judged {
+        friend class TDirectImport;
+        std::vector<Bound> m_values;
+        std::string m_dates;
+    };
+    /// accepts(), keeping what it read in `AOut` (a judging lane).
+    bool acceptsInto(const ty3::fileio::RawRow& ARow, Judged& AOut);
+    /// Takes a row another lane judged alike as if accepts() had read it, for write(): `ARow`
+    /// with the bytes that lane was given, which stay until then.
+    void adopt(const ty3::fileio::RawRow& ARow, const Judged& AJudged);
+
+private:
     /// The kind of each import column, for the lane.
     enum class Role { Text, Memo, DateTime, Other, Location, User, Vendor };
     /// Why a row is left to the general path.
@@ -159,6 +176,8 @@ private:
     public:
         /// The ID kept for the bytes; nullptr for none.
         const int* find(std::string_view AKey) const;
+        /// Asks the processor for the slot where find() begins, ahead of it.
+        void prefetch(std::string_view AKey) const;
         void insert(std::string_view AKey, int AId);
         void clear();
         std::size_t size() const { return m_size; }

@@ -1,6 +1,7 @@
 #include "brimfeed/ImportCheck.h"
 
 #include "brimfeed/DirectImport.h"
+#include "brimfeed/RowFeed.h"
 #include "platform/fileio/Encodings.h"
 #include "platform/fileio/TextReader.h"
 
@@ -23,19 +24,9 @@ constexpr qint64 kProgressMs = 100;
 /// Rows handed to a judging thread at a time.
 constexpr int kChunkRows = 2048;
 
-/// Rows of a delimited file as bytes, copied out of the reader's buffer so that another thread
-/// can judge them while the next ones are read.
+/// Rows of a delimited file handed to a judging thread, and what it found.
 struct RowChunk {
-    struct Row {
-        qint64 line;
-        std::size_t firstCell;
-        int cells;
-        QString error;
-    };
-    std::string bytes;
-    std::vector<std::size_t> offsets; // of each cell in `bytes`, a zero byte after it
-    std::vector<qsizetype> sizes;
-    std::vector<Row> rows;
+    TRowChunk rows;
     /// A row each: refused by the judge (0), accepted (1), accepted with a number cell that the
     /// decimal marks' look must see (2).
     std::vector<char> accepted;
@@ -48,36 +39,12 @@ struct RowChunk {
 
     void clear()
     {
-        bytes.clear();
-        offsets.clear();
-        sizes.clear();
         rows.clear();
         accepted.clear();
         marks.reset();
         refusedAny = false;
         failure = nullptr;
         judged = false;
-    }
-    void add(const ty3::fileio::RawRow& ARaw)
-    {
-        rows.push_back({ARaw.line, offsets.size(), int(ARaw.cells.size()), ARaw.error});
-        for (const ty3::fileio::RawCell& c : ARaw.cells) {
-            offsets.push_back(bytes.size());
-            sizes.push_back(c.size);
-            bytes.append(c.data, std::size_t(c.size));
-            bytes.push_back('\0');
-        }
-    }
-    void rawRow(std::size_t AIndex, ty3::fileio::RawRow& AOut) const
-    {
-        const Row& r = rows[AIndex];
-        AOut.line = r.line;
-        AOut.error = r.error;
-        AOut.cells.clear();
-        for (int k = 0; k < r.cells; ++k) {
-            const std::size_t cell = r.firstCell + std::size_t(k);
-            AOut.cells.append(ty3::fileio::RawCell{bytes.data() + offsets[cell], sizes[cell]});
-        }
     }
 };
 
@@ -147,10 +114,10 @@ private:
             }
             try {
                 const QList<int>& columns = m_marks.columns();
-                chunk->accepted.assign(chunk->rows.size(), 0);
+                chunk->accepted.assign(chunk->rows.rows.size(), 0);
                 chunk->marks.emplace(m_marks);
-                for (std::size_t i = 0; i < chunk->rows.size(); ++i) {
-                    chunk->rawRow(i, raw);
+                for (std::size_t i = 0; i < chunk->rows.rows.size(); ++i) {
+                    chunk->rows.rawRow(i, raw);
                     if (!AJudge.accepts(raw)) {
                         chunk->refusedAny = true;
                         continue;
@@ -250,10 +217,10 @@ TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfi
             return chunk;
         }
         const QList<int>& columns = marks.columns();
-        for (std::size_t r = 0; r < chunk->rows.size(); ++r) {
+        for (std::size_t r = 0; r < chunk->rows.rows.size(); ++r) {
             if (chunk->accepted[r] == 1)
                 continue; // nothing of it to look at here
-            chunk->rawRow(r, raw);
+            chunk->rows.rawRow(r, raw);
             if (!chunk->accepted[r]) {
                 text->toReadRow(raw, row);
                 convert();
@@ -272,13 +239,13 @@ TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfi
     while (more) {
         RowChunk* chunk = unused < chunks.size() ? &chunks[unused++] : takeBack();
         chunk->clear();
-        while (int(chunk->rows.size()) < kChunkRows) {
+        while (int(chunk->rows.rows.size()) < kChunkRows) {
             if (!text->nextRaw(raw)) {
                 more = false;
                 break;
             }
             ++check.rows;
-            chunk->add(raw);
+            chunk->rows.add(raw);
             if (!goOn()) {
                 more = false;
                 break;

@@ -6,6 +6,7 @@
 #include "brimfeed/ImportCheck.h"
 #include "brimfeed/MachineBlocks.h"
 #include "brimfeed/RecordBuilders.h"
+#include "brimfeed/RowFeed.h"
 #include "platform/core/Errors.h"
 #include "platform/data/DriverHandles.h"
 #include "platform/data/Sql.h"
@@ -29,8 +30,10 @@ constexpr qint64 kProgressMs = 50;
 // never kept waiting for long.
 constexpr qint64 kBatchMs = 1000;
 constexpr int kReportedFailures = 50;
-// How often (in rows) a batch's changed pages are compared with the cache's room.
+// How often (in rows) a batch's changed pages are compared with the cache's room, and its time
+// with its limit.
 constexpr int kPagesEvery = 64;
+constexpr int kClockEvery = 16;
 
 /// The savepoint of one row, on the statements kept for the run: rolled back unless released.
 class RowSavepoint {
@@ -499,18 +502,35 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         stopped.cancelled = true;
         return stopped;
     };
+    // The rows the direct way may take are read and judged on a thread of their own, while the
+    // rows before them are written here.
+    std::unique_ptr<TJudgedRows> judged;
+    if (lane) {
+        auto own = std::make_unique<TImportConverter>(importFields(m_table), m_profile,
+                                                      AReader.columnNames());
+        std::unique_ptr<TDirectImport> judge = TDirectImport::judgeFor(m_table, *own);
+        judged = std::make_unique<TJudgedRows>(*text, std::move(own), std::move(judge));
+    }
+    const TDirectImport::Judged* judgedRow = nullptr;
+    const auto progress = [&] { return judged ? judged->progress() : AReader.progress(); };
+    const auto keepIgnored = [&] {
+        result.ignoredCells = judged ? judged->ignoredCells() : AReader.ignoredCells();
+        result.ignoredRows = judged ? judged->ignoredRows() : AReader.ignoredRows();
+    };
     // One file row and one converted row for the whole run: their lists keep their storage.
     ty3::fileio::ReadRow row;
     ty3::fileio::RawRow raw;
     TImportRow values;
     try {
-        while (lane ? text->nextRaw(raw) : AReader.next(row)) {
+        while (lane ? judged->next(raw, judgedRow) : AReader.next(row)) {
             ++rowsSeen;
-            const bool direct = lane && lane->accepts(raw);
+            const bool direct = lane && judgedRow;
+            if (direct)
+                lane->adopt(raw, *judgedRow);
             if (direct)
                 ++result.directRows;
             else if (lane)
-                ++result.generalReasons[lane->refusal()];
+                ++result.generalReasons[judged->refusal()];
             if (lane && !direct)
                 text->toReadRow(raw, row);
             const qint64 line = lane ? raw.line : row.line;
@@ -558,9 +578,15 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                     if (direct) {
                         written.push_back(
                             {line, rowsSeen - 1, {}, writtenCells.size(), int(raw.cells.size())});
-                        for (const ty3::fileio::RawCell& c : raw.cells) {
-                            writtenBytes.append(c.data, std::size_t(c.size) + 1);
-                            writtenCells.push_back(int(c.size));
+                        // The feed keeps a row's cells one after another, each with its zero
+                        // byte, as they are kept here: copied at once.
+                        const char* from = raw.cells.front().data;
+                        const ty3::fileio::RawCell& last = raw.cells.back();
+                        writtenBytes.append(from, std::size_t(last.data + last.size + 1 - from));
+                        for (qsizetype k = 0; k < raw.cells.size(); ++k) {
+                            Q_ASSERT(k == 0 || raw.cells[k].data == raw.cells[k - 1].data +
+                                                                        raw.cells[k - 1].size + 1);
+                            writtenCells.push_back(int(raw.cells[k].size));
                         }
                     } else {
                         written.push_back({line, rowsSeen - 1, values});
@@ -568,7 +594,8 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
                 }
                 // By its rows, by the pages it changed (looked at now and then), and by time.
                 ++inBatch;
-                if (inBatch >= m_batchSize || batchClock.elapsed() >= kBatchMs ||
+                if (inBatch >= m_batchSize ||
+                    (inBatch % kClockEvery == 0 && batchClock.elapsed() >= kBatchMs) ||
                     (inBatch % kPagesEvery == 0 && cache.filled())) {
                     inBatch = 0;
                     if (!flushLane() || !commitBatch())
@@ -577,7 +604,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
             }
             if (m_progress && clock.elapsed() >= kProgressMs) {
                 clock.restart();
-                if (!m_progress(AReader.progress(), result)) {
+                if (!m_progress(progress(), result)) {
                     result.cancelled = true;
                     break;
                 }
@@ -590,8 +617,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         if (!result.stopped() && flushLane())
             commitBatch();
         settleMarks();
-        result.ignoredCells = AReader.ignoredCells();
-        result.ignoredRows = AReader.ignoredRows();
+        keepIgnored();
     } catch (const MarksRefused& refused) {
         return abandon(refused);
     } catch (const ty3::FileError&) {
@@ -602,8 +628,7 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         } catch (const MarksRefused& refused) {
             return abandon(refused);
         }
-        result.ignoredCells = AReader.ignoredCells();
-        result.ignoredRows = AReader.ignoredRows();
+        keepIgnored();
         if (partial)
             *partial = inFileOrder(result);
         throw;
