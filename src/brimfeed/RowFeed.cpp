@@ -82,6 +82,7 @@ void TJudgedRows::read()
         chunk->progress.clear();
         chunk->ignored.clear();
         chunk->last = false;
+        chunk->ignoredAtEnd = {0, 0};
         chunk->failure = nullptr;
         if (chunk->judged.size() < kChunkRows)
             chunk->judged.resize(kChunkRows);
@@ -89,6 +90,7 @@ void TJudgedRows::read()
             while (chunk->rows.rows.size() < kChunkRows) {
                 if (!m_reader.nextRaw(raw)) {
                     chunk->last = true;
+                    chunk->ignoredAtEnd = {m_reader.ignoredCells(), m_reader.ignoredRows()};
                     break;
                 }
                 const std::size_t at = chunk->rows.rows.size();
@@ -131,6 +133,7 @@ bool TJudgedRows::next(ty3::fileio::RawRow& ARaw, const TDirectImport::Judged*& 
         if (m_current && m_current->last) {
             if (m_current->failure)
                 std::rethrow_exception(std::exchange(m_current->failure, nullptr));
+            m_ignored = m_current->ignoredAtEnd;
             return false;
         }
         // The chunk before the one finished last is given back: nothing points into it now.

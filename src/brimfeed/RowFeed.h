@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 /// Rows of a delimited file as bytes, copied out of the reader's buffer so that another thread
@@ -67,6 +68,7 @@ private:
         std::vector<double> progress;
         std::vector<std::pair<int, int>> ignored;
         bool last = false;
+        std::pair<int, int> ignoredAtEnd{0, 0}; // once the file is read to its end
         std::exception_ptr failure;
     };
     void read();

@@ -778,6 +778,65 @@ private slots:
                      count("SELECT COUNT(*) FROM Organisations"));
     }
 
+    // A delimited file imported the direct way is read and judged ahead of the rows being
+    // written: what the import reports counts the rows it took, not those read ahead. Every
+    // 100th row has a field too many and fails. Imported whole, every other row is imported and
+    // those fail in the order of the file; stopped early, the rows seen until then are told, and
+    // the rows written are the first ones, as many as told.
+    void readAheadCountsWhatWasTaken()
+    {
+        const QString file = ty3test::tempRoot() + S("/ahead.csv");
+        constexpr int kRows = 60000;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes = "Description,Name,Make\n";
+            for (int i = 1; i <= kRows; ++i) {
+                bytes += "Station " + QByteArray::number(i) + ",PC-" + QByteArray::number(i) +
+                         ",Dell";
+                bytes += i % 100 == 0 ? ",extra\n" : "\n";
+            }
+            f.write(bytes);
+        }
+        TImportProfile profile;
+        profile.table = S("Machines");
+        for (const char* c : {"Description", "Name", "Make"})
+            profile.columnMap.insert(S(c), S(c));
+        const auto named = [](const QSqlDatabase& db, int i) {
+            return ty3::sql::scalar(db, S("SELECT COUNT(*) FROM Machines WHERE Name = ?"),
+                                    {S("PC-%1").arg(i)})
+                .toInt();
+        };
+        {
+            QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+            ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+            const TImportResult result = TImportRun(S("Machines"), profile).run(reader);
+            QCOMPARE(result.rows(), kRows);
+            QCOMPARE(result.failures.size(), kRows / 100);
+            for (qsizetype k = 0; k < result.failures.size(); ++k)
+                QCOMPARE(result.failures[k].line, qint64(100 * (k + 1) + 1));
+            QCOMPARE(ty3::sql::scalar(db, S("SELECT COUNT(*) FROM Machines")).toInt(),
+                     result.imported);
+            QCOMPARE(named(db, kRows - 1), 1);
+            QCOMPARE(named(db, kRows), 0);
+        }
+        QSqlDatabase db = ty3test::freshDatabase(ty3::Engine::Sqlite);
+        ty3::fileio::TextReader reader(file, ty3::fileio::TextOptions());
+        TImportRun run(S("Machines"), profile);
+        run.setBatchSize(997);
+        run.setProgress([](double, const TImportResult& sofar) { return sofar.rows() == 0; });
+        const TImportResult result = run.run(reader);
+        QVERIFY2(result.cancelled, "the whole file was imported before the first report");
+        const int seen = result.rows();
+        QVERIFY(seen > 0 && seen < kRows);
+        QCOMPARE(result.failures.size(), seen / 100);
+        QCOMPARE(ty3::sql::scalar(db, S("SELECT COUNT(*) FROM Machines")).toInt(),
+                 result.imported);
+        const int lastGood = seen % 100 == 0 ? seen - 1 : seen;
+        QCOMPARE(named(db, lastGood), 1);
+        QCOMPARE(named(db, seen + 1), 0);
+    }
+
     // The names a refused row made are undone with it: the rows after it that name them again
     // make them again and refer to those records, whichever way they are written.
     void namesOfARefusedRowMadeAgain_data() { ty3test::addEngineRows(); }
