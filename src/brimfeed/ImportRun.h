@@ -61,9 +61,9 @@ public:
     void setRowsPerStatement(int ARows) { m_rowsPerStatement = ARows > 0 ? ARows : 1; }
 
     /// Throws ty3::Error when the mapping does not fit the file or the file's numbers would be
-    /// read as others than it means (TDecimalMarkCheck: the whole file is looked through first,
-    /// and nothing is written), or ty3::FileError when the file cannot be read further; rows
-    /// imported until then stay and are counted in `partial`.
+    /// read as others than it means (TDecimalMarkCheck: the whole file is looked through before
+    /// anything is committed, and nothing is written), or ty3::FileError when the file cannot be
+    /// read further; rows imported until then stay and are counted in `partial`.
     TImportResult run(ty3::fileio::TableReader& AReader, TImportResult* partial = nullptr);
 
 private:
