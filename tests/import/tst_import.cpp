@@ -48,6 +48,20 @@ TImportProfile profileFor(const QString& table, const QStringList& fileColumns)
     return profile;
 }
 
+// Machines' Description and PurchasePrice from the columns of those names, with the decimal mark
+// given and the other mark between thousands.
+TImportProfile pricesProfile(QChar decimal)
+{
+    TImportProfile profile;
+    profile.table = S("Machines");
+    profile.columnMap.insert(S("Description"), S("Description"));
+    profile.columnMap.insert(S("PurchasePrice"), S("PurchasePrice"));
+    profile.formats.decimalSeparator = decimal;
+    profile.formats.thousandSeparator =
+        decimal == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+    return profile;
+}
+
 TImportResult importFile(const QString& table, const QString& file)
 {
     ty3::fileio::TextReader reader(fixture(file), ty3::fileio::TextOptions());
@@ -1045,12 +1059,7 @@ private slots:
         }
         ty3::fileio::TextOptions options;
         options.delimiter = QLatin1Char(';');
-        TImportProfile profile;
-        profile.table = S("Machines");
-        profile.columnMap.insert(S("Description"), S("Description"));
-        profile.columnMap.insert(S("PurchasePrice"), S("PurchasePrice"));
-        profile.formats.decimalSeparator = decimal.at(0);
-        profile.formats.thousandSeparator = decimal == S(".") ? QLatin1Char(',') : QLatin1Char('.');
+        const TImportProfile profile = pricesProfile(decimal.at(0));
 
         ty3::fileio::TextReader checked(path, options);
         const TImportCheck check = TY3_CheckImport(S("Machines"), profile, checked);
@@ -1156,12 +1165,7 @@ private slots:
         }
         ty3::fileio::TextOptions options;
         options.delimiter = QLatin1Char(';');
-        TImportProfile profile;
-        profile.table = S("Machines");
-        profile.columnMap.insert(S("Description"), S("Description"));
-        profile.columnMap.insert(S("PurchasePrice"), S("PurchasePrice"));
-        profile.formats.decimalSeparator = QLatin1Char('.');
-        profile.formats.thousandSeparator = QLatin1Char(',');
+        TImportProfile profile = pricesProfile(QLatin1Char('.'));
         {
             ty3::fileio::TextReader read(path, options);
             TImportRun run(S("Machines"), profile);
@@ -1180,8 +1184,7 @@ private slots:
             QCOMPARE(count(S("SELECT COUNT(*) FROM Machines")), 0);
         }
         // Read with a decimal comma, the file is imported whole, a batch of 50,000 rows at a time.
-        profile.formats.decimalSeparator = QLatin1Char(',');
-        profile.formats.thousandSeparator = QLatin1Char('.');
+        profile = pricesProfile(QLatin1Char(','));
         ty3::fileio::TextReader read(path, options);
         TImportRun run(S("Machines"), profile);
         run.setBatchSize(50000);
