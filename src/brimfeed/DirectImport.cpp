@@ -142,7 +142,7 @@ std::unique_ptr<TDirectImport> TDirectImport::forTable(const QString& ATable,
                                                        const TImportConverter& AConverter,
                                                        const QSqlDatabase& ADb)
 {
-    if (ATable != QLatin1String("Machines"))
+    if (!appliesTo(ATable))
         return nullptr;
     sqlite3* handle = ty3::sqliteHandle(ADb);
     if (!handle)
@@ -164,10 +164,15 @@ std::unique_ptr<TDirectImport> TDirectImport::forTable(const QString& ATable,
     return lane;
 }
 
+bool TDirectImport::appliesTo(const QString& ATable)
+{
+    return ATable == QLatin1String("Machines");
+}
+
 std::unique_ptr<TDirectImport> TDirectImport::judgeFor(const QString& ATable,
                                                        const TImportConverter& AConverter)
 {
-    if (ATable != QLatin1String("Machines"))
+    if (!appliesTo(ATable))
         return nullptr;
     std::unique_ptr<TDirectImport> lane(new TDirectImport(AConverter, nullptr));
     lane->prepare();
@@ -468,11 +473,6 @@ bool TDirectImport::readOther(int AField, const ty3::fileio::RawCell& ACell, Bou
     return made.accepted;
 }
 
-qsizetype TDirectImport::fileColumns() const
-{
-    return m_converter.fileColumns();
-}
-
 QString TDirectImport::refusal() const
 {
     QString column;
@@ -539,12 +539,6 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
         Bound& out = m_values[i];
         if (c.source < 0) {
             out = Bound{};
-            if (c.role == Role::Location)
-                m_location.null = true;
-            else if (c.role == Role::User)
-                m_user.null = true;
-            else if (c.role == Role::Vendor)
-                m_vendor.null = true;
             continue;
         }
         const ty3::fileio::RawCell& cell = ARow.cells[c.source];
@@ -553,6 +547,10 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
         switch (c.role) {
         case Role::Text:
         case Role::Memo:
+        // A name's cell is read as a text; adopt() keeps it for the look-ups.
+        case Role::Location:
+        case Role::User:
+        case Role::Vendor:
             ok = readText(cell, chars, c, out);
             break;
         case Role::DateTime:
@@ -561,22 +559,6 @@ bool TDirectImport::accepts(const ty3::fileio::RawRow& ARow)
         case Role::Other:
             ok = readOther(int(i), cell, out);
             break;
-        case Role::Location:
-        case Role::User:
-        case Role::Vendor: {
-            ok = readText(cell, chars, c, out);
-            // Judging alone, nothing is looked up.
-            if (ok && m_db) {
-                NameCell& name = c.role == Role::Location ? m_location
-                                 : c.role == Role::User   ? m_user
-                                                          : m_vendor;
-                name.null = out.kind == Bound::Kind::Null;
-                name.padded = !name.null && m_padded;
-                if (!name.null)
-                    name.bytes.assign(cell.data, std::size_t(cell.size));
-            }
-            break;
-        }
         }
         if (!ok) {
             if (m_unusual == Unusual::None)
@@ -675,10 +657,10 @@ std::uint64_t TDirectImport::NameIds::hashOf(std::string_view AKey)
     return h == 0 ? 1 : h;
 }
 
-std::string_view TDirectImport::NameIds::keyOf(const Slot& ASlot) const
+std::string_view TDirectImport::NameIds::keyOf(const Slot& ASlot, const std::string& AFar)
 {
     return ASlot.size <= kInside ? std::string_view(ASlot.inside, ASlot.size)
-                                 : std::string_view(m_far.data() + ASlot.far, ASlot.size);
+                                 : std::string_view(AFar.data() + ASlot.far, ASlot.size);
 }
 
 const int* TDirectImport::NameIds::find(std::string_view AKey) const
@@ -691,7 +673,7 @@ const int* TDirectImport::NameIds::find(std::string_view AKey) const
         const Slot& slot = m_slots[at];
         if (slot.hash == 0)
             return nullptr;
-        if (slot.hash == h && slot.size == AKey.size() && keyOf(slot) == AKey)
+        if (slot.hash == h && slot.size == AKey.size() && keyOf(slot, m_far) == AKey)
             return &slot.id;
     }
 }
@@ -732,10 +714,7 @@ void TDirectImport::NameIds::insert(std::string_view AKey, int AId)
         m_size = 0;
         for (const Slot& s : old) {
             if (s.hash != 0)
-                place(s.hash,
-                      s.size <= kInside ? std::string_view(s.inside, s.size)
-                                        : std::string_view(far.data() + s.far, s.size),
-                      s.id);
+                place(s.hash, keyOf(s, far), s.id);
         }
     }
     place(hashOf(AKey), AKey, AId);

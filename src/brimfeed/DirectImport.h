@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,22 +35,22 @@ public:
     /// The lane's judging of rows alone, without a database, for a look through a whole file
     /// before its import: a row it accepts converts as the general path converts it, without a
     /// fault, so only the rows it refuses need converting to be sure. nullptr where the lane
-    /// does not apply. Nothing but accepts() and refusal() may be called on it.
+    /// does not apply. Nothing but accepts(), acceptsInto() and refusal() may be called on it.
     static std::unique_ptr<TDirectImport> judgeFor(const QString& ATable,
                                                    const TImportConverter& AConverter);
+    /// False for a table the lane never writes (judgeFor() and forTable() give nullptr).
+    static bool appliesTo(const QString& ATable);
     ~TDirectImport();
     TDirectImport(const TDirectImport&) = delete;
     TDirectImport& operator=(const TDirectImport&) = delete;
 
-    /// Reads the row's cells for write(); false (nothing done) when the row is one for the
-    /// general path, and refusal() says why.
+    /// Judges the row's cells (a judging lane); false when the row is one for the general path,
+    /// and refusal() says why.
     bool accepts(const ty3::fileio::RawRow& ARow);
     /// Why the row given last to accepts() was left to the general path: the cell and what is
     /// unusual in it ("Make: spaces around the text"), or what of the row.
     QString refusal() const;
-    /// The cells a row of the file has.
-    qsizetype fileColumns() const;
-    /// Finds or makes the accepted row's references, and holds the row back to be written with
+    /// Finds or makes the adopted row's references, and holds the row back to be written with
     /// the next ones in one statement. Throws ty3::Error as the writers do; the caller undoes
     /// what the batch began (the rows held back are then dropped).
     void write(TImportLookups& ALookups);
@@ -158,7 +157,7 @@ private:
             return std::hash<std::string_view>()(v);
         }
     };
-    /// The name of a reference of the row accepted last, as its cell holds it.
+    /// The name of a reference of the row adopted last, as its cell holds it.
     struct NameCell {
         std::string bytes;
         bool null = true;    // no name
@@ -168,10 +167,10 @@ private:
     NameCell m_user;
     NameCell m_vendor;
     /// The IDs the look-ups gave for the cells of names (a user's keyed by its location's ID
-    /// as well), so that a name met again is neither converted nor looked up again. Emptied
-    /// whenever the look-ups forget anything.
-    /// Open addressing with a cache line a slot and the bytes inside it where they fit: a name
-    /// met again costs one read of memory, where a map's bucket, node and text cost three.
+    /// as well), so that a name met again is neither converted nor looked up again; emptied
+    /// whenever the look-ups forget anything. Open addressing with a cache line a slot and the
+    /// bytes inside it where they fit: a name met again costs one read of memory, where a map's
+    /// bucket, node and text cost three.
     class NameIds {
     public:
         /// The ID kept for the bytes; nullptr for none.
@@ -192,7 +191,7 @@ private:
             char inside[kInside];
         };
         static std::uint64_t hashOf(std::string_view AKey);
-        std::string_view keyOf(const Slot& ASlot) const;
+        static std::string_view keyOf(const Slot& ASlot, const std::string& AFar);
         void place(std::uint64_t AHash, std::string_view AKey, int AId);
         std::vector<Slot> m_slots;
         std::string m_far;

@@ -113,28 +113,19 @@ private:
                 m_queue.pop_front();
             }
             try {
-                const QList<int>& columns = m_marks.columns();
                 chunk->accepted.assign(chunk->rows.rows.size(), 0);
                 chunk->marks.emplace(m_marks);
                 for (std::size_t i = 0; i < chunk->rows.rows.size(); ++i) {
                     chunk->rows.rawRow(i, raw);
+                    // A row judged alike has the file's width and is valid in its set.
                     if (!AJudge.accepts(raw)) {
                         chunk->refusedAny = true;
                         continue;
                     }
-                    char& verdict = chunk->accepted[i];
-                    verdict = 1;
-                    if (raw.cells.size() != AJudge.fileColumns())
-                        continue;
-                    for (int k = 0; k < columns.size(); ++k) {
-                        const ty3::fileio::RawCell& c = raw.cells.at(columns.at(k));
-                        if (m_marks.mayMatter(c.data, c.size)) {
-                            verdict = 2;
-                            // Looked at here as well, for a chunk whose rows all go alike.
-                            if (!chunk->refusedAny)
-                                chunk->marks->add(k, raw.line, QString::fromUtf8(c.data, c.size));
-                        }
-                    }
+                    chunk->accepted[i] = m_marks.mattersIn(raw) ? 2 : 1;
+                    // Looked at here as well, for a chunk whose rows all go alike.
+                    if (chunk->accepted[i] == 2 && !chunk->refusedAny)
+                        chunk->marks->addBytes(raw);
                 }
             } catch (...) {
                 chunk->failure = std::current_exception();
@@ -190,7 +181,7 @@ TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfi
     // Delimited text is judged from its bytes where the import's direct way can judge a row (it
     // takes only rows that convert without a fault); the other rows are converted to be sure.
     auto* text = dynamic_cast<ty3::fileio::TextReader*>(&AReader);
-    if (!text || !text->isDelimited() || !TDirectImport::judgeFor(ATable, converter)) {
+    if (!text || !text->isDelimited() || !TDirectImport::appliesTo(ATable)) {
         while (AReader.next(row)) {
             ++check.rows;
             convert();
@@ -216,20 +207,15 @@ TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfi
             marks.merge(*chunk->marks);
             return chunk;
         }
-        const QList<int>& columns = marks.columns();
         for (std::size_t r = 0; r < chunk->rows.rows.size(); ++r) {
             if (chunk->accepted[r] == 1)
                 continue; // nothing of it to look at here
             chunk->rows.rawRow(r, raw);
-            if (!chunk->accepted[r]) {
+            if (chunk->accepted[r] == 2) {
+                marks.addBytes(raw);
+            } else {
                 text->toReadRow(raw, row);
                 convert();
-            } else if (!columns.isEmpty() && raw.cells.size() == converter.fileColumns()) {
-                for (int i = 0; i < columns.size(); ++i) {
-                    const ty3::fileio::RawCell& c = raw.cells.at(columns.at(i));
-                    if (marks.mayMatter(c.data, c.size))
-                        marks.add(i, raw.line, QString::fromUtf8(c.data, c.size));
-                }
             }
         }
         return chunk;
@@ -263,8 +249,7 @@ TImportCheck TY3_CheckImport(const QString& ATable, const TImportProfile& AProfi
 bool TY3_CheckDecimalMarks(ty3::fileio::TableReader& AReader, TDecimalMarkCheck& ACheck,
                            const std::function<bool(double)>& AProgress)
 {
-    const QList<int>& columns = ACheck.columns();
-    if (columns.isEmpty())
+    if (ACheck.columns().isEmpty())
         return true;
     const qsizetype width = AReader.columnNames().size();
     QElapsedTimer clock;
@@ -278,24 +263,16 @@ bool TY3_CheckDecimalMarks(ty3::fileio::TableReader& AReader, TDecimalMarkCheck&
     auto* text = dynamic_cast<ty3::fileio::TextReader*>(&AReader);
     if (text && text->isDelimited()) {
         ty3::fileio::RawRow raw;
+        const auto valid = [&raw] {
+            return std::all_of(raw.cells.cbegin(), raw.cells.cend(), [](const auto& c) {
+                return ty3::fileio::isValidUtf8(c.data, c.size, false);
+            });
+        };
         while (text->nextRaw(raw)) {
-            if (raw.error.isEmpty() && raw.cells.size() == width) {
-                int valid = -1; // the row's text is valid in its character set: not looked yet
-                for (int i = 0; i < columns.size(); ++i) {
-                    const ty3::fileio::RawCell& c = raw.cells.at(columns.at(i));
-                    if (!ACheck.mayMatter(c.data, c.size))
-                        continue;
-                    // A row with bytes its set lacks is no row the import reads, as above.
-                    if (valid < 0) {
-                        valid = 1;
-                        for (const ty3::fileio::RawCell& any : std::as_const(raw.cells))
-                            valid = valid && ty3::fileio::isValidUtf8(any.data, any.size, false);
-                    }
-                    if (valid == 0)
-                        break;
-                    ACheck.add(i, raw.line, QString::fromUtf8(c.data, c.size));
-                }
-            }
+            // A row with bytes its set lacks is no row the import reads, as above.
+            if (raw.error.isEmpty() && raw.cells.size() == width && ACheck.mattersIn(raw) &&
+                valid())
+                ACheck.addBytes(raw);
             if (!goOn())
                 return false;
         }

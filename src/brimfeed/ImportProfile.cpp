@@ -717,6 +717,25 @@ void TDecimalMarkCheck::add(const ty3::fileio::ReadRow& ARow)
     }
 }
 
+bool TDecimalMarkCheck::mattersIn(const ty3::fileio::RawRow& ARow) const
+{
+    for (const int column : m_columns) {
+        const ty3::fileio::RawCell& c = ARow.cells.at(column);
+        if (mayMatter(c.data, c.size))
+            return true;
+    }
+    return false;
+}
+
+void TDecimalMarkCheck::addBytes(const ty3::fileio::RawRow& ARow)
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const ty3::fileio::RawCell& c = ARow.cells.at(m_columns.at(i));
+        if (mayMatter(c.data, c.size))
+            add(i, ARow.line, QString::fromUtf8(c.data, c.size));
+    }
+}
+
 bool TDecimalMarkCheck::mayMatter(const char* AText, qsizetype ASize) const
 {
     const char mark = m_chosen == kDecimalPoint ? '.' : ',';

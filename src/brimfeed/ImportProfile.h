@@ -165,6 +165,11 @@ public:
     /// mark of the way chosen and nothing else that a number could be read two ways by ("1234.5",
     /// "0.25" with a decimal point chosen). Spares reading most amounts of a large file as texts.
     bool mayMatter(const char* AText, qsizetype ASize) const;
+    /// True when a cell of a row of the file's width may matter, as above.
+    bool mattersIn(const ty3::fileio::RawRow& ARow) const;
+    /// The cells of columns() of a row of the file's width, valid in its character set, that
+    /// may matter, added from their bytes.
+    void addBytes(const ty3::fileio::RawRow& ARow);
     /// Takes in what another look at later rows of the same file found (a look begun as a copy
     /// of this one before anything was added): as if those rows had been added here.
     void merge(const TDecimalMarkCheck& ALater);

@@ -513,9 +513,11 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
     }
     const TDirectImport::Judged* judgedRow = nullptr;
     const auto progress = [&] { return judged ? judged->progress() : AReader.progress(); };
+    // The reader is asked once the thread reading ahead has stopped.
     const auto keepIgnored = [&] {
-        result.ignoredCells = judged ? judged->ignoredCells() : AReader.ignoredCells();
-        result.ignoredRows = judged ? judged->ignoredRows() : AReader.ignoredRows();
+        judged.reset();
+        result.ignoredCells = AReader.ignoredCells();
+        result.ignoredRows = AReader.ignoredRows();
     };
     // One file row and one converted row for the whole run: their lists keep their storage.
     ty3::fileio::ReadRow row;
@@ -525,14 +527,13 @@ TImportResult TImportRun::run(ty3::fileio::TableReader& AReader, TImportResult* 
         while (lane ? judged->next(raw, judgedRow) : AReader.next(row)) {
             ++rowsSeen;
             const bool direct = lane && judgedRow;
-            if (direct)
+            if (direct) {
                 lane->adopt(raw, *judgedRow);
-            if (direct)
                 ++result.directRows;
-            else if (lane)
+            } else if (lane) {
                 ++result.generalReasons[judged->refusal()];
-            if (lane && !direct)
                 text->toReadRow(raw, row);
+            }
             const qint64 line = lane ? raw.line : row.line;
             bool converted = direct;
             if (!direct) {

@@ -80,9 +80,7 @@ void TJudgedRows::read()
         chunk->accepted.clear();
         chunk->refusals.clear();
         chunk->progress.clear();
-        chunk->ignored.clear();
         chunk->last = false;
-        chunk->ignoredAtEnd = {0, 0};
         chunk->failure = nullptr;
         if (chunk->judged.size() < kChunkRows)
             chunk->judged.resize(kChunkRows);
@@ -90,7 +88,6 @@ void TJudgedRows::read()
             while (chunk->rows.rows.size() < kChunkRows) {
                 if (!m_reader.nextRaw(raw)) {
                     chunk->last = true;
-                    chunk->ignoredAtEnd = {m_reader.ignoredCells(), m_reader.ignoredRows()};
                     break;
                 }
                 const std::size_t at = chunk->rows.rows.size();
@@ -102,7 +99,6 @@ void TJudgedRows::read()
                 if (!accepted)
                     chunk->refusals.push_back(m_judge->refusal());
                 chunk->progress.push_back(m_reader.progress());
-                chunk->ignored.emplace_back(m_reader.ignoredCells(), m_reader.ignoredRows());
             }
         } catch (...) {
             chunk->failure = std::current_exception();
@@ -133,7 +129,6 @@ bool TJudgedRows::next(ty3::fileio::RawRow& ARaw, const TDirectImport::Judged*& 
         if (m_current && m_current->last) {
             if (m_current->failure)
                 std::rethrow_exception(std::exchange(m_current->failure, nullptr));
-            m_ignored = m_current->ignoredAtEnd;
             return false;
         }
         // The chunk before the one finished last is given back: nothing points into it now.
@@ -152,7 +147,6 @@ bool TJudgedRows::next(ty3::fileio::RawRow& ARaw, const TDirectImport::Judged*& 
     const std::size_t at = m_next++;
     m_current->rows.rawRow(at, ARaw);
     m_progress = m_current->progress[at];
-    m_ignored = m_current->ignored[at];
     if (m_current->accepted[at]) {
         AJudged = &m_current->judged[at];
         m_refusal.clear();
@@ -171,14 +165,4 @@ QString TJudgedRows::refusal() const
 double TJudgedRows::progress() const
 {
     return m_progress;
-}
-
-int TJudgedRows::ignoredCells() const
-{
-    return m_ignored.first;
-}
-
-int TJudgedRows::ignoredRows() const
-{
-    return m_ignored.second;
 }

@@ -12,7 +12,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 /// Rows of a delimited file as bytes, copied out of the reader's buffer so that another thread
@@ -56,8 +55,6 @@ public:
     QString refusal() const;
     /// As the reader's, when the row taken last was read.
     double progress() const;
-    int ignoredCells() const;
-    int ignoredRows() const;
 
 private:
     struct Chunk {
@@ -66,9 +63,7 @@ private:
         std::vector<char> accepted;
         std::vector<QString> refusals; // of the rows refused, in order
         std::vector<double> progress;
-        std::vector<std::pair<int, int>> ignored;
         bool last = false;
-        std::pair<int, int> ignoredAtEnd{0, 0}; // once the file is read to its end
         std::exception_ptr failure;
     };
     void read();
@@ -91,5 +86,4 @@ private:
     std::size_t m_refusals = 0;  // refusals of m_current taken
     QString m_refusal;
     double m_progress = 0;
-    std::pair<int, int> m_ignored{0, 0};
 };
