@@ -104,9 +104,14 @@ QString quotedName(const QString& name)
 }
 
 // A failure of the work, in the server's own words where it has them (for an administrator),
-// and that nothing was changed.
+// and that nothing was changed; a COMMIT cut short may have been kept, and is not said undone.
 int failUnchanged(const ty3::Error& e)
 {
+    if (dynamic_cast<const ty3::CommitUnknown*>(&e))
+        return fail(e.message() + QStringLiteral(" The connection was lost while the work was "
+                                                 "being committed: whether the server kept it "
+                                                 "is not known. Look at the database before "
+                                                 "running this again."));
     const auto* db = dynamic_cast<const ty3::DatabaseError*>(&e);
     const QString words = db && !db->engineText().isEmpty() ? db->engineText() : e.message();
     return fail(words + QStringLiteral(" Nothing was changed."));

@@ -333,16 +333,21 @@ void TfrmMain::btnGoClick()
     btnGo->setEnabled(false);
     // "Done" only after a run that did its work: a failed or stopped one says so.
     bool cancelled = false;
-    const bool done = ty3::guard([this, &cancelled] {
+    bool unknown = false;
+    const bool done = ty3::guard([this, &cancelled, &unknown] {
         try {
             runTransfer();
         } catch (const ty3::UserCancelled&) {
             cancelled = true;
             throw;
+        } catch (const ty3::CommitUnknown&) {
+            unknown = true;
+            throw;
         }
     });
     setStatus(done        ? QStringLiteral("Done")
               : cancelled ? QStringLiteral("Cancelled: nothing was imported")
+              : unknown   ? QStringLiteral("Failed: whether the import was kept is not known")
                           : QStringLiteral("Failed: nothing was imported"));
     ty3::closeConnection(kSourceConnection);
     ty3::closeConnection(kTargetConnection);

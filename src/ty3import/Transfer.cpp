@@ -1077,6 +1077,8 @@ void Transfer::run(Method method)
             CopyTable(list);
         releaseStatements();
         work->commit();
+    } catch (const CommitUnknown& e) {
+        settleCommit(e);
     } catch (const UserCancelled&) {
         throw;
     } catch (const TransferError&) {
@@ -1095,6 +1097,42 @@ void Transfer::run(Method method)
     } catch (const Error& e) {
         throw DatabaseError(e.message() + kUnchanged);
     }
+}
+
+void Transfer::settleCommit(const CommitUnknown& cut)
+{
+    // Only the server can tell whether it kept the import: never said to be undone unasked, as
+    // importing again into a target that kept it would copy every record twice.
+    CommitOutcome outcome = CommitOutcome::Unknown;
+    try {
+        reopenConnection(m_target.connectionName());
+        outcome = commitOutcome(m_target, cut.ticket());
+    } catch (const Error&) {
+        // The server cannot be asked: the outcome stays unknown.
+    }
+    const QString lost = QStringLiteral("The connection to the target database was lost while "
+                                        "the import was being committed.");
+    switch (outcome) {
+    case CommitOutcome::Kept:
+        for (const auto& after : cut.ticket().afterCommit)
+            after();
+        return;
+    case CommitOutcome::Undone:
+        throw DatabaseError(lost +
+                                QStringLiteral(" The server has since confirmed that it kept "
+                                               "nothing of it.") +
+                                kUnchanged,
+                            cut);
+    case CommitOutcome::StillRunning:
+    case CommitOutcome::Unknown:
+        break;
+    }
+    throw CommitUnknown(cut.ticket(),
+                        DatabaseError(lost + QStringLiteral(" Whether the server kept it is not "
+                                                            "known: look at the target database "
+                                                            "before importing into it again, as "
+                                                            "every record could be copied twice."),
+                                      cut));
 }
 
 } // namespace ty3::transfer

@@ -5,6 +5,7 @@
 #include "PasswordHashes.h"
 #include "SourceReader.h"
 #include "TargetWriter.h"
+#include "api/Connection.h"
 #include "api/Dialect.h"
 #include "api/Schema.h"
 #include "platform/core/Errors.h"
@@ -82,7 +83,9 @@ public:
     void setObserver(Observer observer) { m_observer = std::move(observer); }
 
     /// The whole run. Throws Error (refused source, failed row, TransferError) or UserCancelled;
-    /// in every such case the target is unchanged.
+    /// in every such case the target is unchanged. Throws CommitUnknown when the connection to a
+    /// server broke during the final COMMIT and the server, asked again, could not tell whether
+    /// it kept the import; a COMMIT the server proves kept is the run's success.
     void run(Method method);
 
     // The steps of the run, usable on their own inside a run's transaction (tests).
@@ -123,6 +126,9 @@ private:
     void advance();
     /// Hashes the passwords on every core ahead of the copy, the progress counting each.
     void hashPasswords(const QStringList& clear);
+    /// After a COMMIT cut short: connected again, asks the server whether it kept the run.
+    /// Returns when it did; throws otherwise.
+    void settleCommit(const CommitUnknown& cut);
     void copyOptions(const CopyList& list);
     void copyDistinct(const CopyList& list);
     // Between two SQLite files: the rows go from the attached source inside the engine.

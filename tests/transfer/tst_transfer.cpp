@@ -16,11 +16,15 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QPasswordDigestor>
 #include <QSet>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 #include <unistd.h>
 
@@ -796,6 +800,69 @@ private slots:
         }
         QCOMPARE(dump(tgt), before);
         QVERIFY(!ty3::transactionOpen(tgt));
+    }
+
+    // The connection to a server target breaks while the server runs the final COMMIT (its
+    // session ended by another): the run asks the server, once connected again, how the import
+    // ended, and says the target was left as it was only once the server has said so.
+    void commitCutShortIsAskedAbout()
+    {
+        TY3_REQUIRE_ENGINE(QStringLiteral("sqlite"));
+        TY3_REQUIRE_ENGINE(QStringLiteral("postgres"));
+        QSqlDatabase src = ty3test::freshDatabase(ty3::Engine::Sqlite, kSource);
+        fillSource(src);
+        QSqlDatabase tgt = ty3test::freshDatabase(ty3::Engine::Postgres, kTarget);
+        fillTarget(tgt);
+        // The COMMIT takes seconds.
+        ty3::sql::exec(
+            tgt, QStringLiteral("CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql "
+                                "AS $$ BEGIN PERFORM pg_sleep(4); RETURN NULL; END $$"));
+        ty3::sql::exec(tgt, QStringLiteral("CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT ON "
+                                           "Networks DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+                                           "EXECUTE FUNCTION slow_commit()"));
+        const QStringList before = dump(tgt);
+        const qint64 backend =
+            ty3::sql::scalar(tgt, QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        const QString database = tgt.databaseName();
+        // Another client ends the target's session once it is committing.
+        bool ended = false;
+        std::thread other([&] {
+            const QString name = QStringLiteral("tgt_ender");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+                db.setHostName(qEnvironmentVariable("TY3_TEST_PGHOST"));
+                db.setPort(qEnvironmentVariableIntValue("TY3_TEST_PGPORT"));
+                db.setUserName(qEnvironmentVariable("TY3_TEST_PGUSER"));
+                db.setPassword(qEnvironmentVariable("TY3_TEST_PGPASSWORD"));
+                db.setDatabaseName(database);
+                QElapsedTimer waited;
+                waited.start();
+                while (db.open() && !ended && waited.elapsed() < 60000) {
+                    QSqlQuery q(db);
+                    q.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM "
+                                          "pg_stat_activity WHERE pid = %1 AND query = 'COMMIT' "
+                                          "AND state = 'active'")
+                               .arg(backend));
+                    ended = q.next() && q.value(0).toBool();
+                    QThread::msleep(50);
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        QString told;
+        Transfer transfer(src, tgt);
+        try {
+            transfer.run(Method::Append);
+        } catch (const ty3::Error& e) {
+            told = e.message();
+        }
+        other.join();
+        QVERIFY(ended);
+        QVERIFY2(told.contains(QStringLiteral("lost while the import was being committed")) &&
+                     told.contains(QStringLiteral("confirmed that it kept nothing")) &&
+                     told.contains(QStringLiteral("left as it was")),
+                 qPrintable(told));
+        QCOMPARE(dump(tgt), before);
     }
 
     // A source that is not a Tessaly database is refused before anything is read or written.
