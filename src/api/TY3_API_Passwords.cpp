@@ -4,6 +4,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 
@@ -65,6 +66,8 @@ QStringList TY3_HashPasswords(const QStringList& APasswords,
     work->passwords = APasswords;
     work->hashes.resize(std::size_t(APasswords.size()));
     QThreadPool pool;
+    // Left early (told to stop, or the progress threw), the pool's end waits for no more hashes.
+    const auto stopping = qScopeGuard([&work] { work->stop.store(true); });
     const int workers =
         int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), APasswords.size()));
     pool.setMaxThreadCount(workers);

@@ -994,8 +994,8 @@ void TfrmDlgMenu::showPageOf(QWidget* w)
             caption = QStringLiteral("Links");
         else if (p == frmDetailsCustom.data())
             caption = QStringLiteral("Custom");
-        else
-            caption = m_pages.key(qobject_cast<TfrmDetails*>(p));
+        else if (auto* page = qobject_cast<TfrmDetails*>(p))
+            caption = m_pages.key(page); // never a tab left unbuilt, whose page is null
     }
     const int index = caption.isEmpty() ? -1 : tabIndex(caption);
     if (index < 0 || index == tabMenu->currentIndex())

@@ -424,8 +424,7 @@ private slots:
         QFETCH(QString, statusAtCancel);
         TY3_REQUIRE_ENGINE(S("postgres"));
         ty3test::OwnPgServer* own = ownServer();
-        if (!own)
-            QSKIP("no server of the test's own could be started");
+        QVERIFY2(own, qPrintable(m_ownFailure));
         QSqlDatabase db = own->freshDatabase(kMain, nextDatabaseName());
         db.close();
         SilentServer silent;
@@ -507,8 +506,7 @@ private slots:
         QFETCH(int, reconnectBoxes);
         TY3_REQUIRE_ENGINE(S("postgres"));
         ty3test::OwnPgServer* own = ownServer();
-        if (!own)
-            QSKIP("no server of the test's own could be started");
+        QVERIFY2(own, qPrintable(m_ownFailure));
         const QString name = nextDatabaseName();
         const QSqlDatabase db = own->freshDatabase(kMain, name);
         addNetwork(db, S("Alpha"));
