@@ -116,6 +116,7 @@ void TDateOrderSampler::add(const QStringList& ACells)
                 c.first = text.trimmed();
             if (orders == 0) {
                 c.dates = false; // a column of other values: its look at dates ends here
+                c.ended = text.trimmed();
                 continue;
             }
             c.any = true;
@@ -167,15 +168,24 @@ TDateOrderSampler::Proposal TDateOrderSampler::propose(TImportFormats::DateOrder
     p.separator = best->formats.dateSeparator;
     if (best == chosen)
         return p;
-    // The separator replaced, with the value of a date column that is no date with it.
+    // The separator replaced, with the value of a date column that is no date with it: the one
+    // that ended the column's dates with the separator chosen (a value dated alike with both,
+    // as ISO dates are, is never named).
+    const auto inColumn = [&ACaptions](const QString& value, std::size_t i) {
+        return QStringLiteral("%1 in the column %2")
+            .arg(q(value), q(qsizetype(i) < ACaptions.size() ? ACaptions.at(qsizetype(i))
+                                                             : QString::number(i + 1)));
+    };
     QString refuted;
+    for (std::size_t i = 0; chosen && i < best->columns.size() && refuted.isEmpty(); ++i) {
+        const Column& c = best->columns[i];
+        if (c.dates && c.any && i < chosen->columns.size() && !chosen->columns[i].ended.isEmpty())
+            refuted = inColumn(chosen->columns[i].ended, i);
+    }
     for (std::size_t i = 0; i < best->columns.size() && refuted.isEmpty(); ++i) {
         const Column& c = best->columns[i];
         if (c.dates && c.any && !c.first.isEmpty())
-            refuted =
-                QStringLiteral("%1 in the column %2")
-                    .arg(q(c.first), q(qsizetype(i) < ACaptions.size() ? ACaptions.at(qsizetype(i))
-                                                                       : QString::number(i + 1)));
+            refuted = inColumn(c.first, i);
     }
     p.separatorReason = QStringLiteral("Dates are read with %1 between their parts: %2 is no "
                                        "date with %3.")

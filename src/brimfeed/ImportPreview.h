@@ -61,6 +61,7 @@ private:
         int fits[3] = {0, 0, 0};
         QString refuting[3]; // the first value that is no date in each order
         QString first;       // the first value
+        QString ended;       // the value that is no date in any order, when there is one
     };
     struct Sample {
         TImportFormats formats;

@@ -867,6 +867,14 @@ private slots:
         QTest::newRow("more dotted dates than slashed")
             << QStringList{S("1.2.2020|3.4.2020|13.5.2020"), S("1/2/2020")} << S("/") << S(".")
             << int(O::DayMonthYear) << S("\u201C1.2.2020\u201D");
+        // An ISO date is a date with every separator: the value named is one that is not.
+        QTest::newRow("an iso column first")
+            << QStringList{S("2024-03-14|2020-12-01"), S("17.12.2025|05.12.2025")} << S("/")
+            << S(".") << int(O::DayMonthYear)
+            << S("\u201C17.12.2025\u201D in the column \u201CDate Acquired\u201D is no date");
+        QTest::newRow("an iso date first in the column")
+            << QStringList{S("2024-03-14|17.12.2025|05.12.2025")} << S("/") << S(".")
+            << int(O::DayMonthYear) << S("\u201C17.12.2025\u201D in the column");
         QTest::newRow("numbers are no dates") << QStringList{S("1.5|2.25|3.125")} << S("/")
                                               << S("/") << int(O::MonthDayYear) << QString();
     }
@@ -1091,20 +1099,19 @@ private slots:
 
     // The whole-file check of a long file, read a chunk at a time and judged on other threads,
     // says what a look row by row says: the rows that cannot be imported (no date, a number
-    // written the other way) in the order of the file, and the decimal marks' refusal naming the first value of each kind, wherever in the
-    // file they are and whether or not their part of the file holds such rows.
+    // written the other way) in the order of the file, and the decimal marks' refusal naming the
+    // first value of each kind, wherever in the file they are and whether or not their part of the
+    // file holds such rows.
     void checkOfALongFileInOrder()
     {
         ty3test::freshDatabase(ty3::Engine::Sqlite);
         const QString path = ty3test::tempRoot() + S("/long.csv");
         // Lines 1000 and 6999 lie among rows that all convert, the others among rows that
         // do not.
-        const QMap<int, QByteArray> special{{1000, "Laptop;1.299;01/02/2020"},
-                                            {3000, "Broken;19;31/31/2020"},
-                                            {5000, "Dock;249,90;01/02/2020"},
-                                            {6999, "Screen;2.450;01/02/2020"},
-                                            {9000, "Tablet;1,5;01/02/2020"},
-                                            {9500, "Broken;19;32/01/2020"}};
+        const QMap<int, QByteArray> special{
+            {1000, "Laptop;1.299;01/02/2020"}, {3000, "Broken;19;31/31/2020"},
+            {5000, "Dock;249,90;01/02/2020"},  {6999, "Screen;2.450;01/02/2020"},
+            {9000, "Tablet;1,5;01/02/2020"},   {9500, "Broken;19;32/01/2020"}};
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
