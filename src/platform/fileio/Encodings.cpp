@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <iconv.h>
+#include <limits>
 #include <optional>
 #include <uchardet/uchardet.h>
 #include <vector>
@@ -474,8 +475,10 @@ bool mostlyUtf8(const QByteArray& sample)
 }
 
 /// The bytes of the sample that are not text in the set, each counted once (a character cut
-/// off at the end of the sample aside); -1 when the converter does not know the set.
-qsizetype badBytes(const QByteArray& sample, const QString& encoding)
+/// off at the end of the sample aside), counted up to `enough`; -1 when the converter does not
+/// know the set.
+qsizetype badBytes(const QByteArray& sample, const QString& encoding,
+                   qsizetype enough = std::numeric_limits<qsizetype>::max())
 {
     const QByteArray name = encoding.toLatin1();
     iconv_t cd = iconv_open(kHostUtf16, name.constData());
@@ -492,7 +495,8 @@ qsizetype badBytes(const QByteArray& sample, const QString& encoding)
             continue;
         if (errno != EILSEQ)
             break;
-        ++bad;
+        if (++bad >= enough)
+            break; // as many as the caller needs to know of
         ++in;
         --inLeft;
     }
@@ -534,7 +538,7 @@ constexpr qsizetype kEastAsianWindow = 64 * 1024;
 std::optional<int> eastAsianScore(const QByteArray& whole, const QString& encoding)
 {
     // Text throughout, and judged on its beginning, a character at a time.
-    if (badBytes(whole, encoding) != 0)
+    if (badBytes(whole, encoding, 1) != 0)
         return std::nullopt;
     const QByteArray sample = QByteArray::fromRawData(
         whole.constData(), std::min<qsizetype>(whole.size(), kEastAsianWindow));
