@@ -216,21 +216,6 @@ class TestEditorSaves : public ty3test::WindowTest {
 
     /// Opens the cell of the row's column for editing and types `text` over what it holds, as
     /// the user does; the editor of the cell, which has the focus.
-    static QLineEdit* typeIntoCell(ty3::EditGrid* grid, const QString& column, const QString& text)
-    {
-        grid->setColumnVisible(column, true);
-        const QModelIndex cell = grid->currentCell(column);
-        if (!cell.isValid())
-            return nullptr;
-        grid->setCurrentIndex(cell);
-        grid->edit(cell);
-        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!box || box->parentWidget() != grid->viewport())
-            return nullptr;
-        type(box, text);
-        return box;
-    }
-
     ty3::FieldType typeOf(const CellPlace& place)
     {
         ty3::DataSet probe;
@@ -333,7 +318,7 @@ private slots:
         QVERIFY(editor);
         ty3::EditGrid* grid = shownGrid(editor);
         QVERIFY(grid);
-        QLineEdit* box = typeIntoCell(grid, S(place.column), typed);
+        QLineEdit* box = ty3test::typeIntoCell(grid, S(place.column), typed);
         QVERIFY(box);
         QCOMPARE(box->text(), typed);
 
@@ -413,7 +398,7 @@ private slots:
         ty3::EditGrid* grid = shownGrid(editor);
         QVERIFY(grid);
         const QString typed = cell == Cell::NetworkDate ? S("6/5/2024") : S("Changed here");
-        QLineEdit* box = typeIntoCell(grid, S(place.column), typed);
+        QLineEdit* box = ty3test::typeIntoCell(grid, S(place.column), typed);
         QVERIFY(box);
         // Left with Enter: the change waits in the row for the save.
         QTest::keyClick(box, Qt::Key_Return);

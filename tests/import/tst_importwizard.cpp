@@ -381,12 +381,12 @@ private slots:
             shoot(&w, S("preview-from-another-country"));
             // The separator changed by the user: such a date is no date of that form (and no
             // "number"); the choice stands.
-            separator->setCurrentIndex(separator->findData(S("/")));
+            choose(separator, S("Slash (3/14/2024)"));
             const QString tip = preview->item(0, 1)->toolTip();
             if (!tip.contains(S("which is not a date")) || tip.contains(S("number")) ||
                 !tip.contains(S("(choose it under Date separator)")))
                 return brimfeed.fail(S("the tool tip says: %1").arg(tip));
-            separator->setCurrentIndex(separator->findData(S(".")));
+            choose(separator, S("Dot (14.3.2024)"));
             w.next();
             for (const auto& [field, column] :
                  {std::pair{"Description", "Bezeichnung"}, std::pair{"DateAcquired", "Angeschafft"},

@@ -777,14 +777,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(editor));
         auto* software = qobject_cast<TfrmDetails_Container_Software*>(editor->currentPane());
         QVERIFY(software);
-        ty3::EditGrid* grid = software->dxDBGrid;
-        const QModelIndex cell = grid->currentCell(S("DateInstalled"));
-        QVERIFY(cell.isValid());
-        grid->setCurrentIndex(cell);
-        grid->edit(cell);
-        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        QVERIFY(box && box->parentWidget() == grid->viewport());
-        ty3test::type(box, S("5/6/2024"));
+        QVERIFY(ty3test::typeIntoCell(software->dxDBGrid, S("DateInstalled"), S("5/6/2024")));
 
         QPointer<TfrmDlgMenu> alive(editor);
         ty3test::saveEditorBy(editor, how, *m_prompter);
