@@ -1792,7 +1792,11 @@ void DataSet::checkMasterLive() const
     }
     if (isNullValue(key))
         return;
-    const int row = master->find(master->m_base.keyColumn, key);
+    // Mostly the master's current row; the whole list is searched only when it is not.
+    const int current = master->currentRow();
+    const int row = current >= 0 && master->value(master->m_base.keyColumn) == key
+                        ? current
+                        : master->find(master->m_base.keyColumn, key);
     master->checkLive(key, row >= 0 && master->markWasSet(row));
 }
 
