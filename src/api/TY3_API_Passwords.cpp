@@ -105,12 +105,19 @@ bool TY3_IsPasswordHash(const QString& AText)
     return form.match(AText).hasMatch();
 }
 
-QVariant TY3_StoredPassword(const QVariant& AValue)
+bool TY3_IsClearPassword(const QVariant& AValue)
 {
     if (!AValue.isValid() || AValue.isNull())
-        return QVariant(QMetaType(QMetaType::QString));
+        return false;
     const QString text = AValue.toString();
-    if (text.isEmpty())
+    return !text.isEmpty() && !TY3_IsPasswordHash(text);
+}
+
+QVariant TY3_StoredPassword(const QVariant& AValue)
+{
+    if (TY3_IsClearPassword(AValue))
+        return TY3_HashPassword(AValue.toString());
+    if (!AValue.isValid() || AValue.isNull() || AValue.toString().isEmpty())
         return QVariant(QMetaType(QMetaType::QString));
-    return TY3_IsPasswordHash(text) ? text : TY3_HashPassword(text);
+    return AValue.toString(); // a hash already
 }

@@ -23,6 +23,10 @@ QStringList TY3_HashPasswords(const QStringList& APasswords,
 /// Whether the text has the form of a stored hash (and so is kept as it is).
 bool TY3_IsPasswordHash(const QString& AText);
 
+/// Whether a value about to be stored in `Contacts.Password` is a password in the clear (to be
+/// hashed): neither Null, nor empty, nor a hash already.
+bool TY3_IsClearPassword(const QVariant& AValue);
+
 /// What `Contacts.Password` may hold for a value about to be stored: Null for Null or empty, the
 /// value itself when it already is a hash, else its hash.
 QVariant TY3_StoredPassword(const QVariant& AValue);

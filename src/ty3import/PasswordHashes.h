@@ -27,7 +27,7 @@ public:
     /// is, anything else as a hash of its own.
     QVariant stored(const QVariant& value)
     {
-        if (value.isNull() || value.toString().isEmpty() || TY3_IsPasswordHash(value.toString()))
+        if (!TY3_IsClearPassword(value))
             return TY3_StoredPassword(value);
         const QString text = value.toString();
         const auto it = m_ready.find(text);

@@ -415,11 +415,8 @@ QStringList Transfer::ClearPasswords()
     auto cursor = reader().read(QStringLiteral("Contacts"), {QStringLiteral("Password")});
     while (cursor->next()) {
         const QVariant value = cursor->value(0);
-        if (isNull(value))
-            continue;
-        const QString text = value.toString();
-        if (!text.isEmpty() && !TY3_IsPasswordHash(text))
-            out.append(text);
+        if (TY3_IsClearPassword(value))
+            out.append(value.toString());
     }
     return out;
 }
