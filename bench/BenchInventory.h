@@ -8,6 +8,7 @@
 // inventory leaves a column empty (no user on one machine in ten, most never sold). Written in bulk
 // on the connection's own engine handle (a prepared insert on SQLite, COPY on PostgreSQL), so that
 // a million machines take seconds.
+#include "BenchSupport.h"
 #include "api/Connection.h"
 #include "api/DataSetSchemaSupport.h"
 #include "api/Dialect.h"
@@ -442,17 +443,6 @@ inline QStringList& serverDatabases()
 {
     static QStringList names;
     return names;
-}
-
-inline ty3::ServerLogin serverLogin(const QString& database)
-{
-    ty3::ServerLogin login;
-    login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
-                   qEnvironmentVariable("TY3_TEST_PGPORT");
-    login.user = qEnvironmentVariable("TY3_TEST_PGUSER");
-    login.password = qEnvironmentVariable("TY3_TEST_PGPASSWORD");
-    login.database = database;
-    return login;
 }
 
 inline void dropServerDatabases()

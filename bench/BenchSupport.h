@@ -2,6 +2,7 @@
 
 // What every benchmark here shares: the command line (--rounds=N, --engine=sqlite|postgres|both),
 // wall and processor time of one run, medians of interleaved rounds, and memory figures.
+#include "api/Connection.h"
 #include "api/Dialect.h"
 #include "platform/core/LocalZone.h"
 
@@ -31,6 +32,18 @@ struct Options {
     QList<ty3::Engine> engines{ty3::Engine::Sqlite, ty3::Engine::Postgres};
     QList<qint64> sizes; // --rows=N[,M...]: the sizes a benchmark runs at (its default when empty)
 };
+
+/// The test server's login (eval "$(bash scripts/pg-start.sh)"), to `database`.
+inline ty3::ServerLogin serverLogin(const QString& database)
+{
+    ty3::ServerLogin login;
+    login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
+                   qEnvironmentVariable("TY3_TEST_PGPORT");
+    login.user = qEnvironmentVariable("TY3_TEST_PGUSER");
+    login.password = qEnvironmentVariable("TY3_TEST_PGPASSWORD");
+    login.database = database;
+    return login;
+}
 
 inline bool postgresConfigured()
 {

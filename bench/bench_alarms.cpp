@@ -380,12 +380,7 @@ void setUp(const QList<ty3::Engine>& wanted)
 
 void setUpServer()
 {
-    ty3::ServerLogin login;
-    login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
-                   qEnvironmentVariable("TY3_TEST_PGPORT");
-    login.user = qEnvironmentVariable("TY3_TEST_PGUSER");
-    login.password = qEnvironmentVariable("TY3_TEST_PGPASSWORD");
-    login.database = S("postgres");
+    ty3::ServerLogin login = bench::serverLogin(S("postgres"));
     const QString name =
         QStringLiteral("ty3bench_alarms_%1").arg(QCoreApplication::applicationPid());
     {
@@ -411,12 +406,7 @@ void tearDown()
         ty3::closeConnection(e.connection);
     if (std::any_of(engines().begin(), engines().end(),
                     [](const Engine& e) { return e.dbType == QLatin1String("SQL"); })) {
-        ty3::ServerLogin login;
-        login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
-                       qEnvironmentVariable("TY3_TEST_PGPORT");
-        login.user = qEnvironmentVariable("TY3_TEST_PGUSER");
-        login.password = qEnvironmentVariable("TY3_TEST_PGPASSWORD");
-        login.database = S("postgres");
+        ty3::ServerLogin login = bench::serverLogin(S("postgres"));
         {
             QSqlDatabase admin = ty3::openPostgres(S("admin"), login);
             ty3::sql::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ty3bench_alarms_%1")

@@ -266,12 +266,7 @@ void setUp(const QList<ty3::Engine>& engines)
 
     if (!engines.contains(ty3::Engine::Postgres))
         return;
-    ty3::ServerLogin login;
-    login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
-                   qEnvironmentVariable("TY3_TEST_PGPORT");
-    login.user = qEnvironmentVariable("TY3_TEST_PGUSER");
-    login.password = qEnvironmentVariable("TY3_TEST_PGPASSWORD");
-    login.database = QStringLiteral("postgres");
+    ty3::ServerLogin login = bench::serverLogin(QStringLiteral("postgres"));
     const QString name =
         QStringLiteral("ty3bench_history_%1").arg(QCoreApplication::applicationPid());
     {
@@ -294,12 +289,7 @@ void tearDown()
     for (const Engine& e : g_engines)
         ty3::closeConnection(e.connection);
     if (!g_engines.empty() && g_engines.back().connection == QLatin1String("server")) {
-        ty3::ServerLogin login;
-        login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
-                       qEnvironmentVariable("TY3_TEST_PGPORT");
-        login.user = qEnvironmentVariable("TY3_TEST_PGUSER");
-        login.password = qEnvironmentVariable("TY3_TEST_PGPASSWORD");
-        login.database = QStringLiteral("postgres");
+        ty3::ServerLogin login = bench::serverLogin(QStringLiteral("postgres"));
         {
             QSqlDatabase admin = ty3::openPostgres(QStringLiteral("admin"), login);
             ty3::sql::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ty3bench_history_%1")

@@ -104,17 +104,6 @@ struct Engine {
 std::unique_ptr<QTemporaryDir> g_dir;
 std::vector<Engine> g_engines;
 
-ty3::ServerLogin testServer(const QString& database)
-{
-    ty3::ServerLogin login;
-    login.server = qEnvironmentVariable("TY3_TEST_PGHOST") + QLatin1Char(':') +
-                   qEnvironmentVariable("TY3_TEST_PGPORT");
-    login.user = qEnvironmentVariable("TY3_TEST_PGUSER");
-    login.password = qEnvironmentVariable("TY3_TEST_PGPASSWORD");
-    login.database = database;
-    return login;
-}
-
 // The user's settings for the database, which the plug-in reads, and the login a program hands
 // it.
 void use(const Engine& e)
@@ -122,7 +111,7 @@ void use(const Engine& e)
     TY3_ClearConnectionGlobals();
     ty3::setMainConnectionName(e.connection);
     if (e.server) {
-        const ty3::ServerLogin login = testServer(e.location);
+        const ty3::ServerLogin login = bench::serverLogin(e.location);
         DBType = QStringLiteral("SQL");
         DBServer = login.server;
         DBName = login.database;
@@ -311,13 +300,13 @@ void setUp(const QList<ty3::Engine>& engines)
     const QString name =
         QStringLiteral("ty3bench_report_%1").arg(QCoreApplication::applicationPid());
     {
-        QSqlDatabase admin =
-            ty3::openPostgres(QStringLiteral("admin"), testServer(QStringLiteral("postgres")));
+        QSqlDatabase admin = ty3::openPostgres(QStringLiteral("admin"),
+                                               bench::serverLogin(QStringLiteral("postgres")));
         ty3::sql::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + name);
         ty3::sql::exec(admin, QStringLiteral("CREATE DATABASE ") + name);
     }
     ty3::closeConnection(QStringLiteral("admin"));
-    QSqlDatabase server = ty3::openPostgres(QStringLiteral("server"), testServer(name));
+    QSqlDatabase server = ty3::openPostgres(QStringLiteral("server"), bench::serverLogin(name));
     ty3::schema::createDatabase(server);
     fill(server);
     g_engines.push_back({QStringLiteral("PostgreSQL"), QStringLiteral("server"), true, name});
@@ -331,8 +320,8 @@ void tearDown()
         if (!e.server)
             continue;
         {
-            QSqlDatabase admin =
-                ty3::openPostgres(QStringLiteral("admin"), testServer(QStringLiteral("postgres")));
+            QSqlDatabase admin = ty3::openPostgres(QStringLiteral("admin"),
+                                                   bench::serverLogin(QStringLiteral("postgres")));
             ty3::sql::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + e.location);
         }
         ty3::closeConnection(QStringLiteral("admin"));
